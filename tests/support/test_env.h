@@ -1,0 +1,39 @@
+// Test helpers: a temporary base folder per test, the time scale, fixtures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// A fresh temporary folder (mkdtemp), removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Fixture: the per-user base folder moves to a temporary folder and fixed
+// waits run 1000 times faster for the length of the test.
+class HomeTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  const std::string& home() const { return home_.path(); }
+
+ private:
+  TempDir home_;
+};
+
+// Writes a file with the given bytes (creating nothing else); true on success.
+bool writeTestFile(const std::string& path, const std::string& bytes);
+// The whole content of a file ("" when missing).
+std::string readTestFile(const std::string& path);
+// Runs a shell command and returns its standard output (tests only).
+std::string runTestCommand(const std::string& command, int* exitCode = nullptr);
