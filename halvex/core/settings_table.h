@@ -84,4 +84,65 @@
   /* ... or as soon as this many wait. */                                      \
   X(UTIL_SQLITE_WRITEBACK_BATCH, "util.sqlite_writeback_batch", "2000")        \
   /* --- ppi ------------------------------------------------------------------ */ \
+  /* --- asio ----------------------------------------------------------------- */ \
+  /* The validation handshake's constants, shared with the farm's servers:  */ \
+  /* answer = swap(challenge ^ A) ^ B, where swap exchanges the nibbles     */ \
+  /* under the high mask (moved down) and the low mask (moved up).           */ \
+  X(ASIO_VALIDATION_XOR_A, "asio.validation_xor_a", "0x6C3E9A51D2B7048F")      \
+  X(ASIO_VALIDATION_XOR_B, "asio.validation_xor_b", "0x1F82C4E07A5D396B")      \
+  X(ASIO_VALIDATION_HIGH_MASK, "asio.validation_high_mask", "0xF0F0F0F0F0F0F0F0") \
+  X(ASIO_VALIDATION_LOW_MASK, "asio.validation_low_mask", "0x0F0F0F0F0F0F0F0F") \
+  /* Largest message body a peer may announce; past it the connection closes. */ \
+  X(ASIO_MAX_BODY_BYTES, "asio.max_body_bytes", "67108864")                   \
+  /* Heartbeat of a message connection (also how soon waiters learn of a  */ \
+  /* lost connection).                                                      */ \
+  X(ASIO_HEARTBEAT_MS, "asio.heartbeat_ms", "15000")                          \
+  /* Limits (not scaled): TCP connect plus TLS handshake; the wait for the  */ \
+  /* server's client id; one blocking read or write of a file connection;   */ \
+  /* a TLS close, after which the socket is closed regardless.              */ \
+  X(ASIO_CONNECT_TIMEOUT_MS, "asio.connect_timeout_ms", "30000")              \
+  X(ASIO_CLIENT_ID_TIMEOUT_MS, "asio.client_id_timeout_ms", "60000")          \
+  X(ASIO_FILE_IO_TIMEOUT_MS, "asio.file_io_timeout_ms", "120000")             \
+  X(ASIO_CLOSE_TIMEOUT_MS, "asio.close_timeout_ms", "2000")                   \
+  /* --- tarvelon ------------------------------------------------------------- */ \
+  /* Largest message payload a receiver accepts, compressed or not (bytes); */ \
+  /* zlib level of compressed TLS payloads.                                 */ \
+  X(TARVELON_MESSAGE_LIMIT, "tarvelon.message_limit", "536870912")             \
+  X(TARVELON_COMPRESS_LEVEL, "tarvelon.compress_level", "6")                   \
+  /* Plain-TCP transport: default port, connect time-out, receive time-out  */ \
+  /* of netSetTimeout(0), of netRequest on a record without one, of         */ \
+  /* netReceive(0) (seconds).                                               */ \
+  X(TARVELON_NET_PORT, "tarvelon.net_port", "17394")                           \
+  X(TARVELON_NET_CONNECT_TIMEOUT, "tarvelon.net_connect_timeout", "15")        \
+  X(TARVELON_NET_SET_TIMEOUT, "tarvelon.net_set_timeout", "10")                \
+  X(TARVELON_NET_REQUEST_TIMEOUT, "tarvelon.net_request_timeout", "60")        \
+  X(TARVELON_NET_RECEIVE_TIMEOUT, "tarvelon.net_receive_timeout", "60")        \
+  /* TLS: connect budget (TCP and handshake) and the read/write time-out of */ \
+  /* a new connection (seconds; 0 waits for ever).                          */ \
+  X(TARVELON_TLS_CONNECT_TIMEOUT, "tarvelon.tls_connect_timeout", "15")        \
+  X(TARVELON_TLS_IO_TIMEOUT, "tarvelon.tls_io_timeout", "300")                 \
+  /* Connection handles: attempts, pause between them (ms, scaled).         */ \
+  X(TARVELON_OPEN_ATTEMPTS, "tarvelon.open_attempts", "3")                     \
+  X(TARVELON_OPEN_RETRY_MS, "tarvelon.open_retry_ms", "1000")                  \
+  /* UDM tickle to every registered UDM server (seconds, scaled).           */ \
+  X(TARVELON_TICKLE_SECONDS, "tarvelon.tickle_seconds", "60")                  \
+  /* Download watchdog: round period, age of Thread last update beyond      */ \
+  /* which a watched connection is aborted (seconds, scaled).               */ \
+  X(TARVELON_WATCHDOG_PERIOD_SECONDS, "tarvelon.watchdog_period_seconds", "30") \
+  X(TARVELON_WATCHDOG_LIMIT_SECONDS, "tarvelon.watchdog_limit_seconds", "180") \
+  /* --- quic ----------------------------------------------------------------- */ \
+  /* QUIC transport: application protocol, silence before the connection    */ \
+  /* ends, keep-alive PING interval, handshake limit, first RTT estimate,    */ \
+  /* streams the peer may open at once, flow-control windows, socket buffers */ \
+  /* and the largest UDP payload sent.                                       */ \
+  X(QUIC_ALPN, "quic.alpn", "tarvelon-quic")                                    \
+  X(QUIC_IDLE_TIMEOUT_MS, "quic.idle_timeout_ms", "30000")                      \
+  X(QUIC_KEEP_ALIVE_MS, "quic.keep_alive_ms", "15000")                          \
+  X(QUIC_HANDSHAKE_TIMEOUT_MS, "quic.handshake_timeout_ms", "10000")            \
+  X(QUIC_INITIAL_RTT_MS, "quic.initial_rtt_ms", "10")                           \
+  X(QUIC_PEER_BIDI_STREAMS, "quic.peer_bidi_streams", "256")                    \
+  X(QUIC_STREAM_WINDOW, "quic.stream_window", "16777216")                       \
+  X(QUIC_CONNECTION_WINDOW, "quic.connection_window", "67108864")               \
+  X(QUIC_UDP_BUFFER_BYTES, "quic.udp_buffer_bytes", "8388608")                  \
+  X(QUIC_MAX_UDP_PAYLOAD, "quic.max_udp_payload", "1452")                       \
   /* --- end ------------------------------------------------------------------ */

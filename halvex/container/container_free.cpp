@@ -1,0 +1,191 @@
+// Releasing containers: the background release thread
+// "CONTAINER_OFFLOAD_FREE", the container tracker and shared ownership.
+//
+// Releasing a large record (a job with hundreds of objects, a table of
+// thousands of rows) on the thread that finished with it would stall that
+// thread, often the interface; the release thread takes that work. Past a
+// fixed backlog a release happens at once, so memory stays bounded when
+// containers are released faster than the thread can keep up.
+
+#include <atomic>
+#include <condition_variable>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "halvex/container/container_internal.h"
+#include "halvex/core/log.h"
+#include "halvex/core/settings.h"
+#include "halvex/core/thread.h"
+
+namespace {
+
+// A queued container is marked so that every call refuses it (and a second
+// release cannot queue it twice) until the thread destroys it.
+constexpr uint32_t kQueuedMagic = 0x51554555;  // "QUEU"
+
+struct FreeQueue {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable idle;
+  std::vector<HLV_CONTAINER*> items;
+  bool started = false;
+  bool busy = false;
+  bool hold = false;
+};
+
+FreeQueue& queue() {
+  static auto* q = new FreeQueue();  // never destroyed: the thread outlives static teardown
+  return *q;
+}
+
+size_t queueLimit() {
+  int64_t value = hlvSettingInt(HLV_SETTING_CONTAINER_FREE_QUEUE_LIMIT);
+  return static_cast<size_t>(value < 0 ? 0 : value);
+}
+
+std::atomic<size_t> g_live{0};
+
+// The tracker.
+struct Tracker {
+  std::mutex mutex;
+  std::unordered_map<HLV_CONTAINER*, std::pair<const char*, int>> live;
+  std::unordered_set<HLV_CONTAINER*> released;
+};
+std::atomic<bool> g_tracking{false};
+Tracker& tracker() {
+  static auto* t = new Tracker();
+  return *t;
+}
+
+void* freeThread(void*) {
+  FreeQueue& q = queue();
+  std::vector<HLV_CONTAINER*> batch;
+  while (true) {
+    {
+      std::unique_lock<std::mutex> lock(q.mutex);
+      q.wake.wait(lock, [&] { return !q.items.empty() && !q.hold; });
+      batch.swap(q.items);
+      q.busy = true;
+    }
+    for (HLV_CONTAINER* container : batch) _hlvContainerDestroy(container);
+    batch.clear();
+    {
+      std::lock_guard<std::mutex> lock(q.mutex);
+      q.busy = false;
+      if (q.items.empty()) q.idle.notify_all();
+    }
+  }
+  return nullptr;
+}
+
+// Whether the tracker lets this release through; logs the refusal.
+bool trackerAllowsRelease(HLV_CONTAINER* container, const char* file, int line) {
+  Tracker& t = tracker();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto found = t.live.find(container);
+  if (found != t.live.end()) {
+    t.live.erase(found);
+    t.released.insert(container);
+    return true;
+  }
+  if (t.released.count(container)) {
+    hlvLogError("MEMORY_WATCH: Error: container %p released twice at %s:%d\n",
+                static_cast<void*>(container), file ? file : "?", line);
+    return false;
+  }
+  if (!_hlvContainerValid(container)) {
+    hlvLogError("MEMORY_WATCH: Error: %p released at %s:%d is no live container\n",
+                static_cast<void*>(container), file ? file : "?", line);
+    return false;
+  }
+  return true;  // made before the tracker was turned on
+}
+
+}  // namespace
+
+void _hlvContainerTrackCreate(HLV_CONTAINER* container) {
+  g_live.fetch_add(1, std::memory_order_relaxed);
+  if (!g_tracking.load(std::memory_order_relaxed)) return;
+  Tracker& t = tracker();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  t.live[container] = {container->file, container->line};
+  t.released.erase(container);
+  container->tracked = true;
+}
+
+void hlvContainerDebugEnable(int enable) {
+  g_tracking.store(enable != 0);
+  if (!enable) {
+    Tracker& t = tracker();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.live.clear();
+    t.released.clear();
+  }
+}
+
+int hlvContainerFree(HLV_CONTAINER* container, const char* file, int line) {
+  if (!container) return 0;
+  if (g_tracking.load(std::memory_order_relaxed)) {
+    if (!trackerAllowsRelease(container, file, line)) return 0;
+  } else if (!_hlvContainerValid(container)) {
+    hlvLogError("hlvContainerFree(): %p is no live container (%s:%d)\n", static_cast<void*>(container),
+                file ? file : "?", line);
+    return 0;
+  }
+  {
+    // Taking the lock once waits for any call still inside the container.
+    std::lock_guard<std::mutex> lock(container->mutex);
+    container->magic = kQueuedMagic;
+  }
+  g_live.fetch_sub(1, std::memory_order_relaxed);
+
+  FreeQueue& q = queue();
+  size_t limit = queueLimit();
+  bool now = false;
+  {
+    std::lock_guard<std::mutex> lock(q.mutex);
+    if (q.items.size() > limit) {
+      now = true;
+    } else {
+      if (!q.started) {
+        q.started = hlvThreadStart("CONTAINER_OFFLOAD_FREE", freeThread, nullptr) == 0;
+        if (!q.started) hlvLogError("hlvContainerFree(): the release thread cannot start\n");
+      }
+      if (q.started) {
+        q.items.push_back(container);
+        q.wake.notify_one();
+      } else {
+        now = true;
+      }
+    }
+  }
+  if (now) _hlvContainerDestroy(container);
+  return 1;
+}
+
+std::shared_ptr<HLV_CONTAINER> hlvContainerMakeShared(HLV_CONTAINER* container) {
+  if (!container) return nullptr;
+  return std::shared_ptr<HLV_CONTAINER>(container, [](HLV_CONTAINER* c) { hlvContainerFree(c); });
+}
+
+size_t _hlvContainerFreePending() {
+  FreeQueue& q = queue();
+  std::lock_guard<std::mutex> lock(q.mutex);
+  return q.items.size();
+}
+
+void _hlvContainerFreeHold(int hold) {
+  FreeQueue& q = queue();
+  std::lock_guard<std::mutex> lock(q.mutex);
+  q.hold = hold != 0;
+  if (!q.hold) q.wake.notify_one();
+}
+
+void _hlvContainerFreeDrain() {
+  FreeQueue& q = queue();
+  std::unique_lock<std::mutex> lock(q.mutex);
+  q.idle.wait(lock, [&] { return (q.items.empty() || !q.started) && !q.busy; });
+}
+
+size_t _hlvContainerLiveCount() { return g_live.load(); }

@@ -1,0 +1,515 @@
+// The version-5 stream and the list stream (format in container.h and
+// container_list.h): the encoder and the decoder that guards against
+// hostile bytes.
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "halvex/container/container_internal.h"
+#include "halvex/container/container_list.h"
+#include "halvex/core/alloc.h"
+#include "halvex/core/list.h"
+#include "halvex/core/log.h"
+
+namespace {
+
+constexpr uint32_t kVersion = 5;
+constexpr uint32_t kEndMarker = 0xFFFFFFFFu;
+constexpr uint32_t kUnsetLength = 0xFFFFFFFFu;
+constexpr size_t kHeaderBytes = 12;
+constexpr size_t kMinStream = kHeaderBytes + 4;
+// A list item is at least its length word and the smallest stream.
+constexpr size_t kMinListItem = 4 + kMinStream;
+
+// Fixed value widths by type; 0 for types of variable length.
+constexpr uint8_t kWidth[HLV_TYPE_LAST + 1] = {4, 4, 2, 2, 1, 1, 0, 0, 8, 8, 8, 0};
+
+inline uint32_t loadBig32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return __builtin_bswap32(v);
+}
+inline uint64_t loadBig64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return __builtin_bswap64(v);
+}
+inline uint32_t loadHost32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// ---------------------------------------------------------------------------
+// Encoder
+
+struct Writer {
+  uint8_t* p;
+  uint8_t* end;
+  bool ok = true;
+
+  bool room(size_t n) {
+    if (static_cast<size_t>(end - p) < n) ok = false;
+    return ok;
+  }
+  void big32(uint32_t v) {
+    if (!room(4)) return;
+    v = __builtin_bswap32(v);
+    std::memcpy(p, &v, 4);
+    p += 4;
+  }
+  void big64(uint64_t v) {
+    if (!room(8)) return;
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+    p += 8;
+  }
+  void host32(uint32_t v) {
+    if (!room(4)) return;
+    std::memcpy(p, &v, 4);
+    p += 4;
+  }
+  void bytes(const void* b, size_t n) {
+    if (!room(n)) return;
+    if (n) std::memcpy(p, b, n);
+    p += n;
+  }
+};
+
+size_t streamSizeLocked(HLV_CONTAINER* container, uint32_t depth, uint32_t depthLimit);
+
+// Bytes of a list stream of the containers of a list; SIZE_MAX when a
+// container is nested too deep (a list holding itself through arrays).
+size_t listStreamSize(HLV_LIST* list, uint32_t depth, uint32_t depthLimit) {
+  size_t total = 4;
+  if (!list) return total;
+  HLV_LIST_POS pos = nullptr;
+  if (hlvListLock(list)) {
+    while (void* item = hlvListNext(list, &pos)) {
+      auto* nested = static_cast<HLV_CONTAINER*>(item);
+      if (!_hlvContainerValid(nested)) continue;
+      std::lock_guard<std::mutex> lock(nested->mutex);
+      size_t size = streamSizeLocked(nested, depth + 1, depthLimit);
+      if (size == SIZE_MAX) {
+        total = SIZE_MAX;
+        break;
+      }
+      total += 4 + size;
+    }
+    hlvListUnlock(list);
+  }
+  return total;
+}
+
+size_t streamSizeLocked(HLV_CONTAINER* container, uint32_t depth, uint32_t depthLimit) {
+  if (depth > depthLimit) return SIZE_MAX;
+  size_t total = kMinStream;
+  for (uint32_t i = 0; i < container->slotCount; ++i) {
+    const _HlvSlot& slot = container->slots[i];
+    if (!(slot.state & _HLV_SLOT_DECLARED)) continue;
+    total += 8;
+    if (!(slot.state & _HLV_SLOT_SET)) continue;
+    if (_hlvTypeHasBytes(slot.type)) {
+      total += slot.length;
+    } else if (slot.type == HLV_TYPE_ARRAY) {
+      size_t size = listStreamSize(slot.v.list, depth, depthLimit);
+      if (size == SIZE_MAX) return SIZE_MAX;
+      total += size;
+    } else {
+      total += kWidth[slot.type];
+    }
+  }
+  return total;
+}
+
+void writeStreamLocked(Writer& w, HLV_CONTAINER* container, uint32_t depth);
+
+void writeList(Writer& w, HLV_LIST* list, uint32_t depth) {
+  uint8_t* countAt = w.p;
+  w.big32(0);
+  uint32_t count = 0;
+  HLV_LIST_POS pos = nullptr;
+  if (list && hlvListLock(list)) {
+    while (void* item = hlvListNext(list, &pos)) {
+      auto* nested = static_cast<HLV_CONTAINER*>(item);
+      if (!_hlvContainerValid(nested)) continue;
+      uint8_t* lengthAt = w.p;
+      w.big32(0);
+      {
+        std::lock_guard<std::mutex> lock(nested->mutex);
+        writeStreamLocked(w, nested, depth + 1);
+      }
+      if (!w.ok) break;
+      uint32_t length = __builtin_bswap32(static_cast<uint32_t>(w.p - lengthAt - 4));
+      std::memcpy(lengthAt, &length, 4);
+      ++count;
+    }
+    hlvListUnlock(list);
+  }
+  if (w.ok) {
+    count = __builtin_bswap32(count);
+    std::memcpy(countAt, &count, 4);
+  }
+}
+
+void writeStreamLocked(Writer& w, HLV_CONTAINER* container, uint32_t depth) {
+  uint8_t* start = w.p;
+  w.host32(kVersion);
+  w.host32(container->slotCount);
+  w.host32(0);  // total length, patched below
+  for (uint32_t i = 0; i < container->slotCount && w.ok; ++i) {
+    const _HlvSlot& slot = container->slots[i];
+    if (!(slot.state & _HLV_SLOT_DECLARED)) continue;
+    w.big32(slot.oid);
+    if (!(slot.state & _HLV_SLOT_SET)) {
+      w.big32(kUnsetLength);
+      continue;
+    }
+    switch (slot.type) {
+      case HLV_TYPE_INT32:
+      case HLV_TYPE_UINT32:
+        w.big32(4);
+        w.big32(static_cast<uint32_t>(slot.v.u));
+        break;
+      case HLV_TYPE_INT16:
+      case HLV_TYPE_UINT16: {
+        w.big32(2);
+        uint8_t b[2] = {static_cast<uint8_t>(slot.v.u >> 8), static_cast<uint8_t>(slot.v.u)};
+        w.bytes(b, 2);
+        break;
+      }
+      case HLV_TYPE_INT8:
+      case HLV_TYPE_UINT8: {
+        w.big32(1);
+        uint8_t b = static_cast<uint8_t>(slot.v.u);
+        w.bytes(&b, 1);
+        break;
+      }
+      case HLV_TYPE_BINARY:
+      case HLV_TYPE_STRING:
+        w.big32(slot.length);
+        w.bytes(slot.v.bytes, slot.length);
+        break;
+      case HLV_TYPE_POINTER:
+        w.big32(8);
+        w.big64(0);
+        break;
+      case HLV_TYPE_DOUBLE:
+      case HLV_TYPE_UINT64:
+        w.big32(8);
+        w.big64(slot.v.u);
+        break;
+      case HLV_TYPE_ARRAY: {
+        uint8_t* lengthAt = w.p;
+        w.big32(0);
+        writeList(w, slot.v.list, depth);
+        if (w.ok) {
+          uint32_t length = __builtin_bswap32(static_cast<uint32_t>(w.p - lengthAt - 4));
+          std::memcpy(lengthAt, &length, 4);
+        }
+        break;
+      }
+    }
+  }
+  w.big32(kEndMarker);
+  if (w.ok) {
+    uint32_t total = static_cast<uint32_t>(w.p - start);
+    std::memcpy(start + 8, &total, 4);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Decoder
+
+struct Decoder {
+  size_t slotBudget;  // slots that may still be made (bounds memory per input byte)
+  uint32_t depthLimit;
+  size_t streamLimit;
+};
+
+bool reject(const char* reason, size_t offset, uint32_t value) {
+  hlvLogError("Container stream rejected: %s (offset %zu, value 0x%X)\n", reason, offset, value);
+  return false;
+}
+
+HLV_LIST* decodeList(const uint8_t* p, size_t length, uint32_t depth, Decoder& d);
+
+HLV_CONTAINER* decodeStream(const uint8_t* base, size_t available, bool exact, uint32_t depth,
+                            Decoder& d, const char* name, const char* file, int line) {
+  if (available < kMinStream) {
+    reject("shorter than a header", 0, static_cast<uint32_t>(available));
+    return nullptr;
+  }
+  uint32_t version = loadHost32(base);
+  uint32_t slots = loadHost32(base + 4);
+  uint32_t total = loadHost32(base + 8);
+  if (version != kVersion) {
+    reject("not version 5", 0, version);
+    return nullptr;
+  }
+  if (slots == 0 || slots > HLV_CONTAINER_MAX_SLOTS) {
+    reject("slot count out of range", 4, slots);
+    return nullptr;
+  }
+  if (total < kMinStream || total > available || (exact && total != available) ||
+      total > d.streamLimit) {
+    reject("total length does not fit", 8, total);
+    return nullptr;
+  }
+  if (slots > d.slotBudget) {
+    reject("more slots than the input can justify", 4, slots);
+    return nullptr;
+  }
+  d.slotBudget -= slots;
+
+  HLV_CONTAINER* container = _hlvContainerAllocate(slots, name, file, line);
+  if (!container) {
+    reject("out of memory", 0, slots);
+    return nullptr;
+  }
+  std::unique_ptr<HLV_CONTAINER, void (*)(HLV_CONTAINER*)> guard(container, _hlvContainerDestroy);
+
+  // Texts and bytes go to one arena; every record spends 8 header bytes, so
+  // the values and their terminators never need more than the stream's size.
+  char* arena = nullptr;
+  const uint8_t* p = base + kHeaderBytes;
+  const uint8_t* end = base + total - 4;  // where the end marker must stand
+  while (true) {
+    size_t offset = static_cast<size_t>(p - base);
+    if (p > end) {
+      reject("no end marker", offset, 0);
+      return nullptr;
+    }
+    uint32_t oid = loadBig32(p);
+    if (oid == kEndMarker) {
+      if (p != end) {
+        reject("end marker before the end", offset, total);
+        return nullptr;
+      }
+      break;
+    }
+    if (static_cast<size_t>(end - p) < 8) {
+      reject("record header past the end", offset, oid);
+      return nullptr;
+    }
+    uint32_t length = loadBig32(p + 4);
+    p += 8;
+    uint32_t type = oid >> 16, index = oid & 0xFFFF;
+    if (type > HLV_TYPE_LAST) {
+      reject("object type out of range", offset, oid);
+      return nullptr;
+    }
+    if (index >= slots) {
+      reject("slot outside the slot count", offset, oid);
+      return nullptr;
+    }
+    _HlvSlot* slot = &container->slots[index];
+    if (slot->state & _HLV_SLOT_DECLARED) {
+      hlvLogError("Container stream: object 0x%X comes twice; the last value wins\n", oid);
+      _hlvSlotRelease(slot);
+    }
+    slot->oid = oid;
+    slot->type = static_cast<uint8_t>(type);
+    slot->state = _HLV_SLOT_DECLARED;
+    if (length == kUnsetLength) continue;
+    if (length > static_cast<size_t>(end - p)) {
+      reject("value past the end", offset, length);
+      return nullptr;
+    }
+    if (kWidth[type] != 0 && length != kWidth[type]) {
+      reject("numeric value of the wrong width", offset, length);
+      return nullptr;
+    }
+    switch (type) {
+      case HLV_TYPE_INT32: slot->v.i = static_cast<int32_t>(loadBig32(p)); break;
+      case HLV_TYPE_UINT32: slot->v.u = loadBig32(p); break;
+      case HLV_TYPE_INT16: slot->v.i = static_cast<int16_t>((p[0] << 8) | p[1]); break;
+      case HLV_TYPE_UINT16: slot->v.u = static_cast<uint16_t>((p[0] << 8) | p[1]); break;
+      case HLV_TYPE_INT8: slot->v.i = static_cast<int8_t>(p[0]); break;
+      case HLV_TYPE_UINT8: slot->v.u = p[0]; break;
+      case HLV_TYPE_POINTER: slot->v.u = 0; break;
+      case HLV_TYPE_DOUBLE:
+      case HLV_TYPE_UINT64: slot->v.u = loadBig64(p); break;
+      case HLV_TYPE_BINARY:
+      case HLV_TYPE_STRING:
+        if (length == 0) {
+          slot->v.bytes = _hlvEmptyBytes;
+          break;
+        }
+        if (!arena) {
+          arena = _hlvContainerArenaAlloc(container, total);
+          if (!arena) {
+            reject("out of memory", offset, total);
+            return nullptr;
+          }
+        }
+        std::memcpy(arena, p, length);
+        arena[length] = 0;
+        slot->v.bytes = arena;
+        slot->length = length;
+        arena += length + 1;
+        break;
+      case HLV_TYPE_ARRAY: {
+        if (depth + 1 > d.depthLimit) {
+          reject("arrays of containers nested too deep", offset, depth + 1);
+          return nullptr;
+        }
+        HLV_LIST* list = decodeList(p, length, depth + 1, d);
+        if (!list) return nullptr;
+        slot->v.list = list;
+        break;
+      }
+    }
+    slot->state |= _HLV_SLOT_SET;
+    p += length;
+  }
+  return guard.release();
+}
+
+HLV_LIST* decodeList(const uint8_t* p, size_t length, uint32_t depth, Decoder& d) {
+  if (length < 4) {
+    reject("list shorter than its count", 0, static_cast<uint32_t>(length));
+    return nullptr;
+  }
+  uint32_t count = loadBig32(p);
+  if (count > (length - 4) / kMinListItem) {
+    reject("list count cannot fit its bytes", 0, count);
+    return nullptr;
+  }
+  HLV_LIST* list = hlvContainerListCreate();
+  if (!list) return nullptr;
+  size_t at = 4;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (length - at < 4) {
+      reject("list item past the end", at, i);
+      hlvListDestroy(list);
+      return nullptr;
+    }
+    uint32_t itemLength = loadBig32(p + at);
+    at += 4;
+    if (itemLength > length - at) {
+      reject("list item longer than the list", at, itemLength);
+      hlvListDestroy(list);
+      return nullptr;
+    }
+    HLV_CONTAINER* item = decodeStream(p + at, itemLength, true, depth, d, nullptr, __FILE__, __LINE__);
+    if (!item) {
+      hlvListDestroy(list);
+      return nullptr;
+    }
+    _hlvContainerTrackCreate(item);
+    hlvListAdd(list, item);
+    at += itemLength;
+  }
+  if (at != length) {
+    reject("bytes after the last list item", at, static_cast<uint32_t>(length - at));
+    hlvListDestroy(list);
+    return nullptr;
+  }
+  return list;
+}
+
+Decoder makeDecoder(size_t length) {
+  // Slots cost memory that the input does not carry (a 16-byte stream may
+  // ask for 65534 of them); one container's worth plus one per input byte
+  // keeps every real stream and bounds what hostile bytes can make.
+  return Decoder{HLV_CONTAINER_MAX_SLOTS + length, _hlvContainerNestingLimit(), _hlvContainerStreamLimit()};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+uint8_t* _hlvStreamEncodeLocked(HLV_CONTAINER* container, size_t* length, const char* file, int line) {
+  if (length) *length = 0;
+  size_t size = streamSizeLocked(container, 0, _hlvContainerNestingLimit());
+  if (size == SIZE_MAX || size > _hlvContainerStreamLimit()) {
+    hlvLogError("hlvContainerStreamCreate(): '%s' does not fit a stream (%zu bytes)\n",
+                container->name ? container->name : "", size);
+    return nullptr;
+  }
+  auto* buffer = static_cast<uint8_t*>(_hlvMalloc(size, file, line));
+  if (!buffer) return nullptr;
+  Writer w{buffer, buffer + size};
+  writeStreamLocked(w, container, 0);
+  if (!w.ok || static_cast<size_t>(w.p - buffer) != size) {
+    hlvLogError("hlvContainerStreamCreate(): '%s' changed while it was written\n",
+                container->name ? container->name : "");
+    _hlvFree(buffer, file, line);
+    return nullptr;
+  }
+  if (length) *length = size;
+  return buffer;
+}
+
+HLV_CONTAINER* _hlvStreamDecode(const void* bytes, size_t length, bool exact, const char* name,
+                                const char* file, int line) {
+  if (!bytes || length == 0) return nullptr;
+  Decoder d = makeDecoder(length);
+  HLV_CONTAINER* container = decodeStream(static_cast<const uint8_t*>(bytes), length, exact, 0, d,
+                                          name, file, line);
+  if (container) _hlvContainerTrackCreate(container);
+  return container;
+}
+
+uint8_t* _hlvListStreamEncode(HLV_LIST* list, size_t* length) {
+  if (length) *length = 0;
+  size_t size = listStreamSize(list, 0, _hlvContainerNestingLimit());
+  if (size == SIZE_MAX || size > _hlvContainerStreamLimit()) {
+    hlvLogError("hlvContainerListStreamCreate(): the list does not fit a stream\n");
+    return nullptr;
+  }
+  auto* buffer = static_cast<uint8_t*>(hlvMalloc(size));
+  if (!buffer) return nullptr;
+  Writer w{buffer, buffer + size};
+  writeList(w, list, 0);
+  if (!w.ok || static_cast<size_t>(w.p - buffer) != size) {
+    hlvLogError("hlvContainerListStreamCreate(): the list changed while it was written\n");
+    hlvFree(buffer);
+    return nullptr;
+  }
+  if (length) *length = size;
+  return buffer;
+}
+
+HLV_LIST* _hlvListStreamDecode(const void* bytes, size_t length) {
+  if (!bytes || length == 0 || length > _hlvContainerStreamLimit()) return nullptr;
+  Decoder d = makeDecoder(length);
+  return decodeList(static_cast<const uint8_t*>(bytes), length, 0, d);
+}
+
+uint8_t* hlvContainerStreamCreate(HLV_CONTAINER* container, size_t* length, const char* file, int line) {
+  if (length) *length = 0;
+  if (!_hlvContainerValid(container)) return nullptr;
+  std::lock_guard<std::mutex> lock(container->mutex);
+  return _hlvStreamEncodeLocked(container, length, file, line);
+}
+
+void hlvContainerStreamFree(void* stream) {
+  if (stream) hlvFree(stream);
+}
+
+std::shared_ptr<uint8_t[]> hlvContainerStreamShared(HLV_CONTAINER* container, size_t* length) {
+  uint8_t* stream = hlvContainerStreamCreate(container, length);
+  if (!stream) return nullptr;
+  return std::shared_ptr<uint8_t[]>(stream, [](uint8_t* bytes) { hlvContainerStreamFree(bytes); });
+}
+
+HLV_CONTAINER* hlvContainerFromStreamBuf(const void* buffer, size_t length) {
+  return _hlvStreamDecode(buffer, length, false, nullptr, __FILE__, __LINE__);
+}
+
+HLV_CONTAINER* hlvContainerExtractStream(const void* bytes, size_t length, const char* name,
+                                         const char* file, int line) {
+  return _hlvStreamDecode(bytes, length, false, _hlvContainerInternName(name), file, line);
+}
+
+uint8_t* hlvContainerListStreamCreate(HLV_LIST* list, size_t* length) {
+  return _hlvListStreamEncode(list, length);
+}
+
+HLV_LIST* hlvContainerListFromStream(const void* bytes, size_t length) {
+  return _hlvListStreamDecode(bytes, length);
+}

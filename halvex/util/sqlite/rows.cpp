@@ -1,0 +1,268 @@
+#include <chrono>
+
+#include "halvex/core/log.h"
+#include "halvex/core/settings.h"
+#include "halvex/util/sqlite/sqlite_internal.h"
+
+namespace {
+
+HLV_CONTAINER* emptyRow(hlvSqliteTable* table, const std::string& key) {
+  HLV_CONTAINER* container = table->layout();
+  if (container) hlvContainerSet(container, table->keyOid, key.c_str());
+  return container;
+}
+
+void freeRow(hlvSqliteRow* row) {
+  hlvContainerFree(row->container);
+  delete row;
+}
+
+// The cached row of the key with one more reference, loading or creating it.
+// `forDelete` marks it deleted under the same hold of the lock.
+hlvSqliteRow* acquire(hlvSqliteTable* table, const char* key, bool forDelete, const char* file, int line) {
+  if (!table || !key) return nullptr;
+  std::string folded = _hlvSqliteFoldKey(key);
+  std::unique_lock<std::mutex> dbLock(table->ctx->dbMutex, std::defer_lock);
+  hlvSqliteRow* found = nullptr;
+  HLV_SQLITE_DELETE_HOOK hookToCall = nullptr;
+  void* hookUser = nullptr;
+  for (int pass = 0; pass < 2 && !found; ++pass) {
+    {
+      std::lock_guard<std::mutex> lock(table->mutex);
+      auto it = table->cache.find(folded);
+      hlvSqliteRow* row = it == table->cache.end() ? nullptr : it->second;
+      if (!row && pass == 1) {
+        // Not cached and the caller holds dbMutex: load or create it.
+        HLV_CONTAINER* container = _hlvSqliteTableLoad(table, key);
+        if (!container) container = emptyRow(table, key);
+        if (!container) {
+          hlvLogError("SQLite table %s: cannot make a row (%s:%d)", table->name.c_str(), file, line);
+          break;
+        }
+        row = new hlvSqliteRow{table, key, container};
+        table->cache.emplace(folded, row);
+      }
+      if (row) {
+        if (row->deleted && row->refs == 0 && !forDelete) {
+          // Deleted and released but not yet removed: from now on it is a
+          // new, empty row; the removal still happens first.
+          HLV_CONTAINER* fresh = emptyRow(table, row->key);
+          if (fresh) {
+            hlvContainerFree(row->container);
+            row->container = fresh;
+          }
+          row->deleted = false;
+          row->needsDelete = true;
+          row->dirty = false;
+        }
+        ++row->refs;
+        HLV_SQLITE_DELETE_HOOK hook = nullptr;
+        if (forDelete && !row->deleted) {
+          row->deleted = true;
+          hook = table->deleteHook;
+        }
+        found = row;
+        if (hook) {
+          // Called without the table's locks, so that it may use the table.
+          hookToCall = hook;
+          hookUser = table->deleteHookUser;
+        }
+        break;
+      }
+    }
+    dbLock.lock();
+  }
+  if (dbLock.owns_lock()) dbLock.unlock();
+  if (found && hookToCall) hookToCall(table, found->container, hookUser);
+  return found;
+}
+
+// Under the table lock: a released row that has nothing to store leaves the
+// cache.
+void evictIfIdle(hlvSqliteTable* table, hlvSqliteRow* row) {
+  if (row->refs || row->queued || row->dirty || row->deleted || row->needsDelete) return;
+  table->cache.erase(_hlvSqliteFoldKey(row->key));
+  freeRow(row);
+}
+
+void writerLoop(hlvSqliteTable* table) {
+  const auto delay = std::chrono::milliseconds(hlvScaleMs(hlvSettingInt(HLV_SETTING_UTIL_SQLITE_WRITEBACK_MS)));
+  const size_t batch = static_cast<size_t>(std::max<int64_t>(1, hlvSettingInt(HLV_SETTING_UTIL_SQLITE_WRITEBACK_BATCH)));
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(table->mutex);
+      table->wake.wait(lock, [table] { return table->stopping || table->commitPending || !table->queue.empty(); });
+      if (table->stopping) return;
+      // Let more rows gather so that they share one transaction.
+      table->wake.wait_for(lock, delay, [table, batch] { return table->stopping || table->queue.size() >= batch; });
+      if (table->stopping) return;
+    }
+    std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
+    _hlvSqliteTableFlushLocked(table);
+    {
+      std::lock_guard<std::mutex> lock(table->mutex);
+      table->commitPending = false;
+    }
+    _hlvSqliteCommit(table->ctx);
+  }
+}
+
+bool setAndMark(hlvSqliteRow* row, HLV_CONTAINER_OID oid, int stored) {
+  if (!stored) return false;
+  std::lock_guard<std::mutex> lock(row->table->mutex);
+  row->dirty = true;
+  return true;
+}
+
+}  // namespace
+
+void _hlvSqliteTableFlushLocked(hlvSqliteTable* table) {
+  std::vector<hlvSqliteRow*> rows;
+  {
+    std::lock_guard<std::mutex> lock(table->mutex);
+    if (table->queue.empty()) return;
+    rows.swap(table->queue);
+  }
+  _hlvSqliteBegin(table->ctx);
+  for (hlvSqliteRow* row : rows) {
+    // The row stays locked while it is stored: nobody can take it from the
+    // cache meanwhile, so its container is read as it stands.
+    std::lock_guard<std::mutex> lock(table->mutex);
+    row->queued = false;
+    if (row->deleted || row->needsDelete) {
+      _hlvSqliteTableDeleteKey(table, row->key);
+      row->needsDelete = false;
+    }
+    if (row->deleted) {
+      if (row->refs == 0) row->deleted = row->dirty = false;  // removed: nothing left to do
+    } else if (row->dirty) {
+      if (row->refs == 0) {
+        _hlvSqliteTableUpsert(table, row->container);
+      } else {
+        // Held again since it was queued: store a copy of what it holds now.
+        HLV_CONTAINER* copy = _hlvContainerDup(row->container);
+        _hlvSqliteTableUpsert(table, copy ? copy : row->container);
+        hlvContainerFree(copy);
+      }
+      row->dirty = false;
+    }
+    evictIfIdle(table, row);
+  }
+  // The writer commits right after; a direct caller's writes wait for it.
+  _hlvSqliteCommitSoon(table);
+}
+
+void _hlvSqliteCommitSoon(hlvSqliteTable* table) {
+  {
+    std::lock_guard<std::mutex> lock(table->mutex);
+    if (table->commitPending) return;
+    table->commitPending = true;
+  }
+  table->wake.notify_one();
+}
+
+void _hlvSqliteWriterStart(hlvSqliteTable* table) { table->writer = std::thread(writerLoop, table); }
+
+void _hlvSqliteWriterStop(hlvSqliteTable* table) {
+  {
+    std::lock_guard<std::mutex> lock(table->mutex);
+    table->stopping = true;
+  }
+  table->wake.notify_all();
+  if (table->writer.joinable()) table->writer.join();
+  {
+    std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
+    _hlvSqliteTableFlushLocked(table);
+    _hlvSqliteCommit(table->ctx);
+  }
+  std::lock_guard<std::mutex> lock(table->mutex);
+  for (auto& [key, row] : table->cache) {
+    hlvLogError("SQLite table %s: row %s still held at close", table->name.c_str(), row->key.c_str());
+    freeRow(row);
+  }
+  table->cache.clear();
+}
+
+void _hlvSqliteRowsTakeInsert(hlvSqliteTable* table, HLV_CONTAINER* container, const std::string& key) {
+  std::lock_guard<std::mutex> lock(table->mutex);
+  if (table->cache.empty()) return;
+  auto it = table->cache.find(_hlvSqliteFoldKey(key));
+  if (it == table->cache.end()) return;
+  hlvSqliteRow* row = it->second;
+  hlvContainerCopy(row->container, container);
+  row->deleted = false;
+  row->needsDelete = false;
+}
+
+void _hlvSqliteRowsMarkDeleted(hlvSqliteTable* table, const std::string& key) {
+  std::lock_guard<std::mutex> lock(table->mutex);
+  auto it = table->cache.find(_hlvSqliteFoldKey(key));
+  if (it != table->cache.end()) it->second->deleted = true;
+}
+
+hlvSqliteRow* hlvSqliteRowGet(hlvSqliteTable* table, const char* key, int tag, const char* file, int line) {
+  return acquire(table, key, false, file, line);
+}
+
+hlvSqliteRow* hlvSqliteRowDelete(hlvSqliteTable* table, const char* key, int tag, const char* file, int line) {
+  return acquire(table, key, true, file, line);
+}
+
+void hlvSqliteRowRelease(hlvSqliteRow* row, int tag) {
+  if (!row) return;
+  hlvSqliteTable* table = row->table;
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(table->mutex);
+    if (row->refs == 0) {
+      hlvLogError("SQLite table %s: row %s released more often than taken", table->name.c_str(), row->key.c_str());
+      return;
+    }
+    if (--row->refs > 0) return;
+    if ((row->dirty || row->deleted || row->needsDelete) && !row->queued) {
+      row->queued = true;
+      table->queue.push_back(row);
+      wake = true;
+    } else {
+      evictIfIdle(table, row);
+    }
+  }
+  if (wake) table->wake.notify_one();
+}
+
+const char* hlvSqliteRowGetStr(hlvSqliteRow* row, HLV_CONTAINER_OID oid) {
+  return row ? hlvContainerInternalGetStr(row->container, oid) : nullptr;
+}
+
+uint32_t hlvSqliteRowGetUint(hlvSqliteRow* row, HLV_CONTAINER_OID oid) {
+  return row ? hlvContainerInternalGetUint(row->container, oid) : 0;
+}
+
+uint64_t hlvSqliteRowGetUint64(hlvSqliteRow* row, HLV_CONTAINER_OID oid) {
+  return row ? hlvContainerGetUint64(row->container, oid) : 0;
+}
+
+HLV_CONTAINER* hlvSqliteRowContainer(hlvSqliteRow* row) { return row ? row->container : nullptr; }
+
+int hlvSqliteRowSetStr(hlvSqliteRow* row, HLV_CONTAINER_OID oid, const char* text) {
+  if (!row || oid == row->table->keyOid) return 0;
+  return setAndMark(row, oid, hlvContainerSet(row->container, oid, text)) ? 1 : 0;
+}
+
+int hlvSqliteRowSetUint(hlvSqliteRow* row, HLV_CONTAINER_OID oid, uint32_t value) {
+  if (!row || oid == row->table->keyOid) return 0;
+  return setAndMark(row, oid, hlvContainerSet(row->container, oid, value)) ? 1 : 0;
+}
+
+int hlvSqliteRowSetValue(hlvSqliteRow* row, HLV_CONTAINER_OID oid, uint64_t value) {
+  if (!row || oid == row->table->keyOid) return 0;
+  int stored = hlvContainerOidType(oid) == HLV_TYPE_DOUBLE
+                   ? hlvContainerSetDouble(row->container, oid, static_cast<double>(value))
+                   : _hlvContainerSetNumber(row->container, oid, value);
+  return setAndMark(row, oid, stored) ? 1 : 0;
+}
+
+int hlvSqliteRowBitsClear(hlvSqliteRow* row, HLV_CONTAINER_OID oid, uint32_t mask) {
+  if (!row) return 0;
+  return setAndMark(row, oid, hlvContainerFlagClear2(row->container, oid, mask)) ? 1 : 0;
+}

@@ -1,0 +1,420 @@
+#include <cstdio>
+#include <set>
+
+#include "halvex/container/container_list.h"
+#include "halvex/core/list.h"
+#include "halvex/core/log.h"
+#include "halvex/core/store.h"
+#include "halvex/util/sqlite/sqlite_internal.h"
+
+namespace {
+
+const char* columnType(uint32_t type) {
+  switch (type) {
+    case HLV_TYPE_INT32: case HLV_TYPE_UINT32: case HLV_TYPE_INT16:
+    case HLV_TYPE_UINT16: case HLV_TYPE_INT8: case HLV_TYPE_UINT8: case HLV_TYPE_UINT64:
+      return "INTEGER";
+    case HLV_TYPE_DOUBLE: return "REAL";
+    case HLV_TYPE_STRING: return "TEXT";
+    case HLV_TYPE_BINARY: return "BLOB";
+    default: return nullptr;  // local pointers and arrays stay in memory
+  }
+}
+
+std::string quoted(const std::string& identifier) { return "\"" + identifier + "\""; }
+
+bool prepare(sqlite3* db, const std::string& sql, _hlvSqliteStmt& out) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
+    hlvLogError("SQLite: cannot prepare %s: %s", sql.c_str(), sqlite3_errmsg(db));
+    return false;
+  }
+  out.reset(raw);
+  return true;
+}
+
+// Reads the layout's columns and key; false (logged) when the layout cannot
+// become a table.
+bool readLayout(hlvSqliteTable* table) {
+  HLV_CONTAINER* sample = table->layout ? table->layout() : nullptr;
+  if (!sample) {
+    hlvLogError("SQLite table %s: the layout cannot be made", table->name.c_str());
+    return false;
+  }
+  bool ok = true;
+  std::set<std::string> seen;
+  uint32_t slots = hlvContainerSlotCount(sample);
+  for (uint32_t i = 0; i < slots && ok; ++i) {
+    HLV_CONTAINER_SLOT_INFO info;
+    if (!hlvContainerSlotInfo(sample, i, &info) || !info.declared) continue;
+    if (!columnType(hlvContainerOidType(info.oid))) continue;
+    char generated[16];
+    std::snprintf(generated, sizeof generated, "o_%X", info.oid);
+    std::string name = info.name && *info.name ? info.name : generated;
+    if (!_hlvSqliteIsIdentifier(name) || !seen.insert(_hlvSqliteFoldKey(name)).second) {
+      hlvLogError("SQLite table %s: column name '%s' is not a plain, unique identifier", table->name.c_str(),
+                  name.c_str());
+      ok = false;
+      break;
+    }
+    if ((info.flags & HLV_SQLITE_KEY_FLAG) && table->keyName.empty()) {
+      if (hlvContainerOidType(info.oid) != HLV_TYPE_STRING) {
+        hlvLogError("SQLite table %s: key object %s is not a string", table->name.c_str(), name.c_str());
+        ok = false;
+        break;
+      }
+      table->keyName = name;
+      table->keyOid = info.oid;
+    }
+    table->columns.push_back({info.oid, name});
+  }
+  hlvContainerFree(sample);
+  if (ok && table->keyName.empty()) {
+    hlvLogError("SQLite table %s: the layout has no key object (flag 16)", table->name.c_str());
+    ok = false;
+  }
+  return ok;
+}
+
+std::set<std::string> existingColumns(sqlite3* db, const std::string& table) {
+  std::set<std::string> names;
+  _hlvSqliteStmt stmt;
+  if (!prepare(db, "SELECT name FROM pragma_table_info(?1);", stmt)) return names;
+  sqlite3_bind_text(stmt.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+    names.insert(_hlvSqliteFoldKey(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0))));
+  return names;
+}
+
+bool createOrAlter(hlvSqliteTable* table, sqlite3* db) {
+  std::set<std::string> present = existingColumns(db, table->name);
+  if (present.empty()) {
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + quoted(table->name) + " (";
+    for (size_t i = 0; i < table->columns.size(); ++i) {
+      const auto& column = table->columns[i];
+      if (i) sql += ", ";
+      sql += quoted(column.name) + " " + columnType(hlvContainerOidType(column.oid));
+      if (column.oid == table->keyOid) sql += " COLLATE NOCASE PRIMARY KEY NOT NULL";
+    }
+    if (!_hlvSqliteExec(db, sql + ");")) return false;
+  } else {
+    if (!present.count(_hlvSqliteFoldKey(table->keyName))) {
+      hlvLogError("SQLite table %s exists without its key column %s", table->name.c_str(), table->keyName.c_str());
+      return false;
+    }
+    for (const auto& column : table->columns) {
+      if (present.count(_hlvSqliteFoldKey(column.name))) continue;
+      std::string sql = "ALTER TABLE " + quoted(table->name) + " ADD COLUMN " + quoted(column.name) + " " +
+                        columnType(hlvContainerOidType(column.oid)) + ";";
+      if (!_hlvSqliteExec(db, sql)) return false;
+    }
+  }
+  HLV_CONTAINER* sample = table->layout();
+  bool ok = true;
+  for (const auto& column : table->columns) {
+    HLV_CONTAINER_SLOT_INFO info;
+    if (!hlvContainerSlotInfo(sample, hlvContainerOidIndex(column.oid), &info)) continue;
+    if (!(info.flags & HLV_SQLITE_INDEX_FLAG) || column.oid == table->keyOid) continue;
+    ok = ok && _hlvSqliteExec(db, "CREATE INDEX IF NOT EXISTS " + quoted(table->name + "_" + column.name + "_index") +
+                                      " ON " + quoted(table->name) + " (" + quoted(column.name) + ");");
+  }
+  hlvContainerFree(sample);
+  return ok;
+}
+
+bool prepareStatements(hlvSqliteTable* table, sqlite3* db) {
+  std::string names, params, updates;
+  for (size_t i = 0; i < table->columns.size(); ++i) {
+    const std::string column = quoted(table->columns[i].name);
+    names += (i ? ", " : "") + column;
+    params += (i ? ", ?" : "?") + std::to_string(i + 1);
+    if (table->columns[i].oid != table->keyOid)
+      updates += (updates.empty() ? "" : ", ") + column + " = excluded." + column;
+  }
+  std::string t = quoted(table->name), k = quoted(table->keyName);
+  std::string upsert = "INSERT INTO " + t + " (" + names + ") VALUES (" + params + ") ON CONFLICT(" + k + ") DO " +
+                       (updates.empty() ? std::string("NOTHING") : "UPDATE SET " + updates) + ";";
+  return prepare(db, upsert, table->upsert) &&
+         prepare(db, "SELECT " + names + " FROM " + t + " WHERE " + k + " = ?1;", table->selectKey) &&
+         prepare(db, "DELETE FROM " + t + " WHERE " + k + " = ?1;", table->deleteKey) &&
+         prepare(db, "SELECT 1 FROM " + t + " WHERE " + k + " = ?1;", table->existsKey) &&
+         prepare(db, "SELECT count(*) FROM " + t + ";", table->count) &&
+         prepare(db, "SELECT " + names + " FROM " + t + ";", table->selectAll);
+}
+
+// Resets a shared statement when the caller is done with it.
+struct StmtUse {
+  sqlite3_stmt* stmt;
+  explicit StmtUse(sqlite3_stmt* s) : stmt(s) {}
+  ~StmtUse() {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+  }
+};
+
+// Texts and bytes are bound without a copy: the container stays unchanged
+// until the statement is reset (the row is locked, or it is the caller's own).
+bool bindColumn(sqlite3_stmt* stmt, int index, HLV_CONTAINER* container, HLV_CONTAINER_OID oid) {
+  if (!hlvContainerIsSet(container, oid)) return sqlite3_bind_null(stmt, index) == SQLITE_OK;
+  switch (hlvContainerOidType(oid)) {
+    case HLV_TYPE_INT32: case HLV_TYPE_INT16: case HLV_TYPE_INT8:
+      return sqlite3_bind_int64(stmt, index, static_cast<int64_t>(static_cast<intptr_t>(hlvContainerGet(container, oid)))) ==
+             SQLITE_OK;
+    case HLV_TYPE_UINT32: case HLV_TYPE_UINT16: case HLV_TYPE_UINT8:
+      return sqlite3_bind_int64(stmt, index, static_cast<int64_t>(hlvContainerGet(container, oid))) == SQLITE_OK;
+    case HLV_TYPE_UINT64:
+      return sqlite3_bind_int64(stmt, index, static_cast<int64_t>(hlvContainerGetUint64(container, oid))) == SQLITE_OK;
+    case HLV_TYPE_DOUBLE:
+      return sqlite3_bind_double(stmt, index, hlvContainerGetDouble(container, oid)) == SQLITE_OK;
+    case HLV_TYPE_STRING: {
+      const char* text = hlvContainerInternalGetStr(container, oid);
+      return sqlite3_bind_text(stmt, index, text ? text : "", -1, SQLITE_STATIC) == SQLITE_OK;
+    }
+    case HLV_TYPE_BINARY: {
+      size_t length = 0;
+      const void* bytes = hlvContainerBinaryGet(container, oid, &length);
+      return sqlite3_bind_blob64(stmt, index, bytes ? bytes : "", bytes ? length : 0, SQLITE_STATIC) == SQLITE_OK;
+    }
+    default:
+      return sqlite3_bind_null(stmt, index) == SQLITE_OK;
+  }
+}
+
+void readColumn(sqlite3_stmt* stmt, int index, HLV_CONTAINER* container, HLV_CONTAINER_OID oid) {
+  if (sqlite3_column_type(stmt, index) == SQLITE_NULL) return;
+  switch (hlvContainerOidType(oid)) {
+    case HLV_TYPE_DOUBLE:
+      hlvContainerSetDouble(container, oid, sqlite3_column_double(stmt, index));
+      break;
+    case HLV_TYPE_STRING: {
+      const unsigned char* text = sqlite3_column_text(stmt, index);
+      hlvContainerSet(container, oid, text ? reinterpret_cast<const char*>(text) : "");
+      break;
+    }
+    case HLV_TYPE_BINARY: {
+      const void* bytes = sqlite3_column_blob(stmt, index);
+      hlvContainerBinarySet(container, oid, bytes, static_cast<size_t>(sqlite3_column_bytes(stmt, index)));
+      break;
+    }
+    case HLV_TYPE_UINT64:
+      hlvContainerSetUint64(container, oid, static_cast<uint64_t>(sqlite3_column_int64(stmt, index)));
+      break;
+    default:
+      _hlvContainerSetNumber(container, oid, static_cast<uint64_t>(sqlite3_column_int64(stmt, index)));
+      break;
+  }
+}
+
+// Whether the statement text is exactly one statement (blanks and ";" may follow).
+bool singleStatement(const char* tail) {
+  for (; tail && *tail; ++tail)
+    if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n' && *tail != ';') return false;
+  return true;
+}
+
+}  // namespace
+
+bool _hlvSqliteTableUpsert(hlvSqliteTable* table, HLV_CONTAINER* container) {
+  sqlite3_stmt* stmt = table->upsert.get();
+  StmtUse use(stmt);
+  for (size_t i = 0; i < table->columns.size(); ++i)
+    if (!bindColumn(stmt, static_cast<int>(i + 1), container, table->columns[i].oid)) return false;
+  if (sqlite3_step(stmt) == SQLITE_DONE) return true;
+  hlvLogError("SQLite table %s: cannot store a row: %s", table->name.c_str(), sqlite3_errmsg(table->ctx->db));
+  return false;
+}
+
+HLV_CONTAINER* _hlvSqliteRowFromStatement(hlvSqliteTable* table, sqlite3_stmt* stmt) {
+  HLV_CONTAINER* container = table->layout();
+  if (!container) return nullptr;
+  for (size_t i = 0; i < table->columns.size(); ++i)
+    readColumn(stmt, static_cast<int>(i), container, table->columns[i].oid);
+  hlvContainerModifiedClear(container);
+  return container;
+}
+
+HLV_CONTAINER* _hlvSqliteTableLoad(hlvSqliteTable* table, const std::string& key) {
+  sqlite3_stmt* stmt = table->selectKey.get();
+  StmtUse use(stmt);
+  sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_STATIC);
+  if (sqlite3_step(stmt) != SQLITE_ROW) return nullptr;
+  return _hlvSqliteRowFromStatement(table, stmt);
+}
+
+bool _hlvSqliteTableDeleteKey(hlvSqliteTable* table, const std::string& key, bool* deleted) {
+  sqlite3_stmt* stmt = table->deleteKey.get();
+  StmtUse use(stmt);
+  sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_STATIC);
+  bool ok = sqlite3_step(stmt) == SQLITE_DONE;
+  if (!ok) hlvLogError("SQLite table %s: cannot delete a row: %s", table->name.c_str(), sqlite3_errmsg(table->ctx->db));
+  if (deleted) *deleted = ok && sqlite3_changes(table->ctx->db) > 0;
+  return ok;
+}
+
+hlvSqliteTable* hlvSqliteTableOpen(hlvSqliteCtx* ctx, const char* tableName, HLV_CONTAINER_BUILDER layout,
+                                   int tableFlags) {
+  if (!ctx || !tableName || !layout) return nullptr;
+  if (!_hlvSqliteIsIdentifier(tableName)) {
+    hlvLogError("SQLite: table name '%s' is not a plain identifier", tableName);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> tablesLock(ctx->tablesMutex);
+  auto found = ctx->tables.find(_hlvSqliteFoldKey(tableName));
+  if (found != ctx->tables.end()) return found->second.get();
+
+  auto table = std::make_unique<hlvSqliteTable>();
+  table->ctx = ctx;
+  table->name = tableName;
+  table->layout = layout;
+  table->flags = tableFlags;
+  if (!readLayout(table.get())) return nullptr;
+  {
+    std::lock_guard<std::mutex> dbLock(ctx->dbMutex);
+    // Other tables' writes may wait in the open transaction: store them first,
+    // so that a failed schema change rolls back only itself.
+    if (!_hlvSqliteCommit(ctx) || !_hlvSqliteExec(ctx->db, "BEGIN IMMEDIATE;")) return nullptr;
+    bool ok = createOrAlter(table.get(), ctx->db);
+    _hlvSqliteExec(ctx->db, ok ? "COMMIT;" : "ROLLBACK;");
+    if (!ok || !prepareStatements(table.get(), ctx->db)) return nullptr;
+  }
+  _hlvSqliteWriterStart(table.get());
+  hlvSqliteTable* handle = table.get();
+  ctx->tables.emplace(_hlvSqliteFoldKey(tableName), std::move(table));
+  return handle;
+}
+
+int hlvSqliteTableInsert(hlvSqliteTable* table, HLV_CONTAINER* container, int tag) {
+  if (!table || !container) return 0;
+  const char* key = hlvContainerInternalGetStr(container, table->keyOid);
+  if (!key) {
+    hlvLogError("SQLite table %s: insert without a key", table->name.c_str());
+    return 0;
+  }
+  std::string keyText = key;
+  std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
+  _hlvSqliteTableFlushLocked(table);
+  if (!_hlvSqliteBegin(table->ctx) || !_hlvSqliteTableUpsert(table, container)) return 0;
+  _hlvSqliteRowsTakeInsert(table, container, keyText);
+  _hlvSqliteCommitSoon(table);
+  return 1;
+}
+
+int hlvSqliteTableKeyExists(hlvSqliteTable* table, const char* key, int tag) {
+  if (!table || !key) return 0;
+  std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
+  _hlvSqliteTableFlushLocked(table);
+  sqlite3_stmt* stmt = table->existsKey.get();
+  StmtUse use(stmt);
+  sqlite3_bind_text(stmt, 1, key, -1, SQLITE_STATIC);
+  return sqlite3_step(stmt) == SQLITE_ROW ? 1 : 0;
+}
+
+const char* hlvSqliteTableStr(hlvSqliteTable* table, const char* key, HLV_CONTAINER_OID oid, CStore* store) {
+  if (!table || !key || !store || hlvContainerOidType(oid) != HLV_TYPE_STRING) return nullptr;
+  std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
+  _hlvSqliteTableFlushLocked(table);
+  HLV_CONTAINER* row = _hlvSqliteTableLoad(table, key);
+  if (!row) return nullptr;
+  const char* text = store->strdup(hlvContainerInternalGetStr(row, oid));
+  hlvContainerFree(row);
+  return text;
+}
+
+int hlvSqliteTableDelete(hlvSqliteTable* table, const char* key) {
+  if (!table || !key) return 0;
+  std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
+  _hlvSqliteTableFlushLocked(table);
+  bool deleted = false;
+  if (!_hlvSqliteBegin(table->ctx) || !_hlvSqliteTableDeleteKey(table, key, &deleted)) return 0;
+  _hlvSqliteRowsMarkDeleted(table, key);
+  _hlvSqliteCommitSoon(table);
+  return deleted ? 1 : 0;
+}
+
+uint64_t hlvSqliteTableCount(hlvSqliteTable* table) {
+  if (!table) return 0;
+  std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
+  _hlvSqliteTableFlushLocked(table);
+  sqlite3_stmt* stmt = table->count.get();
+  StmtUse use(stmt);
+  return sqlite3_step(stmt) == SQLITE_ROW ? static_cast<uint64_t>(sqlite3_column_int64(stmt, 0)) : 0;
+}
+
+HLV_LIST* hlvSqliteTableGetAll(hlvSqliteTable* table) {
+  if (!table) return nullptr;
+  HLV_LIST* list = hlvContainerListCreate();
+  if (!list) return nullptr;
+  std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
+  _hlvSqliteTableFlushLocked(table);
+  sqlite3_stmt* stmt = table->selectAll.get();
+  StmtUse use(stmt);
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+    if (HLV_CONTAINER* row = _hlvSqliteRowFromStatement(table, stmt)) hlvListAdd(list, row);
+  if (rc != SQLITE_DONE) {
+    hlvLogError("SQLite table %s: cannot read the rows: %s", table->name.c_str(), sqlite3_errmsg(table->ctx->db));
+    hlvContainerListDestroy(list);
+    return nullptr;
+  }
+  return list;
+}
+
+std::unique_ptr<hlvSafeVector<std::string>> hlvSqliteTableKeyList(hlvSqliteTable* table, const char* statement,
+                                                                  int tag,
+                                                                  std::initializer_list<hlvSqliteValue> values) {
+  if (!table || !statement) return nullptr;
+  std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
+  _hlvSqliteTableFlushLocked(table);
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(table->ctx->db, statement, -1, &raw, &tail) != SQLITE_OK) {
+    hlvLogError("SQLite table %s: cannot prepare %s: %s", table->name.c_str(), statement,
+                sqlite3_errmsg(table->ctx->db));
+    return nullptr;
+  }
+  _hlvSqliteStmt stmt(raw);
+  if (!raw || !sqlite3_stmt_readonly(raw) || !singleStatement(tail) || sqlite3_column_count(raw) < 1) {
+    hlvLogError("SQLite table %s: refused a statement that is not one query: %s", table->name.c_str(), statement);
+    return nullptr;
+  }
+  int index = 1;
+  for (const auto& value : values) {
+    if (const auto* number = std::get_if<int64_t>(&value))
+      sqlite3_bind_int64(raw, index, *number);
+    else if (const auto* real = std::get_if<double>(&value))
+      sqlite3_bind_double(raw, index, *real);
+    else
+      sqlite3_bind_text(raw, index, std::get<std::string>(value).c_str(), -1, SQLITE_TRANSIENT);
+    ++index;
+  }
+  auto keys = std::make_unique<hlvSafeVector<std::string>>();
+  while (sqlite3_step(raw) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(raw, 0);
+    keys->push(text ? reinterpret_cast<const char*>(text) : "");
+  }
+  if (keys->size() == 0) return nullptr;
+  return keys;
+}
+
+const char* hlvSqliteTableName(hlvSqliteTable* table) { return table ? table->name.c_str() : "null"; }
+
+const char* hlvSqliteTableKeyName(hlvSqliteTable* table) { return table ? table->keyName.c_str() : "null"; }
+
+int hlvSqliteTableTriggerDrop(hlvSqliteTable* table, const char* eventName) {
+  if (!table || !eventName) return 0;
+  std::string trigger = table->name + "_" + eventName + "_trigger";
+  if (!_hlvSqliteIsIdentifier(trigger)) {
+    hlvLogError("SQLite table %s: trigger name '%s' is not a plain identifier", table->name.c_str(), trigger.c_str());
+    return 0;
+  }
+  std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
+  if (!_hlvSqliteCommit(table->ctx)) return 0;
+  return _hlvSqliteExec(table->ctx->db, "DROP TRIGGER IF EXISTS " + quoted(trigger) + ";") ? 1 : 0;
+}
+
+void hlvSqliteTableSetDeleteHook(hlvSqliteTable* table, HLV_SQLITE_DELETE_HOOK hook, void* user) {
+  if (!table) return;
+  std::lock_guard<std::mutex> lock(table->mutex);
+  table->deleteHook = hook;
+  table->deleteHookUser = user;
+}

@@ -1,0 +1,19 @@
+// Machine-wide facts and locks: the machine-wide named mutex, the number of
+// hardware threads and the age of this process.
+#pragma once
+
+// Waits for and takes the machine-wide mutex of that name: an exclusive
+// flock on "<base folder>/<lock folder>/<name>.lock", so that every process
+// of this user on the machine, and every thread of this one, queue on it.
+// False (with a log line) when the lock file cannot be made or locked.
+bool hlvSystemMutexLock(const char* name);
+// Releases the mutex that this process took under that name; false when it
+// holds none.
+bool hlvSystemMutexUnlock(const char* name);
+
+// Hardware threads of the machine, or the processor count of the system
+// information when the standard library does not know.
+unsigned hlvHardwareThreads();
+
+// Seconds since this process was started; -1 when that cannot be read.
+double hlvProcessUptimeSec();

@@ -1,0 +1,136 @@
+#include "halvex/util/text/keyed_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr size_t kMaxLineText = 4096;
+
+std::string localTimeText() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+std::string formatted(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (length <= 0) return {};
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+void hlvKeyedLog::append(const std::string& key, const std::string& line) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  whole_ += line;
+  byKey_[key] += line;
+  ++counts_[key];
+}
+
+std::string hlvKeyedLog::wholeText() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return whole_;
+}
+
+std::string hlvKeyedLog::keyText(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = byKey_.find(key);
+  return it == byKey_.end() ? std::string() : it->second;
+}
+
+size_t hlvKeyedLog::lineCount(const std::string& key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = counts_.find(key);
+  return it == counts_.end() ? 0 : it->second;
+}
+
+std::string hlvKeyedLog::toJson(int indent) const {
+  nlohmann::json out = nlohmann::json::object();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [key, text] : byKey_) out[key] = splitLines(text);
+  }
+  // Paths in the lines may hold bytes that are not UTF-8; a report must
+  // still come out.
+  return out.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void hlvKeyedLogPrintf(hlvKeyedLog* log, const char* key, const char* format, ...) {
+  if (!log || !key || !*key || !format) return;
+  va_list args;
+  va_start(args, format);
+  std::string text = formatted(format, args);
+  va_end(args);
+  std::string line = localTimeText() + " " + text;
+  if (line.empty() || line.back() != '\n') line += '\n';
+  log->append(key, line);
+}
+
+std::string hlvKeyedLogToJson(const hlvKeyedLog* log, int indent) {
+  return log ? log->toJson(indent) : std::string("{}");
+}
+
+size_t hlvKeyedLogLineCount(const hlvKeyedLog* log, const char* key) {
+  return log && key ? log->lineCount(key) : 0;
+}
+
+void hlvLogLines::add(std::string line) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lines_.push_back(std::move(line));
+}
+
+std::vector<std::string> hlvLogLines::lines() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lines_;
+}
+
+std::string hlvLogLines::text() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string out;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (i) out += '\n';
+    out += lines_[i];
+  }
+  return out;
+}
+
+void hlvLogLinesPrintf(hlvLogLines* lines, int type, const char* format, ...) {
+  if (!lines || !format) return;
+  va_list args;
+  va_start(args, format);
+  std::string text = formatted(format, args);
+  va_end(args);
+  if (text.size() > kMaxLineText) text.resize(kMaxLineText);
+  // The lines are joined with line feeds later; a trailing one would leave
+  // blank lines between them.
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  static const char* const levels[] = {"Info", "Warning", "Error"};
+  const char* level = type >= 0 && type <= 2 ? levels[type] : "Unknown";
+  lines->add("[" + localTimeText() + "] [" + level + "] " + text);
+}
+
+std::string hlvLogLinesText(const hlvLogLines* lines) { return lines ? lines->text() : std::string(); }

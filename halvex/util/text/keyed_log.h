@@ -1,0 +1,55 @@
+// In-memory text logs of one transfer run.
+//
+// hlvKeyedLog: one whole stream plus one stream per key ("Error", "Hash",
+// ...), so that a report can show each topic on its own and count errors.
+// hlvLogLines: a vector of "[time] [level] text" lines.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class hlvKeyedLog {
+ public:
+  void append(const std::string& key, const std::string& line);
+  std::string wholeText() const;
+  std::string keyText(const std::string& key) const;
+  size_t lineCount(const std::string& key) const;
+  // Members = keys, each an array of that key's lines.
+  std::string toJson(int indent) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::string whole_;
+  std::map<std::string, std::string> byKey_;
+  std::map<std::string, size_t> counts_;
+};
+
+// Formats one line that starts with the local time "%Y-%m-%d %H:%M:%S" and
+// appends it to the whole stream and the key's stream; nothing for a null
+// log or an empty key.
+void hlvKeyedLogPrintf(hlvKeyedLog* log, const char* key, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+std::string hlvKeyedLogToJson(const hlvKeyedLog* log, int indent);
+size_t hlvKeyedLogLineCount(const hlvKeyedLog* log, const char* key);
+
+enum HLV_LOG_LINE_TYPE { HLV_LOG_LINE_INFO = 0, HLV_LOG_LINE_WARNING = 1, HLV_LOG_LINE_ERROR = 2 };
+
+class hlvLogLines {
+ public:
+  void add(std::string line);
+  std::vector<std::string> lines() const;
+  std::string text() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// Appends "[time] [Info] text" ("Warning" 1, "Error" 2, "Unknown" for other
+// types); the formatted text is cut at 4096 bytes.
+void hlvLogLinesPrintf(hlvLogLines* lines, int type, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// All lines joined with line feeds.
+std::string hlvLogLinesText(const hlvLogLines* lines);

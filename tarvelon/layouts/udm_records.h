@@ -1,0 +1,151 @@
+// The records of the UDM transfer engine and of the project sync client.
+#pragma once
+
+#include "tarvelon/layouts/layout_macros.h"
+
+// UDM_TRANSFER (95 slots): one upload or download, also the payload of every
+// UDM request. Slot 0x10050 is set to 1 and slot 0x10054 gets bits 0x1 and
+// 0x4 when the engine makes a record; type-9 slots are local pointers. The
+// flag, option, state and type slots carry "_OID" because the bare names are
+// those of their value enumerations.
+#define TARVELON_UDM_TRANSFER_FIELDS(X) \
+  X(UDM_TRANSFER_UID, 0x70000, "UID", 16) \
+  X(UDM_TRANSFER_USER_ID2, 0x70001, "UserId2", 0) \
+  X(UDM_TRANSFER_CID, 0x70002, "CID", 0) \
+  X(UDM_TRANSFER_KXD, 0x70003, "KXD", 0) \
+  X(UDM_TRANSFER_LID, 0x70004, "LID", 0) \
+  X(UDM_TRANSFER_USERNAME, 0x70005, "Username", 0) \
+  X(UDM_TRANSFER_USER_ID1, 0x70006, "UserId1", 0) \
+  X(UDM_TRANSFER_JOB_RECORD, 0x60007, "JobRecord", 0) \
+  X(UDM_TRANSFER_REQUEST_COMMAND, 0x10008, "RequestCommand", 0) \
+  X(UDM_TRANSFER_STUDIO_NAME, 0x70009, "StudioName", 0) \
+  X(UDM_TRANSFER_SOURCE_SIZE, 0xA000B, "SourceSize", 0) \
+  X(UDM_TRANSFER_TRANSFER_SIZE, 0xA000C, "TransferSize", 0) \
+  X(UDM_TRANSFER_BYTES_TRANSFERRED, 0xA000D, "BytesTransferred", 0) \
+  X(UDM_TRANSFER_FLAGS_OID, 0x1000E, "Flags", 0) \
+  X(UDM_TRANSFER_MAX_TRANSFER_STREAMS, 0x1000F, "MaxTransferStreams", 0) \
+  X(UDM_TRANSFER_FILE_LIST, 0x60010, "FileList", 0) \
+  X(UDM_TRANSFER_NUM_THREADS_RUNNING, 0x10011, "NumThreadsRunning", 0) \
+  X(UDM_TRANSFER_STATE_OID, 0x10012, "State", 0) \
+  X(UDM_TRANSFER_SOURCE_PATH, 0x70013, "SourcePath", 0) \
+  X(UDM_TRANSFER_TARGET_PATH, 0x70014, "TargetPath", 0) \
+  X(UDM_TRANSFER_SERVER_HOST, 0x70015, "ServerHost", 0) \
+  X(UDM_TRANSFER_SERVER_PORT, 0x10016, "ServerPort", 0) \
+  X(UDM_TRANSFER_QUEUE_POSITION, 0x10017, "QueuePosition", 0) \
+  X(UDM_TRANSFER_REQUEST_QUEUE_TIME, 0x10018, "RequestQueueTime", 0) \
+  X(UDM_TRANSFER_TRANSFER_PASSPHRASE, 0x70019, "TransferPassphrase", 0) \
+  X(UDM_TRANSFER_PCT_COMPLETE, 0x1001A, "PctComplete", 0) \
+  X(UDM_TRANSFER_NUM_TICKLES, 0x1001B, "NumTickles", 0) \
+  X(UDM_TRANSFER_SERVER_TIME, 0x1001C, "ServerTime", 0) \
+  X(UDM_TRANSFER_HOSTNAME, 0x7001D, "Hostname", 0) \
+  X(UDM_TRANSFER_TRANSFER_FILE, 0x7001E, "TransferFile", 0) \
+  X(UDM_TRANSFER_START_TIME, 0x10021, "StartTime", 0) \
+  X(UDM_TRANSFER_ETA, 0x70022, "Eta", 0) \
+  X(UDM_TRANSFER_REMAINING_TIME, 0x10023, "RemainingTime", 0) \
+  X(UDM_TRANSFER_TYPE_OID, 0x10024, "Type", 0) \
+  X(UDM_TRANSFER_OPTIONS_OID, 0x10025, "Options", 0) \
+  X(UDM_TRANSFER_LAST_STATUS, 0x10026, "LastStatus", 0) \
+  X(UDM_TRANSFER_TRANSFER_ID, 0x70027, "TransferId", 0) \
+  X(UDM_TRANSFER_TICKLE_TIME, 0x10028, "TickleTime", 0) \
+  X(UDM_TRANSFER_SESSION_ID, 0x70029, "SessionId", 0) \
+  X(UDM_TRANSFER_CUR_TRANSFER_STREAMS, 0x1002A, "CurTransferStreams", 0) \
+  X(UDM_TRANSFER_TRANSFER_RATE_BPS, 0x8002B, "TransferRateBps", 0) \
+  X(UDM_TRANSFER_PKT_BYTES_UPLOADED, 0xA002C, "PktBytesUploaded", 0) \
+  X(UDM_TRANSFER_TRANSFER_TIME, 0x1002D, "TransferTime", 0) \
+  X(UDM_TRANSFER_TRANSFER_LIMIT_KBPS, 0x1002F, "TransferLimitKbps", 0) \
+  X(UDM_TRANSFER_PRIORITY, 0x10030, "Priority", 0) \
+  X(UDM_TRANSFER_COMPLETION_CALLBACK, 0x90031, "CompletionCallback", 0) \
+  X(UDM_TRANSFER_CALLBACK_ARGUMENT, 0x90032, "CallbackArgument", 0) \
+  X(UDM_TRANSFER_USER_VALUE, 0x10033, "UserValue", 0) \
+  X(UDM_TRANSFER_CLIENT_STATUS_TIME, 0x10034, "ClientStatusTime", 0) \
+  X(UDM_TRANSFER_DELETION_REASON, 0x70035, "DeletionReason", 0) \
+  X(UDM_TRANSFER_USER_TEXT, 0x70036, "UserText", 0) \
+  X(UDM_TRANSFER_MAX_TRANSFER_RATE_BPS, 0x80037, "MaxTransferRateBps", 0) \
+  X(UDM_TRANSFER_PACKET_LIST, 0x90038, "PacketList", 0) \
+  X(UDM_TRANSFER_PACKET_NUMBER_QUEUE, 0x90039, "PacketNumberQueue", 0) \
+  X(UDM_TRANSFER_MAX_USER_TRANSFERS, 0x1003A, "MaxUserTransfers", 0) \
+  X(UDM_TRANSFER_TRANSFER_GRANT_TIME, 0x1003B, "TransferGrantTime", 0) \
+  X(UDM_TRANSFER_PROTOCOL, 0x1003C, "Protocol", 0) \
+  X(UDM_TRANSFER_CLOUD_ROOT_FOLDER, 0x7003D, "CloudRootFolder", 0) \
+  X(UDM_TRANSFER_CLOUD_JOB_FOLDER, 0x7003E, "CloudJobFolder", 0) \
+  X(UDM_TRANSFER_COMPRESSION_STATUS, 0x70040, "CompressionStatus", 0) \
+  X(UDM_TRANSFER_NUM_USER_CORES, 0x10041, "NumUserCores", 0) \
+  X(UDM_TRANSFER_PROCESS_ID, 0x10042, "ProcessId", 0) \
+  X(UDM_TRANSFER_MAX_CLIENT_COMP_TASKS, 0x10044, "MaxClientCompTasks", 0) \
+  X(UDM_TRANSFER_COMPRESSION_SIZE, 0xA0045, "CompressionSize", 0) \
+  X(UDM_TRANSFER_COMPRESSION_TIME, 0x10046, "CompressionTime", 0) \
+  X(UDM_TRANSFER_COMPRESSION_LAST_SIZE, 0xA0047, "CompressionLastSize", 0) \
+  X(UDM_TRANSFER_COMPRESSION_FILE, 0x70048, "CompressionFile", 0) \
+  X(UDM_TRANSFER_ERROR_COUNT, 0x10049, "ErrorCount", 0) \
+  X(UDM_TRANSFER_THREAD_LAST_UPDATE, 0x1004A, "ThreadLastUpdate", 0) \
+  X(UDM_TRANSFER_QUEUE_NUM_SIZE, 0x1004B, "QueueNumSize", 0) \
+  X(UDM_TRANSFER_FIXED_50, 0x10050, nullptr, 0) \
+  X(UDM_TRANSFER_COMPRESSION_SAVING, 0x80052, "CompressionSaving", 0) \
+  X(UDM_TRANSFER_STAGING_RETRY_TIME, 0x10053, "StagingRetryTime", 0) \
+  X(UDM_TRANSFER_FIXED_FLAGS_54, 0x10054, nullptr, 0) \
+  X(UDM_TRANSFER_SOURCE_FILE_HANDLE, 0x90056, "SourceFileHandle", 0) \
+  X(UDM_TRANSFER_FILE_CONTENT, 0x60057, "FileContent", 0) \
+  X(UDM_TRANSFER_CLIENT_TYPE, 0x10058, "ClientType", 0) \
+  X(UDM_TRANSFER_CONNECT_TIME, 0x10059, "ConnectTime", 0)
+TARVELON_UDM_TRANSFER_FIELDS(TARVELON_OID_CONSTANT)
+constexpr uint32_t UDM_TRANSFER_SLOT_COUNT = 95;
+HLV_CONTAINER* tarvelonContainerUdmTransfer();
+
+// UDM_SERVER_ENTRY (12 slots): per-server counters of the engine.
+#define TARVELON_UDM_SERVER_ENTRY_FIELDS(X) \
+  X(UDM_SERVER_ENTRY_HOST, 0x70000, nullptr, 16) \
+  X(UDM_SERVER_ENTRY_RUNNING_UPLOADS, 0x10001, nullptr, 0) \
+  X(UDM_SERVER_ENTRY_RUNNING_DOWNLOADS, 0x10002, nullptr, 0) \
+  X(UDM_SERVER_ENTRY_UPLOAD_RETRY_AFTER, 0x10003, nullptr, 0) \
+  X(UDM_SERVER_ENTRY_DOWNLOAD_RETRY_AFTER, 0x10004, nullptr, 0)
+TARVELON_UDM_SERVER_ENTRY_FIELDS(TARVELON_OID_CONSTANT)
+constexpr uint32_t UDM_SERVER_ENTRY_SLOT_COUNT = 12;
+HLV_CONTAINER* tarvelonContainerUdmServer();
+
+// UDM_SYNC_HEAD: a smart-cache folder, also the smart-sync request.
+#define TARVELON_UDM_SYNC_HEAD_FIELDS(X) \
+  X(UDM_SYNC_HEAD_KEY, 0x70000, "Key", 16) \
+  X(UDM_SYNC_HEAD_CID, 0x70001, "CID", 0) \
+  X(UDM_SYNC_HEAD_STATE, 0x10002, "State", 0) \
+  X(UDM_SYNC_HEAD_SERVER_PATH, 0x70003, "ServerPath", 0) \
+  X(UDM_SYNC_HEAD_USER_PATH, 0x70004, "UserPath", 0) \
+  X(UDM_SYNC_HEAD_NUM_FILES, 0x10005, "NumFiles", 0) \
+  X(UDM_SYNC_HEAD_TOTAL_SIZE, 0xA0006, "TotalSize", 0) \
+  X(UDM_SYNC_HEAD_STATUS, 0x10007, "Status", 0) \
+  X(UDM_SYNC_HEAD_FLAGS, 0x10008, "Flags", 0) \
+  X(UDM_SYNC_HEAD_LAST_ACCESS, 0x1000A, "LastAccess", 0) \
+  X(UDM_SYNC_HEAD_REF_COUNT, 0x1000B, "RefCount", 0) \
+  X(UDM_SYNC_HEAD_RENDER_REF_COUNT, 0x1000C, "RenderRefCount", 0) \
+  X(UDM_SYNC_HEAD_JOB_QID, 0x7000F, nullptr, 0) \
+  X(UDM_SYNC_HEAD_JOB_ID, 0x70010, nullptr, 0) \
+  X(UDM_SYNC_HEAD_LID, 0x70014, "LID", 0) \
+  X(UDM_SYNC_HEAD_KXD, 0x70015, "KXD", 0)
+TARVELON_UDM_SYNC_HEAD_FIELDS(TARVELON_OID_CONSTANT)
+HLV_CONTAINER* tarvelonContainerUdmSyncHead();
+
+// UDM_SYNC_FILE (9 slots): one file of a sync file list.
+#define TARVELON_UDM_SYNC_FILE_FIELDS(X) \
+  X(UDM_SYNC_FILE_KEY, 0x70000, "Key", 16) \
+  X(UDM_SYNC_FILE_PARENT_KEY, 0x70001, "ParentKey", 0) \
+  X(UDM_SYNC_FILE_REF_PATH_UTF8, 0x60002, "RefPathUtf8", 0) \
+  X(UDM_SYNC_FILE_MOD_TIME, 0x10003, "ModTime", 0) \
+  X(UDM_SYNC_FILE_SIZE, 0xA0004, "Size", 0) \
+  X(UDM_SYNC_FILE_FLAGS, 0x10005, "Flags", 0) \
+  X(UDM_SYNC_FILE_SHA1, 0x70006, "Sha1", 0) \
+  X(UDM_SYNC_FILE_USER_PATH_SHA1, 0x70007, "UserPathSha1", 0) \
+  X(UDM_SYNC_FILE_LAST_ACCESS, 0x10008, "LastAccess", 0)
+TARVELON_UDM_SYNC_FILE_FIELDS(TARVELON_OID_CONSTANT)
+constexpr uint32_t UDM_SYNC_FILE_SLOT_COUNT = 9;
+HLV_CONTAINER* tarvelonContainerUdmSyncFile();
+
+// UDM_SYNC_CLIENT_FILE (6 slots): a row of the sync client's hash database.
+#define TARVELON_UDM_SYNC_CLIENT_FILE_FIELDS(X) \
+  X(UDM_SYNC_CLIENT_FILE_KEY, 0x70000, "Key", 16) \
+  X(UDM_SYNC_CLIENT_FILE_SHA1_FILE, 0x70001, "Sha1File", 64) \
+  X(UDM_SYNC_CLIENT_FILE_PATH_UTF8, 0x60002, "PathUtf8", 0) \
+  X(UDM_SYNC_CLIENT_FILE_MOD_TIME, 0x10003, "ModTime", 0) \
+  X(UDM_SYNC_CLIENT_FILE_SIZE, 0xA0004, "Size", 0) \
+  X(UDM_SYNC_CLIENT_FILE_LAST_ACCESS_TIME, 0x10005, "LastAccessTime", 0)
+TARVELON_UDM_SYNC_CLIENT_FILE_FIELDS(TARVELON_OID_CONSTANT)
+constexpr uint32_t UDM_SYNC_CLIENT_FILE_SLOT_COUNT = 6;
+HLV_CONTAINER* tarvelonContainerUdmSyncClientFile();

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "halvex/util/paths/dir_scan.h"
+#include "halvex/util/paths/paths.h"
+#include "halvex/util/text/strings.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+std::u16string W(const std::string& text) { return hlvUtf8ToWide(text); }
+
+}  // namespace
+
+TEST(WidePaths, NameParentAndStem) {
+  EXPECT_EQ(hlvPathFileName("C:\\proj\\scene.v1.mb"), "scene.v1.mb");
+  EXPECT_EQ(hlvPathFileName("/a/b"), "b");
+  EXPECT_EQ(hlvPathFileName("plain"), "plain");
+  EXPECT_EQ(hlvPathFileNameW(u"/a\\b/c.txt"), u"c.txt");
+  EXPECT_EQ(hlvPathStem("/x/scene.v1.mb"), "scene.v1");
+  EXPECT_EQ(hlvPathStem("/x/.hidden"), ".hidden");
+  EXPECT_EQ(hlvPathStem("/x/noext"), "noext");
+  EXPECT_EQ(hlvPathParentW(u"/a/b/c.txt"), u"/a/b");
+  EXPECT_EQ(hlvPathParentW(u"/a/b//"), u"/a");
+  EXPECT_EQ(hlvPathParentW(u"/a"), u"/");
+  EXPECT_EQ(hlvPathParentW(u"name"), u"");
+}
+
+TEST(WidePaths, PosixWindowsAndQuoting) {
+  EXPECT_EQ(hlvPathToPosix("C:\\Projects\\a b\\f.txt"), "/C/Projects/a b/f.txt");
+  EXPECT_EQ(hlvPathToPosix("rel\\x"), "/rel/x");
+  EXPECT_EQ(hlvPathToPosix("/already"), "/already");
+  EXPECT_EQ(hlvPathToWindows("/srv/job/f.exr"), "\\srv\\job\\f.exr");
+  EXPECT_EQ(hlvQuotedPathW(u"\"/a b/c\""), u"\"\\a b\\c\"");
+  EXPECT_EQ(hlvQuotedPathW(u"/ab/c"), u"\\ab\\c");
+  EXPECT_EQ(hlvUnquoteW(u"'\"/a'b\"'"), u"/ab");
+}
+
+TEST(WidePaths, RelativeBelowTheBaseOnly) {
+  EXPECT_EQ(hlvRelativePath(u"/base/sub/file.ext", u"/base"), u"sub/file.ext");
+  EXPECT_EQ(hlvRelativePath(u"/base/sub/file.ext", u"/base/"), u"sub/file.ext");
+  EXPECT_EQ(hlvRelativePath(u"/base", u"/base"), u"");
+  EXPECT_EQ(hlvRelativePath(u"/other/f", u"/base"), u"");  // never "../other/f"
+  EXPECT_EQ(hlvRelativePath(u"relative/f", u"/base"), u"");
+
+  EXPECT_EQ(hlvRelativePathW(u"\"/base\"", u"/base/sub/f"), u"sub/f");
+  EXPECT_EQ(hlvRelativePathW(u"/base", u"/base/sub/../f"), u"f");
+  EXPECT_EQ(hlvRelativePathW(u"/base", u"/base"), u".");
+  EXPECT_EQ(hlvRelativePathW(u"/base", u"/base2/f"), u"");
+  EXPECT_EQ(hlvRelativePathW(u"/base/sub", u"/base/f"), u"");
+}
+
+TEST(WidePaths, FilesFoldersAndBytes) {
+  TempDir dir;
+  std::string file = dir.file("deep/er/f.bin");
+  ASSERT_TRUE(hlvCreateDirectoriesW(W(file)));
+  ASSERT_TRUE(hlvCreateDirectoriesW(W(file)));  // already there
+  EXPECT_TRUE(hlvIsDirectoryW(W(dir.file("deep/er"))));
+  ASSERT_TRUE(writeTestFile(file, std::string("ab\0c", 4)));
+  EXPECT_EQ(hlvFileSizeW(W(file)), 4);
+  EXPECT_EQ(hlvFileSizeW(W(dir.file("deep"))), -1);
+  EXPECT_EQ(hlvFileSizeW(W(dir.file("missing"))), -1);
+  EXPECT_TRUE(hlvPathExistsW(W(file)));
+  EXPECT_FALSE(hlvPathExistsW(W(dir.file("missing"))));
+  EXPECT_FALSE(hlvIsDirectoryW(W(file)));
+
+  auto bytes = hlvReadFileBytes(W(file));
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), std::string("ab\0c", 4));
+  EXPECT_FALSE(hlvReadFileBytes(W(dir.file("missing"))));
+
+  ASSERT_TRUE(writeTestFile(dir.file("blocker"), "x"));
+  EXPECT_FALSE(hlvCreateDirectoriesW(W(dir.file("blocker/sub/f"))));
+}
+
+TEST(WidePaths, RandomFileAndRemoval) {
+  TempDir dir;
+  std::string file = dir.file("r.bin");
+  ASSERT_TRUE(hlvWriteRandomFile(file, 200000));
+  EXPECT_EQ(readTestFile(file).size(), 200000u);
+  ASSERT_TRUE(hlvWriteRandomFile(file, 3));
+  EXPECT_EQ(readTestFile(file).size(), 3u);
+  EXPECT_FALSE(hlvWriteRandomFile(dir.file("no/such/folder/f"), 3));
+  EXPECT_TRUE(hlvRemoveFileRetry(file, 60));
+  EXPECT_FALSE(hlvPathExistsW(W(file)));
+}
+
+class DirScanTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  void SetUp() override {
+    ASSERT_TRUE(hlvCreateDirectoriesW(W(dir.file("root/sub/deeper/x"))));
+    ASSERT_TRUE(writeTestFile(dir.file("root/a.txt"), "12345"));
+    ASSERT_TRUE(writeTestFile(dir.file("root/sub/b.txt"), "12"));
+    ASSERT_TRUE(writeTestFile(dir.file("root/sub/deeper/c.txt"), ""));
+  }
+  static std::set<std::u16string> drain(hlvFileQueue& queue) {
+    std::set<std::u16string> paths;
+    std::u16string path;
+    while (queue.tryPop(path)) paths.insert(path);
+    return paths;
+  }
+};
+
+TEST_F(DirScanTest, RecursiveWalkPushesFilesWithSizesAndCloses) {
+  hlvFileQueue queue;
+  EXPECT_EQ(hlvDirScanToQueue(W(dir.file("root")), queue, true), 3u);
+  EXPECT_TRUE(queue.isClosed());
+  EXPECT_EQ(queue.totalBytes(), 7u);
+  EXPECT_EQ(drain(queue), (std::set<std::u16string>{W(dir.file("root/a.txt")), W(dir.file("root/sub/b.txt")),
+                                                     W(dir.file("root/sub/deeper/c.txt"))}));
+}
+
+TEST_F(DirScanTest, FlatWalkStaysInTheFolder) {
+  hlvFileQueue queue;
+  EXPECT_EQ(hlvDirScanToQueue(W(dir.file("root")), queue, false), 1u);
+  EXPECT_TRUE(queue.isClosed());
+  EXPECT_EQ(drain(queue), std::set<std::u16string>{W(dir.file("root/a.txt"))});
+}
+
+TEST_F(DirScanTest, PlainFileLeavesTheQueueOpenMissingFolderCloses) {
+  hlvFileQueue fileQueue;
+  EXPECT_EQ(hlvDirScanToQueue(W(dir.file("root/a.txt")), fileQueue, true), 0u);
+  EXPECT_FALSE(fileQueue.isClosed());
+
+  hlvFileQueue missingQueue;
+  EXPECT_EQ(hlvDirScanToQueue(W(dir.file("missing")), missingQueue, true), 0u);
+  EXPECT_TRUE(missingQueue.isClosed());
+}
+
+// Runs the scan in a child process without root's right to read every
+// folder, and reports (closed, count) through the exit status.
+static std::pair<bool, size_t> scanAsUnprivileged(const std::string& folder) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(255);
+    hlvFileQueue queue;
+    size_t count = hlvDirScanToQueue(W(folder), queue, true);
+    _exit((queue.isClosed() ? 1 : 0) | static_cast<int>(std::min<size_t>(count, 100) << 1));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+  return {(code & 1) != 0, static_cast<size_t>(code >> 1)};
+}
+
+TEST_F(DirScanTest, UnreadableSubFolderStillClosesTheQueue) {
+  // The unprivileged child must reach the tree, but not the locked folder.
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  runTestCommand("chmod -R a+rX " + dir.path());
+  std::string locked = dir.file("root/sub/deeper");
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  auto [closed, count] = scanAsUnprivileged(dir.file("root"));
+  chmod(locked.c_str(), 0755);
+  EXPECT_TRUE(closed);
+  EXPECT_LT(count, 3u);
+}

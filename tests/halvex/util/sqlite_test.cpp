@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "halvex/container/container.h"
+#include "halvex/container/container_list.h"
+#include "halvex/core/list.h"
+#include "halvex/core/store.h"
+#include "halvex/util/sqlite/sqlite.h"
+#include "halvex/util/text/strings.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+// The hash-cache row of the sync clients.
+constexpr HLV_CONTAINER_OID kKey = 0x70000, kSha1File = 0x70001, kPathUtf8 = 0x60002, kModTime = 0x10003,
+                            kSize = 0xA0004, kLastAccessTime = 0x10005, kExtra = 0x80006, kUnnamed = 0x10007;
+
+const HLV_CONTAINER_FIELD kSyncClientFileFields[] = {
+    {kKey, "Key", 16},           {kSha1File, "Sha1File", 64}, {kPathUtf8, "PathUtf8", 0},
+    {kModTime, "ModTime", 0},    {kSize, "Size", 0},          {kLastAccessTime, "LastAccessTime", 0},
+};
+const HLV_CONTAINER_LAYOUT kSyncClientFile = {"UDM_SYNC_CLIENT_FILE", 0, kSyncClientFileFields,
+                                              std::size(kSyncClientFileFields)};
+HLV_CONTAINER* syncClientFile() { return hlvContainerCreateLayout(&kSyncClientFile); }
+
+// The same layout after it gained two objects, one of them unnamed.
+const HLV_CONTAINER_FIELD kGrownFields[] = {
+    {kKey, "Key", 16},        {kSha1File, "Sha1File", 64}, {kPathUtf8, "PathUtf8", 0},
+    {kModTime, "ModTime", 0}, {kSize, "Size", 0},          {kLastAccessTime, "LastAccessTime", 0},
+    {kExtra, "Ratio", 0},     {kUnnamed, nullptr, 0},
+};
+const HLV_CONTAINER_LAYOUT kGrown = {"UDM_SYNC_CLIENT_FILE", 0, kGrownFields, std::size(kGrownFields)};
+HLV_CONTAINER* grownSyncClientFile() { return hlvContainerCreateLayout(&kGrown); }
+
+const HLV_CONTAINER_FIELD kBadNameFields[] = {{kKey, "Key", 16}, {kModTime, "Mod Time\"; DROP", 0}};
+const HLV_CONTAINER_LAYOUT kBadName = {"BAD", 0, kBadNameFields, std::size(kBadNameFields)};
+HLV_CONTAINER* badNameLayout() { return hlvContainerCreateLayout(&kBadName); }
+
+HLV_CONTAINER* row(const std::string& key, uint32_t modTime, uint64_t size, uint32_t lastAccess) {
+  HLV_CONTAINER* c = syncClientFile();
+  hlvContainerSet(c, kKey, key.c_str());
+  hlvContainerSet(c, kSha1File, ("SHA" + key).c_str());
+  hlvContainerBinarySet(c, kPathUtf8, "/p\0x", 4);
+  hlvContainerSet(c, kModTime, modTime);
+  hlvContainerSetUint64(c, kSize, size);
+  hlvContainerSet(c, kLastAccessTime, lastAccess);
+  return c;
+}
+
+class SqliteTableTest : public HomeTest {
+ protected:
+  std::string path;
+  hlvSqliteCtx* ctx = nullptr;
+  hlvSqliteTable* table = nullptr;
+
+  void SetUp() override {
+    HomeTest::SetUp();
+    path = home() + "/sqldb_test.db";
+    open(syncClientFile);
+  }
+  void TearDown() override {
+    hlvSqliteCtxClose(ctx);
+    HomeTest::TearDown();
+  }
+  void open(HLV_CONTAINER_BUILDER layout) {
+    ctx = hlvSqliteCtxOpen("SQLITE_TEST", path.c_str(), HLV_SQLITE_COMPACT | HLV_SQLITE_PERFORMANCE);
+    ASSERT_TRUE(ctx);
+    table = hlvSqliteTableOpen(ctx, "SYNC_CLIENT_TABLE", layout, 0);
+    ASSERT_TRUE(table);
+  }
+  void reopen(HLV_CONTAINER_BUILDER layout = syncClientFile) {
+    hlvSqliteCtxClose(ctx);
+    ctx = nullptr;
+    open(layout);
+  }
+  void insert(const std::string& key, uint32_t modTime, uint64_t size, uint32_t lastAccess) {
+    HLV_CONTAINER* c = row(key, modTime, size, lastAccess);
+    ASSERT_EQ(hlvSqliteTableInsert(table, c), 1);
+    hlvContainerFree(c);
+  }
+};
+
+}  // namespace
+
+TEST_F(SqliteTableTest, KeysMatchWithoutLetterCaseAndValuesRoundTrip) {
+  const uint64_t big = 0xF000000000000001ull;  // above 2^63
+  insert("ABCDEF", 1700000000, big, 42);
+  EXPECT_EQ(hlvSqliteTableKeyExists(table, "abcdef"), 1);
+  EXPECT_EQ(hlvSqliteTableKeyExists(table, "abcdeg"), 0);
+  insert("abcdef", 5, 6, 7);  // the same row, replaced
+  EXPECT_EQ(hlvSqliteTableCount(table), 1u);
+  insert("AbCdEf", 1700000000, big, 42);
+  reopen();
+
+  hlvSqliteRow* r = hlvSqliteRowGet(table, "abcDEF");
+  ASSERT_TRUE(r);
+  EXPECT_STREQ(hlvSqliteRowGetStr(r, kSha1File), "SHAAbCdEf");
+  EXPECT_EQ(hlvSqliteRowGetUint(r, kModTime), 1700000000u);
+  EXPECT_EQ(hlvSqliteRowGetUint64(r, kSize), big);
+  size_t length = 0;
+  const void* bytes = hlvContainerBinaryGet(hlvSqliteRowContainer(r), kPathUtf8, &length);
+  ASSERT_EQ(length, 4u);
+  EXPECT_EQ(std::string(static_cast<const char*>(bytes), 4), std::string("/p\0x", 4));
+  hlvSqliteRowRelease(r);
+
+  CStore store;
+  EXPECT_STREQ(hlvSqliteTableStr(table, "ABCDEF", kSha1File, &store), "SHAAbCdEf");
+  EXPECT_EQ(hlvSqliteTableStr(table, "missing", kSha1File, &store), nullptr);
+  EXPECT_EQ(hlvSqliteTableStr(table, "ABCDEF", kModTime, &store), nullptr);
+}
+
+TEST_F(SqliteTableTest, RowChangesAreWrittenBackAndSurviveReopen) {
+  insert("K1", 10, 100, 1000);
+  hlvSqliteRow* r = hlvSqliteRowGet(table, "k1");
+  ASSERT_TRUE(r);
+  hlvSqliteRow* again = hlvSqliteRowGet(table, "K1");
+  EXPECT_EQ(again, r);  // one cached row object per key
+  EXPECT_EQ(hlvSqliteRowSetUint(r, kLastAccessTime, 2000), 1);
+  EXPECT_EQ(hlvSqliteRowSetStr(r, kSha1File, "NEWHASH"), 1);
+  EXPECT_EQ(hlvSqliteRowSetValue(r, kSize, 0xFFFFFFFFFFFFFFFFull), 1);
+  EXPECT_EQ(hlvSqliteRowSetStr(r, kKey, "other"), 0);  // the key stays
+  hlvSqliteRowRelease(again);
+  hlvSqliteRowRelease(r);
+
+  // A row that did not exist is created by the first get.
+  hlvSqliteRow* fresh = hlvSqliteRowGet(table, "NEW");
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(hlvSqliteRowGetStr(fresh, kSha1File), nullptr);
+  hlvSqliteRowSetUint(fresh, kModTime, 0x8000000Fu);
+  hlvSqliteRowBitsClear(fresh, kModTime, 0xF);
+  hlvSqliteRowRelease(fresh);
+  // Only read, never changed: not stored.
+  hlvSqliteRowRelease(hlvSqliteRowGet(table, "ONLY_READ"));
+
+  reopen();
+  hlvSqliteRow* back = hlvSqliteRowGet(table, "K1");
+  EXPECT_EQ(hlvSqliteRowGetUint(back, kLastAccessTime), 2000u);
+  EXPECT_STREQ(hlvSqliteRowGetStr(back, kSha1File), "NEWHASH");
+  EXPECT_EQ(hlvSqliteRowGetUint64(back, kSize), 0xFFFFFFFFFFFFFFFFull);
+  hlvSqliteRowRelease(back);
+  EXPECT_EQ(hlvSqliteTableKeyExists(table, "new"), 1);
+  EXPECT_EQ(hlvSqliteTableKeyExists(table, "ONLY_READ"), 0);
+  hlvSqliteRow* created = hlvSqliteRowGet(table, "new");
+  EXPECT_EQ(hlvSqliteRowGetUint(created, kModTime), 0x80000000u);
+  hlvSqliteRowRelease(created);
+}
+
+TEST_F(SqliteTableTest, WriteBackThreadStoresWithoutAnyFurtherCall) {
+  hlvSqliteRow* r = hlvSqliteRowGet(table, "BACKGROUND");
+  hlvSqliteRowSetUint(r, kModTime, 77);
+  hlvSqliteRowRelease(r);
+  // A second connection sees the row once the write-back thread ran.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  int found = 0;
+  for (int tries = 0; tries < 500 && !found; ++tries) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT ModTime FROM SYNC_CLIENT_TABLE WHERE Key = 'background';", -1, &stmt,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+      found = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  sqlite3_close(db);
+  EXPECT_EQ(found, 77);
+}
+
+TEST_F(SqliteTableTest, RowDeleteRemovesTheRowWhenReleased) {
+  static std::vector<std::string> hooked;
+  hooked.clear();
+  hlvSqliteTableSetDeleteHook(table, [](hlvSqliteTable* t, HLV_CONTAINER* c, void*) {
+    hooked.push_back(hlvContainerInternalGetStr(c, kKey));
+    EXPECT_EQ(hlvSqliteTableKeyExists(t, hooked.back().c_str()), 1);  // still there while held
+  }, nullptr);
+  insert("GONE", 1, 2, 3);
+  insert("STAYS", 1, 2, 3);
+  hlvSqliteRow* r = hlvSqliteRowDelete(table, "gone");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(hooked, std::vector<std::string>{"GONE"});
+  EXPECT_EQ(hlvSqliteRowDelete(table, "GONE"), r);  // the same row, already marked: no second call
+  hlvSqliteRowRelease(r);
+  EXPECT_EQ(hooked.size(), 1u);
+  hlvSqliteRowRelease(r);
+  EXPECT_EQ(hlvSqliteTableKeyExists(table, "GONE"), 0);
+  EXPECT_EQ(hlvSqliteTableCount(table), 1u);
+
+  // Deleted, then taken again before the removal was stored: a new empty row.
+  hlvSqliteRowRelease(hlvSqliteRowDelete(table, "STAYS"));
+  hlvSqliteRow* revived = hlvSqliteRowGet(table, "STAYS");
+  EXPECT_EQ(hlvSqliteRowGetStr(revived, kSha1File), nullptr);
+  hlvSqliteRowRelease(revived);
+  EXPECT_EQ(hlvSqliteTableCount(table), 0u);
+
+  insert("DIRECT", 1, 2, 3);
+  EXPECT_EQ(hlvSqliteTableDelete(table, "direct"), 1);
+  EXPECT_EQ(hlvSqliteTableDelete(table, "direct"), 0);
+}
+
+TEST_F(SqliteTableTest, ALayoutThatGainedObjectsAltersTheTableAndKeepsRows) {
+  insert("OLD", 9, 99, 999);
+  reopen(grownSyncClientFile);
+  hlvSqliteRow* r = hlvSqliteRowGet(table, "OLD");
+  EXPECT_EQ(hlvSqliteRowGetUint64(r, kSize), 99u);
+  EXPECT_FALSE(hlvContainerIsSet(hlvSqliteRowContainer(r), kExtra));
+  EXPECT_EQ(hlvSqliteRowSetValue(r, kUnnamed, 5), 1);
+  EXPECT_TRUE(hlvContainerSetDouble(hlvSqliteRowContainer(r), kExtra, 0.25));
+  hlvSqliteRowSetUint(r, kModTime, 10);  // marks the row modified
+  hlvSqliteRowRelease(r);
+  reopen(grownSyncClientFile);
+  r = hlvSqliteRowGet(table, "OLD");
+  EXPECT_DOUBLE_EQ(hlvContainerGetDouble(hlvSqliteRowContainer(r), kExtra), 0.25);
+  EXPECT_EQ(hlvSqliteRowGetUint(r, kUnnamed), 5u);
+  hlvSqliteRowRelease(r);
+  // Opening with the older layout again leaves the new columns alone.
+  reopen();
+  EXPECT_EQ(hlvSqliteTableCount(table), 1u);
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT group_concat(name) FROM pragma_table_info('SYNC_CLIENT_TABLE');", -1,
+                               &stmt, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+               "Key,Sha1File,PathUtf8,ModTime,Size,LastAccessTime,Ratio,o_10007");
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+
+TEST_F(SqliteTableTest, HundredThousandInsertsThenAKeyList) {
+  for (uint32_t i = 0; i < 100000; ++i) insert("KEY" + std::to_string(i), i, i, i);
+  EXPECT_EQ(hlvSqliteTableCount(table), 100000u);
+  std::string statement = "select " + std::string(hlvSqliteTableKeyName(table)) + " from " +
+                          hlvSqliteTableName(table) + " where LastAccessTime < ?;";
+  auto keys = hlvSqliteTableKeyList(table, statement.c_str(), 0, {int64_t(250)});
+  ASSERT_TRUE(keys);
+  EXPECT_EQ(keys->size(), 250u);
+  auto none = hlvSqliteTableKeyList(table, statement.c_str(), 0, {int64_t(0)});
+  EXPECT_FALSE(none);
+  HLV_LIST* all = hlvSqliteTableGetAll(table);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(hlvListCount(all), 100000u);
+  hlvContainerListDestroy(all);
+}
+
+TEST_F(SqliteTableTest, KeyListRunsOnlyOneReadOnlyQuery) {
+  insert("A", 1, 1, 1);
+  const char* refused[] = {
+      "delete from SYNC_CLIENT_TABLE;",
+      "select Key from SYNC_CLIENT_TABLE; delete from SYNC_CLIENT_TABLE;",
+      "drop table SYNC_CLIENT_TABLE;",
+      "not sql",
+  };
+  for (const char* statement : refused) EXPECT_FALSE(hlvSqliteTableKeyList(table, statement)) << statement;
+  EXPECT_EQ(hlvSqliteTableCount(table), 1u);
+  // A key with a quote is a bound value, not statement text.
+  insert("it's", 1, 1, 1);
+  auto keys = hlvSqliteTableKeyList(table, "select Key from SYNC_CLIENT_TABLE where Key = ?1;", 0,
+                                    {std::string("IT'S")});
+  ASSERT_TRUE(keys);
+  EXPECT_EQ(keys->pop(), "it's");
+}
+
+TEST_F(SqliteTableTest, TriggerDropAndNullHandles) {
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER SYNC_CLIENT_TABLE_delete_trigger AFTER DELETE ON SYNC_CLIENT_TABLE "
+                           "BEGIN SELECT 1; END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  EXPECT_EQ(hlvSqliteTableTriggerDrop(table, "delete"), 1);
+  EXPECT_EQ(hlvSqliteTableTriggerDrop(table, "delete"), 1);  // already gone: still fine
+  EXPECT_EQ(hlvSqliteTableTriggerDrop(table, "x\"; DROP TABLE SYNC_CLIENT_TABLE; --"), 0);
+  auto triggers = hlvSqliteTableKeyList(table, "select name from sqlite_schema where type = 'trigger';");
+  EXPECT_FALSE(triggers);
+
+  EXPECT_STREQ(hlvSqliteTableName(nullptr), "null");
+  EXPECT_STREQ(hlvSqliteTableKeyName(nullptr), "null");
+  EXPECT_STREQ(hlvSqliteTableKeyName(table), "Key");
+  EXPECT_EQ(hlvSqliteTableCount(nullptr), 0u);
+  EXPECT_EQ(hlvSqliteTableKeyExists(nullptr, "a"), 0);
+  EXPECT_EQ(hlvSqliteRowGet(nullptr, "a"), nullptr);
+  EXPECT_EQ(hlvSqliteRowGet(table, nullptr), nullptr);
+  EXPECT_EQ(hlvSqliteTableGetAll(nullptr), nullptr);
+  hlvSqliteRowRelease(nullptr);
+  EXPECT_EQ(hlvSqliteCtxOpen("X", "", 0), nullptr);
+  EXPECT_EQ(hlvSqliteCtxOpen("X", nullptr, 0), nullptr);
+  EXPECT_EQ(hlvSqliteTableOpen(ctx, "BAD_TABLE", badNameLayout, 0), nullptr);
+  EXPECT_EQ(hlvSqliteTableOpen(ctx, "bad name", syncClientFile, 0), nullptr);
+  EXPECT_EQ(hlvSqliteTableOpen(ctx, "SYNC_CLIENT_TABLE", syncClientFile, 0), table);
+}
+
+TEST_F(SqliteTableTest, ConcurrentRowUsersLoseNoChange) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < 300; ++i) {
+        // Every thread counts on a shared row and writes rows of its own.
+        hlvSqliteRow* shared = hlvSqliteRowGet(table, "SHARED");
+        hlvContainerInc(hlvSqliteRowContainer(shared), kLastAccessTime);
+        hlvSqliteRowSetUint(shared, kModTime, static_cast<uint32_t>(t));
+        hlvSqliteRowRelease(shared);
+        std::string key = "T" + std::to_string(t) + "_" + std::to_string(i % 50);
+        hlvSqliteRow* own = hlvSqliteRowGet(table, key.c_str());
+        hlvSqliteRowSetValue(own, kSize, static_cast<uint64_t>(i));
+        hlvSqliteRowRelease(own);
+        if (i % 100 == 0) hlvSqliteTableKeyExists(table, key.c_str());
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  reopen();
+  EXPECT_EQ(hlvSqliteTableCount(table), 1u + 8 * 50);
+  hlvSqliteRow* shared = hlvSqliteRowGet(table, "shared");
+  EXPECT_EQ(hlvSqliteRowGetUint(shared, kLastAccessTime), 8u * 300);
+  hlvSqliteRowRelease(shared);
+  hlvSqliteRow* own = hlvSqliteRowGet(table, "T3_49");
+  EXPECT_EQ(hlvSqliteRowGetUint64(own, kSize), 299u);
+  hlvSqliteRowRelease(own);
+}
+
+TEST(SqliteIntegrity, MessagesForEachFailure) {
+  TempDir dir;
+  std::string error;
+  EXPECT_FALSE(hlvSqliteIntegrityCheck(u"", error));
+  EXPECT_EQ(error, "Empty database path.");
+  EXPECT_FALSE(hlvSqliteIntegrityCheck(hlvUtf8ToWide(dir.file("missing.db")), error));
+  EXPECT_EQ(error, "sqlite3_open_v2 failed.");
+  EXPECT_EQ(readTestFile(dir.file("missing.db")), "");  // not created
+
+  std::string good = dir.file("good.db");
+  hlvSqliteCtx* ctx = hlvSqliteCtxOpen("GOOD", good.c_str(), 0);
+  ASSERT_TRUE(ctx);
+  ASSERT_TRUE(hlvSqliteTableOpen(ctx, "T", syncClientFile, 0));
+  hlvSqliteCtxClose(ctx);
+  EXPECT_TRUE(hlvSqliteIntegrityCheck(hlvUtf8ToWide(good), error));
+  EXPECT_EQ(error, "");
+
+  std::string bytes = readTestFile(good);
+  ASSERT_GT(bytes.size(), 4096u);
+  for (size_t i = 4096 + 100; i < bytes.size(); ++i) bytes[i] = '\x5a';
+  std::string corrupt = dir.file("corrupt.db");
+  ASSERT_TRUE(writeTestFile(corrupt, bytes));
+  EXPECT_FALSE(hlvSqliteIntegrityCheck(hlvUtf8ToWide(corrupt), error));
+  EXPECT_EQ(error, "Integrity check did not return ok.");
+
+  ASSERT_TRUE(writeTestFile(dir.file("text.db"), std::string(8192, 'x')));
+  EXPECT_FALSE(hlvSqliteIntegrityCheck(hlvUtf8ToWide(dir.file("text.db")), error));
+  EXPECT_EQ(error, "Integrity check did not return ok.");
+  EXPECT_EQ(hlvSqliteCtxOpen("TEXT", dir.file("text.db").c_str(), 0), nullptr);
+}
+
+TEST(SqliteHelpers, FixUtf8AndEscapeQuotes) {
+  HLV_CONTAINER* c = syncClientFile();
+  hlvContainerSet(c, kKey, "ok\xC3\xA9");
+  hlvContainerSet(c, kSha1File, "bad\xC3(\xFF");
+  EXPECT_EQ(hlvSqliteContainerFixUtf8(c), 1);
+  EXPECT_STREQ(hlvContainerInternalGetStr(c, kKey), "ok\xC3\xA9");
+  EXPECT_STREQ(hlvContainerInternalGetStr(c, kSha1File), "bad\xEF\xBF\xBD(\xEF\xBF\xBD");
+  hlvContainerFree(c);
+  EXPECT_EQ(hlvSqliteContainerFixUtf8(nullptr), 1);
+  EXPECT_EQ(hlvSqliteEscapeQuotes("it's 'x'"), "it''s ''x''");
+  EXPECT_EQ(hlvSqliteEscapeQuotes(nullptr), "");
+}
