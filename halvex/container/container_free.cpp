@@ -153,8 +153,10 @@ int hlvContainerFree(HLV_CONTAINER* container, const char* file, int line) {
         if (!q.started) hlvLogError("hlvContainerFree(): the release thread cannot start\n");
       }
       if (q.started) {
+        // The thread sleeps only on an empty queue: wake it on the first item.
+        bool wasEmpty = q.items.empty();
         q.items.push_back(container);
-        q.wake.notify_one();
+        if (wasEmpty) q.wake.notify_one();
       } else {
         now = true;
       }

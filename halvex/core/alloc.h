@@ -25,7 +25,9 @@ void _hlvFree(void* block, const char* file, int line);
 #define hlvWcsdup(text) _hlvWcsdup((text), __FILE__, __LINE__)
 #define hlvFree(block) _hlvFree((block), __FILE__, __LINE__)
 
-// The tracker of live blocks (off by default: then only the cheap checks run).
+// Every live block is recorded (so double and foreign frees are caught without
+// touching freed memory); the tracker additionally marks blocks allocated
+// while it is on for the leak report. Off by default.
 void hlvMemoryWatchEnable(int enable);
 // Reports every live block allocated while the tracker was on, one
 // "MEMORY_WATCH: Error: " line each; returns their number.
