@@ -145,4 +145,59 @@
   X(QUIC_CONNECTION_WINDOW, "quic.connection_window", "67108864")               \
   X(QUIC_UDP_BUFFER_BYTES, "quic.udp_buffer_bytes", "8388608")                  \
   X(QUIC_MAX_UDP_PAYLOAD, "quic.max_udp_payload", "1452")                       \
+  /* QUIC client: port before open, wait for the handshake, sign-in window,  */ \
+  /* its request limit and retry pauses, slot wait of a request, stream-open */ \
+  /* limits and pauses, how long shutdown waits for busy streams and for the */ \
+  /* stack, the poll step of waits, upload chunk size and chunks in flight,  */ \
+  /* largest message kept in memory, a download's silent window and how many */ \
+  /* of them fail it, transfer attempts and their pause, retry rounds of the */ \
+  /* download driver and their pause, the wait after too many open files,   */ \
+  /* limit of a container request.                                          */ \
+  X(QUIC_CLIENT_DEFAULT_PORT, "quic.client_default_port", "4567")               \
+  X(QUIC_CONNECT_WAIT_MS, "quic.connect_wait_ms", "5000")                       \
+  X(QUIC_SIGN_IN_WINDOW_MS, "quic.sign_in_window_ms", "20000")                  \
+  X(QUIC_SIGN_IN_REQUEST_MS, "quic.sign_in_request_ms", "10000")                \
+  X(QUIC_SIGN_IN_RETRY_MS, "quic.sign_in_retry_ms", "50")                       \
+  X(QUIC_SIGN_IN_RETRY_MAX_MS, "quic.sign_in_retry_max_ms", "500")              \
+  X(QUIC_SLOT_WAIT_MS, "quic.slot_wait_ms", "2000")                             \
+  X(QUIC_STREAM_OPEN_MS, "quic.stream_open_ms", "10000")                        \
+  X(QUIC_TRANSFER_STREAM_OPEN_MS, "quic.transfer_stream_open_ms", "15000")      \
+  X(QUIC_STREAM_RETRY_MS, "quic.stream_retry_ms", "10")                         \
+  X(QUIC_STREAM_RETRY_MAX_MS, "quic.stream_retry_max_ms", "250")                \
+  X(QUIC_SHUTDOWN_DRAIN_MS, "quic.shutdown_drain_ms", "10000")                  \
+  X(QUIC_SHUTDOWN_WAIT_MS, "quic.shutdown_wait_ms", "30000")                    \
+  X(QUIC_WAIT_STEP_MS, "quic.wait_step_ms", "250")                              \
+  X(QUIC_UPLOAD_CHUNK_BYTES, "quic.upload_chunk_bytes", "20971520")             \
+  X(QUIC_UPLOAD_CHUNKS_IN_FLIGHT, "quic.upload_chunks_in_flight", "4")          \
+  X(QUIC_MESSAGE_LIMIT_BYTES, "quic.message_limit_bytes", "268435456")          \
+  X(QUIC_DOWNLOAD_SILENCE_MS, "quic.download_silence_ms", "60000")              \
+  X(QUIC_DOWNLOAD_SILENT_WINDOWS, "quic.download_silent_windows", "3")          \
+  X(QUIC_TRANSFER_ATTEMPTS, "quic.transfer_attempts", "3")                      \
+  X(QUIC_TRANSFER_RETRY_MS, "quic.transfer_retry_ms", "10")                     \
+  X(QUIC_RETRY_ROUNDS, "quic.retry_rounds", "3")                                \
+  X(QUIC_RETRY_ROUND_MS, "quic.retry_round_ms", "250")                          \
+  X(QUIC_FILE_OPEN_RETRY_MS, "quic.file_open_retry_ms", "50")                   \
+  X(QUIC_CONTAINER_REQUEST_MS, "quic.container_request_ms", "6000")             \
+  /* --- asio control --------------------------------------------------------- */ \
+  /* The control's start (connect handshake and every channel connection)   */ \
+  /* may take this long before the control counts as not ready (scaled).     */ \
+  X(ASIO_CONTROL_START_TIMEOUT_MS, "asio_control.start_timeout_ms", "120000")   \
+  /* Pause of a channel keeper before a new connection; the watcher's and   */ \
+  /* the worker's polls; the hashing threads' poll of an empty queue (ms,   */ \
+  /* scaled).                                                                */ \
+  X(ASIO_CONTROL_KEEPER_PAUSE_MS, "asio_control.keeper_pause_ms", "1000")       \
+  X(ASIO_CONTROL_POLL_MS, "asio_control.poll_ms", "1000")                       \
+  X(ASIO_CONTROL_HASH_POLL_MS, "asio_control.hash_poll_ms", "100")              \
+  /* A sync question the server did not answer with status 1 is asked again */ \
+  /* after this pause, doubled each time up to the cap (ms, scaled).         */ \
+  X(ASIO_CONTROL_SYNC_BACKOFF_MS, "asio_control.sync_backoff_ms", "1000")       \
+  X(ASIO_CONTROL_SYNC_BACKOFF_MAX_MS, "asio_control.sync_backoff_max_ms", "60000") \
+  /* Folder of the local databases below the base folder; age after which  */ \
+  /* an unused hash row is pruned (seconds); chunk of a file transfer.       */ \
+  X(ASIO_CONTROL_SQLDB_FOLDER, "asio_control.sqldb_folder", "sqldb")            \
+  X(ASIO_CONTROL_PRUNE_AGE_SECONDS, "asio_control.prune_age_seconds", "2592000") \
+  X(ASIO_CONTROL_CHUNK_BYTES, "asio_control.chunk_bytes", "10485760")           \
+  /* Folders below which a server-requested download may write, separated  */ \
+  /* by ";" (the account adds its download and output folders at run time). */ \
+  X(ASIO_CONTROL_DOWNLOAD_ROOTS, "asio_control.download_roots", "")             \
   /* --- end ------------------------------------------------------------------ */

@@ -1,0 +1,883 @@
+// The connection engine: ngtcp2 callbacks, TLS sessions, the write loop,
+// stream bookkeeping and the orderly end of a connection. I/O thread only.
+#include <arpa/inet.h>
+#include <gnutls/crypto.h>
+#include <ngtcp2/ngtcp2_crypto_gnutls.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "cloudapi/quic/transport/quic_internal.h"
+#include "halvex/core/log.h"
+
+namespace {
+
+constexpr size_t kCidLength = 18;
+constexpr uint8_t kAlertNoApplicationProtocol = 120;
+// Writes per call of the write loop before the loop looks at the socket again.
+constexpr unsigned kMaxPacketsPerWrite = 512;
+constexpr size_t kGsoBytesMax = 65000;
+constexpr size_t kVecsPerWrite = 16;
+
+// TLS 1.3 only, and no middlebox compatibility records: QUIC forbids both.
+constexpr const char* kPriority = "NORMAL:-VERS-ALL:+VERS-TLS1.3:%DISABLE_TLS13_COMPAT_MODE";
+
+struct _Depth {
+  explicit _Depth(HLV_QUIC_CONNECTION* c) : connection(c) { connection->ngtcp2Depth++; }
+  ~_Depth() { connection->ngtcp2Depth--; }
+  HLV_QUIC_CONNECTION* connection;
+};
+
+HLV_QUIC_CONNECTION* _of(void* userData) { return static_cast<HLV_QUIC_CONNECTION*>(userData); }
+
+void _randomBytes(uint8_t* dest, size_t length) { gnutls_rnd(GNUTLS_RND_RANDOM, dest, length); }
+
+void _randCallback(uint8_t* dest, size_t length, const ngtcp2_rand_ctx*) { _randomBytes(dest, length); }
+
+int _newConnectionId(ngtcp2_conn*, ngtcp2_cid* cid, uint8_t* token, size_t cidLength, void* userData) {
+  _randomBytes(cid->data, cidLength);
+  cid->datalen = cidLength;
+  _randomBytes(token, NGTCP2_STATELESS_RESET_TOKENLEN);
+  HLV_QUIC_CONNECTION* connection = _of(userData);
+  if (connection->server) _quicRouteAdd(connection->endpoint, connection, *cid);
+  return 0;
+}
+
+int _removeConnectionId(ngtcp2_conn*, const ngtcp2_cid* cid, void* userData) {
+  HLV_QUIC_CONNECTION* connection = _of(userData);
+  if (connection->server) _quicRouteRemove(connection->endpoint, *cid);
+  return 0;
+}
+
+void _queueEvent(HLV_QUIC_CONNECTION* connection, const HLV_QUIC_CONNECTION_EVENT& event) {
+  connection->pendingEvents.push_back(event);
+}
+
+void _updateStreamLimit(HLV_QUIC_CONNECTION* connection) {
+  if (!connection->conn) return;
+  connection->streamsAvailable = ngtcp2_conn_get_streams_bidi_left(connection->conn);
+}
+
+int _handshakeCompleted(ngtcp2_conn*, void* userData) {
+  HLV_QUIC_CONNECTION* connection = _of(userData);
+  const std::string& alpn = connection->config->alpn;
+  gnutls_datum_t selected{};
+  if (gnutls_alpn_get_selected_protocol(connection->session, &selected) != GNUTLS_E_SUCCESS ||
+      selected.size != alpn.size() || memcmp(selected.data, alpn.data(), alpn.size()) != 0) {
+    ngtcp2_conn_set_tls_alert(connection->conn, kAlertNoApplicationProtocol);
+    return NGTCP2_ERR_CALLBACK_FAILURE;
+  }
+  connection->handshakeCompleted = true;
+  connection->state = _QuicConnState::Connected;
+  _updateStreamLimit(connection);
+  connection->connected = true;
+  HLV_QUIC_CONNECTION_EVENT event{};
+  event.type = HLV_QUIC_CONNECTION_EVENT_CONNECTED;
+  _queueEvent(connection, event);
+  return 0;
+}
+
+int _extendMaxLocalStreamsBidi(ngtcp2_conn*, uint64_t maxStreams, void* userData) {
+  HLV_QUIC_CONNECTION* connection = _of(userData);
+  connection->peerStreamLimit = maxStreams;
+  _updateStreamLimit(connection);
+  if (connection->handshakeCompleted) {
+    HLV_QUIC_CONNECTION_EVENT event{};
+    event.type = HLV_QUIC_CONNECTION_EVENT_STREAMS_AVAILABLE;
+    event.streamsAvailable.bidiCount = maxStreams;
+    _queueEvent(connection, event);
+  }
+  return 0;
+}
+
+// Gives the caller back every send of the stream not yet complete.
+void _finishSends(HLV_QUIC_STREAM* stream, bool acknowledgedCounts) {
+  auto complete = [&](std::deque<_QuicSend>& queue) {
+    while (!queue.empty()) {
+      _QuicSend send = std::move(queue.front());
+      queue.pop_front();
+      HLV_QUIC_STREAM_EVENT event{};
+      event.type = HLV_QUIC_STREAM_EVENT_SEND_COMPLETE;
+      event.sendComplete.sendContext = send.context;
+      event.sendComplete.canceled = !(acknowledgedCounts && send.handedOver() &&
+                                      send.endOffset <= stream->ackedOffset);
+      stream->deliver(&event);
+    }
+  };
+  complete(stream->inFlight);
+  complete(stream->unsent);
+}
+
+int _recvStreamData(ngtcp2_conn* conn, uint32_t flags, int64_t streamId, uint64_t offset,
+                    const uint8_t* data, size_t length, void* userData, void* streamUserData) {
+  auto* stream = static_cast<HLV_QUIC_STREAM*>(streamUserData);
+  if (stream && !stream->appClosed) {
+    HLV_QUIC_BUFFER buffer{static_cast<uint32_t>(length), const_cast<uint8_t*>(data)};
+    HLV_QUIC_STREAM_EVENT event{};
+    event.type = HLV_QUIC_STREAM_EVENT_RECEIVE;
+    event.receive.absoluteOffset = offset;
+    event.receive.totalLength = length;
+    event.receive.buffers = length ? &buffer : nullptr;
+    event.receive.bufferCount = length ? 1 : 0;
+    event.receive.fin = (flags & NGTCP2_STREAM_DATA_FLAG_FIN) != 0;
+    stream->deliver(&event);
+  }
+  // Everything delivered counts as consumed: give the peer its credit back.
+  ngtcp2_conn_extend_max_stream_offset(conn, streamId, length);
+  ngtcp2_conn_extend_max_offset(conn, length);
+  return 0;
+}
+
+int _ackedStreamData(ngtcp2_conn*, int64_t, uint64_t offset, uint64_t length, void*,
+                     void* streamUserData) {
+  auto* stream = static_cast<HLV_QUIC_STREAM*>(streamUserData);
+  if (!stream) return 0;
+  stream->ackedOffset = std::max(stream->ackedOffset, offset + length);
+  while (!stream->inFlight.empty() && stream->inFlight.front().endOffset <= stream->ackedOffset) {
+    void* context = stream->inFlight.front().context;
+    stream->inFlight.pop_front();
+    HLV_QUIC_STREAM_EVENT event{};
+    event.type = HLV_QUIC_STREAM_EVENT_SEND_COMPLETE;
+    event.sendComplete.sendContext = context;
+    event.sendComplete.canceled = false;
+    stream->deliver(&event);
+  }
+  return 0;
+}
+
+int _streamOpen(ngtcp2_conn* conn, int64_t streamId, void* userData) {
+  HLV_QUIC_CONNECTION* connection = _of(userData);
+  if (!ngtcp2_is_bidi_stream(streamId)) return 0;  // we grant no unidirectional streams
+  auto* stream = new HLV_QUIC_STREAM();
+  stream->connection = connection;
+  stream->id = streamId;
+  stream->peerInitiated = true;
+  stream->live = true;
+  connection->streams.insert(stream);
+  ngtcp2_conn_set_stream_user_data(conn, streamId, stream);
+  HLV_QUIC_CONNECTION_EVENT event{};
+  event.type = HLV_QUIC_CONNECTION_EVENT_PEER_STREAM_STARTED;
+  event.peerStreamStarted.stream = stream;
+  connection->deliver(&event);
+  bool handled;
+  {
+    std::lock_guard lock(stream->callbackMutex);
+    handled = stream->callback != nullptr;
+  }
+  if (!handled && !stream->appClosed) {
+    // Nobody takes the stream: refuse it, and the layer lets go of it.
+    stream->appClosed = true;
+    _quicConnRunOrDefer(connection, [stream] { _quicStreamShutdownNow(stream, HLV_QUIC_STREAM_SHUTDOWN_ABORT, 0); });
+  }
+  return 0;
+}
+
+int _streamClose(ngtcp2_conn* conn, uint32_t flags, int64_t streamId, uint64_t appErrorCode,
+                 void* userData, void* streamUserData) {
+  auto* stream = static_cast<HLV_QUIC_STREAM*>(streamUserData);
+  if (!ngtcp2_conn_is_local_stream(conn, streamId) && ngtcp2_is_bidi_stream(streamId)) {
+    // Let the peer open another one in its place.
+    ngtcp2_conn_extend_max_streams_bidi(conn, 1);
+  }
+  if (!stream) return 0;
+  stream->live = false;
+  bool clean = !(flags & NGTCP2_STREAM_CLOSE_FLAG_APP_ERROR_CODE_SET);
+  _finishSends(stream, clean);
+  if (!stream->appClosed) {
+    HLV_QUIC_STREAM_EVENT event{};
+    event.type = HLV_QUIC_STREAM_EVENT_SHUTDOWN_COMPLETE;
+    event.shutdownComplete.connectionShutdown = false;
+    event.shutdownComplete.appCloseInProgress = false;
+    stream->deliver(&event);
+  }
+  stream->layerDone = true;
+  _updateStreamLimit(_of(userData));
+  return 0;
+}
+
+int _streamReset(ngtcp2_conn*, int64_t, uint64_t, uint64_t appErrorCode, void*, void* streamUserData) {
+  auto* stream = static_cast<HLV_QUIC_STREAM*>(streamUserData);
+  if (stream && !stream->appClosed) {
+    HLV_QUIC_STREAM_EVENT event{};
+    event.type = HLV_QUIC_STREAM_EVENT_PEER_SEND_ABORTED;
+    event.peerSendAborted.errorCode = appErrorCode;
+    stream->deliver(&event);
+  }
+  return 0;
+}
+
+int _streamStopSending(ngtcp2_conn*, int64_t, uint64_t appErrorCode, void*, void* streamUserData) {
+  auto* stream = static_cast<HLV_QUIC_STREAM*>(streamUserData);
+  if (stream && !stream->appClosed) {
+    HLV_QUIC_STREAM_EVENT event{};
+    event.type = HLV_QUIC_STREAM_EVENT_PEER_RECEIVE_ABORTED;
+    event.peerReceiveAborted.errorCode = appErrorCode;
+    stream->deliver(&event);
+  }
+  return 0;
+}
+
+int _extendMaxStreamData(ngtcp2_conn*, int64_t, uint64_t, void*, void* streamUserData) {
+  auto* stream = static_cast<HLV_QUIC_STREAM*>(streamUserData);
+  if (stream) stream->blocked = false;
+  return 0;
+}
+
+ngtcp2_conn* _connOfRef(ngtcp2_crypto_conn_ref* ref) {
+  return static_cast<HLV_QUIC_CONNECTION*>(ref->user_data)->conn;
+}
+
+void _fillCallbacks(ngtcp2_callbacks* callbacks, bool server) {
+  memset(callbacks, 0, sizeof *callbacks);
+  if (server) {
+    callbacks->recv_client_initial = ngtcp2_crypto_recv_client_initial_cb;
+  } else {
+    callbacks->client_initial = ngtcp2_crypto_client_initial_cb;
+    callbacks->recv_retry = ngtcp2_crypto_recv_retry_cb;
+  }
+  callbacks->recv_crypto_data = ngtcp2_crypto_recv_crypto_data_cb;
+  callbacks->encrypt = ngtcp2_crypto_encrypt_cb;
+  callbacks->decrypt = ngtcp2_crypto_decrypt_cb;
+  callbacks->hp_mask = ngtcp2_crypto_hp_mask_cb;
+  callbacks->update_key = ngtcp2_crypto_update_key_cb;
+  callbacks->delete_crypto_aead_ctx = ngtcp2_crypto_delete_crypto_aead_ctx_cb;
+  callbacks->delete_crypto_cipher_ctx = ngtcp2_crypto_delete_crypto_cipher_ctx_cb;
+  callbacks->get_path_challenge_data = ngtcp2_crypto_get_path_challenge_data_cb;
+  callbacks->version_negotiation = ngtcp2_crypto_version_negotiation_cb;
+  callbacks->rand = _randCallback;
+  callbacks->get_new_connection_id = _newConnectionId;
+  callbacks->remove_connection_id = _removeConnectionId;
+  callbacks->handshake_completed = _handshakeCompleted;
+  callbacks->extend_max_local_streams_bidi = _extendMaxLocalStreamsBidi;
+  callbacks->recv_stream_data = _recvStreamData;
+  callbacks->acked_stream_data_offset = _ackedStreamData;
+  callbacks->stream_open = _streamOpen;
+  callbacks->stream_close = _streamClose;
+  callbacks->stream_reset = _streamReset;
+  callbacks->stream_stop_sending = _streamStopSending;
+  callbacks->extend_max_stream_data = _extendMaxStreamData;
+}
+
+void _fillSettings(HLV_QUIC_CONNECTION* connection, ngtcp2_settings* settings,
+                   ngtcp2_transport_params* params) {
+  const HLV_QUIC_SETTINGS& s = connection->config->settings;
+  ngtcp2_settings_default(settings);
+  settings->initial_ts = _quicNow();
+  settings->initial_rtt = std::max<uint64_t>(s.initialRttMs, 1) * NGTCP2_MILLISECONDS;
+  settings->cc_algo = NGTCP2_CC_ALGO_CUBIC;
+  settings->max_tx_udp_payload_size = s.maxUdpPayload;
+  settings->no_tx_udp_payload_size_shaping = s.maxUdpPayload > NGTCP2_MAX_UDP_PAYLOAD_SIZE;
+  settings->handshake_timeout = s.handshakeTimeoutMs ? s.handshakeTimeoutMs * NGTCP2_MILLISECONDS : UINT64_MAX;
+  ngtcp2_transport_params_default(params);
+  params->initial_max_stream_data_bidi_local = s.streamReceiveWindow;
+  params->initial_max_stream_data_bidi_remote = s.streamReceiveWindow;
+  params->initial_max_stream_data_uni = 0;
+  params->initial_max_data = s.connectionReceiveWindow;
+  params->initial_max_streams_bidi = s.peerBidiStreamCount;
+  params->initial_max_streams_uni = 0;
+  params->max_idle_timeout = s.idleTimeoutMs * NGTCP2_MILLISECONDS;
+  params->active_connection_id_limit = 4;
+}
+
+HLV_QUIC_STATUS _setupTls(HLV_QUIC_CONNECTION* connection) {
+  bool server = connection->server;
+  unsigned flags = (server ? GNUTLS_SERVER : GNUTLS_CLIENT) | GNUTLS_ENABLE_EARLY_DATA | GNUTLS_NO_END_OF_EARLY_DATA;
+  if (gnutls_init(&connection->session, flags) != GNUTLS_E_SUCCESS) {
+    connection->session = nullptr;
+    hlvLogError("quic: cannot start a TLS session");
+    return HLV_QUIC_STATUS_TLS_FAILURE;
+  }
+  gnutls_session_t session = connection->session;
+  int rv = gnutls_priority_set_direct(session, kPriority, nullptr);
+  if (rv == GNUTLS_E_SUCCESS) {
+    rv = server ? ngtcp2_crypto_gnutls_configure_server_session(session)
+                : ngtcp2_crypto_gnutls_configure_client_session(session);
+  }
+  if (rv == GNUTLS_E_SUCCESS) {
+    rv = gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, connection->config->tls->credentials);
+  }
+  if (rv == GNUTLS_E_SUCCESS) {
+    const std::string& alpn = connection->config->alpn;
+    gnutls_datum_t protocol{reinterpret_cast<unsigned char*>(const_cast<char*>(alpn.data())),
+                            static_cast<unsigned>(alpn.size())};
+    rv = gnutls_alpn_set_protocols(session, &protocol, 1, GNUTLS_ALPN_MANDATORY);
+  }
+  if (rv == GNUTLS_E_SUCCESS && !server) {
+    // An address literal is checked against the certificate's IP entries and
+    // is never sent as a server name.
+    in6_addr probe{};
+    const char* host = connection->host.c_str();
+    bool literal = inet_pton(AF_INET, host, &probe) == 1 || inet_pton(AF_INET6, host, &probe) == 1;
+    if (!literal) rv = gnutls_server_name_set(session, GNUTLS_NAME_DNS, host, connection->host.size());
+    if (rv == GNUTLS_E_SUCCESS) gnutls_session_set_verify_cert(session, host, 0);
+  }
+  if (rv != GNUTLS_E_SUCCESS) {
+    hlvLogError("quic: cannot configure the TLS session: %s", gnutls_strerror(rv));
+    return HLV_QUIC_STATUS_TLS_FAILURE;
+  }
+  connection->connRef.get_conn = _connOfRef;
+  connection->connRef.user_data = connection;
+  gnutls_session_set_ptr(session, &connection->connRef);
+  return HLV_QUIC_STATUS_SUCCESS;
+}
+
+void _setPath(HLV_QUIC_CONNECTION* connection, const sockaddr* local, socklen_t localLength,
+              const sockaddr* remote, socklen_t remoteLength) {
+  ngtcp2_path_storage_zero(&connection->path);
+  memcpy(&connection->path.local_addrbuf, local, localLength);
+  connection->path.path.local.addrlen = localLength;
+  memcpy(&connection->path.remote_addrbuf, remote, remoteLength);
+  connection->path.path.remote.addrlen = remoteLength;
+}
+
+void _afterCreate(HLV_QUIC_CONNECTION* connection) {
+  ngtcp2_conn_set_tls_native_handle(connection->conn, connection->session);
+  const HLV_QUIC_SETTINGS& s = connection->config->settings;
+  if (s.keepAliveIntervalMs) {
+    ngtcp2_conn_set_keep_alive_timeout(connection->conn, s.keepAliveIntervalMs * NGTCP2_MILLISECONDS);
+  }
+  connection->state = _QuicConnState::Handshaking;
+  connection->expiry = ngtcp2_conn_get_expiry(connection->conn);
+}
+
+enum class _EndKind { Local, Transport, Peer, Silent };
+
+void _sendClose(HLV_QUIC_CONNECTION* connection, const ngtcp2_connection_close_error& error) {
+  if (!connection->conn || ngtcp2_conn_is_in_closing_period(connection->conn) ||
+      ngtcp2_conn_is_in_draining_period(connection->conn)) {
+    return;
+  }
+  std::vector<uint8_t> packet(std::max<size_t>(connection->config->settings.maxUdpPayload, 1200));
+  ngtcp2_path_storage ps;
+  ngtcp2_path_storage_zero(&ps);
+  ngtcp2_pkt_info info{};
+  ngtcp2_ssize written;
+  {
+    _Depth depth(connection);
+    written = ngtcp2_conn_write_connection_close(connection->conn, &ps.path, &info, packet.data(),
+                                                 packet.size(), &error, _quicNow());
+  }
+  if (written > 0) {
+    connection->endpoint->sendPacket(
+        reinterpret_cast<const sockaddr*>(&connection->path.remote_addrbuf),
+        connection->path.path.remote.addrlen, packet.data(), static_cast<size_t>(written), 0);
+  }
+}
+
+void _releaseTransport(HLV_QUIC_CONNECTION* connection) {
+  if (connection->server) {
+    for (auto it = connection->endpoint->routes.begin(); it != connection->endpoint->routes.end();) {
+      if (it->second == connection) {
+        it = connection->endpoint->routes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  if (connection->conn) ngtcp2_conn_del(connection->conn);
+  connection->conn = nullptr;
+  if (connection->session) gnutls_deinit(connection->session);
+  connection->session = nullptr;
+  connection->connected = false;
+  connection->streamsAvailable = 0;
+  connection->expiry = UINT64_MAX;
+}
+
+// The end of a connection. With events unless the owner already let go.
+void _end(HLV_QUIC_CONNECTION* connection, _EndKind kind, HLV_QUIC_STATUS status, uint64_t errorCode) {
+  if (connection->state == _QuicConnState::Done) return;
+  connection->state = _QuicConnState::Closing;
+  connection->connected = false;
+  bool events = !connection->appClosed && kind != _EndKind::Silent;
+  if (events && kind == _EndKind::Transport) {
+    HLV_QUIC_CONNECTION_EVENT event{};
+    event.type = HLV_QUIC_CONNECTION_EVENT_SHUTDOWN_INITIATED_BY_TRANSPORT;
+    event.shutdownInitiatedByTransport.status = status;
+    event.shutdownInitiatedByTransport.errorCode = errorCode;
+    connection->deliver(&event);
+  } else if (events && kind == _EndKind::Peer) {
+    HLV_QUIC_CONNECTION_EVENT event{};
+    event.type = HLV_QUIC_CONNECTION_EVENT_SHUTDOWN_INITIATED_BY_PEER;
+    event.shutdownInitiatedByPeer.errorCode = errorCode;
+    connection->deliver(&event);
+  }
+  // Streams first, each with its sends given back; a callback may open or
+  // close streams meanwhile, hence the copy.
+  std::vector<HLV_QUIC_STREAM*> streams(connection->streams.begin(), connection->streams.end());
+  for (HLV_QUIC_STREAM* stream : streams) {
+    if (stream->layerDone) continue;
+    stream->live = false;
+    _finishSends(stream, false);
+    if (!stream->appClosed && events) {
+      HLV_QUIC_STREAM_EVENT event{};
+      event.type = HLV_QUIC_STREAM_EVENT_SHUTDOWN_COMPLETE;
+      event.shutdownComplete.connectionShutdown = true;
+      stream->deliver(&event);
+    }
+    stream->layerDone = true;
+  }
+  _releaseTransport(connection);
+  connection->state = _QuicConnState::Done;
+  connection->pendingEvents.clear();
+  connection->deferred.clear();
+  if (events) {
+    HLV_QUIC_CONNECTION_EVENT event{};
+    event.type = HLV_QUIC_CONNECTION_EVENT_SHUTDOWN_COMPLETE;
+    event.shutdownComplete.handshakeCompleted = connection->handshakeCompleted;
+    event.shutdownComplete.appCloseInProgress = false;
+    connection->deliver(&event);
+  }
+}
+
+HLV_QUIC_STATUS _statusOfTls(HLV_QUIC_CONNECTION* connection) {
+  if (!connection->server && connection->session &&
+      gnutls_session_get_verify_cert_status(connection->session) != 0) {
+    return HLV_QUIC_STATUS_BAD_CERTIFICATE;
+  }
+  if (connection->conn && ngtcp2_conn_get_tls_alert(connection->conn) == kAlertNoApplicationProtocol) {
+    return HLV_QUIC_STATUS_ALPN_MISMATCH;
+  }
+  return HLV_QUIC_STATUS_TLS_FAILURE;
+}
+
+// An error of ngtcp2 that ends the connection.
+void _fail(HLV_QUIC_CONNECTION* connection, int error) {
+  if (connection->state == _QuicConnState::Done) return;
+  ngtcp2_connection_close_error close;
+  ngtcp2_connection_close_error_default(&close);
+  switch (error) {
+    case NGTCP2_ERR_DRAINING: {
+      ngtcp2_connection_close_error received;
+      ngtcp2_conn_get_connection_close_error(connection->conn, &received);
+      _end(connection, _EndKind::Peer, HLV_QUIC_STATUS_ABORTED, received.error_code);
+      return;
+    }
+    case NGTCP2_ERR_IDLE_CLOSE:
+      _end(connection, _EndKind::Transport, HLV_QUIC_STATUS_CONNECTION_IDLE, 0);
+      return;
+    case NGTCP2_ERR_DROP_CONN:
+      _end(connection, _EndKind::Transport, HLV_QUIC_STATUS_PROTOCOL_ERROR, 0);
+      return;
+    case NGTCP2_ERR_CLOSING:
+      return;
+    case NGTCP2_ERR_CRYPTO:
+    case NGTCP2_ERR_CALLBACK_FAILURE: {
+      HLV_QUIC_STATUS status = _statusOfTls(connection);
+      uint8_t alert = ngtcp2_conn_get_tls_alert(connection->conn);
+      if (alert) {
+        ngtcp2_connection_close_error_set_transport_error_tls_alert(&close, alert, nullptr, 0);
+      } else {
+        ngtcp2_connection_close_error_set_transport_error_liberr(&close, error, nullptr, 0);
+      }
+      _sendClose(connection, close);
+      _end(connection, _EndKind::Transport, status, close.error_code);
+      return;
+    }
+    case NGTCP2_ERR_HANDSHAKE_TIMEOUT:
+      _end(connection, _EndKind::Transport, HLV_QUIC_STATUS_HANDSHAKE_TIMEOUT, 0);
+      return;
+    default: {
+      ngtcp2_connection_close_error_set_transport_error_liberr(&close, error, nullptr, 0);
+      _sendClose(connection, close);
+      HLV_QUIC_STATUS status = error == NGTCP2_ERR_NOMEM ? HLV_QUIC_STATUS_OUT_OF_MEMORY : HLV_QUIC_STATUS_PROTOCOL_ERROR;
+      _end(connection, _EndKind::Transport, status, close.error_code);
+      return;
+    }
+  }
+}
+
+// Hands n bytes of the stream's first unsent send to the books.
+void _consume(HLV_QUIC_STREAM* stream, size_t n, bool finFlagged) {
+  while (!stream->unsent.empty()) {
+    _QuicSend& send = stream->unsent.front();
+    while (n > 0 && !send.handedOver()) {
+      size_t left = send.vecs[send.vecIndex].len - send.vecOffset;
+      size_t take = std::min(left, n);
+      send.vecOffset += take;
+      n -= take;
+      if (send.vecOffset == send.vecs[send.vecIndex].len) {
+        send.vecIndex++;
+        send.vecOffset = 0;
+      }
+    }
+    if (!send.handedOver()) return;
+    if (send.fin) {
+      if (!finFlagged) return;
+      stream->finWritten = true;
+    }
+    stream->inFlight.push_back(std::move(send));
+    stream->unsent.pop_front();
+    if (n == 0) return;
+  }
+}
+
+HLV_QUIC_STREAM* _nextWriter(HLV_QUIC_CONNECTION* connection) {
+  for (HLV_QUIC_STREAM* stream : connection->sendList) {
+    if (!stream->blocked && stream->live && !stream->unsent.empty()) return stream;
+  }
+  return nullptr;
+}
+
+void _pruneSendList(HLV_QUIC_CONNECTION* connection) {
+  auto& list = connection->sendList;
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [](HLV_QUIC_STREAM* stream) {
+                              bool keep = stream->live && !stream->unsent.empty();
+                              if (!keep) stream->inSendList = false;
+                              return !keep;
+                            }),
+             list.end());
+}
+
+}  // namespace
+
+void HLV_QUIC_STREAM::deliver(HLV_QUIC_STREAM_EVENT* event) {
+  HLV_QUIC_STREAM_CALLBACK handler;
+  void* handlerContext;
+  {
+    std::lock_guard lock(callbackMutex);
+    handler = callback;
+    handlerContext = context;
+  }
+  if (handler) handler(this, handlerContext, event);
+}
+
+void HLV_QUIC_CONNECTION::deliver(HLV_QUIC_CONNECTION_EVENT* event) {
+  HLV_QUIC_CONNECTION_CALLBACK handler;
+  void* handlerContext;
+  {
+    std::lock_guard lock(callbackMutex);
+    handler = callback;
+    handlerContext = context;
+  }
+  if (handler) handler(this, handlerContext, event);
+}
+
+void _quicConnRunOrDefer(HLV_QUIC_CONNECTION* connection, std::function<void()> fn) {
+  if (connection->ngtcp2Depth > 0) {
+    connection->deferred.push_back(std::move(fn));
+  } else {
+    fn();
+    _quicConnAfterCall(connection);
+  }
+}
+
+void _quicConnAfterCall(HLV_QUIC_CONNECTION* connection) {
+  if (connection->ngtcp2Depth > 0) return;
+  while (!connection->deferred.empty() || !connection->pendingEvents.empty()) {
+    std::vector<std::function<void()>> work;
+    work.swap(connection->deferred);
+    for (auto& fn : work) fn();
+    std::vector<HLV_QUIC_CONNECTION_EVENT> events;
+    events.swap(connection->pendingEvents);
+    for (auto& event : events) {
+      if (connection->state == _QuicConnState::Done || connection->appClosed) break;
+      connection->deliver(&event);
+    }
+  }
+  if (connection->shutdownQueued && connection->state != _QuicConnState::Done) {
+    connection->shutdownQueued = false;
+    _quicConnShutdown(connection, connection->shutdownErrorCode);
+  }
+}
+
+HLV_QUIC_STATUS _quicConnSetupClient(HLV_QUIC_CONNECTION* connection, const sockaddr* local,
+                                     socklen_t localLength, const sockaddr* remote,
+                                     socklen_t remoteLength) {
+  HLV_QUIC_STATUS status = _setupTls(connection);
+  if (hlvQuicFailed(status)) return status;
+  _setPath(connection, local, localLength, remote, remoteLength);
+  ngtcp2_cid dcid, scid;
+  dcid.datalen = kCidLength;
+  _randomBytes(dcid.data, dcid.datalen);
+  scid.datalen = kCidLength;
+  _randomBytes(scid.data, scid.datalen);
+  ngtcp2_callbacks callbacks;
+  _fillCallbacks(&callbacks, false);
+  ngtcp2_settings settings;
+  ngtcp2_transport_params params;
+  _fillSettings(connection, &settings, &params);
+  int rv = ngtcp2_conn_client_new(&connection->conn, &dcid, &scid, &connection->path.path,
+                                  NGTCP2_PROTO_VER_V1, &callbacks, &settings, &params, nullptr,
+                                  connection);
+  if (rv != 0) {
+    connection->conn = nullptr;
+    hlvLogError("quic: cannot create the connection: %s", ngtcp2_strerror(rv));
+    return HLV_QUIC_STATUS_INTERNAL_ERROR;
+  }
+  _afterCreate(connection);
+  return HLV_QUIC_STATUS_SUCCESS;
+}
+
+HLV_QUIC_STATUS _quicConnSetupServer(HLV_QUIC_CONNECTION* connection, const ngtcp2_pkt_hd& header,
+                                     const sockaddr* local, socklen_t localLength,
+                                     const sockaddr* remote, socklen_t remoteLength) {
+  HLV_QUIC_STATUS status = _setupTls(connection);
+  if (hlvQuicFailed(status)) return status;
+  _setPath(connection, local, localLength, remote, remoteLength);
+  ngtcp2_cid scid;
+  scid.datalen = kCidLength;
+  _randomBytes(scid.data, scid.datalen);
+  ngtcp2_callbacks callbacks;
+  _fillCallbacks(&callbacks, true);
+  ngtcp2_settings settings;
+  ngtcp2_transport_params params;
+  _fillSettings(connection, &settings, &params);
+  settings.token = header.token;
+  params.original_dcid = header.dcid;
+  int rv = ngtcp2_conn_server_new(&connection->conn, &header.scid, &scid, &connection->path.path,
+                                  header.version, &callbacks, &settings, &params, nullptr, connection);
+  if (rv != 0) {
+    connection->conn = nullptr;
+    hlvLogError("quic: cannot accept the connection: %s", ngtcp2_strerror(rv));
+    return HLV_QUIC_STATUS_INTERNAL_ERROR;
+  }
+  _quicRouteAdd(connection->endpoint, connection, scid);
+  _quicRouteAdd(connection->endpoint, connection, header.dcid);
+  _afterCreate(connection);
+  return HLV_QUIC_STATUS_SUCCESS;
+}
+
+void _quicConnReadPacket(HLV_QUIC_CONNECTION* connection, const sockaddr* remote,
+                         socklen_t remoteLength, const uint8_t* data, size_t length) {
+  if (!connection->conn || connection->state == _QuicConnState::Done) return;
+  ngtcp2_path path = connection->path.path;
+  path.remote.addr = const_cast<sockaddr*>(remote);
+  path.remote.addrlen = remoteLength;
+  if (connection->endpoint->connectedSocket) path.remote = connection->path.path.remote;
+  ngtcp2_pkt_info info{};
+  int rv;
+  {
+    _Depth depth(connection);
+    rv = ngtcp2_conn_read_pkt(connection->conn, &path, &info, data, length, _quicNow());
+  }
+  if (rv != 0) {
+    _fail(connection, rv);
+    return;
+  }
+  _quicConnAfterCall(connection);
+  if (connection->conn) connection->expiry = ngtcp2_conn_get_expiry(connection->conn);
+}
+
+void _quicConnHandleExpiry(HLV_QUIC_CONNECTION* connection) {
+  if (!connection->conn || connection->state == _QuicConnState::Done) return;
+  int rv;
+  {
+    _Depth depth(connection);
+    rv = ngtcp2_conn_handle_expiry(connection->conn, _quicNow());
+  }
+  if (rv != 0) {
+    _fail(connection, rv);
+    return;
+  }
+  _quicConnAfterCall(connection);
+  _quicConnWrite(connection);
+}
+
+void _quicConnWrite(HLV_QUIC_CONNECTION* connection) {
+  if (!connection->conn || connection->state == _QuicConnState::Done) return;
+  _QuicEndpoint* endpoint = connection->endpoint;
+  for (HLV_QUIC_STREAM* stream : connection->sendList) stream->blocked = false;
+
+  size_t payload = ngtcp2_conn_get_path_max_tx_udp_payload_size(connection->conn);
+  size_t batchMax = std::max<size_t>(1, std::min<size_t>(64, kGsoBytesMax / payload));
+  if (endpoint->txBuffer.size() < batchMax * payload) endpoint->txBuffer.resize(batchMax * payload);
+  uint8_t* buffer = endpoint->txBuffer.data();
+  size_t batchBytes = 0, batchCount = 0, segment = 0;
+  auto flush = [&] {
+    endpoint->sendPacket(reinterpret_cast<const sockaddr*>(&connection->path.remote_addrbuf),
+                         connection->path.path.remote.addrlen, buffer, batchBytes, segment);
+    batchBytes = batchCount = segment = 0;
+  };
+
+  ngtcp2_tstamp ts = _quicNow();
+  ngtcp2_pkt_info info{};
+  ngtcp2_path_storage ps;
+  ngtcp2_path_storage_zero(&ps);
+  int fatal = 0;
+  for (unsigned packets = 0; packets < kMaxPacketsPerWrite;) {
+    HLV_QUIC_STREAM* stream = _nextWriter(connection);
+    ngtcp2_vec vecs[kVecsPerWrite];
+    size_t vecCount = 0;
+    uint32_t flags = NGTCP2_WRITE_STREAM_FLAG_MORE;
+    int64_t streamId = -1;
+    if (stream) {
+      streamId = stream->id;
+      _QuicSend& send = stream->unsent.front();
+      for (size_t i = send.vecIndex; i < send.vecs.size() && vecCount < kVecsPerWrite; ++i) {
+        vecs[vecCount] = send.vecs[i];
+        if (i == send.vecIndex) {
+          vecs[vecCount].base += send.vecOffset;
+          vecs[vecCount].len -= send.vecOffset;
+        }
+        ++vecCount;
+      }
+      bool whole = send.vecs.size() - send.vecIndex == vecCount;
+      if (send.fin && whole) flags |= NGTCP2_WRITE_STREAM_FLAG_FIN;
+    }
+    ngtcp2_ssize accepted = -1;
+    ngtcp2_ssize written;
+    {
+      _Depth depth(connection);
+      written = ngtcp2_conn_writev_stream(connection->conn, &ps.path, &info, buffer + batchBytes, payload,
+                                          &accepted, flags, streamId, vecs, vecCount, ts);
+    }
+    if (written < 0) {
+      if (written == NGTCP2_ERR_WRITE_MORE) {
+        _consume(stream, static_cast<size_t>(accepted), (flags & NGTCP2_WRITE_STREAM_FLAG_FIN) != 0);
+        continue;
+      }
+      if (written == NGTCP2_ERR_STREAM_DATA_BLOCKED) {
+        stream->blocked = true;
+        continue;
+      }
+      if (written == NGTCP2_ERR_STREAM_SHUT_WR || written == NGTCP2_ERR_STREAM_NOT_FOUND) {
+        // The stream was reset: what is left will never go out.
+        _finishSends(stream, false);
+        continue;
+      }
+      fatal = static_cast<int>(written);
+      break;
+    }
+    if (stream && accepted >= 0) {
+      _consume(stream, static_cast<size_t>(accepted), (flags & NGTCP2_WRITE_STREAM_FLAG_FIN) != 0);
+    }
+    if (written == 0) break;
+    ++packets;
+    if (batchCount == 0) segment = static_cast<size_t>(written);
+    batchBytes += static_cast<size_t>(written);
+    ++batchCount;
+    // Segmentation offload wants equal datagrams; a shorter one ends the batch.
+    if (static_cast<size_t>(written) < segment || (batchCount == 1 && static_cast<size_t>(written) < payload) ||
+        batchCount >= batchMax) {
+      flush();
+    }
+    // Fairness between streams: the one just served goes to the back.
+    if (stream && !connection->sendList.empty() && connection->sendList.front() == stream) {
+      connection->sendList.pop_front();
+      connection->sendList.push_back(stream);
+    }
+  }
+  if (batchBytes) flush();
+  if (fatal) {
+    _fail(connection, fatal);
+    return;
+  }
+  ngtcp2_conn_update_pkt_tx_time(connection->conn, ts);
+  _pruneSendList(connection);
+  _quicConnAfterCall(connection);
+  if (connection->conn) connection->expiry = ngtcp2_conn_get_expiry(connection->conn);
+}
+
+void _quicConnShutdown(HLV_QUIC_CONNECTION* connection, uint64_t errorCode) {
+  if (connection->state == _QuicConnState::Done || connection->state == _QuicConnState::Closing) return;
+  if (connection->ngtcp2Depth > 0) {
+    connection->shutdownQueued = true;
+    connection->shutdownErrorCode = errorCode;
+    return;
+  }
+  if (connection->conn) {
+    ngtcp2_connection_close_error close;
+    ngtcp2_connection_close_error_default(&close);
+    ngtcp2_connection_close_error_set_application_error(&close, errorCode, nullptr, 0);
+    _sendClose(connection, close);
+  }
+  _end(connection, _EndKind::Local, HLV_QUIC_STATUS_SUCCESS, errorCode);
+}
+
+void _quicConnAbandon(HLV_QUIC_CONNECTION* connection) {
+  if (connection->state == _QuicConnState::Done) return;
+  if (connection->conn) {
+    ngtcp2_connection_close_error close;
+    ngtcp2_connection_close_error_default(&close);
+    ngtcp2_connection_close_error_set_application_error(&close, 0, nullptr, 0);
+    _sendClose(connection, close);
+  }
+  _end(connection, _EndKind::Silent, HLV_QUIC_STATUS_ABORTED, 0);
+}
+
+void _quicConnCollectStreams(HLV_QUIC_CONNECTION* connection) {
+  for (auto it = connection->streams.begin(); it != connection->streams.end();) {
+    HLV_QUIC_STREAM* stream = *it;
+    if (stream->appClosed && stream->layerDone && !stream->live) {
+      if (stream->inSendList) {
+        auto& list = connection->sendList;
+        list.erase(std::remove(list.begin(), list.end(), stream), list.end());
+      }
+      it = connection->streams.erase(it);
+      delete stream;
+    } else {
+      ++it;
+    }
+  }
+}
+
+void _quicConnFree(HLV_QUIC_CONNECTION* connection) {
+  _releaseTransport(connection);
+  for (HLV_QUIC_STREAM* stream : connection->streams) delete stream;
+  connection->streams.clear();
+  delete connection;
+}
+
+HLV_QUIC_STATUS _quicStreamStartNow(HLV_QUIC_STREAM* stream) {
+  HLV_QUIC_CONNECTION* connection = stream->connection;
+  if (stream->live || stream->layerDone || stream->appClosed) return HLV_QUIC_STATUS_INVALID_STATE;
+  if (connection->state == _QuicConnState::Closing || connection->state == _QuicConnState::Done ||
+      !connection->conn) {
+    return HLV_QUIC_STATUS_ABORTED;
+  }
+  if (connection->state != _QuicConnState::Connected) return HLV_QUIC_STATUS_INVALID_STATE;
+  int64_t id = -1;
+  int rv = ngtcp2_conn_open_bidi_stream(connection->conn, &id, stream);
+  if (rv == NGTCP2_ERR_STREAM_ID_BLOCKED) return HLV_QUIC_STATUS_STREAM_LIMIT_REACHED;
+  if (rv != 0) return HLV_QUIC_STATUS_INTERNAL_ERROR;
+  stream->id = id;
+  stream->live = true;
+  _updateStreamLimit(connection);
+  _quicStreamQueueForSend(stream);
+  return HLV_QUIC_STATUS_SUCCESS;
+}
+
+void _quicStreamQueueForSend(HLV_QUIC_STREAM* stream) {
+  if (stream->inSendList || !stream->live || stream->unsent.empty()) return;
+  stream->inSendList = true;
+  stream->connection->sendList.push_back(stream);
+}
+
+void _quicStreamShutdownNow(HLV_QUIC_STREAM* stream, uint32_t flags, uint64_t errorCode) {
+  HLV_QUIC_CONNECTION* connection = stream->connection;
+  if (!stream->live || !connection->conn) return;
+  if (connection->ngtcp2Depth > 0) {
+    connection->deferred.push_back([stream, flags, errorCode] { _quicStreamShutdownNow(stream, flags, errorCode); });
+    return;
+  }
+  bool abortSend = flags & HLV_QUIC_STREAM_SHUTDOWN_ABORT_SEND;
+  bool abortReceive = flags & HLV_QUIC_STREAM_SHUTDOWN_ABORT_RECEIVE;
+  if (abortSend) {
+    ngtcp2_conn_shutdown_stream_write(connection->conn, stream->id, errorCode);
+    _finishSends(stream, false);
+  } else if (flags & HLV_QUIC_STREAM_SHUTDOWN_GRACEFUL && !stream->finQueued) {
+    _QuicSend send;
+    send.fin = true;
+    send.endOffset = stream->queuedOffset;
+    stream->finQueued = true;
+    stream->unsent.push_back(std::move(send));
+    _quicStreamQueueForSend(stream);
+  }
+  if (abortReceive) ngtcp2_conn_shutdown_stream_read(connection->conn, stream->id, errorCode);
+}
+
+void _quicStreamCloseNow(HLV_QUIC_STREAM* stream) {
+  if (stream->appClosed) return;
+  stream->appClosed = true;
+  if (stream->layerDone) return;
+  if (stream->live) {
+    _quicStreamShutdownNow(stream, HLV_QUIC_STREAM_SHUTDOWN_ABORT, 0);
+    // Sends still queued (when the abort waits for the current ngtcp2 call)
+    // are given back now, as promised to the owner.
+    _finishSends(stream, false);
+  } else {
+    _finishSends(stream, false);
+    stream->layerDone = true;
+  }
+}

@@ -1,0 +1,229 @@
+// Inside the QUIC transport: the objects behind the public handles.
+//
+// An endpoint is one UDP socket with one I/O thread and a task queue; a
+// client connection owns an endpoint of its own, a listener owns one shared
+// by every connection it accepted. Everything below the endpoint (ngtcp2
+// connections, GnuTLS sessions, stream send queues) is touched only by that
+// thread, or, once the thread has ended, by the caller that runs a task in
+// its place under the queue's lock.
+#pragma once
+
+#include <gnutls/gnutls.h>
+#include <ngtcp2/ngtcp2.h>
+#include <ngtcp2/ngtcp2_crypto.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "cloudapi/quic/transport/quic_transport.h"
+
+struct HLV_THREAD;
+struct _QuicEndpoint;
+
+// Monotonic nanoseconds, the clock ngtcp2 runs on.
+ngtcp2_tstamp _quicNow();
+
+// The TLS side of a configuration, shared by every connection started with it.
+struct _QuicTls {
+  gnutls_certificate_credentials_t credentials = nullptr;
+  bool server = false;
+  ~_QuicTls();
+};
+
+struct _QuicConfig {
+  std::string alpn;
+  HLV_QUIC_SETTINGS settings{};
+  HLV_QUIC_EXECUTION_PROFILE profile = HLV_QUIC_PROFILE_LOW_LATENCY;
+  std::shared_ptr<_QuicTls> tls;
+};
+
+struct HLV_QUIC_CONFIGURATION {
+  std::shared_ptr<_QuicConfig> config;
+};
+
+struct HLV_QUIC_REGISTRATION {
+  std::string appName;
+  HLV_QUIC_EXECUTION_PROFILE profile;
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t liveObjects = 0;  // connections and listeners not yet released
+  // Threads whose connection released itself from inside its own callback;
+  // they are joined here, never by themselves.
+  std::vector<HLV_THREAD*> finishedThreads;
+};
+
+void _quicRegistrationAdd(HLV_QUIC_REGISTRATION* registration);
+void _quicRegistrationRemove(HLV_QUIC_REGISTRATION* registration, HLV_THREAD* finishedThread);
+
+// One queued piece of caller data.
+struct _QuicSend {
+  std::vector<ngtcp2_vec> vecs;
+  size_t vecIndex = 0;      // first vec not yet handed to ngtcp2
+  size_t vecOffset = 0;     // bytes of vecs[vecIndex] already handed over
+  uint64_t endOffset = 0;   // stream offset just past this send's last byte
+  bool fin = false;
+  void* context = nullptr;
+  bool handedOver() const { return vecIndex >= vecs.size(); }
+};
+
+struct HLV_QUIC_STREAM {
+  HLV_QUIC_CONNECTION* connection = nullptr;
+  std::mutex callbackMutex;
+  HLV_QUIC_STREAM_CALLBACK callback = nullptr;
+  void* context = nullptr;
+  std::atomic<int64_t> id{-1};
+  bool peerInitiated = false;
+
+  // I/O thread state.
+  std::deque<_QuicSend> unsent;    // not yet wholly handed to ngtcp2
+  std::deque<_QuicSend> inFlight;  // handed over, waiting for acknowledgement
+  uint64_t queuedOffset = 0;       // stream offset after everything queued
+  uint64_t ackedOffset = 0;
+  bool finQueued = false;
+  bool finWritten = false;
+  bool blocked = false;            // flow control; retried on the next round
+  bool inSendList = false;
+  bool live = false;               // known to ngtcp2
+  bool layerDone = false;          // SHUTDOWN_COMPLETE reported (or suppressed)
+  bool appClosed = false;
+  bool collected = false;
+
+  void deliver(HLV_QUIC_STREAM_EVENT* event);
+};
+
+enum class _QuicConnState { Idle, Handshaking, Connected, Closing, Done };
+
+struct HLV_QUIC_CONNECTION {
+  HLV_QUIC_REGISTRATION* registration = nullptr;
+  _QuicEndpoint* endpoint = nullptr;
+  bool ownsEndpoint = false;  // a client connection
+  bool server = false;
+
+  std::mutex callbackMutex;
+  HLV_QUIC_CONNECTION_CALLBACK callback = nullptr;
+  void* context = nullptr;
+
+  std::shared_ptr<_QuicConfig> config;
+  std::string host;
+
+  std::atomic<uint64_t> peerStreamLimit{0};
+  std::atomic<uint64_t> streamsAvailable{0};
+  std::atomic<bool> connected{false};
+
+  // I/O thread state.
+  _QuicConnState state = _QuicConnState::Idle;
+  ngtcp2_conn* conn = nullptr;
+  gnutls_session_t session = nullptr;
+  ngtcp2_crypto_conn_ref connRef{};
+  ngtcp2_path_storage path{};
+  int ngtcp2Depth = 0;  // inside an ngtcp2 call: ngtcp2 must not be re-entered
+  std::vector<std::function<void()>> deferred;
+  std::vector<HLV_QUIC_CONNECTION_EVENT> pendingEvents;
+  std::unordered_set<HLV_QUIC_STREAM*> streams;
+  std::deque<HLV_QUIC_STREAM*> sendList;
+  bool handshakeCompleted = false;
+  bool appClosed = false;
+  bool appClosedOnIoThread = false;
+  bool shutdownQueued = false;
+  uint64_t shutdownErrorCode = 0;
+  ngtcp2_tstamp expiry = UINT64_MAX;
+  std::vector<std::string> scids;  // connection IDs routed to us (server)
+
+  void deliver(HLV_QUIC_CONNECTION_EVENT* event);
+};
+
+// Runs fn now when on the connection's I/O thread (outside ngtcp2), after the
+// current ngtcp2 call when inside one.
+void _quicConnRunOrDefer(HLV_QUIC_CONNECTION* connection, std::function<void()> fn);
+
+// Connection engine (quic_connection.cpp), I/O thread only.
+HLV_QUIC_STATUS _quicConnSetupClient(HLV_QUIC_CONNECTION* connection, const sockaddr* local,
+                                     socklen_t localLength, const sockaddr* remote,
+                                     socklen_t remoteLength);
+HLV_QUIC_STATUS _quicConnSetupServer(HLV_QUIC_CONNECTION* connection, const ngtcp2_pkt_hd& header,
+                                     const sockaddr* local, socklen_t localLength,
+                                     const sockaddr* remote, socklen_t remoteLength);
+void _quicConnReadPacket(HLV_QUIC_CONNECTION* connection, const sockaddr* remote,
+                         socklen_t remoteLength, const uint8_t* data, size_t length);
+void _quicConnHandleExpiry(HLV_QUIC_CONNECTION* connection);
+void _quicConnWrite(HLV_QUIC_CONNECTION* connection);
+void _quicConnAfterCall(HLV_QUIC_CONNECTION* connection);
+void _quicConnShutdown(HLV_QUIC_CONNECTION* connection, uint64_t errorCode);
+// Ends the connection without events (owner closed it, or the endpoint stops).
+void _quicConnAbandon(HLV_QUIC_CONNECTION* connection);
+void _quicConnCollectStreams(HLV_QUIC_CONNECTION* connection);
+void _quicConnFree(HLV_QUIC_CONNECTION* connection);
+HLV_QUIC_STATUS _quicStreamStartNow(HLV_QUIC_STREAM* stream);
+void _quicStreamShutdownNow(HLV_QUIC_STREAM* stream, uint32_t flags, uint64_t errorCode);
+void _quicStreamCloseNow(HLV_QUIC_STREAM* stream);
+void _quicStreamQueueForSend(HLV_QUIC_STREAM* stream);
+
+// The endpoint (quic_endpoint.cpp).
+struct _QuicEndpoint {
+  HLV_QUIC_REGISTRATION* registration = nullptr;
+  int socket = -1;
+  int wakeFd = -1;
+  sockaddr_storage local{};
+  socklen_t localLength = 0;
+  bool connectedSocket = false;  // client: connect()ed to the server
+  HLV_THREAD* thread = nullptr;
+  bool useGso = true;
+  size_t maxUdpPayload = 1452;
+
+  std::mutex queueMutex;
+  std::mutex inlineMutex;  // serialises tasks run in place of the ended thread
+  std::vector<std::function<void()>> tasks;
+  bool queueClosed = false;  // the I/O thread has ended: tasks run inline
+  std::atomic<bool> stopRequested{false};
+
+  // I/O thread state.
+  std::vector<HLV_QUIC_CONNECTION*> connections;
+  std::unordered_map<std::string, HLV_QUIC_CONNECTION*> routes;  // server: DCID -> connection
+  HLV_QUIC_LISTENER* listener = nullptr;
+  // Ends the loop once every connection is done (client endpoints).
+  bool endWhenIdle = false;
+  bool selfRelease = false;  // the client connection was closed from its own callback
+  std::vector<uint8_t> txBuffer;
+  std::vector<uint8_t> rxBuffer;
+
+  ~_QuicEndpoint();
+  HLV_QUIC_STATUS openSocket(const sockaddr* bindAddress, socklen_t bindLength,
+                             const sockaddr* connectAddress, socklen_t connectLength,
+                             uint32_t bufferBytes);
+  HLV_QUIC_STATUS startThread(const char* name);
+  // Runs task on the I/O thread: now when called there, inline under the
+  // queue lock when the thread has ended, else queued (and the thread woken).
+  void post(std::function<void()> task);
+  // As post, and waits for the task to have run.
+  void call(std::function<void()> task);
+  bool onIoThread() const;
+  void sendPacket(const sockaddr* remote, socklen_t remoteLength, const uint8_t* data,
+                  size_t length, size_t segmentSize);
+  void run();
+  void join();
+};
+
+struct HLV_QUIC_LISTENER {
+  HLV_QUIC_REGISTRATION* registration = nullptr;
+  std::shared_ptr<_QuicConfig> config;
+  HLV_QUIC_LISTENER_CALLBACK callback = nullptr;
+  void* context = nullptr;
+  std::unique_ptr<_QuicEndpoint> endpoint;
+  uint16_t port = 0;
+};
+
+// Server side of the endpoint: a datagram with no known connection.
+void _quicListenerAccept(_QuicEndpoint* endpoint, const sockaddr* remote, socklen_t remoteLength,
+                         const uint8_t* data, size_t length);
+void _quicRouteAdd(_QuicEndpoint* endpoint, HLV_QUIC_CONNECTION* connection, const ngtcp2_cid& cid);
+void _quicRouteRemove(_QuicEndpoint* endpoint, const ngtcp2_cid& cid);

@@ -1,0 +1,171 @@
+#include "tarvelon/protocol/message.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "halvex/core/alloc.h"
+#include "halvex/core/digest.h"
+#include "halvex/core/log.h"
+#include "halvex/core/settings.h"
+#include "tarvelon/protocol/msg_types.h"
+
+namespace {
+
+uint64_t messageLimit() {
+  int64_t limit = hlvSettingInt(HLV_SETTING_TARVELON_MESSAGE_LIMIT);
+  // The length field is 32 bits wide whatever the setting says.
+  uint64_t cap = UINT32_MAX - TARVELON_MSG_HEADER_SIZE;
+  return limit <= 0 ? cap : std::min<uint64_t>(static_cast<uint64_t>(limit), cap);
+}
+
+bool compressInto(const void* payload, size_t length, std::vector<uint8_t>* out) {
+  uLongf size = compressBound(static_cast<uLong>(length));
+  out->resize(size);
+  int level = static_cast<int>(hlvSettingInt(HLV_SETTING_TARVELON_COMPRESS_LEVEL));
+  if (level < 0 || level > 9) level = Z_DEFAULT_COMPRESSION;
+  if (compress2(out->data(), &size, static_cast<const Bytef*>(payload), static_cast<uLong>(length),
+                level) != Z_OK)
+    return false;
+  out->resize(size);
+  return true;
+}
+
+// Reads the body in pieces and sums each piece while it is still in the
+// cache: on a bulk message the CRC is most of the receiver's own work.
+constexpr size_t kReadPiece = 64 * 1024;
+
+bool readBody(const TARVELON_READ_EXACT& read, uint8_t* body, size_t length, bool sum,
+              uint32_t* crc) {
+  for (size_t at = 0; at < length;) {
+    size_t piece = std::min(kReadPiece, length - at);
+    if (!read(body + at, piece)) return false;
+    if (sum) *crc = hlvCrc32Update(*crc, body + at, piece);
+    at += piece;
+  }
+  return true;
+}
+
+TARVELON_MSG_READ_RESULT fail(TARVELON_MSG_READ_RESULT* result, TARVELON_MSG_READ_RESULT why) {
+  if (result) *result = why;
+  return why;
+}
+
+}  // namespace
+
+bool tarvelonMsgEncode(uint32_t type, uint32_t param1, uint32_t param2, const void* payload,
+                       size_t length, bool compress, TARVELON_WIRE_MESSAGE* out) {
+  if (!out || (length && !payload)) return false;
+  if (length > messageLimit()) {
+    hlvLogError("tarvelonMsgEncode(): %s payload of %zu bytes is above the message limit\n",
+                msgTypeName(type), length);
+    return false;
+  }
+  TARVELON_MSG_HEADER header{};
+  header.type = type;
+  header.param1 = param1;
+  header.param2 = param2;
+  header.magic = TARVELON_MSG_MAGIC;
+  header.rawLength = static_cast<uint32_t>(length);
+  out->owned.clear();
+  out->body = static_cast<const uint8_t*>(payload);
+  out->bodyLength = length;
+  if (compress && length > 0) {
+    if (!compressInto(payload, length, &out->owned)) {
+      hlvLogError("tarvelonMsgEncode(): compressing %s failed\n", msgTypeName(type));
+      return false;
+    }
+    if (out->owned.size() < length) {
+      out->body = out->owned.data();
+      out->bodyLength = out->owned.size();
+      header.flags |= TARVELON_MSG_FLAG_COMPRESSED;
+    } else {
+      out->owned.clear();
+    }
+  }
+  header.length = static_cast<uint32_t>(TARVELON_MSG_HEADER_SIZE + out->bodyLength);
+  header.crc = out->bodyLength ? hlvCrc32Update(0, out->body, out->bodyLength) : 0;
+  const char* sender = tarvelonMsgSenderName();
+  std::strncpy(header.sender, sender, TARVELON_MSG_SENDER_SIZE - 1);
+  tarvelonMsgHeaderPack(&header, out->header);
+  return true;
+}
+
+uint8_t* tarvelonMsgRead(const TARVELON_READ_EXACT& read, size_t* total,
+                         TARVELON_MSG_READ_RESULT* result) {
+  if (total) *total = 0;
+  fail(result, TARVELON_MSG_READ_OK);
+  uint8_t raw[TARVELON_MSG_HEADER_SIZE];
+  if (!read(raw, sizeof raw)) {
+    fail(result, TARVELON_MSG_READ_FAILED);
+    return nullptr;
+  }
+  TARVELON_MSG_HEADER header;
+  tarvelonMsgHeaderUnpack(raw, &header);
+  const bool compressed = header.flags & TARVELON_MSG_FLAG_COMPRESSED;
+  if (header.magic != TARVELON_MSG_MAGIC || header.length < TARVELON_MSG_HEADER_SIZE ||
+      (header.flags & ~TARVELON_MSG_FLAG_COMPRESSED)) {
+    hlvLogError("tarvelonMsgRead(): bad header (magic 0x%04X, length %u, flags 0x%04X)\n",
+                header.magic, header.length, header.flags);
+    fail(result, TARVELON_MSG_READ_BAD_HEADER);
+    return nullptr;
+  }
+  if (header.type >= TARVELON_MSG_TYPE_COUNT) {
+    hlvLogError("tarvelonMsgRead(): message type %u refused\n", header.type);
+    fail(result, TARVELON_MSG_READ_BAD_TYPE);
+    return nullptr;
+  }
+  const size_t bodyLength = header.length - TARVELON_MSG_HEADER_SIZE;
+  const size_t payloadLength = compressed ? header.rawLength : bodyLength;
+  if (bodyLength > messageLimit() || payloadLength > messageLimit() ||
+      (compressed && bodyLength == 0)) {
+    hlvLogError("tarvelonMsgRead(): %s announces %zu bytes (%zu uncompressed), refused\n",
+                msgTypeName(header.type), bodyLength, payloadLength);
+    fail(result, compressed && bodyLength == 0 ? TARVELON_MSG_READ_BAD_HEADER
+                                               : TARVELON_MSG_READ_TOO_LONG);
+    return nullptr;
+  }
+
+  auto* message = static_cast<uint8_t*>(hlvMalloc(TARVELON_MSG_HEADER_SIZE + payloadLength + 1));
+  if (!message) {
+    fail(result, TARVELON_MSG_READ_FAILED);
+    return nullptr;
+  }
+  std::vector<uint8_t> packed;
+  uint8_t* body = message + TARVELON_MSG_HEADER_SIZE;
+  if (compressed) {
+    packed.resize(bodyLength);
+    body = packed.data();
+  }
+  TARVELON_MSG_READ_RESULT why = TARVELON_MSG_READ_OK;
+  uint32_t crc = 0;
+  if (!readBody(read, body, bodyLength, header.crc != 0, &crc)) {
+    why = TARVELON_MSG_READ_FAILED;
+  } else if (header.crc && crc != header.crc) {
+    hlvLogError("tarvelonMsgRead(): CRC mismatch on %s from '%s'\n", msgTypeName(header.type),
+                header.sender);
+    why = TARVELON_MSG_READ_BAD_CRC;
+  } else if (compressed) {
+    uLongf size = static_cast<uLongf>(payloadLength);
+    int rc = uncompress(message + TARVELON_MSG_HEADER_SIZE, &size, packed.data(),
+                        static_cast<uLong>(bodyLength));
+    if (rc != Z_OK || size != payloadLength) {
+      hlvLogError("tarvelonMsgRead(): compressed %s does not inflate to %zu bytes\n",
+                  msgTypeName(header.type), payloadLength);
+      why = TARVELON_MSG_READ_BAD_BODY;
+    }
+  }
+  if (why != TARVELON_MSG_READ_OK) {
+    hlvFree(message);
+    fail(result, why);
+    return nullptr;
+  }
+  message[TARVELON_MSG_HEADER_SIZE + payloadLength] = 0;
+  header.length = static_cast<uint32_t>(TARVELON_MSG_HEADER_SIZE + payloadLength);
+  header.flags &= static_cast<uint16_t>(~TARVELON_MSG_FLAG_COMPRESSED);
+  header.rawLength = static_cast<uint32_t>(payloadLength);
+  std::memcpy(message, &header, sizeof header);
+  if (total) *total = TARVELON_MSG_HEADER_SIZE + payloadLength;
+  return message;
+}

@@ -1,0 +1,308 @@
+#include "tarvelon/ssl/ssl.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "halvex/core/clock.h"
+#include "halvex/core/log.h"
+#include "halvex/core/settings.h"
+
+struct HLV_SSL {
+  std::string host;
+  uint32_t port = 0;
+  int fd = -1;
+  SSL* ssl = nullptr;
+  std::shared_ptr<SSL_CTX> context;  // kept alive while the connection is
+  uint32_t connectMs = 0;
+  std::atomic<bool> aborted{false};
+  std::atomic<bool> broken{false};
+  std::atomic<uint32_t> sendFailures{0};
+  std::atomic<uint32_t> readFailures{0};
+  std::recursive_mutex requestMutex;
+};
+
+namespace {
+
+std::atomic<int> g_connectMode{1};
+std::atomic<uint32_t> g_connectTimeoutSeconds{0};  // 0: the setting
+
+uint32_t connectTimeoutMs() {
+  uint32_t seconds = g_connectTimeoutSeconds.load();
+  if (seconds == 0) {
+    int64_t value = hlvSettingInt(HLV_SETTING_TARVELON_TLS_CONNECT_TIMEOUT);
+    seconds = value > 0 ? static_cast<uint32_t>(value) : 15;
+  }
+  return seconds * 1000;
+}
+
+void ignoreSigpipe() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // A peer that goes away must make a write fail, not end the process.
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigaction(SIGPIPE, &ignore, nullptr);
+    }
+  });
+}
+
+std::string opensslError() {
+  unsigned long code = ERR_get_error();
+  char text[256] = "no detail";
+  if (code) ERR_error_string_n(code, text, sizeof text);
+  ERR_clear_error();
+  return text;
+}
+
+void freeContext(SSL_CTX* context) { SSL_CTX_free(context); }
+
+// One client context per trusted CA file (the setting can change between
+// tests); a connection keeps its own context alive.
+std::shared_ptr<SSL_CTX> clientContext() {
+  static std::mutex mutex;
+  static std::string cachedFile;
+  static std::shared_ptr<SSL_CTX> cached;
+  std::string caFile = hlvSettingText(HLV_SETTING_TLS_CA_FILE);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (cached && cachedFile == caFile) return cached;
+  SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+  if (!context) {
+    hlvLogError("HLV_SSL: cannot make a TLS context: %s\n", opensslError().c_str());
+    return nullptr;
+  }
+  std::shared_ptr<SSL_CTX> made(context, freeContext);
+  SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+  if (SSL_CTX_set_default_verify_paths(context) != 1)
+    hlvLogWarn("HLV_SSL: the system's trusted roots cannot be loaded: %s\n", opensslError().c_str());
+  if (!caFile.empty() && SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr) != 1) {
+    hlvLogError("HLV_SSL: cannot load the CA file '%s': %s\n", caFile.c_str(), opensslError().c_str());
+    return nullptr;
+  }
+  cached = made;
+  cachedFile = caFile;
+  return made;
+}
+
+void setSocketTimeouts(int fd, uint32_t ms) {
+  timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+int connectSocket(const addrinfo* address, uint64_t deadline) {
+  int fd = socket(address->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (g_connectMode.load() == 0) {
+    if (connect(fd, address->ai_addr, address->ai_addrlen) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  int flags = fcntl(fd, F_GETFL, 0);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int rc = connect(fd, address->ai_addr, address->ai_addrlen);
+  if (rc != 0 && errno == EINPROGRESS) {
+    uint64_t now = hlvTickMs64();
+    int wait = deadline > now ? static_cast<int>(deadline - now) : 0;
+    pollfd p{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t length = sizeof error;
+    rc = poll(&p, 1, wait) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+                 error == 0
+             ? 0
+             : -1;
+  }
+  if (rc != 0) {
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, flags);
+  return fd;
+}
+
+bool isIpAddress(const std::string& host) {
+  in6_addr any;
+  return inet_pton(AF_INET, host.c_str(), &any) == 1 || inet_pton(AF_INET6, host.c_str(), &any) == 1;
+}
+
+// One attempt: TCP connect, then the checked handshake, all within the
+// connect budget.
+HLV_SSL* openOnce(const char* host, uint32_t port) {
+  std::shared_ptr<SSL_CTX> context = clientContext();
+  if (!context) return nullptr;
+  uint64_t start = hlvTickMs64();
+  uint64_t deadline = start + connectTimeoutMs();
+
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  std::string service = std::to_string(port);
+  if (getaddrinfo(host, service.c_str(), &hints, &found) != 0 || !found) {
+    hlvLogError("HLV_SSL: cannot resolve '%s'\n", host);
+    return nullptr;
+  }
+  int fd = -1;
+  for (addrinfo* at = found; at && fd < 0; at = at->ai_next) fd = connectSocket(at, deadline);
+  freeaddrinfo(found);
+  if (fd < 0) {
+    hlvLogError("HLV_SSL: cannot connect to %s:%u\n", host, port);
+    return nullptr;
+  }
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  uint64_t now = hlvTickMs64();
+  setSocketTimeouts(fd, deadline > now ? static_cast<uint32_t>(deadline - now) : 1);
+
+  auto connection = std::make_unique<HLV_SSL>();
+  connection->host = host;
+  connection->port = port;
+  connection->fd = fd;
+  connection->context = context;
+  SSL* ssl = SSL_new(context.get());
+  if (!ssl) {
+    close(fd);
+    return nullptr;
+  }
+  connection->ssl = ssl;
+  SSL_set_fd(ssl, fd);
+  X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+  X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  bool named = !isIpAddress(connection->host);
+  bool bound = named ? X509_VERIFY_PARAM_set1_host(param, host, 0) == 1
+                     : X509_VERIFY_PARAM_set1_ip_asc(param, host) == 1;
+  if (named) SSL_set_tlsext_host_name(ssl, host);
+  if (!bound || SSL_connect(ssl) != 1) {
+    long verify = SSL_get_verify_result(ssl);
+    hlvLogError("HLV_SSL: TLS handshake with %s:%u failed: %s (%s)\n", host, port,
+                opensslError().c_str(),
+                verify == X509_V_OK ? "no certificate problem" : X509_verify_cert_error_string(verify));
+    SSL_free(ssl);
+    close(fd);
+    connection->ssl = nullptr;
+    return nullptr;
+  }
+  connection->connectMs = static_cast<uint32_t>(hlvTickMs64() - start);
+  int64_t io = hlvSettingInt(HLV_SETTING_TARVELON_TLS_IO_TIMEOUT);
+  setSocketTimeouts(fd, io > 0 ? static_cast<uint32_t>(io * 1000) : 0);
+  return connection.release();
+}
+
+}  // namespace
+
+HLV_SSL* zqvCloudNetOpen(const char* host, uint32_t port, uint32_t extraAttempts) {
+  if (!host || !*host || port == 0 || port > 65535) return nullptr;
+  ignoreSigpipe();
+  for (uint32_t attempt = 0;; ++attempt) {
+    if (HLV_SSL* ssl = openOnce(host, port)) return ssl;
+    if (attempt >= extraAttempts) return nullptr;
+    hlvSleepSeconds(1);
+  }
+}
+
+void zqvCloudNetClose(HLV_SSL* ssl) {
+  if (!ssl) return;
+  if (ssl->ssl) {
+    if (!ssl->aborted && !ssl->broken) SSL_shutdown(ssl->ssl);
+    SSL_free(ssl->ssl);
+  }
+  if (ssl->fd >= 0) close(ssl->fd);
+  delete ssl;
+}
+
+void zqvCloudNetSetConnectMode(int mode) { g_connectMode = mode; }
+
+int hlvSslSetConnectTimeout(uint32_t seconds) {
+  if (seconds) g_connectTimeoutSeconds = seconds;
+  return 1;
+}
+
+const char* hlvSslGetHost(HLV_SSL* ssl) { return ssl ? ssl->host.c_str() : nullptr; }
+uint32_t hlvSslGetPort(HLV_SSL* ssl) { return ssl ? ssl->port : 0; }
+uint32_t hlvSslConnectTime(HLV_SSL* ssl) { return ssl ? ssl->connectMs : 0; }
+
+int hlvSslSetIoTimeout(HLV_SSL* ssl, uint32_t seconds) {
+  if (!ssl) return 0;
+  setSocketTimeouts(ssl->fd, seconds * 1000);
+  return 1;
+}
+
+void hlvSslLock(HLV_SSL* ssl) {
+  if (ssl) ssl->requestMutex.lock();
+}
+void hlvSslUnlock(HLV_SSL* ssl) {
+  if (ssl) ssl->requestMutex.unlock();
+}
+
+void hlvSslAbort(HLV_SSL* ssl) {
+  if (!ssl) return;
+  ssl->aborted = true;
+  // Shut down, never close: the owner's thread may be inside SSL_read on
+  // this socket, and a closed number could be handed to someone else.
+  shutdown(ssl->fd, SHUT_RDWR);
+}
+
+int hlvSslIsAborted(HLV_SSL* ssl) { return ssl && ssl->aborted ? 1 : 0; }
+
+int hlvSslRead(HLV_SSL* ssl, void* buffer, size_t size) {
+  if (!ssl || !ssl->ssl || (size && !buffer)) return 0;
+  auto* at = static_cast<uint8_t*>(buffer);
+  while (size > 0) {
+    if (ssl->aborted || ssl->broken) break;
+    size_t got = 0;
+    if (SSL_read_ex(ssl->ssl, at, size, &got) != 1) {
+      ssl->broken = true;
+      ERR_clear_error();
+      break;
+    }
+    at += got;
+    size -= got;
+  }
+  if (size == 0) return 1;
+  ++ssl->readFailures;
+  return 0;
+}
+
+int hlvSslWrite(HLV_SSL* ssl, const void* bytes, size_t size, size_t* written) {
+  if (written) *written = 0;
+  if (!ssl || !ssl->ssl || (size && !bytes)) return 0;
+  auto* at = static_cast<const uint8_t*>(bytes);
+  size_t done = 0;
+  while (done < size) {
+    if (ssl->aborted || ssl->broken) break;
+    size_t n = 0;
+    if (SSL_write_ex(ssl->ssl, at + done, size - done, &n) != 1) {
+      ssl->broken = true;
+      ERR_clear_error();
+      break;
+    }
+    done += n;
+  }
+  if (written) *written = done;
+  if (done == size) return 1;
+  ++ssl->sendFailures;
+  return 0;
+}
+
+uint32_t hlvSslSendFailures(HLV_SSL* ssl) { return ssl ? ssl->sendFailures.load() : 0; }
+uint32_t hlvSslReadFailures(HLV_SSL* ssl) { return ssl ? ssl->readFailures.load() : 0; }

@@ -1,0 +1,152 @@
+// The loopback test farm's message servers: a TLS server that speaks the
+// service's 48-byte-header protocol, and a plain-TCP server for the tray
+// channel. Both decode with the client's own header and message code, answer
+// TARVELON_MSG_TYPE_CLOUD_ONLINE_CHECK with status 1 unless told otherwise,
+// hand every other type to the handler a test registered (status 2 when
+// there is none), and record what they received.
+//
+// Test code only: never linked into the programs.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tarvelon/protocol/header.h"
+
+struct HLV_CONTAINER;
+struct HLV_LIST;
+class TempDir;
+
+// One message the farm received.
+struct TestFarmRequest {
+  TARVELON_MSG_HEADER header{};  // host order, flags as they came
+  std::array<uint8_t, TARVELON_MSG_HEADER_SIZE> rawHeader{};  // as on the wire
+  std::vector<uint8_t> payload;  // after decompression
+  // The payload decoded as a container (the caller frees it), or null.
+  HLV_CONTAINER* container() const;
+};
+
+// How the farm answers one request.
+struct TestFarmReply {
+  enum Compression { kLikeClient, kNever, kAlways };
+
+  uint32_t type = 0;  // 0: the request's type
+  uint32_t status = 1;
+  uint32_t param2 = 0;
+  std::vector<uint8_t> payload;
+  Compression compression = kLikeClient;  // kLikeClient: zlib unless a bulk type
+  // Scripted faults.
+  bool noReply = false;       // read on without answering
+  int64_t closeAfter = -1;    // send only this many bytes of the answer, then close
+  uint32_t delayMs = 0;       // wait before answering (ends early when the farm stops)
+  bool corruptCrc = false;    // a wrong, non-zero CRC in the header
+  std::vector<uint8_t> raw;   // when set: exactly these bytes instead of an answer
+
+  static TestFarmReply withStatus(uint32_t status);
+  // The container's / list's stream as payload (ownership stays the caller's).
+  static TestFarmReply withContainer(HLV_CONTAINER* container, uint32_t status = 1);
+  static TestFarmReply withList(HLV_LIST* list, uint32_t status = 1);
+};
+
+using TestFarmHandler = std::function<TestFarmReply(const TestFarmRequest&)>;
+
+// A connection handed whole to a test's connection handler (the UDM packet
+// stream and other framings).
+class TestFarmConnection {
+ public:
+  virtual ~TestFarmConnection() = default;
+  virtual bool readExact(void* buffer, size_t size) = 0;
+  virtual bool writeAll(const void* bytes, size_t size) = 0;
+};
+using TestFarmConnectionHandler = std::function<void(TestFarmConnection&)>;
+
+class TestFarmServer {
+ public:
+  virtual ~TestFarmServer();
+  TestFarmServer(const TestFarmServer&) = delete;
+  TestFarmServer& operator=(const TestFarmServer&) = delete;
+
+  bool running() const { return port_ != 0; }
+  uint16_t port() const { return port_; }
+  const char* host() const { return "127.0.0.1"; }
+
+  // Replaces the answer of one message type (246 included).
+  void on(uint32_t type, TestFarmHandler handler);
+  // Every connection accepted from now on goes to this handler instead of
+  // the message loop.
+  void onConnection(TestFarmConnectionHandler handler);
+
+  std::vector<TestFarmRequest> received() const;
+  size_t receivedCount(uint32_t type) const;
+  size_t connectionCount() const { return connections_.load(); }
+  // Closes the listener and every connection and joins their threads.
+  void stop();
+
+ protected:
+  TestFarmServer();
+  bool listenLoopback();
+  void startAccepting();
+  // Wraps an accepted socket; null drops it.
+  virtual std::unique_ptr<TestFarmConnection> accept(int fd) = 0;
+
+ private:
+  void acceptLoop();
+  void serve(int fd);
+  void serveMessages(TestFarmConnection& connection);
+  TestFarmReply answer(const TestFarmRequest& request);
+  bool waitUnlessStopped(uint32_t ms);
+
+  int listener_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> connections_{0};
+  mutable std::mutex mutex_;
+  std::condition_variable stopped_;
+  std::map<uint32_t, TestFarmHandler> handlers_;
+  TestFarmConnectionHandler connectionHandler_;
+  std::vector<TestFarmRequest> received_;
+  std::vector<int> clientFds_;
+  std::vector<std::thread> threads_;
+  std::thread acceptThread_;
+};
+
+// The TLS message server, with a CA and server certificate made for the
+// occasion. By default the certificate names 127.0.0.1 and localhost;
+// altNames (a subjectAltName text such as "DNS:elsewhere.invalid") makes
+// it name something else.
+class TestFarmTlsServer : public TestFarmServer {
+ public:
+  explicit TestFarmTlsServer(const std::string& altNames = "");
+  ~TestFarmTlsServer() override;
+
+  // The CA file that signs the server's certificate.
+  std::string caFile() const;
+  // Makes the client trust this farm's CA (setting tls.ca_file).
+  void trustForClient() const;
+
+ protected:
+  std::unique_ptr<TestFarmConnection> accept(int fd) override;
+
+ private:
+  std::unique_ptr<TempDir> folder_;
+  void* context_ = nullptr;  // SSL_CTX
+};
+
+// The plain-TCP tray-side server.
+class TestFarmTrayServer : public TestFarmServer {
+ public:
+  TestFarmTrayServer();
+  ~TestFarmTrayServer() override;
+
+ protected:
+  std::unique_ptr<TestFarmConnection> accept(int fd) override;
+};

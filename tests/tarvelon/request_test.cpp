@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "halvex/container/container.h"
+#include "halvex/container/container_list.h"
+#include "halvex/core/alloc.h"
+#include "halvex/core/clock.h"
+#include "halvex/core/list.h"
+#include "tarvelon/protocol/msg_types.h"
+#include "tarvelon/request/request.h"
+#include "tarvelon/ssl/ssl.h"
+#include "tests/tarvelon/transport_fixture.h"
+
+namespace {
+
+HLV_CONTAINER* textContainer(const std::string& text) {
+  HLV_CONTAINER* c = hlvContainerCreate(2);
+  hlvContainerDeclare(c, 0x70000);
+  hlvContainerDeclare(c, 0x10001);
+  hlvContainerSet(c, 0x70000, text.c_str());
+  hlvContainerSet(c, 0x10001, 77u);
+  return c;
+}
+
+class RequestTest : public FarmTest {
+ protected:
+  void SetUp() override {
+    FarmTest::SetUp();
+    ssl_ = zqvCloudNetOpen(farm().host(), farm().port(), 0);
+    ASSERT_NE(nullptr, ssl_);
+  }
+  void TearDown() override {
+    zqvCloudNetClose(ssl_);
+    FarmTest::TearDown();
+  }
+  HLV_SSL* ssl_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(RequestTest, WriteMsgSendsTheGoldenHeader) {
+  tarvelonMsgSetSenderName("HOST1");
+  ASSERT_EQ(ZQV_CLOUD_STATUS_OK, zqvCloudWriteMsg(ssl_, 246, 1, 0, nullptr, 0));
+  uint32_t type = 0, status = 0;
+  size_t length = 0;
+  uint8_t* answer = zqvCloudReadMsg(ssl_, &type, &status, nullptr, &length);
+  ASSERT_NE(nullptr, answer);
+  EXPECT_EQ(246u, type);
+  EXPECT_EQ(1u, status);
+  EXPECT_EQ(48u, length);
+  hlvFree(answer);
+  auto received = farm().received();
+  ASSERT_EQ(1u, received.size());
+  auto golden = goldenOnlineCheckHeader();
+  EXPECT_EQ(golden, received[0].rawHeader);
+}
+
+TEST_F(RequestTest, SendConResultTable) {
+  constexpr uint32_t kType = TARVELON_MSG_TYPE_CLOUD_ADD_JOB;
+  struct Case {
+    const char* what;
+    TestFarmReply reply;
+    bool withContainer;
+    bool wantStatus;
+    uint32_t expected;
+  } cases[] = {
+      {"status asked for", [] { auto r = TestFarmReply::withStatus(25); r.param2 = 6; return r; }(),
+       true, true, 25},
+      {"status not asked for", TestFarmReply::withStatus(25), true, false, 1},
+      {"answer of another type", [] { auto r = TestFarmReply::withStatus(1); r.type = 247; return r; }(),
+       true, true, 2},
+      {"serialisation failure", TestFarmReply::withStatus(1), false, true, 3},
+      {"answer cut short", [] { auto r = TestFarmReply::withStatus(1); r.closeAfter = 20; return r; }(),
+       true, true, 2},
+  };
+  for (auto& c : cases) {
+    HLV_SSL* ssl = zqvCloudNetOpen(farm().host(), farm().port(), 0);
+    ASSERT_NE(nullptr, ssl);
+    farm().on(kType, [&c](const TestFarmRequest&) { return c.reply; });
+    HLV_CONTAINER* request = c.withContainer ? textContainer("job") : nullptr;
+    ZQV_CLOUD_STATUS status = static_cast<ZQV_CLOUD_STATUS>(99);
+    uint32_t second = 0;
+    EXPECT_EQ(c.expected, zqvCloudSendCon(ssl, kType, c.wantStatus ? &status : nullptr, &second, request))
+        << c.what;
+    if (c.wantStatus && c.expected == 25) {
+      EXPECT_EQ(6u, second);
+    }
+    hlvContainerFree(request);
+    zqvCloudNetClose(ssl);
+  }
+  HLV_CONTAINER* request = textContainer("job");
+  EXPECT_EQ(2u, zqvCloudSendCon(nullptr, kType, nullptr, nullptr, request)) << "no connection";
+  hlvSslAbort(ssl_);
+  EXPECT_EQ(ZQV_CLOUD_STATUS_WRITE_FAILED, zqvCloudSendCon(ssl_, kType, nullptr, nullptr, request))
+      << "a write that sends nothing";
+  EXPECT_EQ(1, hlvSslIsAborted(ssl_));
+  EXPECT_GE(hlvSslSendFailures(ssl_), 1u);
+  hlvContainerFree(request);
+}
+
+TEST_F(RequestTest, CompressedAndPlainPayloadsBothRead) {
+  const std::string text(20000, 'r');
+  for (auto compression : {TestFarmReply::kAlways, TestFarmReply::kNever}) {
+    farm().on(TARVELON_MSG_TYPE_CLOUD_QUEUE_LIST_FOR_USER, [&](const TestFarmRequest&) {
+      HLV_CONTAINER* answer = textContainer(text);
+      TestFarmReply reply = TestFarmReply::withContainer(answer, 1);
+      hlvContainerFree(answer);
+      reply.compression = compression;
+      return reply;
+    });
+    ZQV_CLOUD_STATUS status = ZQV_CLOUD_STATUS_ERROR;
+    HLV_CONTAINER* request = textContainer(text);
+    HLV_CONTAINER* answer =
+        zqvCloudSendConGetCon(ssl_, TARVELON_MSG_TYPE_CLOUD_QUEUE_LIST_FOR_USER, &status, nullptr, request);
+    hlvContainerFree(request);
+    ASSERT_NE(nullptr, answer);
+    EXPECT_EQ(ZQV_CLOUD_STATUS_OK, status);
+    EXPECT_EQ(text, hlvContainerInternalGetStr(answer, 0x70000));
+    hlvContainerFree(answer);
+  }
+
+  // The client compresses requests except the bulk file-data types.
+  HLV_CONTAINER* bulk = textContainer(text);
+  farm().on(TARVELON_MSG_TYPE_CLOUD_UDM_SYNC_UPLOAD_FILE,
+            [](const TestFarmRequest&) { return TestFarmReply::withStatus(1); });
+  EXPECT_EQ(1u, zqvCloudSendCon(ssl_, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC_UPLOAD_FILE, nullptr, nullptr, bulk));
+  hlvContainerFree(bulk);
+  auto received = farm().received();
+  ASSERT_EQ(3u, received.size());
+  EXPECT_EQ(TARVELON_MSG_FLAG_COMPRESSED, received[0].header.flags);
+  EXPECT_EQ(0u, received[2].header.flags);
+  for (const auto& r : received) {
+    HLV_CONTAINER* decoded = r.container();
+    ASSERT_NE(nullptr, decoded);
+    EXPECT_EQ(text, hlvContainerInternalGetStr(decoded, 0x70000));
+    hlvContainerFree(decoded);
+  }
+}
+
+TEST_F(RequestTest, HugeAnnouncementIsRefusedAtOnce) {
+  farm().on(TARVELON_MSG_TYPE_CLOUD_PPI_LIST, [](const TestFarmRequest&) {
+    TestFarmReply reply;
+    reply.raw = handHeader(TARVELON_MSG_TYPE_CLOUD_PPI_LIST, 0xFFFFFFFF, 0);
+    return reply;
+  });
+  uint64_t start = hlvTickMs64();
+  EXPECT_EQ(nullptr, zqvCloudSendTypeGetCon(ssl_, TARVELON_MSG_TYPE_CLOUD_PPI_LIST));
+  EXPECT_LT(hlvTickMs64() - start, 5000u) << "the reader must not wait for 4 GiB";
+}
+
+TEST_F(RequestTest, ListsAndEmptyAnswers) {
+  farm().on(TARVELON_MSG_TYPE_CLOUD_LEASE_LIST, [](const TestFarmRequest&) {
+    HLV_LIST* list = hlvContainerListCreate();
+    for (const char* name : {"a", "b", "c"}) hlvListAdd(list, textContainer(name));
+    TestFarmReply reply = TestFarmReply::withList(list, 1);
+    hlvContainerListDestroy(list);
+    return reply;
+  });
+  HLV_LIST* list = zqvCloudSendTypeGetList(ssl_, TARVELON_MSG_TYPE_CLOUD_LEASE_LIST);
+  ASSERT_NE(nullptr, list);
+  EXPECT_EQ(3u, hlvListCount(list));
+  hlvContainerListDestroy(list);
+
+  HLV_CONTAINER* request = textContainer("x");
+  HLV_LIST* again = zqvCloudSendConGetList(ssl_, TARVELON_MSG_TYPE_CLOUD_LEASE_LIST, request);
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ(3u, hlvListCount(again));
+  hlvContainerListDestroy(again);
+
+  farm().on(TARVELON_MSG_TYPE_CLOUD_LEASE_LIST, [](const TestFarmRequest&) { return TestFarmReply::withStatus(1); });
+  EXPECT_EQ(nullptr, zqvCloudSendConGetList(ssl_, TARVELON_MSG_TYPE_CLOUD_LEASE_LIST, request));
+  EXPECT_EQ(nullptr, zqvCloudSendConGetCon(ssl_, TARVELON_MSG_TYPE_CLOUD_LEASE_LIST, nullptr, nullptr, request));
+  hlvContainerFree(request);
+}
+
+TEST_F(RequestTest, ReadConTakesAPushedMessage) {
+  farm().on(TARVELON_MSG_TYPE_SSE_INIT, [](const TestFarmRequest&) {
+    HLV_CONTAINER* push = textContainer("pushed");
+    TestFarmReply reply = TestFarmReply::withContainer(push, 1);
+    hlvContainerFree(push);
+    reply.type = TARVELON_MSG_TYPE_SSE_CONTAINER_MESSAGE;
+    return reply;
+  });
+  ASSERT_EQ(ZQV_CLOUD_STATUS_OK, zqvCloudWriteMsg(ssl_, TARVELON_MSG_TYPE_SSE_INIT, 0, 0, nullptr, 0));
+  HLV_CONTAINER* pushed = zqvCloudReadCon(ssl_);
+  ASSERT_NE(nullptr, pushed);
+  EXPECT_STREQ("pushed", hlvContainerInternalGetStr(pushed, 0x70000));
+  hlvContainerFree(pushed);
+}
