@@ -114,3 +114,13 @@ bool asioLocalPathBelow(const std::u16string& folder, const std::u16string& serv
   out = std::move(joined);
   return true;
 }
+
+bool asioCheckFinishedDownload(zqv::net::message<unsigned int>& last, uint32_t checkFlags,
+                               asioPartialFile& target, uint64_t received, uint64_t expected,
+                               hlvJson& report) {
+  target.close();
+  bool ok = asioCheckAgainstServer(last, checkFlags, target.path(), report) && received == expected;
+  if (received != expected && !report.contains("sizeMismatch"))
+    report["sizeMismatch"] = "received size does not match the announced size";
+  return ok;
+}

@@ -55,6 +55,14 @@ class asioPartialFile {
   bool committed_ = false;
 };
 
+// Closes a download after its last chunk and checks it: the server's checks
+// as asioCheckAgainstServer, and in any case the received size against the
+// announced one (a short or long file is no complete file, whatever checks
+// were asked for).
+bool asioCheckFinishedDownload(zqv::net::message<unsigned int>& last, uint32_t checkFlags,
+                               asioPartialFile& target, uint64_t received, uint64_t expected,
+                               hlvJson& report);
+
 // `folder` + "/" + the server's relative name (either separator), refused
 // (false) when the name is empty, absolute, has a drive letter, a NUL, or a
 // "." or ".." component, so the result always lies below the folder.

@@ -108,12 +108,7 @@ bool hlvAsioClient::downloadFile(const std::u16string& serverFile, const std::u1
               }
               received += chunk.size();
               if (id == ASIO_MSG_DOWNLOAD_LAST) {
-                target.close();
-                // A last chunk that leaves the file short (or long) is no
-                // complete file, whatever the checks asked for.
-                ok = asioCheckAgainstServer(*reply, checkFlags, target.path(), report) && received == expected;
-                if (received != expected && !report.contains("sizeMismatch"))
-                  report["sizeMismatch"] = "received size does not match the announced size";
+                ok = asioCheckFinishedDownload(*reply, checkFlags, target, received, expected, report);
                 break;
               }
             }

@@ -242,11 +242,8 @@ bool hlvAsioSSLClient::downloadFile(const std::u16string& serverFile, const std:
           }
           if (!acknowledged) break;
           if (id == ASIO_MSG_DOWNLOAD_CHUNK) continue;
-          target.close();
           inStep = true;
-          ok = asioCheckAgainstServer(chunkMsg, checkFlags, target.path(), report) && received == expected;
-          if (received != expected && !report.contains("sizeMismatch"))
-            report["sizeMismatch"] = "received size does not match the announced size";
+          ok = asioCheckFinishedDownload(chunkMsg, checkFlags, target, received, expected, report);
           break;
         }
         if (ok && !target.commit()) {
