@@ -1,0 +1,42 @@
+#include "cloudapi/quic/client/quic_send_block.h"
+
+#include <new>
+
+#include "halvex/core/alloc.h"
+
+_hlvMsQuicSendBlock* _hlvMsQuicBlockCreate(size_t size) {
+  if (size > UINT32_MAX) return nullptr;
+  void* memory = hlvMalloc(sizeof(_hlvMsQuicSendBlock) + size);
+  if (!memory) return nullptr;
+  auto* block = new (memory) _hlvMsQuicSendBlock;
+  block->buffer.length = static_cast<uint32_t>(size);
+  block->buffer.buffer = block->data();
+  block->window = nullptr;
+  block->capacity = size;
+  return block;
+}
+
+void _hlvMsQuicBlockAttach(_hlvMsQuicSendBlock* block,
+                           const std::shared_ptr<_hlvMsQuicSendWindow>& window) {
+  {
+    std::lock_guard<std::mutex> lock(window->mutex);
+    ++window->inFlight;
+  }
+  block->window = new std::shared_ptr<_hlvMsQuicSendWindow>(window);
+}
+
+void _hlvMsQuicBlockComplete(_hlvMsQuicSendBlock* block, bool canceled) {
+  if (!block) return;
+  if (block->window) {
+    std::shared_ptr<_hlvMsQuicSendWindow> window = *block->window;
+    delete block->window;
+    {
+      std::lock_guard<std::mutex> lock(window->mutex);
+      --window->inFlight;
+      if (canceled) window->canceled = true;
+    }
+    window->cv.notify_all();
+  }
+  block->~_hlvMsQuicSendBlock();
+  hlvFree(block);
+}
