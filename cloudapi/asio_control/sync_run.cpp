@@ -1,0 +1,403 @@
+// Project sync: which files of a project folder must travel. Candidates come
+// from the entry's sync list or a scan of the folder; each is hashed (or its
+// hash taken from the table when the file did not change), the server is
+// asked which hashes it lacks, and those files are queued smallest first.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+#include <thread>
+
+#include "cloudapi/asio_control/control.h"
+#include "cloudapi/asio_control/sync_list.h"
+#include "halvex/core/clock.h"
+#include "halvex/core/digest.h"
+#include "halvex/core/settings.h"
+#include "halvex/core/store.h"
+#include "halvex/files/files.h"
+#include "halvex/util/paths/dir_scan.h"
+#include "halvex/util/sqlite/sqlite.h"
+#include "halvex/util/sync/machine.h"
+#include "halvex/util/text/format.h"
+#include "halvex/util/text/strings.h"
+#include "tarvelon/layouts/udm_records.h"
+
+namespace {
+
+// One lock for every insert into and change of a hash row, in all controls.
+std::mutex& syncTableMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+uint32_t settingMs(HLV_SETTING_ID id, uint32_t fallback) {
+  int64_t ms = hlvSettingInt(id);
+  return ms > 0 ? static_cast<uint32_t>(ms) : fallback;
+}
+
+std::string sha1OfFile(const std::string& path) {
+  CStore store;
+  const char* hash = hlvSha1File(path.c_str(), &store);
+  return hash ? hash : "";
+}
+
+std::string sha1OfText(const std::string& text) {
+  CStore store;
+  const char* hash = hlvSha1Hex(text.data(), text.size(), &store);
+  return hash ? hash : "";
+}
+
+// The file's content hash from its row, rewriting the row when the file
+// changed since it was hashed; creates the row on first sight.
+std::string hashThroughTable(hlvSqliteTable* table, cloudAsioControl::QueueEntry& entry, const std::string& key,
+                             const std::u16string& path, const std::string& utf8, uint64_t size, uint32_t modTime) {
+  if (!hlvSqliteTableKeyExists(table, key.c_str())) {
+    std::string hash = sha1OfFile(utf8);
+    HLV_CONTAINER* row = tarvelonContainerUdmSyncClientFile();
+    std::lock_guard<std::mutex> lock(syncTableMutex());
+    hlvKeyedLogPrintf(&entry.log, "Hash", "Creating '%s' ....\n", utf8.c_str());
+    entry.hashCreates += 1;
+    hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_KEY, key.c_str());
+    if (!hash.empty()) hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_SHA1_FILE, hash.c_str());
+    hlvContainerBinarySetWide(row, UDM_SYNC_CLIENT_FILE_PATH_UTF8, path.c_str());
+    hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_MOD_TIME, modTime);
+    hlvContainerSetUint64(row, UDM_SYNC_CLIENT_FILE_SIZE, size);
+    hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_LAST_ACCESS_TIME, hlvTimeSeconds());
+    hlvSqliteTableInsert(table, row);
+    hlvContainerFree(row);
+    // The row now holds exactly what was just computed.
+    return hash;
+  }
+  hlvSqliteRow* row = hlvSqliteRowGet(table, key.c_str());
+  if (!row) return {};
+  const char* stored = hlvSqliteRowGetStr(row, UDM_SYNC_CLIENT_FILE_SHA1_FILE);
+  bool unchanged = hlvSqliteRowGetUint(row, UDM_SYNC_CLIENT_FILE_MOD_TIME) == modTime &&
+                   hlvSqliteRowGetUint64(row, UDM_SYNC_CLIENT_FILE_SIZE) == size && stored && *stored;
+  if (!unchanged) {
+    std::string hash = sha1OfFile(utf8);
+    std::lock_guard<std::mutex> lock(syncTableMutex());
+    hlvSqliteRowSetStr(row, UDM_SYNC_CLIENT_FILE_SHA1_FILE, hash.empty() ? nullptr : hash.c_str());
+    hlvSqliteRowSetUint(row, UDM_SYNC_CLIENT_FILE_MOD_TIME, modTime);
+    hlvSqliteRowSetValue(row, UDM_SYNC_CLIENT_FILE_SIZE, size);
+    hlvKeyedLogPrintf(&entry.log, "Hash", "Something changed. Updating '%s' ....\n", utf8.c_str());
+    entry.hashUpdates += 1;
+    hlvSqliteRowSetUint(row, UDM_SYNC_CLIENT_FILE_LAST_ACCESS_TIME, hlvTimeSeconds());
+  }
+  std::string hash;
+  {
+    std::lock_guard<std::mutex> lock(syncTableMutex());
+    const char* now = hlvSqliteRowGetStr(row, UDM_SYNC_CLIENT_FILE_SHA1_FILE);
+    if (now) hash = now;
+  }
+  hlvSqliteRowRelease(row);
+  return hash;
+}
+
+void hashOneFile(hlvSqliteTable* table, cloudAsioControl::QueueEntry& entry, const std::u16string& path,
+                 cloudAsioControl::hashMap& pending) {
+  std::string utf8 = hlvWideToUtf8(path);
+  std::string key = sha1OfText(utf8);
+  struct stat info {};
+  uint64_t size = 0;
+  uint32_t modTime = 0;
+  if (::stat(utf8.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    size = static_cast<uint64_t>(info.st_size);
+    modTime = static_cast<uint32_t>(info.st_mtime);
+  }
+  std::string hash;
+  if (table) {
+    hash = hashThroughTable(table, entry, key, path, utf8, size, modTime);
+  } else {
+    // Without the table nothing is kept: the file is read and counts as new.
+    sha1OfFile(utf8);
+    hlvKeyedLogPrintf(&entry.log, "Hash", "Creating '%s' ....\n", utf8.c_str());
+    entry.hashCreates += 1;
+  }
+  if (key.empty()) {
+    hlvKeyedLogPrintf(&entry.log, "Error", "No hash for '%s' ....\n", utf8.c_str());
+    return;
+  }
+  auto record = std::make_shared<cloudAsioControl::hashData>();
+  record->path = path;
+  record->sha1File = hash;
+  record->size = size;
+  pending.append(key, record);
+  hlvKeyedLogPrintf(&entry.log, "Hash", "'%s' Hash: '%s' Size: %zu\n", utf8.c_str(), hash.c_str(),
+                    static_cast<size_t>(size));
+}
+
+void hashFolderThread(hlvSqliteTable* table, cloudAsioControl::QueueEntry& entry, hlvFileQueue& queue,
+                      cloudAsioControl::hashMap& pending, std::atomic<uint64_t>& taken) {
+  const uint32_t pollMs = settingMs(HLV_SETTING_ASIO_CONTROL_HASH_POLL_MS, 100);
+  for (;;) {
+    if (queue.isClosed() && queue.size() == 0) return;
+    std::u16string path;
+    bool got = false;
+    {
+      std::lock_guard<std::mutex> lock(queue.mutex());
+      auto& items = queue.itemsLocked();
+      if (!items.empty()) {
+        path = std::move(items.front());
+        items.pop_front();
+        got = true;
+      }
+    }
+    if (!got) {
+      hlvSleepMs(pollMs);
+      continue;
+    }
+    // A file that fails here is still counted as taken, so the server
+    // question does not wait for its record for ever.
+    try {
+      hashOneFile(table, entry, path, pending);
+    } catch (const std::exception& error) {
+      std::cerr << "Caught std::exception: " << error.what() << "\n";
+      hlvKeyedLogPrintf(&entry.log, "Error", "Exception '%s' caught in hashFolderThread()\n", error.what());
+    } catch (...) {
+      std::cerr << "An unknown error occurred!\n";
+      hlvKeyedLogPrintf(&entry.log, "Error", "Exception caught in hashFolderThread()\n");
+    }
+    taken += 1;
+  }
+}
+
+std::u16string joinServerPath(const std::u16string& base, const std::u16string& rel) { return base + u"/" + rel; }
+
+}  // namespace
+
+void cloudAsioControl::hashFiles(hlvSqliteTable* table, QueueEntry& entry, hlvFileQueue& queue, hashMap& pending,
+                                 std::atomic<uint64_t>& taken) {
+  unsigned threads = hlvHardwareThreads();
+  if (threads == 0) threads = 1;
+  std::vector<std::thread> pool;
+  pool.reserve(threads);
+  for (unsigned i = 0; i < threads; ++i)
+    pool.emplace_back([&] { hashFolderThread(table, entry, queue, pending, taken); });
+  for (auto& thread : pool) thread.join();
+}
+
+void cloudAsioControl::syncRun(std::shared_ptr<QueueEntry> entry) {
+  if (!hlvIsDirectoryW(entry->clientPath)) {
+    finishEntry(*entry, false, "client path is not a folder");
+    return;
+  }
+  entry->channelIndex = selectFileServer(*entry);
+  auto client = pickChannelClient(entry->channelIndex);
+  if (!client) {
+    finishEntry(*entry, false, "no connection on the transfer channel");
+    return;
+  }
+  client->report(entry->id, ASIO_STATE_SYNC_STARTED, entry->json, 0, 0);
+  client->report(entry->id, ASIO_STATE_FILE_CHECK, "", 0, 0);
+  client.reset();
+
+  hlvJson profile = hlvJsonParse(entry->json);
+  if (profile.is_object() && profile.contains("syncProfile")) {
+    hlvFileQueue candidates;
+    if (!buildSyncList(*entry, profile, candidates)) {
+      std::thread check([&] { uploadCheck(*entry, candidates); });
+      hlvDirScanToQueue(entry->clientPath, candidates, true);
+      check.join();
+      entry->numSynced = candidates.pushedCount();
+      entry->totalSize = candidates.totalBytes();
+    }
+    hlvKeyedLog* log = &entry->log;
+    hlvKeyedLogPrintf(log, "Summary", "Num synced files    : %zu\n", static_cast<size_t>(entry->numSynced));
+    hlvKeyedLogPrintf(log, "Summary", "Total size          : %s\n", hlvNumberWithCommas(entry->totalSize).c_str());
+    hlvKeyedLogPrintf(log, "Summary", "Num errors          : %zu\n", hlvKeyedLogLineCount(log, "Error"));
+    hlvKeyedLogPrintf(log, "Summary", "Num hash creates    : %llu\n",
+                      static_cast<unsigned long long>(entry->hashCreates.load()));
+    hlvKeyedLogPrintf(log, "Summary", "Num hash updates    : %llu\n",
+                      static_cast<unsigned long long>(entry->hashUpdates.load()));
+    hlvKeyedLogPrintf(log, "Summary", "Num upload checks   : %zu\n", static_cast<size_t>(entry->uploadChecks));
+    hlvKeyedLogPrintf(log, "Summary", "Num upload attempts : %zu\n", static_cast<size_t>(entry->uploadAttempts));
+    hlvKeyedLogPrintf(log, "Summary", "Num server copies   : %zu\n",
+                      static_cast<size_t>(entry->uploadChecks - std::min(entry->uploadChecks, entry->uploadAttempts)));
+  } else {
+    hlvDirScanToQueue(entry->clientPath, entry->files, true);
+    std::u16string path;
+    while (entry->files.tryPop(path)) {
+      auto context = makeUploadContext(*entry, path, "", 0);
+      if (context) entry->uploads.push(context, 0);
+    }
+  }
+  if (stopping_) {
+    finishEntry(*entry, false, "the transfer control is stopping");
+    return;
+  }
+  sortUploadQueue(*entry);
+  client = pickChannelClient(entry->channelIndex);
+  if (client) {
+    client->report(entry->id, ASIO_STATE_SYNC_TOTALS, "", entry->uploads.pushedCount(),
+                   std::max(entry->files.totalBytes(), entry->uploads.totalBytes()));
+    client->report(entry->id, ASIO_STATE_QUEUED, "", 0, 0);
+  }
+  work_.push(entry, 0);
+}
+
+bool cloudAsioControl::buildSyncList(QueueEntry& entry, hlvJson& profile, hlvFileQueue& queue) {
+  if (!profile.contains("syncList")) return false;
+  std::string list = hlvJsonGetStr(profile, "syncList");
+  if (list.empty() || list == "none") return false;
+  profile.erase("syncList");
+  entry.json = hlvJsonDump(profile, 0);
+  std::thread check([&] { uploadCheck(entry, queue); });
+  std::vector<std::u16string> seen;
+  for (const auto& line : asioParseSyncList(list)) {
+    std::string local = hlvWideToUtf8(line.localPath);
+    uint64_t size = 0;
+    if (!uploadFileCheck(entry, line.localPath, seen, size)) continue;
+    std::u16string rel;
+    if (line.serverRef.empty()) {
+      rel = hlvRelativePathW(entry.clientPath, line.localPath);
+      if (rel.empty() || rel == u".") {
+        hlvKeyedLogPrintf(&entry.log, "Error", "'%s' not in project folder and no server ref path specified\n",
+                          local.c_str());
+        continue;
+      }
+    } else {
+      std::u16string ref = line.serverRef;
+      while (!ref.empty() && (ref.back() == u'/' || ref.back() == u'\\')) ref.pop_back();
+      rel = ref + u"/" + hlvPathFileNameW(line.localPath);
+    }
+    std::u16string serverPath = joinServerPath(entry.serverPath, rel);
+    hlvKeyedLogPrintf(&entry.log, "SyncList", "'%s' server path is: '%s' \n", local.c_str(),
+                      hlvWideToUtf8(serverPath).c_str());
+    entry.contexts.set(line.localPath,
+                       std::make_shared<hlvAsioUploadContext>(line.localPath, serverPath, rel, "", size));
+    queue.push(line.localPath, 0);
+  }
+  queue.close();
+  check.join();
+  return true;
+}
+
+bool cloudAsioControl::uploadFileCheck(QueueEntry& entry, const std::u16string& path,
+                                       std::vector<std::u16string>& seen, uint64_t& size) {
+  std::string utf8 = hlvWideToUtf8(path);
+  const char* text = utf8.c_str();
+  if (!hlvPathExistsW(path)) {
+    hlvKeyedLogPrintf(&entry.log, "Error", "'%s' cannot be found\n", text);
+    return false;
+  }
+  if (std::find(seen.begin(), seen.end(), path) != seen.end()) {
+    hlvKeyedLogPrintf(&entry.log, "Error", "'%s' is a duplicate path\n", text);
+    return false;
+  }
+  seen.push_back(path);
+  if (::access(text, R_OK) != 0) {
+    hlvKeyedLogPrintf(&entry.log, "Error", "'%s' does not have read permissions\n", text);
+    return false;
+  }
+  int64_t bytes = hlvFileSize64W(path.c_str());
+  if (bytes < 0) {
+    hlvKeyedLogPrintf(&entry.log, "Error", "'%s' can't determine file size\n", text);
+    return false;
+  }
+  if (bytes == 0) {
+    hlvKeyedLogPrintf(&entry.log, "Error", "'%s' file size = zero bytes\n", text);
+    return false;
+  }
+  entry.numSynced += 1;
+  entry.totalSize += static_cast<uint64_t>(bytes);
+  size = static_cast<uint64_t>(bytes);
+  return true;
+}
+
+void cloudAsioControl::uploadCheck(QueueEntry& entry, hlvFileQueue& queue) {
+  hashMap pending;
+  hashMap sent;
+  std::atomic<uint64_t> taken{0};
+  hlvSqliteTable* table = syncTable_;
+  std::thread hashing([&] { hashFiles(table, entry, queue, pending, taken); });
+
+  hlvJson question = hlvJsonParse(entry.json);
+  if (!question.is_object()) question = hlvJson::object();
+  question["directoryUid"] = entry.id;
+  const uint32_t pollMs = settingMs(HLV_SETTING_ASIO_CONTROL_HASH_POLL_MS, 100);
+  const uint32_t firstBackoff = settingMs(HLV_SETTING_ASIO_CONTROL_SYNC_BACKOFF_MS, 1000);
+  const uint32_t maxBackoff = std::max(firstBackoff, settingMs(HLV_SETTING_ASIO_CONTROL_SYNC_BACKOFF_MAX_MS, 60000));
+  uint32_t backoff = firstBackoff;
+  for (;;) {
+    if (queue.isClosed() && taken >= queue.pushedCount() && pending.size() == 0) break;
+    if (stopping_) break;
+    sent.clear();
+    if (pending.size() == 0) {
+      hlvSleepMs(pollMs);
+      continue;
+    }
+    hlvJson syncData = hlvJson::array();
+    for (const auto& key : pending.keys()) {
+      for (const auto& record : pending.get(key)) {
+        std::string line = key + "|" + record->sha1File + "|" + hlvWideToUtf8(record->path);
+        if (auto context = entry.contexts.find(record->path)) line += "|" + hlvWideToUtf8((*context)->relPath);
+        hlvKeyedLogPrintf(&entry.log, "UploadCheck", "'%s' \n", line.c_str());
+        syncData.push_back(std::move(line));
+        sent.append(key, record);
+      }
+    }
+    if (syncData.empty()) continue;
+    entry.uploadChecks += syncData.size();
+    question["syncData"] = std::move(syncData);
+    hlvJson reply;
+    if (auto client = pickChannelClient(entry.channelIndex))
+      reply = hlvJsonParse(client->request(TARVELON_MSG_TYPE_ASIO_SYNC_CHECK, hlvJsonDump(question, 4)));
+    bool answered = reply.is_object() && reply.contains("status") && reply["status"].is_number_integer() &&
+                    reply["status"].get<int64_t>() == 1;
+    if (!answered) {
+      // Asked again later: the server is not ready for us, so do not press it.
+      std::cout << "something wrong\n" << std::flush;
+      hlvSleepMs(backoff);
+      backoff = std::min(maxBackoff, backoff * 2);
+      continue;
+    }
+    backoff = firstBackoff;
+    if (!reply.contains("syncData") || !reply["syncData"].is_array()) continue;
+    for (const auto& lacking : reply["syncData"]) {
+      if (!lacking.is_string()) continue;
+      std::string key = lacking.get<std::string>();
+      for (const auto& record : pending.get(key)) {
+        hlvKeyedLogPrintf(&entry.log, "Upload", "'%s' \n", hlvWideToUtf8(record->path).c_str());
+        entry.uploadAttempts += 1;
+        auto context = makeUploadContext(entry, record->path, record->sha1File, record->size);
+        if (context) entry.uploads.push(context, record->size);
+      }
+      pending.erase(key);
+    }
+    for (const auto& key : sent.keys())
+      for (const auto& record : sent.get(key)) pending.removeValue(key, record);
+  }
+  // A stopping control may leave the queue open; the hashers end with it.
+  queue.close();
+  hashing.join();
+}
+
+std::shared_ptr<hlvAsioUploadContext> cloudAsioControl::makeUploadContext(QueueEntry& entry,
+                                                                          const std::u16string& path,
+                                                                          const std::string& sha1Hash, uint64_t size) {
+  std::shared_ptr<hlvAsioUploadContext> context;
+  if (auto named = entry.contexts.find(path)) {
+    context = *named;
+    context->sha1Hash = sha1Hash;
+  } else {
+    std::u16string rel = hlvRelativePath(path, entry.clientPath);
+    if (rel.empty()) return nullptr;
+    context = std::make_shared<hlvAsioUploadContext>(path, joinServerPath(entry.serverPath, rel), rel, sha1Hash, size);
+  }
+  // Nothing to send: the transfer would refuse it and stop the whole upload.
+  if (context->size == 0) {
+    hlvKeyedLogPrintf(&entry.log, "Error", "'%s' file size = zero bytes\n", hlvWideToUtf8(path).c_str());
+    return nullptr;
+  }
+  return context;
+}
+
+void cloudAsioControl::sortUploadQueue(QueueEntry& entry) {
+  std::lock_guard<std::mutex> lock(entry.uploads.mutex());
+  auto& items = entry.uploads.itemsLocked();
+  std::stable_sort(items.begin(), items.end(),
+                   [](const auto& a, const auto& b) { return a->size < b->size; });
+  for (const auto& item : items) std::cout << hlvWideToUtf8(item->clientPath) << " : " << item->size << "\n";
+  std::cout << std::flush;
+}
