@@ -15,6 +15,8 @@ struct ConnectCase {
   bool downloadSupport;
   uint32_t fileCheckBits;
 };
+// Test names show the reply, not the bytes of the case.
+void PrintTo(const ConnectCase& c, std::ostream* os) { *os << c.reply; }
 
 class ConnectReplies : public AsioControlTest, public ::testing::WithParamInterface<ConnectCase> {};
 
@@ -85,6 +87,7 @@ struct FileServerCase {
   const char* host;        // "fileServerHost" afterwards; null: JSON left as it was
   const char* fileServer;  // null: no "fileServer"
 };
+void PrintTo(const FileServerCase& c, std::ostream* os) { *os << c.reply; }
 
 class FileServerChoice : public AsioControlTest, public ::testing::WithParamInterface<FileServerCase> {};
 
