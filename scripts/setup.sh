@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake g++ ninja-build ccache pkg-config clang
+  cmake g++ ninja-build ccache pkg-config clang libclang-rt-14-dev
   qtbase5-dev qtmultimedia5-dev
   libssl-dev openssl libsqlite3-dev nlohmann-json3-dev libasio-dev libutfcpp-dev
   libfreeimage-dev zlib1g-dev libbz2-dev libcurl4-openssl-dev libarchive-dev libpcre2-dev
