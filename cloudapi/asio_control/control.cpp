@@ -165,6 +165,9 @@ bool cloudAsioControl::connectHandshake() {
   hlvJson reply = hlvJsonParse(control_->request(TARVELON_MSG_TYPE_ASIO_CONNECT, hlvJsonDump(hello, 4)));
   if (member<int64_t>(reply, "status", 0) != 1) {
     hlvLogError("asio control %s:%u: connect handshake refused", host_.c_str(), static_cast<unsigned>(port_));
+    // A destructor that gave up waiting disconnects too: two at once would
+    // both join the connection's thread.
+    std::lock_guard<std::mutex> lock(controlMutex_);
     control_->disconnect();
     return false;
   }
@@ -236,6 +239,15 @@ std::shared_ptr<hlvAsioAbstractClient> cloudAsioControl::pickChannelClient(uint6
   auto pool = channel(index);
   if (!pool || stopping_) return nullptr;
   return pool->pickClient();
+}
+
+std::shared_ptr<hlvAsioAbstractClient> cloudAsioControl::entryClient(QueueEntry& entry) {
+  if (stopping_) return nullptr;
+  if (auto held = entry.connection.lock())
+    if (held->isConnected()) return held;
+  auto picked = pickChannelClient(entry.channelIndex);
+  entry.connection = picked;
+  return picked;
 }
 
 uint64_t cloudAsioControl::selectFileServer(QueueEntry& entry) {

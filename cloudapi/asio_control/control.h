@@ -75,6 +75,12 @@ class cloudAsioControl {
     std::string json;
     std::string id;
     uint64_t channelIndex = 0;
+    // The connection that carries the entry's state reports and its
+    // transfer. The server reads the reports as one entry's advancing state,
+    // so they must reach it in the order sent, which only one connection
+    // keeps. Not owned: a connection lost while the entry waits in the queue
+    // is still replaced by its keeper.
+    std::weak_ptr<hlvAsioAbstractClient> connection;
     uint64_t numSynced = 0;
     uint64_t totalSize = 0;
     std::atomic<uint64_t> hashCreates{0};
@@ -152,6 +158,12 @@ class cloudAsioControl {
   void openSyncDatabase();
   void spawn(std::function<void()> body);
 
+  // A new entry of the kind, prepared by `prepare` on a thread of its own;
+  // released at once as failed when the control is not ready.
+  std::shared_ptr<XferResult> startEntry(int32_t kind, const std::u16string& clientPath,
+                                         const std::u16string& serverPath, int32_t fileCheckBits,
+                                         const std::string& json,
+                                         void (cloudAsioControl::*prepare)(std::shared_ptr<QueueEntry>));
   void syncRun(std::shared_ptr<QueueEntry> entry);
   bool buildSyncList(QueueEntry& entry, hlvJson& profile, hlvFileQueue& queue);
   bool uploadFileCheck(QueueEntry& entry, const std::u16string& path, std::vector<std::u16string>& seen,
@@ -165,6 +177,9 @@ class cloudAsioControl {
   void runEntry(std::shared_ptr<QueueEntry> entry);
   void finishEntry(QueueEntry& entry, bool success, const std::string& error);
   std::shared_ptr<hlvAsioAbstractClient> pickChannelClient(uint64_t channel);
+  // The entry's connection while it is up, else a newly picked one of its
+  // channel, which then becomes the entry's.
+  std::shared_ptr<hlvAsioAbstractClient> entryClient(QueueEntry& entry);
 
   std::unique_ptr<hlvAsioAbstractClient> control_;
   hlvSafeVector<std::shared_ptr<QueueEntry>> work_;

@@ -22,15 +22,6 @@ uint32_t pollMs() {
   return ms > 0 ? static_cast<uint32_t>(ms) : 1000;
 }
 
-uint64_t unsignedMember(const hlvJson& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_number()) return 0;
-  if (it->is_number_unsigned()) return it->get<uint64_t>();
-  if (it->is_number_integer()) return it->get<int64_t>() > 0 ? static_cast<uint64_t>(it->get<int64_t>()) : 0;
-  double value = it->get<double>();
-  return value > 0 ? static_cast<uint64_t>(value) : 0;
-}
-
 std::string resolved(const std::string& path) {
   char buffer[PATH_MAX];
   return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
@@ -55,12 +46,11 @@ void cloudAsioControl::finishEntry(QueueEntry& entry, bool success, const std::s
   result->done.signal();
 }
 
-std::shared_ptr<cloudAsioControl::XferResult> cloudAsioControl::startSync(const std::u16string& clientPath,
-                                                                          const std::u16string& serverPath,
-                                                                          int32_t fileCheckBits,
-                                                                          const std::string& json) {
+std::shared_ptr<cloudAsioControl::XferResult> cloudAsioControl::startEntry(
+    int32_t kind, const std::u16string& clientPath, const std::u16string& serverPath, int32_t fileCheckBits,
+    const std::string& json, void (cloudAsioControl::*prepare)(std::shared_ptr<QueueEntry>)) {
   auto entry = std::make_shared<QueueEntry>();
-  entry->kind = ASIO_ENTRY_PROJECT_SYNC;
+  entry->kind = kind;
   entry->id = hlvUniqueId();
   entry->clientPath = clientPath;
   entry->serverPath = serverPath;
@@ -72,8 +62,15 @@ std::shared_ptr<cloudAsioControl::XferResult> cloudAsioControl::startSync(const 
     finishEntry(*entry, false, "asio transfer control not ready");
     return result;
   }
-  spawn([this, entry] { syncRun(entry); });
+  spawn([this, entry, prepare] { (this->*prepare)(entry); });
   return result;
+}
+
+std::shared_ptr<cloudAsioControl::XferResult> cloudAsioControl::startSync(const std::u16string& clientPath,
+                                                                          const std::u16string& serverPath,
+                                                                          int32_t fileCheckBits,
+                                                                          const std::string& json) {
+  return startEntry(ASIO_ENTRY_PROJECT_SYNC, clientPath, serverPath, fileCheckBits, json, &cloudAsioControl::syncRun);
 }
 
 void cloudAsioControl::onServerMessage(uint32_t code, const std::string& text) {
@@ -140,31 +137,17 @@ std::shared_ptr<cloudAsioControl::XferResult> cloudAsioControl::addDownloadEntry
   }
   hlvPathCreate(local.c_str());
   if (!hlvIsDirectoryW(clientPath)) return nullptr;
-  auto entry = std::make_shared<QueueEntry>();
-  entry->kind = ASIO_ENTRY_SERVER_DOWNLOAD;
-  entry->id = hlvUniqueId();
-  entry->clientPath = clientPath;
-  entry->serverPath = serverPath;
-  entry->fileCheckBits = fileCheckBits != 0 ? fileCheckBits : static_cast<int32_t>(fileCheckBits_.load());
-  entry->json = json;
-  entry->result = std::make_shared<XferResult>();
-  auto result = entry->result;
-  if (!started_ || stopping_) {
-    finishEntry(*entry, false, "asio transfer control not ready");
-    return result;
-  }
-  spawn([this, entry] { processEntry(entry); });
-  return result;
+  return startEntry(ASIO_ENTRY_SERVER_DOWNLOAD, clientPath, serverPath, fileCheckBits, json,
+                    &cloudAsioControl::processEntry);
 }
 
 void cloudAsioControl::processEntry(std::shared_ptr<QueueEntry> entry) {
-  uint64_t index = selectFileServer(*entry);
-  auto client = pickChannelClient(index);
+  entry->channelIndex = selectFileServer(*entry);
+  auto client = entryClient(*entry);
   if (!client) {
     finishEntry(*entry, false, "no connection on the transfer channel");
     return;
   }
-  entry->channelIndex = index;
   client->report(entry->id, ASIO_STATE_DOWNLOAD_ACCEPTED, entry->json, 0, 0);
   client->report(entry->id, ASIO_STATE_LISTING, "", 0, 0);
   if (client->serverFileList(entry->id, entry->serverPath, entry->files)) {
@@ -211,7 +194,7 @@ void cloudAsioControl::workerThread() {
 }
 
 void cloudAsioControl::runEntry(std::shared_ptr<QueueEntry> entry) {
-  auto client = pickChannelClient(entry->channelIndex);
+  auto client = entryClient(*entry);
   if (!client) {
     finishEntry(*entry, false, "no connection on the transfer channel");
     --active_;
@@ -242,10 +225,10 @@ void cloudAsioControl::runEntry(std::shared_ptr<QueueEntry> entry) {
 
   hlvJson request = hlvJsonParse(entry->json);
   if (request.is_object() && request.contains("downloadComplete")) {
-    uint64_t code = unsignedMember(request, "downloadComplete");
-    request["state"] = unsignedMember(request, "successState");
-    request["transferSize"] = unsignedMember(summary, "bytesTransferred");
-    request["transferTime"] = unsignedMember(summary, "transfer(sec)");
+    uint64_t code = hlvAsioJsonUnsigned(request, "downloadComplete");
+    request["state"] = hlvAsioJsonUnsigned(request, "successState");
+    request["transferSize"] = hlvAsioJsonUnsigned(summary, "bytesTransferred");
+    request["transferTime"] = hlvAsioJsonUnsigned(summary, "transfer(sec)");
     if (code > 0 && code <= UINT32_MAX) post(static_cast<uint32_t>(code), hlvJsonDump(request, 0));
   }
   finishEntry(*entry, ok, "");

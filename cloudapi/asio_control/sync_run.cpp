@@ -6,13 +6,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <iostream>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "cloudapi/asio_control/control.h"
 #include "cloudapi/asio_control/sync_list.h"
+#include "halvex/container/container_list.h"
 #include "halvex/core/clock.h"
 #include "halvex/core/digest.h"
+#include "halvex/core/list.h"
 #include "halvex/core/settings.h"
 #include "halvex/core/store.h"
 #include "halvex/files/files.h"
@@ -48,28 +56,163 @@ std::string sha1OfText(const std::string& text) {
   return hash ? hash : "";
 }
 
-// The file's content hash from its row, rewriting the row when the file
-// changed since it was hashed; creates the row on first sight.
-std::string hashThroughTable(hlvSqliteTable* table, cloudAsioControl::QueueEntry& entry, const std::string& key,
-                             const std::u16string& path, const std::string& utf8, uint64_t size, uint32_t modTime) {
-  if (!hlvSqliteTableKeyExists(table, key.c_str())) {
-    std::string hash = sha1OfFile(utf8);
-    HLV_CONTAINER* row = tarvelonContainerUdmSyncClientFile();
-    std::lock_guard<std::mutex> lock(syncTableMutex());
-    hlvKeyedLogPrintf(&entry.log, "Hash", "Creating '%s' ....\n", utf8.c_str());
-    entry.hashCreates += 1;
-    hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_KEY, key.c_str());
-    if (!hash.empty()) hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_SHA1_FILE, hash.c_str());
-    hlvContainerBinarySetWide(row, UDM_SYNC_CLIENT_FILE_PATH_UTF8, path.c_str());
-    hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_MOD_TIME, modTime);
-    hlvContainerSetUint64(row, UDM_SYNC_CLIENT_FILE_SIZE, size);
-    hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_LAST_ACCESS_TIME, hlvTimeSeconds());
-    hlvSqliteTableInsert(table, row);
-    hlvContainerFree(row);
-    // The row now holds exactly what was just computed.
-    return hash;
+// NOCASE, as the table compares its keys.
+std::string foldKey(std::string key) {
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return key;
+}
+
+// What a file's row holds: enough to tell whether the file changed.
+struct knownRow {
+  uint32_t modTime = 0;
+  uint64_t size = 0;
+  std::string sha1;
+  bool createdHere = false;  // its row may still wait in the insert queue
+};
+
+// The hash table as one check sees it. Every row is read once when the
+// check starts, so an unchanged file costs its stat and a lookup, not
+// several serialised table calls. New rows go to one writer thread that
+// stores them while the hashing goes on; changed rows take the row
+// write-back, which stores them in batches too. A file this check wrote is
+// remembered, so seeing it again reads the row as it now stands.
+class checkCache {
+ public:
+  explicit checkCache(hlvSqliteTable* table) : table_(table) {
+    load();
+    writer_ = std::thread([this] { writeLoop(); });
   }
-  hlvSqliteRow* row = hlvSqliteRowGet(table, key.c_str());
+  ~checkCache() {
+    {
+      std::lock_guard<std::mutex> lock(insertMutex_);
+      closing_ = true;
+    }
+    insertWake_.notify_all();
+    writer_.join();
+  }
+  checkCache(const checkCache&) = delete;
+  checkCache& operator=(const checkCache&) = delete;
+
+  hlvSqliteTable* table() const { return table_; }
+
+  bool find(const std::string& key, knownRow& out) const {
+    std::string folded = foldKey(key);
+    const shard& part = shardOf(folded);
+    std::lock_guard<std::mutex> lock(part.mutex);
+    auto it = part.rows.find(folded);
+    if (it == part.rows.end()) return false;
+    out = it->second;
+    return true;
+  }
+
+  void remember(const std::string& key, knownRow row) {
+    std::string folded = foldKey(key);
+    shard& part = shardOf(folded);
+    std::lock_guard<std::mutex> lock(part.mutex);
+    part.rows[std::move(folded)] = std::move(row);
+  }
+
+  // Takes the container; rows are stored in the order queued.
+  void queueInsert(HLV_CONTAINER* row) {
+    {
+      std::lock_guard<std::mutex> lock(insertMutex_);
+      inserts_.push_back(row);
+    }
+    insertWake_.notify_one();
+  }
+
+  // Returns once every queued row is stored.
+  void drainInserts() {
+    std::unique_lock<std::mutex> lock(insertMutex_);
+    drained_.wait(lock, [this] { return inserts_.empty() && !writing_; });
+  }
+
+ private:
+  void load() {
+    HLV_LIST* all = hlvSqliteTableGetAll(table_);
+    if (!all) return;
+    size_t perShard = hlvListCount(all) / kShards + 1;
+    for (auto& part : shards_) part.rows.reserve(perShard);
+    HLV_LIST_POS pos = nullptr;
+    if (hlvListLock(all)) {
+      while (auto* row = static_cast<HLV_CONTAINER*>(hlvListNext(all, &pos))) {
+        const char* key = hlvContainerInternalGetStr(row, UDM_SYNC_CLIENT_FILE_KEY);
+        if (!key) continue;
+        const char* sha1 = hlvContainerInternalGetStr(row, UDM_SYNC_CLIENT_FILE_SHA1_FILE);
+        knownRow known;
+        known.modTime = hlvContainerInternalGetUint(row, UDM_SYNC_CLIENT_FILE_MOD_TIME);
+        known.size = hlvContainerGetUint64(row, UDM_SYNC_CLIENT_FILE_SIZE);
+        if (sha1) known.sha1 = sha1;
+        std::string folded = foldKey(key);
+        shardOf(folded).rows.emplace(std::move(folded), std::move(known));
+      }
+      hlvListUnlock(all);
+    }
+    hlvContainerListDestroy(all);
+  }
+
+  void writeLoop() {
+    std::vector<HLV_CONTAINER*> batch;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(insertMutex_);
+        writing_ = false;
+        if (inserts_.empty()) drained_.notify_all();
+        insertWake_.wait(lock, [this] { return closing_ || !inserts_.empty(); });
+        if (inserts_.empty()) return;
+        batch.swap(inserts_);
+        writing_ = true;
+      }
+      // In key order the inserts touch neighbouring pages of the table.
+      auto keyOf = [](HLV_CONTAINER* row) {
+        const char* key = hlvContainerInternalGetStr(row, UDM_SYNC_CLIENT_FILE_KEY);
+        return key ? key : "";
+      };
+      std::stable_sort(batch.begin(), batch.end(),
+                       [&](HLV_CONTAINER* a, HLV_CONTAINER* b) { return std::strcmp(keyOf(a), keyOf(b)) < 0; });
+      for (HLV_CONTAINER* row : batch) {
+        {
+          std::lock_guard<std::mutex> lock(syncTableMutex());
+          hlvSqliteTableInsert(table_, row);
+        }
+        hlvContainerFree(row);
+      }
+      batch.clear();
+    }
+  }
+
+  // Every hashing thread looks up and adds rows: split so that they rarely
+  // wait for each other.
+  static constexpr size_t kShards = 64;
+  struct shard {
+    mutable std::mutex mutex;
+    std::unordered_map<std::string, knownRow> rows;  // by folded key
+  };
+  shard& shardOf(const std::string& folded) { return shards_[std::hash<std::string>{}(folded) % kShards]; }
+  const shard& shardOf(const std::string& folded) const {
+    return shards_[std::hash<std::string>{}(folded) % kShards];
+  }
+
+  hlvSqliteTable* table_;
+  std::array<shard, kShards> shards_;
+
+  std::mutex insertMutex_;
+  std::condition_variable insertWake_;
+  std::condition_variable drained_;
+  std::vector<HLV_CONTAINER*> inserts_;
+  bool writing_ = false;
+  bool closing_ = false;
+  std::thread writer_;
+};
+
+// Rewrites the row of a file that changed since it was hashed, through the
+// row itself so that the rest of it stays; returns the hash now stored.
+std::string updateRow(checkCache& cache, cloudAsioControl::QueueEntry& entry, const std::string& key,
+                      const std::string& utf8, uint64_t size, uint32_t modTime, bool createdHere) {
+  // A row made earlier in this check must be stored before it is read.
+  if (createdHere) cache.drainInserts();
+  hlvSqliteRow* row = hlvSqliteRowGet(cache.table(), key.c_str());
   if (!row) return {};
   const char* stored = hlvSqliteRowGetStr(row, UDM_SYNC_CLIENT_FILE_SHA1_FILE);
   bool unchanged = hlvSqliteRowGetUint(row, UDM_SYNC_CLIENT_FILE_MOD_TIME) == modTime &&
@@ -94,7 +237,34 @@ std::string hashThroughTable(hlvSqliteTable* table, cloudAsioControl::QueueEntry
   return hash;
 }
 
-void hashOneFile(hlvSqliteTable* table, cloudAsioControl::QueueEntry& entry, const std::u16string& path,
+// The file's content hash from its row, rewriting the row when the file
+// changed since it was hashed; creates the row on first sight.
+std::string hashThroughTable(checkCache& cache, cloudAsioControl::QueueEntry& entry, const std::string& key,
+                             const std::u16string& path, const std::string& utf8, uint64_t size, uint32_t modTime) {
+  knownRow known;
+  if (!cache.find(key, known)) {
+    std::string hash = sha1OfFile(utf8);
+    HLV_CONTAINER* row = tarvelonContainerUdmSyncClientFile();
+    hlvKeyedLogPrintf(&entry.log, "Hash", "Creating '%s' ....\n", utf8.c_str());
+    entry.hashCreates += 1;
+    hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_KEY, key.c_str());
+    if (!hash.empty()) hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_SHA1_FILE, hash.c_str());
+    hlvContainerBinarySetWide(row, UDM_SYNC_CLIENT_FILE_PATH_UTF8, path.c_str());
+    hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_MOD_TIME, modTime);
+    hlvContainerSetUint64(row, UDM_SYNC_CLIENT_FILE_SIZE, size);
+    hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_LAST_ACCESS_TIME, hlvTimeSeconds());
+    cache.remember(key, knownRow{modTime, size, hash, true});
+    cache.queueInsert(row);
+    // The row holds exactly what was just computed.
+    return hash;
+  }
+  if (known.modTime == modTime && known.size == size && !known.sha1.empty()) return known.sha1;
+  std::string hash = updateRow(cache, entry, key, utf8, size, modTime, known.createdHere);
+  cache.remember(key, knownRow{modTime, size, hash, known.createdHere});
+  return hash;
+}
+
+void hashOneFile(checkCache* cache, cloudAsioControl::QueueEntry& entry, const std::u16string& path,
                  cloudAsioControl::hashMap& pending) {
   std::string utf8 = hlvWideToUtf8(path);
   std::string key = sha1OfText(utf8);
@@ -106,8 +276,8 @@ void hashOneFile(hlvSqliteTable* table, cloudAsioControl::QueueEntry& entry, con
     modTime = static_cast<uint32_t>(info.st_mtime);
   }
   std::string hash;
-  if (table) {
-    hash = hashThroughTable(table, entry, key, path, utf8, size, modTime);
+  if (cache) {
+    hash = hashThroughTable(*cache, entry, key, path, utf8, size, modTime);
   } else {
     // Without the table nothing is kept: the file is read and counts as new.
     sha1OfFile(utf8);
@@ -127,30 +297,48 @@ void hashOneFile(hlvSqliteTable* table, cloudAsioControl::QueueEntry& entry, con
                     static_cast<size_t>(size));
 }
 
-void hashFolderThread(hlvSqliteTable* table, cloudAsioControl::QueueEntry& entry, hlvFileQueue& queue,
+// The next file of the queue: false with `closed` set once it is closed
+// and empty, false alone while it is only empty.
+bool takeFile(hlvFileQueue& queue, std::u16string& path, bool& closed) {
+  std::lock_guard<std::mutex> lock(queue.mutex());
+  auto& items = queue.itemsLocked();
+  if (items.empty()) {
+    // The close happens under this lock after the last push.
+    closed = queue.isClosed();
+    return false;
+  }
+  path = std::move(items.front());
+  items.pop_front();
+  return true;
+}
+
+// Waits at most the poll time (scaled) for the queue to fill or close, in
+// short naps: the scan usually pushes again within one, and a whole poll
+// of idle threads would hold the check back.
+void awaitFiles(hlvFileQueue& queue, uint32_t pollMs) {
+  const auto budget = std::chrono::milliseconds(hlvScaleMs(pollMs));
+  const auto nap = std::min(budget, std::chrono::milliseconds(1));
+  const auto until = std::chrono::steady_clock::now() + budget;
+  do {
+    std::this_thread::sleep_for(nap);
+  } while (queue.size() == 0 && !queue.isClosed() && std::chrono::steady_clock::now() < until);
+}
+
+void hashFolderThread(checkCache* cache, cloudAsioControl::QueueEntry& entry, hlvFileQueue& queue,
                       cloudAsioControl::hashMap& pending, std::atomic<uint64_t>& taken) {
   const uint32_t pollMs = settingMs(HLV_SETTING_ASIO_CONTROL_HASH_POLL_MS, 100);
   for (;;) {
-    if (queue.isClosed() && queue.size() == 0) return;
     std::u16string path;
-    bool got = false;
-    {
-      std::lock_guard<std::mutex> lock(queue.mutex());
-      auto& items = queue.itemsLocked();
-      if (!items.empty()) {
-        path = std::move(items.front());
-        items.pop_front();
-        got = true;
-      }
-    }
-    if (!got) {
-      hlvSleepMs(pollMs);
+    bool closed = false;
+    if (!takeFile(queue, path, closed)) {
+      if (closed) return;
+      awaitFiles(queue, pollMs);
       continue;
     }
     // A file that fails here is still counted as taken, so the server
     // question does not wait for its record for ever.
     try {
-      hashOneFile(table, entry, path, pending);
+      hashOneFile(cache, entry, path, pending);
     } catch (const std::exception& error) {
       std::cerr << "Caught std::exception: " << error.what() << "\n";
       hlvKeyedLogPrintf(&entry.log, "Error", "Exception '%s' caught in hashFolderThread()\n", error.what());
@@ -170,10 +358,12 @@ void cloudAsioControl::hashFiles(hlvSqliteTable* table, QueueEntry& entry, hlvFi
                                  std::atomic<uint64_t>& taken) {
   unsigned threads = hlvHardwareThreads();
   if (threads == 0) threads = 1;
+  std::unique_ptr<checkCache> cache;
+  if (table) cache = std::make_unique<checkCache>(table);
   std::vector<std::thread> pool;
   pool.reserve(threads);
   for (unsigned i = 0; i < threads; ++i)
-    pool.emplace_back([&] { hashFolderThread(table, entry, queue, pending, taken); });
+    pool.emplace_back([&] { hashFolderThread(cache.get(), entry, queue, pending, taken); });
   for (auto& thread : pool) thread.join();
 }
 
@@ -183,7 +373,7 @@ void cloudAsioControl::syncRun(std::shared_ptr<QueueEntry> entry) {
     return;
   }
   entry->channelIndex = selectFileServer(*entry);
-  auto client = pickChannelClient(entry->channelIndex);
+  auto client = entryClient(*entry);
   if (!client) {
     finishEntry(*entry, false, "no connection on the transfer channel");
     return;
@@ -227,7 +417,7 @@ void cloudAsioControl::syncRun(std::shared_ptr<QueueEntry> entry) {
     return;
   }
   sortUploadQueue(*entry);
-  client = pickChannelClient(entry->channelIndex);
+  client = entryClient(*entry);
   if (client) {
     client->report(entry->id, ASIO_STATE_SYNC_TOTALS, "", entry->uploads.pushedCount(),
                    std::max(entry->files.totalBytes(), entry->uploads.totalBytes()));

@@ -45,15 +45,6 @@ uint64_t chunkBytes() {
   return bytes > 0 ? static_cast<uint64_t>(bytes) : (10ull << 20);
 }
 
-uint64_t numberMember(const hlvJson& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_number()) return 0;
-  if (it->is_number_unsigned()) return it->get<uint64_t>();
-  if (it->is_number_integer()) return it->get<int64_t>() > 0 ? static_cast<uint64_t>(it->get<int64_t>()) : 0;
-  double value = it->get<double>();
-  return value > 0 ? static_cast<uint64_t>(value) : 0;
-}
-
 std::string abortReason(const hlvJson& fileReport) {
   if (fileReport.is_object()) {
     auto it = fileReport.find("abortReason");
@@ -67,9 +58,9 @@ std::string abortReason(const hlvJson& fileReport) {
 hlvJson addFileTotals(const std::string& fileReportText, asioTransferStats& stats) {
   hlvJson fileReport = hlvJsonParse(fileReportText);
   if (fileReport.is_object()) {
-    stats.clientBytes += numberMember(fileReport, "clientFileSize");
-    stats.serverBytes += numberMember(fileReport, "serverFileSize");
-    stats.approvalDelays += numberMember(fileReport, "approvalDelays");
+    stats.clientBytes += hlvAsioJsonUnsigned(fileReport, "clientFileSize");
+    stats.serverBytes += hlvAsioJsonUnsigned(fileReport, "serverFileSize");
+    stats.approvalDelays += hlvAsioJsonUnsigned(fileReport, "approvalDelays");
   }
   return fileReport;
 }
@@ -114,7 +105,7 @@ void downloadWorker(hlvAsioClient& client, const std::string& transferId, const 
     if (!ok) stats.numErr += 1;
     try {
       hlvJson fileReport = addFileTotals(fileReportText, stats);
-      if (tls) client.report(transferId, 8, "", 1, numberMember(fileReport, "clientFileSize"));
+      if (tls) client.report(transferId, 8, "", 1, hlvAsioJsonUnsigned(fileReport, "clientFileSize"));
       if (!ok) {
         std::lock_guard<std::mutex> lock(downloadSlot());
         failures.push_back({{"clientPath", hlvWideToUtf8(serverFile)}, {"abortReason", abortReason(fileReport)}});
@@ -178,7 +169,7 @@ void uploadWorker(hlvAsioClient& client, const std::string& transferId, hlvAsioU
     }
     try {
       hlvJson fileReport = addFileTotals(fileReportText, stats);
-      if (tls) client.report(transferId, 8, "", 1, numberMember(fileReport, "clientFileSize"));
+      if (tls) client.report(transferId, 8, "", 1, hlvAsioJsonUnsigned(fileReport, "clientFileSize"));
       if (!ok) {
         std::lock_guard<std::mutex> lock(uploadSlot());
         failures.push_back({{"clientPath", hlvWideToUtf8(file->clientPath)}, {"abortReason", abortReason(fileReport)}});
@@ -281,4 +272,13 @@ bool hlvAsioUploadDir(hlvAsioClient& client, const std::string& transferId, cons
                            reportText, [&](asioTransferStats& stats, hlvJson& failures) {
                              uploadWorker(client, transferId, uploads, base, transferJson, stats, failures);
                            });
+}
+
+uint64_t hlvAsioJsonUnsigned(const hlvJson& object, const char* key) {
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_number()) return 0;
+  if (it->is_number_unsigned()) return it->get<uint64_t>();
+  if (it->is_number_integer()) return it->get<int64_t>() > 0 ? static_cast<uint64_t>(it->get<int64_t>()) : 0;
+  double value = it->get<double>();
+  return value > 0 ? static_cast<uint64_t>(value) : 0;
 }

@@ -8,9 +8,14 @@
 #include <string>
 
 #include "cloudapi/asio_control/upload_context.h"
+#include "halvex/util/json/json.h"
 #include "halvex/util/sync/safe_queue.h"
 
 class hlvAsioClient;
+
+// The member as a count: 0 when it is missing, not a number or negative;
+// a fraction is cut off. Peers send counts as integers or doubles.
+uint64_t hlvAsioJsonUnsigned(const hlvJson& object, const char* key);
 
 // Downloads every server file of `names` into `clientFolder`, keeping each
 // file's place below `serverFolder`. Names that would leave the client

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,14 @@ const EVP_MD* _sha1() {
 const EVP_MD* _md5() {
   static EVP_MD* md = EVP_MD_fetch(nullptr, "MD5", nullptr);
   return md;
+}
+
+// One read buffer per thread, kept for the thread's life: the hashing
+// workers read thousands of small files, and a fresh buffer of this size per
+// file is an mmap and munmap each time.
+unsigned char* _readBuffer() {
+  thread_local std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kReadSize]);
+  return buffer.get();
 }
 
 void _toHex(const unsigned char* digest, unsigned length, char* out) {
@@ -112,17 +121,21 @@ const char* hlvSha1File(const char* path, CStore* store) {
     hlvLogError("SHA-1: no digest context");
     return nullptr;
   }
-  std::unique_ptr<unsigned char[]> buffer(new unsigned char[kReadSize]);
+  unsigned char* buffer = _readBuffer();
+  if (!buffer) {
+    hlvLogError("SHA-1: no read buffer");
+    return nullptr;
+  }
   uint64_t total = 0;
   while (true) {
-    ssize_t got = ::read(fd, buffer.get(), kReadSize);
+    ssize_t got = ::read(fd, buffer, kReadSize);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       hlvLogError("SHA-1: read of \"%s\" failed: %s", path, std::strerror(errno));
       return nullptr;
     }
     if (got == 0) break;
-    if (EVP_DigestUpdate(context.get(), buffer.get(), static_cast<size_t>(got)) != 1) {
+    if (EVP_DigestUpdate(context.get(), buffer, static_cast<size_t>(got)) != 1) {
       hlvLogError("SHA-1: digest update failed");
       return nullptr;
     }

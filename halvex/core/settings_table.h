@@ -83,6 +83,9 @@
   X(UTIL_SQLITE_WRITEBACK_MS, "util.sqlite_writeback_ms", "50")                \
   /* ... or as soon as this many wait. */                                      \
   X(UTIL_SQLITE_WRITEBACK_BATCH, "util.sqlite_writeback_batch", "2000")        \
+  /* Page cache of a connection opened for performance, in KiB: tables of  */ \
+  /* many rows with scattered keys stay in memory while they are written.   */ \
+  X(UTIL_SQLITE_CACHE_KIB, "util.sqlite_cache_kib", "65536")                   \
   /* --- ppi ------------------------------------------------------------------ */ \
   /* --- asio ----------------------------------------------------------------- */ \
   /* The validation handshake's constants, shared with the farm's servers:  */ \

@@ -44,6 +44,8 @@ void applyPerformanceSettings(hlvSqliteCtx* ctx) {
   if (mode != "wal") firstText(ctx->db, "PRAGMA journal_mode=DELETE;");
   _hlvSqliteExec(ctx->db, "PRAGMA synchronous=NORMAL;");
   _hlvSqliteExec(ctx->db, "PRAGMA temp_store=MEMORY;");
+  int64_t cacheKib = hlvSettingInt(HLV_SETTING_UTIL_SQLITE_CACHE_KIB);
+  if (cacheKib > 0) _hlvSqliteExec(ctx->db, "PRAGMA cache_size=-" + std::to_string(cacheKib) + ";");
 }
 
 }  // namespace

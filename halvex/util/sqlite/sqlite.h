@@ -45,7 +45,8 @@ struct hlvSqliteRow;
 enum HLV_SQLITE_CTX_FLAGS {
   HLV_SQLITE_COMPACT = 1,      // VACUUM at open
   HLV_SQLITE_PERFORMANCE = 2,  // WAL (rollback journal on network file systems),
-                               // synchronous NORMAL, temporary store in memory
+                               // synchronous NORMAL, temporary store in memory,
+                               // a larger page cache (setting util.sqlite_cache_kib)
 };
 constexpr uint32_t HLV_SQLITE_KEY_FLAG = 16;
 constexpr uint32_t HLV_SQLITE_INDEX_FLAG = 64;

@@ -89,6 +89,7 @@ struct ControlTestServer::Impl {
     std::mutex writeMutex;
     bool isControl = false;
     int channel = -1;
+    unsigned serial = 0;
   };
   std::vector<std::shared_ptr<Peer>> peers;
   std::vector<std::thread> threads;
@@ -177,6 +178,7 @@ void ControlTestServer::Impl::acceptLoop(asio::ip::tcp::acceptor& acceptor, bool
     else
       ++stats.channelConnections[channel];
     peers.push_back(peer);
+    peer->serial = static_cast<unsigned>(peers.size());
     threads.emplace_back([this, peer] { serve(peer); });
   }
 }
@@ -236,6 +238,7 @@ void ControlTestServer::Impl::handle(Peer& peer, Message& msg, std::map<std::str
       msg.popString(report.text);
       msg.pop(report.value2);
       msg.pop(report.value3);
+      report.connection = peer.serial;
       std::lock_guard<std::mutex> lock(mutex);
       stats.reports.push_back(std::move(report));
       note();

@@ -29,6 +29,7 @@ struct ControlTestReport {
   std::string text;
   uint64_t value2 = 0;
   uint64_t value3 = 0;
+  unsigned connection = 0;  // the connection it came on, numbered from 1 as accepted
 };
 
 struct ControlTestUpload {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "cloudapi/asio_control/control.h"
@@ -72,4 +73,12 @@ inline std::u16string wide(const std::string& text) { return std::u16string(text
 inline hlvJson awaitResult(const std::shared_ptr<cloudAsioControl::XferResult>& result) {
   result->done.wait();
   return hlvJsonParse(result->json);
+}
+
+// The connections the reports came on. The server reads one entry's reports
+// as its advancing state, so they must share one connection to keep their order.
+inline std::set<unsigned> reportConnections(const ControlTestStats& stats) {
+  std::set<unsigned> connections;
+  for (const auto& report : stats.reports) connections.insert(report.connection);
+  return connections;
 }

@@ -56,6 +56,7 @@ TEST_F(AsioDownloadTest, ServerRequestedFolderIsCreatedFilledAndReported) {
   std::vector<uint32_t> states;
   for (const auto& report : stats.reports) states.push_back(report.code);
   EXPECT_EQ(states, (std::vector<uint32_t>{1, 3, 4, 7, 11}));
+  EXPECT_EQ(reportConnections(stats).size(), 1u);
 }
 
 TEST_F(AsioDownloadTest, FoldersOutsideTheDownloadRootsAreRefused) {

@@ -77,6 +77,7 @@ TEST_F(AsioSyncTest, WithoutProfileEveryFileButTheEmptyOneIsUploaded) {
   for (const auto& report : stats.reports)
     if (report.code != 7) states.push_back(report.code);
   EXPECT_EQ(states, (std::vector<uint32_t>{0, 2, 6, 4, 11}));
+  EXPECT_EQ(reportConnections(stats).size(), 1u);
   auto totals = std::find_if(stats.reports.begin(), stats.reports.end(), [](auto& r) { return r.code == 6; });
   ASSERT_NE(totals, stats.reports.end());
   EXPECT_EQ(totals->value2, 3u);

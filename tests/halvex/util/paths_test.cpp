@@ -135,6 +135,28 @@ TEST_F(DirScanTest, PlainFileLeavesTheQueueOpenMissingFolderCloses) {
   EXPECT_TRUE(missingQueue.isClosed());
 }
 
+TEST_F(DirScanTest, FollowsLinksToFilesOnlyAndSkipsNamesThatAreNotUtf8) {
+  std::string root = dir.file("root");
+  ASSERT_EQ(symlink("sub/b.txt", (root + "/link.txt").c_str()), 0);
+  ASSERT_EQ(symlink("sub", (root + "/linkdir").c_str()), 0);  // would list b.txt and c.txt twice
+  ASSERT_EQ(symlink("nowhere", (root + "/dangling").c_str()), 0);
+  ASSERT_TRUE(writeTestFile(root + "/bad\xff.txt", "123"));
+  ASSERT_EQ(mkdir((root + "/bad\xfe").c_str(), 0755), 0);
+  ASSERT_TRUE(writeTestFile(root + "/bad\xfe/in.txt", "1234"));
+
+  hlvFileQueue queue;
+  testing::internal::CaptureStderr();
+  size_t count = hlvDirScanToQueue(W(root + "/"), queue, true);  // the trailing slash is not doubled
+  std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(count, 4u);
+  EXPECT_TRUE(queue.isClosed());
+  EXPECT_EQ(queue.totalBytes(), 9u);  // the link counts with its target's size
+  EXPECT_EQ(drain(queue), (std::set<std::u16string>{W(root + "/a.txt"), W(root + "/link.txt"), W(root + "/sub/b.txt"),
+                                                     W(root + "/sub/deeper/c.txt")}));
+  EXPECT_NE(errors.find("bad\xff.txt"), std::string::npos);
+  EXPECT_NE(errors.find("bad\xfe/in.txt"), std::string::npos);
+}
+
 // Runs the scan in a child process without root's right to read every
 // folder, and reports (closed, count) through the exit status.
 static std::pair<bool, size_t> scanAsUnprivileged(const std::string& folder) {
