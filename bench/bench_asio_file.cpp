@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "cloudapi/asio/ssl_client.h"
 #include "halvex/core/settings.h"
 #include "halvex/util/text/strings.h"
@@ -33,24 +34,6 @@ constexpr size_t kChunk = size_t{10} << 20;
 std::string g_folder;
 AsioTestServer* g_server = nullptr;
 double g_rates[3] = {};  // asio without checks, asio with checks, plain TLS
-
-bool makeFile(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  std::vector<unsigned char> block(1 << 20);
-  std::mt19937_64 generator(7);
-  for (size_t written = 0; written < kFileSize; written += block.size()) {
-    for (size_t i = 0; i < block.size(); i += 8) {
-      uint64_t value = generator();
-      std::memcpy(&block[i], &value, 8);
-    }
-    if (std::fwrite(block.data(), 1, block.size(), file) != block.size()) {
-      std::fclose(file);
-      return false;
-    }
-  }
-  return std::fclose(file) == 0;
-}
 
 void asioDownload(benchmark::State& state, uint32_t checkFlags) {
   std::u16string target = hlvUtf8ToWide(g_folder + "/client/asio.bin");
@@ -181,7 +164,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(g_folder + "/certs");
   std::filesystem::create_directories(g_folder + "/server");
   std::filesystem::create_directories(g_folder + "/client");
-  if (TestCertificates::makeAuthority(g_folder + "/certs") && makeFile(g_folder + "/server/one_gib.bin")) {
+  if (TestCertificates::makeAuthority(g_folder + "/certs") &&
+      benchWriteRandomFile(g_folder + "/server/one_gib.bin", kFileSize, 7)) {
     hlvSettingOverride(HLV_SETTING_TLS_CA_FILE, (g_folder + "/certs/ca.pem").c_str());
     AsioTestServer::Options options;
     options.certificatePath = g_folder + "/certs/server.pem";

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "halvex/core/digest.h"
 #include "halvex/core/store.h"
 
@@ -25,24 +26,6 @@ std::string g_path;
 std::string g_expected;
 double g_halvexBytesPerSecond = 0;
 double g_sha1sumBytesPerSecond = 0;
-
-bool makeFile(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  std::vector<unsigned char> block(1 << 20);
-  std::mt19937_64 generator(42);
-  for (size_t written = 0; written < kFileSize; written += block.size()) {
-    for (size_t i = 0; i < block.size(); i += 8) {
-      uint64_t value = generator();
-      std::memcpy(&block[i], &value, 8);
-    }
-    if (std::fwrite(block.data(), 1, block.size(), file) != block.size()) {
-      std::fclose(file);
-      return false;
-    }
-  }
-  return std::fclose(file) == 0;
-}
 
 std::string runSha1sum() {
   std::string command = "sha1sum '" + g_path + "'";
@@ -104,7 +87,7 @@ int main(int argc, char** argv) {
   }
   g_path = std::string(folder) + "/one_gib.bin";
   int result = 1;
-  if (makeFile(g_path)) {
+  if (benchWriteRandomFile(g_path, kFileSize, 42)) {
     g_expected = runSha1sum();  // also brings the file into the page cache
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
