@@ -368,6 +368,21 @@ bool hlvMsQuicClient::withStream(const std::shared_ptr<_hlvMsQuicRecvState>& sta
   return true;
 }
 
+bool hlvMsQuicClient::sendWholeMessage(const std::shared_ptr<_hlvMsQuicRecvState>& state,
+                                       HLV_QUIC_STREAM* stream, uint32_t operation, uint32_t code,
+                                       const void* payload, size_t length) {
+  hlvMsQuicMsgHeader header;
+  header.code = code;
+  header.length = static_cast<uint32_t>(HLV_MSQUIC_HEADER_SIZE + length);
+  header.operation = operation;
+  HLV_QUIC_STATUS status =
+      sendMessage(state, stream, header, payload, length, HLV_QUIC_SEND_FLAG_FIN);
+  if (!hlvQuicFailed(status)) return true;
+  _HLV_MSQUIC_VERBOSE("StreamSend failed: 0x%x\n", static_cast<unsigned>(status));
+  abortStream(state, stream);
+  return false;
+}
+
 HLV_QUIC_STATUS hlvMsQuicClient::sendMessage(const std::shared_ptr<_hlvMsQuicRecvState>& state,
                                              HLV_QUIC_STREAM* stream,
                                              const hlvMsQuicMsgHeader& header,
@@ -431,15 +446,7 @@ bool hlvMsQuicClient::request(uint32_t operation, uint32_t code, const void* pay
   HLV_QUIC_STREAM* stream = openStream(_hlvMsQuicSettingMs(HLV_SETTING_QUIC_STREAM_OPEN_MS), state);
   if (!stream) return false;
 
-  hlvMsQuicMsgHeader header;
-  header.code = code;
-  header.length = static_cast<uint32_t>(HLV_MSQUIC_HEADER_SIZE + length);
-  header.operation = operation;
-  HLV_QUIC_STATUS status =
-      sendMessage(state, stream, header, payload, length, HLV_QUIC_SEND_FLAG_FIN);
-  if (hlvQuicFailed(status)) {
-    _HLV_MSQUIC_VERBOSE("StreamSend failed: 0x%x\n", static_cast<unsigned>(status));
-    abortStream(state, stream);
+  if (!sendWholeMessage(state, stream, operation, code, payload, length)) {
     dropState(stream);
     releaseStream(stream);
     return false;
@@ -494,15 +501,7 @@ bool hlvMsQuicClient::post(uint32_t operation, uint32_t code, const void* payloa
   state->discard = true;
   HLV_QUIC_STREAM* stream = openStream(_hlvMsQuicSettingMs(HLV_SETTING_QUIC_STREAM_OPEN_MS), state);
   if (!stream) return false;
-  hlvMsQuicMsgHeader header;
-  header.code = code;
-  header.length = static_cast<uint32_t>(HLV_MSQUIC_HEADER_SIZE + length);
-  header.operation = operation;
-  HLV_QUIC_STATUS status =
-      sendMessage(state, stream, header, payload, length, HLV_QUIC_SEND_FLAG_FIN);
-  if (hlvQuicFailed(status)) {
-    _HLV_MSQUIC_VERBOSE("StreamSend failed: 0x%x\n", static_cast<unsigned>(status));
-    abortStream(state, stream);
+  if (!sendWholeMessage(state, stream, operation, code, payload, length)) {
     releaseStream(stream);
     return false;
   }

@@ -168,6 +168,10 @@ class hlvMsQuicClient : public hlvMsQuicBase {
   HLV_QUIC_STATUS sendMessage(const std::shared_ptr<_hlvMsQuicRecvState>& state,
                               HLV_QUIC_STREAM* stream, const hlvMsQuicMsgHeader& header,
                               const void* payload, size_t length, uint32_t flags);
+  // A whole message (header of this operation and code, then the payload)
+  // with FIN; on a refused send the stream is aborted and false returned.
+  bool sendWholeMessage(const std::shared_ptr<_hlvMsQuicRecvState>& state, HLV_QUIC_STREAM* stream,
+                        uint32_t operation, uint32_t code, const void* payload, size_t length);
   void abortStream(const std::shared_ptr<_hlvMsQuicRecvState>& state, HLV_QUIC_STREAM* stream);
   void wakeAllStates();
   void wakeConnectionWaiter();
