@@ -264,8 +264,11 @@ std::string hashThroughTable(checkCache& cache, cloudAsioControl::QueueEntry& en
   return hash;
 }
 
+// Records of one batch of files, handed to the pending map together.
+using pendingRecords = std::vector<std::pair<std::string, std::shared_ptr<cloudAsioControl::hashData>>>;
+
 void hashOneFile(checkCache* cache, cloudAsioControl::QueueEntry& entry, const std::u16string& path,
-                 cloudAsioControl::hashMap& pending) {
+                 pendingRecords& pending) {
   std::string utf8 = hlvWideToUtf8(path);
   std::string key = sha1OfText(utf8);
   struct stat info {};
@@ -292,24 +295,9 @@ void hashOneFile(checkCache* cache, cloudAsioControl::QueueEntry& entry, const s
   record->path = path;
   record->sha1File = hash;
   record->size = size;
-  pending.append(key, record);
+  pending.emplace_back(std::move(key), std::move(record));
   hlvKeyedLogPrintf(&entry.log, "Hash", "'%s' Hash: '%s' Size: %zu\n", utf8.c_str(), hash.c_str(),
                     static_cast<size_t>(size));
-}
-
-// The next file of the queue: false with `closed` set once it is closed
-// and empty, false alone while it is only empty.
-bool takeFile(hlvFileQueue& queue, std::u16string& path, bool& closed) {
-  std::lock_guard<std::mutex> lock(queue.mutex());
-  auto& items = queue.itemsLocked();
-  if (items.empty()) {
-    // The close happens under this lock after the last push.
-    closed = queue.isClosed();
-    return false;
-  }
-  path = std::move(items.front());
-  items.pop_front();
-  return true;
 }
 
 // Waits at most the poll time (scaled) for the queue to fill or close, in
@@ -324,29 +312,39 @@ void awaitFiles(hlvFileQueue& queue, uint32_t pollMs) {
   } while (queue.size() == 0 && !queue.isClosed() && std::chrono::steady_clock::now() < until);
 }
 
+// Files are taken in shares of the queue so that the threads seldom meet on
+// its lock, and a share's records reach the pending map under one lock.
+// The taken count rises only once the records are in the map: the server
+// question ends when every pushed file is taken and the map is empty.
 void hashFolderThread(checkCache* cache, cloudAsioControl::QueueEntry& entry, hlvFileQueue& queue,
-                      cloudAsioControl::hashMap& pending, std::atomic<uint64_t>& taken) {
+                      cloudAsioControl::hashMap& pending, std::atomic<uint64_t>& taken, unsigned threads) {
   const uint32_t pollMs = settingMs(HLV_SETTING_ASIO_CONTROL_HASH_POLL_MS, 100);
+  constexpr size_t kMostPerTake = 64;
+  std::vector<std::u16string> paths;
+  pendingRecords records;
+  records.reserve(kMostPerTake);
   for (;;) {
-    std::u16string path;
     bool closed = false;
-    if (!takeFile(queue, path, closed)) {
+    if (!queue.tryPopShare(paths, threads, kMostPerTake, closed)) {
       if (closed) return;
       awaitFiles(queue, pollMs);
       continue;
     }
-    // A file that fails here is still counted as taken, so the server
-    // question does not wait for its record for ever.
-    try {
-      hashOneFile(cache, entry, path, pending);
-    } catch (const std::exception& error) {
-      std::cerr << "Caught std::exception: " << error.what() << "\n";
-      hlvKeyedLogPrintf(&entry.log, "Error", "Exception '%s' caught in hashFolderThread()\n", error.what());
-    } catch (...) {
-      std::cerr << "An unknown error occurred!\n";
-      hlvKeyedLogPrintf(&entry.log, "Error", "Exception caught in hashFolderThread()\n");
+    for (const auto& path : paths) {
+      // A file that fails here is still counted as taken, so the server
+      // question does not wait for its record for ever.
+      try {
+        hashOneFile(cache, entry, path, records);
+      } catch (const std::exception& error) {
+        std::cerr << "Caught std::exception: " << error.what() << "\n";
+        hlvKeyedLogPrintf(&entry.log, "Error", "Exception '%s' caught in hashFolderThread()\n", error.what());
+      } catch (...) {
+        std::cerr << "An unknown error occurred!\n";
+        hlvKeyedLogPrintf(&entry.log, "Error", "Exception caught in hashFolderThread()\n");
+      }
     }
-    taken += 1;
+    pending.appendAll(records);
+    taken += paths.size();
   }
 }
 
@@ -363,7 +361,7 @@ void cloudAsioControl::hashFiles(hlvSqliteTable* table, QueueEntry& entry, hlvFi
   std::vector<std::thread> pool;
   pool.reserve(threads);
   for (unsigned i = 0; i < threads; ++i)
-    pool.emplace_back([&] { hashFolderThread(cache.get(), entry, queue, pending, taken); });
+    pool.emplace_back([&] { hashFolderThread(cache.get(), entry, queue, pending, taken, threads); });
   for (auto& thread : pool) thread.join();
 }
 

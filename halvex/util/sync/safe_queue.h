@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // One generator for every shuffle of the process, seeded once.
@@ -59,6 +60,28 @@ class hlvSafeVector {
     if (items_.empty()) return false;
     out = std::move(items_.front());
     items_.pop_front();
+    return true;
+  }
+
+  // Moves a fair share of the front items (the queue's length split over
+  // `consumers`, at least one, at most `most`) into `out`, which is cleared
+  // first, under one hold of the lock. False when it was empty; `closed`
+  // then tells, read under the same lock, whether nothing more will come.
+  bool tryPopShare(std::vector<T>& out, size_t consumers, size_t most, bool& closed) {
+    out.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (items_.empty()) {
+      closed = closed_.load();
+      return false;
+    }
+    closed = false;
+    size_t share = (items_.size() + std::max<size_t>(consumers, 1) - 1) / std::max<size_t>(consumers, 1);
+    share = std::min(share, std::max<size_t>(most, 1));
+    out.reserve(share);
+    for (size_t i = 0; i < share; ++i) {
+      out.push_back(std::move(items_.front()));
+      items_.pop_front();
+    }
     return true;
   }
 
@@ -141,6 +164,16 @@ class hlvSafeMap {
   void append(const K& key, E element) {
     std::lock_guard<std::mutex> lock(mutex_);
     map_[key].push_back(std::move(element));
+  }
+  // Appends each (key, element) pair in order under one hold of the lock;
+  // `elements` is left empty.
+  template <typename E>
+  void appendAll(std::vector<std::pair<K, E>>& elements) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (auto& [key, element] : elements) map_[key].push_back(std::move(element));
+    }
+    elements.clear();
   }
   // Removes every element that is the same object as `element` (for vectors
   // of shared pointers: the same pointee); true when the key was present.
