@@ -124,3 +124,20 @@ bool asioCheckFinishedDownload(zqv::net::message<unsigned int>& last, uint32_t c
     report["sizeMismatch"] = "received size does not match the announced size";
   return ok;
 }
+
+asioFilePtr asioOpenUploadSource(const std::u16string& clientFile, hlvJson& report,
+                                 uint64_t* size) {
+  asioFilePtr source(std::fopen(hlvWideToUtf8(clientFile).c_str(), "rb"));
+  int64_t length = source ? hlvFileSizeW(clientFile) : -1;
+  if (!source || length < 0) {
+    report["abortReason"] = "can't open source file";
+    return nullptr;
+  }
+  if (length == 0) {
+    report["clientFileSize"] = 0;
+    report["abortReason"] = kAsioZeroByteReason;
+    return nullptr;
+  }
+  *size = static_cast<uint64_t>(length);
+  return source;
+}

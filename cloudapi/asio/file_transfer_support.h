@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "cloudapi/asio/message.h"
@@ -62,6 +63,20 @@ class asioPartialFile {
 bool asioCheckFinishedDownload(zqv::net::message<unsigned int>& last, uint32_t checkFlags,
                                asioPartialFile& target, uint64_t received, uint64_t expected,
                                hlvJson& report);
+
+struct asioFileCloser {
+  void operator()(std::FILE* file) const {
+    if (file) std::fclose(file);
+  }
+};
+using asioFilePtr = std::unique_ptr<std::FILE, asioFileCloser>;
+
+// Opens an upload's source and reads its size. A file that cannot be opened
+// or is empty gives null, with "abortReason" (and for an empty file
+// "clientFileSize" 0) written into the report: an empty file is reported on
+// its own, never sent.
+asioFilePtr asioOpenUploadSource(const std::u16string& clientFile, hlvJson& report,
+                                 uint64_t* size);
 
 // `folder` + "/" + the server's relative name (either separator), refused
 // (false) when the name is empty, absolute, has a drive letter, a NUL, or a

@@ -24,12 +24,6 @@ std::vector<uint8_t> popChunk(asioMessage& msg) {
   return chunk;
 }
 
-struct fileCloser {
-  void operator()(std::FILE* file) const {
-    if (file) std::fclose(file);
-  }
-};
-using filePtr = std::unique_ptr<std::FILE, fileCloser>;
 
 }  // namespace
 
@@ -159,16 +153,10 @@ bool hlvAsioClient::uploadFile(const std::u16string& clientFile, const std::u16s
     } else {
       report["approvalTime(ms)"] = watch.elapsedUs() / 1000;
       watch.start();
-      filePtr source(std::fopen(hlvWideToUtf8(clientFile).c_str(), "rb"));
-      int64_t size = source ? hlvFileSizeW(clientFile) : -1;
-      if (!source || size < 0) {
-        report["abortReason"] = "can't open source file";
-      } else if (size == 0) {
-        report["clientFileSize"] = 0;
-        report["abortReason"] = kAsioZeroByteReason;
-      } else {
-        report["clientFileSize"] = size;
-        uint64_t total = static_cast<uint64_t>(size);
+      uint64_t total = 0;
+      asioFilePtr source = asioOpenUploadSource(clientFile, report, &total);
+      if (source) {
+        report["clientFileSize"] = total;
         uint64_t remaining = total, packet = 0;
         std::vector<uint8_t> buffer;
         while (remaining > 0) {

@@ -16,12 +16,6 @@ namespace {
 
 constexpr uint64_t kDefaultChunk = 10ull << 20;
 
-struct fileCloser {
-  void operator()(std::FILE* file) const {
-    if (file) std::fclose(file);
-  }
-};
-using filePtr = std::unique_ptr<std::FILE, fileCloser>;
 
 std::vector<std::string> splitFields(const std::string& text, char separator) {
   std::vector<std::string> fields;
@@ -283,16 +277,10 @@ bool hlvAsioSSLClient::uploadFile(const std::u16string& clientFile, const std::u
     std::string serverPath = hlvWideToUtf8(serverFile);
     report["clientPath"] = hlvWideToUtf8(clientFile);
     report["serverpath"] = serverPath;
-    filePtr source(std::fopen(hlvWideToUtf8(clientFile).c_str(), "rb"));
-    int64_t size = source ? hlvFileSizeW(clientFile) : -1;
-    if (!source || size < 0) {
-      report["abortReason"] = "can't open source file";
-    } else if (size == 0) {
-      // Nothing would follow the opening message; the server is not asked.
-      report["clientFileSize"] = 0;
-      report["abortReason"] = kAsioZeroByteReason;
-    } else {
-      uint64_t total = static_cast<uint64_t>(size);
+    // An empty file is not offered: nothing would follow the opening message.
+    uint64_t total = 0;
+    asioFilePtr source = asioOpenUploadSource(clientFile, report, &total);
+    if (source) {
       progressAt(progress, 0, transferJson, 0, 0);
       hlvStopwatch watch;
       watch.start();
