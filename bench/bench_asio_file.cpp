@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/bench_files.h"
+#include "bench/bench_support.h"
 #include "cloudapi/asio/ssl_client.h"
 #include "halvex/core/settings.h"
 #include "halvex/util/text/strings.h"
@@ -128,24 +128,6 @@ void BM_plainTlsLoop(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      auto rate = run.counters.find("bytes_per_second");
-      if (rate == run.counters.end()) continue;
-      std::string name = run.benchmark_name();
-      if (name.find("BM_asioFileClientChecked") == 0)
-        g_rates[1] = rate->second;
-      else if (name.find("BM_asioFileClient") == 0)
-        g_rates[0] = rate->second;
-      else if (name.find("BM_plainTlsLoop") == 0)
-        g_rates[2] = rate->second;
-    }
-  }
-};
-
 }  // namespace
 
 BENCHMARK(BM_asioFileClient)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -175,8 +157,11 @@ int main(int argc, char** argv) {
     AsioTestServer server(options);
     g_server = &server;
     if (server.running()) {
-      RatioReporter reporter;
+      BenchRateReporter reporter;
       benchmark::RunSpecifiedBenchmarks(&reporter);
+      g_rates[0] = reporter.rate("BM_asioFileClient");
+      g_rates[1] = reporter.rate("BM_asioFileClientChecked");
+      g_rates[2] = reporter.rate("BM_plainTlsLoop");
       const double mib = 1024.0 * 1024.0;
       std::printf("asio TLS file client:           %.1f MiB/s\n", g_rates[0] / mib);
       std::printf("asio TLS file client, checked:  %.1f MiB/s\n", g_rates[1] / mib);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_files.h"
+#include "bench/bench_support.h"
 #include "halvex/core/digest.h"
 #include "halvex/core/store.h"
 
@@ -57,22 +57,6 @@ void BM_sha1sum(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 
-// Google Benchmark reports rates per benchmark; the ratio needs both, so a
-// reporter keeps them as they come.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      auto rate = run.counters.find("bytes_per_second");
-      if (rate == run.counters.end()) continue;
-      std::string name = run.benchmark_name();
-      if (name.find("BM_hlvSha1File") == 0) g_halvexBytesPerSecond = rate->second;
-      if (name.find("BM_sha1sum") == 0) g_sha1sumBytesPerSecond = rate->second;
-    }
-  }
-};
-
 }  // namespace
 
 BENCHMARK(BM_hlvSha1File)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -89,8 +73,10 @@ int main(int argc, char** argv) {
   int result = 1;
   if (benchWriteRandomFile(g_path, kFileSize, 42)) {
     g_expected = runSha1sum();  // also brings the file into the page cache
-    RatioReporter reporter;
+    BenchRateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    g_halvexBytesPerSecond = reporter.rate("BM_hlvSha1File");
+    g_sha1sumBytesPerSecond = reporter.rate("BM_sha1sum");
     const double mib = 1024.0 * 1024.0;
     std::printf("hlvSha1File: %.1f MiB/s\nsha1sum:     %.1f MiB/s\n", g_halvexBytesPerSecond / mib,
                 g_sha1sumBytesPerSecond / mib);

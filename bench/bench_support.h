@@ -1,13 +1,16 @@
-// Input files for the benchmarks.
+// Shared pieces of the benchmarks: input files and the rates a run reports.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 // Writes `size` bytes of seeded pseudo-random data (incompressible, the same
 // for the same seed) in 1 MiB blocks; false on any write error.
@@ -29,3 +32,26 @@ inline bool benchWriteRandomFile(const std::string& path, uint64_t size, uint64_
   }
   return std::fclose(file) == 0;
 }
+
+// Prints as the console does and keeps each benchmark's bytes per second, so
+// that a program can print its ratio against the baseline measured in the
+// same run.
+class BenchRateReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      auto rate = run.counters.find("bytes_per_second");
+      if (rate != run.counters.end()) rates_[run.benchmark_name()] = rate->second;
+    }
+  }
+  // The rate of the benchmark of that name (with or without its "/..." suffix); 0 when none ran.
+  double rate(const std::string& name) const {
+    for (const auto& [full, value] : rates_)
+      if (full == name || full.rfind(name + "/", 0) == 0) return value;
+    return 0;
+  }
+
+ private:
+  std::map<std::string, double> rates_;
+};
