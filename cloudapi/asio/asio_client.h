@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cloudapi/asio/client_interface.h"
+#include "halvex/util/paths/local_target.h"
 #include "halvex/util/sync/safe_queue.h"
 #include "halvex/util/sync/semaphore.h"
 
@@ -94,7 +95,7 @@ class hlvAsioClient : public asioBaseClient {
   bool serverFileList(const std::string& transferId, const std::u16string& serverFolder, hlvFileQueue& names);
 
   // One file over this connection; the report is the per-file JSON.
-  bool downloadFile(const std::u16string& serverFile, const std::u16string& clientFile, uint32_t checkFlags,
+  bool downloadFile(const std::u16string& serverFile, const hlvLocalTargetW& clientFile, uint32_t checkFlags,
                     const std::string& transferJson, const std::string& transferId, std::string& reportText,
                     uint64_t chunkSize);
   bool uploadFile(const std::u16string& clientFile, const std::u16string& serverFile, uint32_t checkFlags,

@@ -55,20 +55,21 @@ void asioReportRate(hlvJson& report, uint64_t bytes, double seconds) {
   report["byterate"] = hlvByteRateText(bytes, seconds);
 }
 
-asioPartialFile::asioPartialFile(std::u16string target) : target_(std::move(target)), partial_(target_ + u".partial") {}
+asioPartialFile::asioPartialFile(hlvLocalTargetW target)
+    : target_(std::move(target)), partialName_(target_.name() + ".partial"),
+      partial_(target_.valid() ? target_.path() + u".partial" : std::u16string()) {}
 
 asioPartialFile::~asioPartialFile() {
   close();
-  if (!committed_) std::remove(hlvWideToUtf8(partial_).c_str());
+  // Only a file this download made goes; whatever stood in its way stays.
+  if (!committed_ && opened_) hlvConfinedRemove(folder_.get(), partialName_);
 }
 
 bool asioPartialFile::open() {
   close();
-  try {
-    file_ = std::fopen(hlvWideToUtf8(partial_).c_str(), "wb");
-  } catch (const std::exception&) {
-    file_ = nullptr;
-  }
+  if (!folder_) folder_ = target_.openFolder();
+  if (folder_) file_ = hlvConfinedFopen(folder_.get(), partialName_, HLV_CONFINED_WRITE);
+  opened_ = opened_ || file_ != nullptr;
   return file_ != nullptr;
 }
 
@@ -84,34 +85,15 @@ void asioPartialFile::close() {
 
 bool asioPartialFile::commit() {
   close();
-  if (std::rename(hlvWideToUtf8(partial_).c_str(), hlvWideToUtf8(target_).c_str()) != 0) return false;
+  if (!folder_ || hlvConfinedRename(folder_.get(), partialName_, target_.name()) != HLV_CONFINED_OK) return false;
   committed_ = true;
   return true;
 }
 
 bool asioLocalPathBelow(const std::u16string& folder, const std::u16string& serverName, std::u16string& out) {
-  if (serverName.empty() || folder.empty()) return false;
-  if (serverName[0] == u'/' || serverName[0] == u'\\') return false;
-  if (serverName.size() >= 2 && serverName[1] == u':') return false;
-  if (serverName.find(u'\0') != std::u16string::npos) return false;
-  std::u16string joined = folder;
-  while (joined.size() > 1 && joined.back() == u'/') joined.pop_back();
-  size_t start = 0;
-  bool any = false;
-  while (start <= serverName.size()) {
-    size_t end = serverName.find_first_of(u"/\\", start);
-    if (end == std::u16string::npos) end = serverName.size();
-    std::u16string part = serverName.substr(start, end - start);
-    if (part == u"." || part == u"..") return false;
-    if (!part.empty()) {
-      joined += u'/';
-      joined += part;
-      any = true;
-    }
-    start = end + 1;
-  }
-  if (!any) return false;
-  out = std::move(joined);
+  hlvLocalTargetW target(folder, serverName);
+  if (!target.valid()) return false;
+  out = target.path();
   return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "cloudapi/asio/message.h"
 #include "halvex/util/json/json.h"
+#include "halvex/util/paths/local_target.h"
 
 // Progress of a file connection: phase 0 at the start (0, 0), 1 after each
 // chunk (chunk length, total), 2 at the end (total, total).
@@ -34,10 +35,11 @@ void asioReportRate(hlvJson& report, uint64_t bytes, double seconds);
 // A download lands in "<target>.partial" and takes the target's name only
 // when it has passed every check; otherwise it is removed, so that a broken
 // or mismatched transfer never shows up as the file (nor replaces an older
-// complete copy).
+// complete copy). Both names are opened, renamed and removed below the
+// target's folder without following a link.
 class asioPartialFile {
  public:
-  explicit asioPartialFile(std::u16string target);
+  explicit asioPartialFile(hlvLocalTargetW target);
   ~asioPartialFile();
   asioPartialFile(const asioPartialFile&) = delete;
   asioPartialFile& operator=(const asioPartialFile&) = delete;
@@ -50,9 +52,12 @@ class asioPartialFile {
   const std::u16string& path() const { return partial_; }
 
  private:
-  std::u16string target_;
+  hlvLocalTargetW target_;
+  std::string partialName_;
   std::u16string partial_;
+  hlvConfinedRootPtr folder_;
   std::FILE* file_ = nullptr;
+  bool opened_ = false;
   bool committed_ = false;
 };
 
@@ -80,5 +85,6 @@ asioFilePtr asioOpenUploadSource(const std::u16string& clientFile, hlvJson& repo
 
 // `folder` + "/" + the server's relative name (either separator), refused
 // (false) when the name is empty, absolute, has a drive letter, a NUL, or a
-// "." or ".." component, so the result always lies below the folder.
+// "." or ".." component (see hlvConfinedCheckName). Text only: files are
+// written through hlvLocalTargetW, which also refuses links on the way.
 bool asioLocalPathBelow(const std::u16string& folder, const std::u16string& serverName, std::u16string& out);

@@ -7,7 +7,6 @@
 
 #include "cloudapi/asio/asio_client.h"
 #include "cloudapi/asio/file_transfer_support.h"
-#include "halvex/util/paths/paths.h"
 #include "halvex/util/sync/timing.h"
 #include "halvex/util/text/strings.h"
 
@@ -27,7 +26,7 @@ std::vector<uint8_t> popChunk(asioMessage& msg) {
 
 }  // namespace
 
-bool hlvAsioClient::downloadFile(const std::u16string& serverFile, const std::u16string& clientFile,
+bool hlvAsioClient::downloadFile(const std::u16string& serverFile, const hlvLocalTargetW& clientFile,
                                  uint32_t checkFlags, const std::string& transferJson, const std::string& transferId,
                                  std::string& reportText, uint64_t chunkSize) {
   hlvJson report = hlvJson::object();
@@ -37,10 +36,10 @@ bool hlvAsioClient::downloadFile(const std::u16string& serverFile, const std::u1
   try {
     if (!isReady()) {
       report["error"] = "serverNotConnected";
-    } else if (!hlvCreateDirectoriesW(clientFile)) {
+    } else if (!clientFile.valid()) {
       report["error"] = "invalid client file path";
     } else {
-      report["clientPath"] = hlvWideToUtf8(clientFile);
+      report["clientPath"] = hlvWideToUtf8(clientFile.path());
       std::string serverPath = hlvWideToUtf8(serverFile);
       report["serverpath"] = serverPath;
       context = acquireWaitContext();

@@ -8,7 +8,6 @@
 
 #include "cloudapi/asio/asio_client.h"
 #include "halvex/core/settings.h"
-#include "halvex/util/paths/paths.h"
 #include "halvex/util/sync/timing.h"
 #include "halvex/util/text/strings.h"
 
@@ -170,14 +169,14 @@ void hlvAsioSSLClient::shutdown() {
   if (ec) std::cerr << "Shutdown Exception: " << ec.message() << "\n";
 }
 
-bool hlvAsioSSLClient::downloadFile(const std::u16string& serverFile, const std::u16string& clientFile,
+bool hlvAsioSSLClient::downloadFile(const std::u16string& serverFile, const hlvLocalTargetW& clientFile,
                                     uint32_t checkFlags, const std::string& transferJson,
                                     const asioProgressFn& progress, std::string& reportText, uint64_t chunkSize) {
   hlvJson report = hlvJson::object();
   bool ok = false;
   try {
     std::string serverPath = hlvWideToUtf8(serverFile);
-    report["clientPath"] = hlvWideToUtf8(clientFile);
+    report["clientPath"] = hlvWideToUtf8(clientFile.path());
     report["serverpath"] = serverPath;
     zqv::net::message<unsigned int> ask(ASIO_MSG_DOWNLOAD_REQUEST), reply;
     ask.pushString(transferJson);
@@ -195,7 +194,7 @@ bool hlvAsioSSLClient::downloadFile(const std::u16string& serverFile, const std:
       reply.pop(expected);
       progressAt(progress, 0, transferJson, 0, 0);
       asioPartialFile target(clientFile);
-      if (!hlvCreateDirectoriesW(clientFile) || !target.open()) {
+      if (!target.open()) {
         report["abortReason"] = "can't open client file";
         // The server goes on sending: this connection is out of step now.
         shutdown();

@@ -25,7 +25,7 @@ class hlvAsioSSLClient {
   bool connect();
   bool readMessage(zqv::net::message<unsigned int>& msg);
   bool writeMessage(const zqv::net::message<unsigned int>& msg);
-  bool downloadFile(const std::u16string& serverFile, const std::u16string& clientFile, uint32_t checkFlags,
+  bool downloadFile(const std::u16string& serverFile, const hlvLocalTargetW& clientFile, uint32_t checkFlags,
                     const std::string& transferJson, const asioProgressFn& progress, std::string& reportText,
                     uint64_t chunkSize);
   bool uploadFile(const std::u16string& clientFile, const std::u16string& serverFile, uint32_t checkFlags,

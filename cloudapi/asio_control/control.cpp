@@ -1,12 +1,16 @@
 #include "cloudapi/asio_control/control.h"
 
+#include <climits>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 
 #include "halvex/core/clock.h"
 #include "halvex/core/computer_name.h"
 #include "halvex/core/log.h"
 #include "halvex/core/settings.h"
+#include "halvex/core/utf.h"
+#include "halvex/files/confined.h"
 #include "halvex/files/files.h"
 #include "halvex/util/paths/paths.h"
 #include "halvex/util/sqlite/sqlite.h"
@@ -300,42 +304,58 @@ void cloudAsioControl::addDownloadRoot(const std::u16string& folder) {
 
 namespace {
 
-// The path made absolute with "." and ".." resolved by text; empty when it
-// is relative or climbs above the root.
-std::u16string normalisedAbsolute(const std::u16string& path) {
-  if (path.empty() || path[0] != u'/') return {};
-  std::vector<std::u16string> parts;
-  size_t start = 1;
-  while (start <= path.size()) {
-    size_t end = path.find(u'/', start);
-    if (end == std::u16string::npos) end = path.size();
-    std::u16string part = path.substr(start, end - start);
-    if (part == u"..") {
-      if (parts.empty()) return {};
-      parts.pop_back();
-    } else if (!part.empty() && part != u".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
+// The part of a server's path below a root folder ("" for the root itself);
+// false when the path does not start with the root. What follows the root
+// is a name for the confined walk, not a path.
+bool nameBelowRoot(const std::string& path, std::string root, std::string* name) {
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  if (root.empty() || path.compare(0, root.size(), root) != 0) return false;
+  if (root == "/") {
+    *name = path.substr(1);
+    return true;
   }
-  std::u16string out;
-  for (auto& part : parts) out += u"/" + part;
-  return out.empty() ? u"/" : out;
+  if (path.size() > root.size() && path[root.size()] != '/' && path[root.size()] != '\\') return false;
+  *name = path.size() > root.size() ? path.substr(root.size() + 1) : std::string();
+  return true;
+}
+
+std::string realFolder(const std::string& path) {
+  char buffer[PATH_MAX];
+  return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+// The root's own text and the folder it resolves to, either of which a
+// server may name.
+std::vector<std::string> rootForms(const std::u16string& root) {
+  std::string text;
+  if (!hlvUtf16ToUtf8(root.data(), root.size(), &text) || text.empty()) return {};
+  std::string real = realFolder(text);
+  if (real.empty() || real == text) return {text};
+  return {text, real};
 }
 
 }  // namespace
 
-bool cloudAsioControl::downloadAllowed(const std::u16string& clientPath) const {
-  std::u16string target = normalisedAbsolute(clientPath);
-  if (target.empty()) return false;
-  std::lock_guard<std::mutex> lock(rootsMutex_);
-  for (const auto& rootPath : downloadRoots_) {
-    std::u16string root = normalisedAbsolute(rootPath);
-    if (root.empty()) continue;
-    if (root == u"/") return true;
-    if (target == root || (target.size() > root.size() && target.compare(0, root.size(), root) == 0 &&
-                           target[root.size()] == u'/'))
-      return true;
+std::u16string cloudAsioControl::createDownloadFolder(const std::u16string& clientPath) const {
+  std::string path;
+  if (!hlvUtf16ToUtf8(clientPath.data(), clientPath.size(), &path) || path.empty() || path[0] != '/') return {};
+  std::vector<std::string> forms;
+  {
+    std::lock_guard<std::mutex> lock(rootsMutex_);
+    for (const auto& root : downloadRoots_)
+      for (auto& form : rootForms(root)) forms.push_back(std::move(form));
   }
-  return false;
+  for (const auto& form : forms) {
+    std::string name;
+    if (!nameBelowRoot(path, form, &name)) continue;
+    HLV_CONFINED* opened = nullptr;
+    if (hlvConfinedOpenRoot(form.c_str(), 0, &opened) != HLV_CONFINED_OK) continue;
+    hlvConfinedRootPtr root(opened);
+    std::string folder = name.empty() ? form : hlvConfinedJoin(form, name);
+    std::u16string local;
+    if (!folder.empty() && (name.empty() || hlvConfinedMakeFolders(root.get(), name) == HLV_CONFINED_OK) &&
+        hlvUtf8ToUtf16(folder.data(), folder.size(), &local))
+      return local;
+  }
+  return {};
 }

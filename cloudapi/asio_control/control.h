@@ -130,7 +130,10 @@ class cloudAsioControl {
   // Folders below which a server-requested download may create and fill
   // its folder (besides those of the download-roots setting).
   void addDownloadRoot(const std::u16string& folder);
-  bool downloadAllowed(const std::u16string& clientPath) const;
+  // Makes the folder a server names, below the download root that its path
+  // starts with, one component at a time without following a link or "..";
+  // its local path, or "" (logged) when it lies below no root.
+  std::u16string createDownloadFolder(const std::u16string& clientPath) const;
 
   uint64_t numTransferChannels() const { return numTransferChannels_; }
   uint32_t fileCheckBits() const { return fileCheckBits_; }

@@ -2,7 +2,6 @@
 // downloads the server asks for (566), prepared on threads of their own and
 // run by the worker, at most one per hardware thread at once.
 #include <climits>
-#include <cstdlib>
 #include <iostream>
 
 #include "cloudapi/asio_control/control.h"
@@ -20,17 +19,6 @@ namespace {
 uint32_t pollMs() {
   int64_t ms = hlvSettingInt(HLV_SETTING_ASIO_CONTROL_POLL_MS);
   return ms > 0 ? static_cast<uint32_t>(ms) : 1000;
-}
-
-std::string resolved(const std::string& path) {
-  char buffer[PATH_MAX];
-  return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
-}
-
-bool isBelow(const std::string& path, const std::string& root) {
-  if (root.empty() || path.empty()) return false;
-  if (root == "/" || path == root) return true;
-  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
 }
 
 }  // namespace
@@ -107,37 +95,13 @@ std::shared_ptr<cloudAsioControl::XferResult> cloudAsioControl::addDownloadEntry
   } catch (const std::exception&) {
   }
   // The server names the folder to create and fill: only below the folders
-  // this account downloads to, also after links are followed.
-  if (local.empty() || !downloadAllowed(clientPath)) {
+  // this account downloads to, never through a link.
+  std::u16string folder = local.empty() ? std::u16string() : createDownloadFolder(clientPath);
+  if (folder.empty()) {
     hlvLogError("asio control: server download into '%s' refused: not below a download folder", local.c_str());
     return nullptr;
   }
-  // Links on the way could lead out of the roots: the deepest existing
-  // folder of the path must lie below one of them before anything is made.
-  std::string existing = local;
-  while (resolved(existing).empty() && existing.size() > 1) {
-    size_t slash = existing.find_last_of('/');
-    existing = slash == 0 || slash == std::string::npos ? std::string("/") : existing.substr(0, slash);
-  }
-  bool inside = false;
-  {
-    std::string real = resolved(existing);
-    std::lock_guard<std::mutex> lock(rootsMutex_);
-    for (const auto& root : downloadRoots_) {
-      try {
-        if (isBelow(real, resolved(hlvWideToUtf8(root)))) inside = true;
-      } catch (const std::exception&) {
-      }
-    }
-  }
-  if (!inside) {
-    hlvLogError("asio control: server download into '%s' refused: it leads out of the download folders",
-                local.c_str());
-    return nullptr;
-  }
-  hlvPathCreate(local.c_str());
-  if (!hlvIsDirectoryW(clientPath)) return nullptr;
-  return startEntry(ASIO_ENTRY_SERVER_DOWNLOAD, clientPath, serverPath, fileCheckBits, json,
+  return startEntry(ASIO_ENTRY_SERVER_DOWNLOAD, folder, serverPath, fileCheckBits, json,
                     &cloudAsioControl::processEntry);
 }
 

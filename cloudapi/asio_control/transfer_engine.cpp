@@ -13,6 +13,7 @@
 #include "halvex/core/settings.h"
 #include "halvex/files/files.h"
 #include "halvex/util/json/json.h"
+#include "halvex/util/paths/local_target.h"
 #include "halvex/util/sync/machine.h"
 #include "halvex/util/sync/timing.h"
 #include "halvex/util/text/format.h"
@@ -91,8 +92,8 @@ void downloadWorker(hlvAsioClient& client, const std::string& transferId, const 
     stats.numFiles += 1;
     std::string fileReportText;
     bool ok = false;
-    std::u16string clientFile;
-    if (!asioLocalPathBelow(clientFolder, rel, clientFile)) {
+    hlvLocalTargetW clientFile(clientFolder, rel);
+    if (!clientFile.valid()) {
       hlvJson refused = {{"abortReason", "server name leaves the client folder"}, {"result", "error"}};
       fileReportText = hlvJsonDump(refused, 4);
     } else if (tls) {

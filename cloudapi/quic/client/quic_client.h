@@ -30,6 +30,7 @@
 
 #include "cloudapi/quic/client/quic_message.h"
 #include "cloudapi/quic/transport/quic_transport.h"
+#include "halvex/util/paths/local_target.h"
 
 struct HLV_CONTAINER;
 
@@ -129,16 +130,18 @@ class hlvMsQuicClient : public hlvMsQuicBase {
   bool uploadFileOnce(uint32_t code, const std::u16string& localPath,
                       const std::string& serverPath, uint64_t offset, uint64_t* nextOffset,
                       uint64_t* bytesSent, uint64_t* chunks);
-  bool downloadFile(uint32_t code, const std::string& serverPath, const std::u16string& localPath,
+  // A download resumes from the size of a file already at the target; the
+  // file is opened below the target's folder without following a link.
+  bool downloadFile(uint32_t code, const std::string& serverPath, const hlvLocalTargetW& localPath,
                     hlvMsQuicTransferStats* stats);
   bool downloadFileOnce(uint32_t code, const std::string& serverPath,
-                        const std::u16string& localPath, uint64_t offset, uint64_t* nextOffset,
+                        const hlvLocalTargetW& localPath, uint64_t offset, uint64_t* nextOffset,
                         uint64_t* bytesWritten, uint64_t* writes);
   // The paths a server folder holds; empty on failure or for an empty name.
   // A reply that is not JSON raises the JSON library's parse error.
   std::vector<std::u16string> serverFileList(uint32_t code, const std::u16string& serverFolder,
                                              uint32_t timeoutMs);
-  FILE* openFile(const std::u16string& localPath, const char* mode, bool download = false);
+  FILE* openFile(const std::u16string& localPath, const char* mode);
 
   bool isClosed() const { return closed_.load(); }
   bool isConnected() const { return connected_.load() && !closed_.load(); }

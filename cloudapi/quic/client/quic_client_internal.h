@@ -19,11 +19,6 @@ inline uint32_t _hlvMsQuicSettingMs(HLV_SETTING_ID id) {
   return value < 0 ? 0 : static_cast<uint32_t>(value);
 }
 
-// The local file for a server-named entry below the local folder; empty when
-// the entry is absolute or would lead out of the folder.
-std::u16string _hlvMsQuicLocalPathFor(const std::u16string& localFolder,
-                                      const std::u16string& entry);
-
 // Counts a caller inside the client so that the destructor can wait for it
 // to leave once shutdown has ended every wait.
 class _hlvMsQuicCallGuard {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 
 #include "cloudapi/quic/client/quic_client.h"
 #include "cloudapi/quic/client/quic_client_internal.h"
@@ -15,7 +14,6 @@
 #include "halvex/util/sync/safe_queue.h"
 #include "halvex/util/text/format.h"
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -48,38 +46,6 @@ std::string _serverPathFor(const std::string& folder, const std::string& entry) 
   bool backslashes = folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos;
   return folder + (backslashes ? "\\" : "/") + entry;
 }
-
-}  // namespace
-
-// The local file for a server entry, below the local folder; empty when the
-// entry is refused. The server names these files, so an absolute entry or
-// one that climbs out with ".." must not reach the disk.
-std::u16string _hlvMsQuicLocalPathFor(const std::u16string& localFolder,
-                                      const std::u16string& entry) {
-  std::string relative = _narrow(entry);
-  std::replace(relative.begin(), relative.end(), '\\', '/');
-  if (relative.empty() || _isAbsoluteEntry(relative)) return {};
-  fs::path rel(relative);
-  for (const fs::path& part : rel)
-    if (part == "..") return {};
-  fs::path base = fs::path(_narrow(localFolder)).lexically_normal();
-  fs::path joined = (base / rel).lexically_normal();
-  fs::path inside = joined.lexically_relative(base);
-  if (inside.empty() || *inside.begin() == ".." || inside == ".") return {};
-  // A folder on the way that is a link elsewhere would lead out as well.
-  std::error_code error;
-  fs::path realBase = fs::weakly_canonical(base, error);
-  fs::path realParent = fs::weakly_canonical(joined.parent_path(), error);
-  if (!error) {
-    fs::path check = realParent.lexically_relative(realBase);
-    if (check.empty() || *check.begin() == "..") return {};
-  }
-  std::u16string out;
-  hlvUtf8ToUtf16(joined.string().data(), joined.string().size(), &out);
-  return out;
-}
-
-namespace {
 
 // One folder download or driver run: what its rounds share with their worker.
 struct _DownloadRun {
@@ -152,15 +118,15 @@ void _sendProgress(_DownloadRun& run, uint64_t fileBytes) {
 }
 
 void _downloadOne(_DownloadRun& run, const std::u16string& entry, bool lastRound) {
-  std::u16string local = _hlvMsQuicLocalPathFor(run.localFolder, entry);
-  if (local.empty()) {
+  // The server names these files: the name is walked below the local folder,
+  // so neither "..", an absolute name nor a link on the way leads out of it.
+  hlvLocalTargetW local(run.localFolder, entry);
+  if (!local.valid()) {
     std::fprintf(stderr, "[client] refused server file name: %s\n", _narrow(entry).c_str());
     ++run.errors;
     return;
   }
   std::string serverPath = _serverPathFor(run.serverFolder, _narrow(entry));
-  std::error_code ignored;
-  fs::create_directories(fs::path(_narrow(local)).parent_path(), ignored);
   const int64_t attempts = std::max<int64_t>(1, hlvSettingInt(HLV_SETTING_QUIC_TRANSFER_ATTEMPTS));
   const uint32_t pause = _hlvMsQuicSettingMs(HLV_SETTING_QUIC_TRANSFER_RETRY_MS);
   for (int64_t attempt = 1; attempt <= attempts; ++attempt) {

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 
 #include "cloudapi/quic/client/quic_client.h"
 #include "cloudapi/quic/client/quic_client_internal.h"
@@ -57,22 +56,36 @@ void _fillStats(hlvMsQuicTransferStats* stats, uint32_t chunkBytes, uint64_t byt
 
 }  // namespace
 
-FILE* hlvMsQuicClient::openFile(const std::u16string& localPath, const char* mode, bool download) {
-  std::string path = _narrow(localPath);
+namespace {
+
+// Runs the open again after a pause while the process has too many files
+// open; any other failure is printed once and gives null.
+template <typename Open>
+FILE* _openRetrying(Open open, const std::string& shown, const char* failure) {
   for (;;) {
-    FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), mode);
+    FILE* file = open();
     if (file) return file;
-    int error = path.empty() ? EINVAL : errno;
+    int error = errno;
     if (error == EMFILE) {
       hlvSleepMs(_hlvMsQuicSettingMs(HLV_SETTING_QUIC_FILE_OPEN_RETRY_MS));
       continue;
     }
-    std::fprintf(stderr, "%s%s (errno=%d)\n",
-                 download ? "[client] _wfopen failed (download target): "
-                          : "[client] _wfopen failed: ",
-                 path.c_str(), error);
+    std::fprintf(stderr, "%s%s (errno=%d)\n", failure, shown.c_str(), error);
     return nullptr;
   }
+}
+
+}  // namespace
+
+FILE* hlvMsQuicClient::openFile(const std::u16string& localPath, const char* mode) {
+  std::string path = _narrow(localPath);
+  return _openRetrying(
+      [&]() -> FILE* {
+        if (!path.empty()) return std::fopen(path.c_str(), mode);
+        errno = EINVAL;
+        return nullptr;
+      },
+      path, "[client] _wfopen failed: ");
 }
 
 bool hlvMsQuicClient::beginTransferAttempt(const std::u16string& localPath,
@@ -253,25 +266,29 @@ bool hlvMsQuicClient::uploadFile(uint32_t code, const std::u16string& localPath,
 // Download
 
 bool hlvMsQuicClient::downloadFileOnce(uint32_t code, const std::string& serverPath,
-                                       const std::u16string& localPath, uint64_t offset,
+                                       const hlvLocalTargetW& localPath, uint64_t offset,
                                        uint64_t* nextOffset, uint64_t* bytesWritten,
                                        uint64_t* writes) {
   _hlvMsQuicCallGuard guard(activeCalls_);
-  if (!beginTransferAttempt(localPath, serverPath, offset, nextOffset, bytesWritten, writes))
+  if (!beginTransferAttempt(localPath.path(), serverPath, offset, nextOffset, bytesWritten, writes))
     return false;
 
-  const std::string local = _narrow(localPath);
-  std::error_code ignored;
-  std::filesystem::path parent = std::filesystem::path(local).parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
-  int64_t existing = _fileSize(local);
-  if (existing >= 0) offset = static_cast<uint64_t>(existing);
-
-  FILE* file = openFile(localPath, offset != 0 ? "ab" : "wb", true);
-  if (!file) {
+  // Appended to from its present size: the download resumes where the file ends.
+  hlvConfinedRootPtr folder = localPath.openFolder();
+  FILE* file = !folder ? nullptr
+                       : _openRetrying(
+                             [&] {
+                               return hlvConfinedFopen(folder.get(), localPath.name(),
+                                                       HLV_CONFINED_APPEND);
+                             },
+                             _narrow(localPath.path()), "[client] _wfopen failed (download target): ");
+  struct stat existing;
+  if (!file || fstat(fileno(file), &existing) != 0) {
+    if (file) std::fclose(file);
     giveBackSlot();
     return false;
   }
+  offset = static_cast<uint64_t>(existing.st_size);
   auto state = std::make_shared<_hlvMsQuicRecvState>();
   state->fileMode = true;
   state->file = file;
@@ -335,22 +352,22 @@ bool hlvMsQuicClient::downloadFileOnce(uint32_t code, const std::string& serverP
     if (writes) *writes = state->writes;
   }
   std::fclose(file);
-  if (!ok && offset == 0) std::remove(local.c_str());
+  if (!ok && offset == 0) hlvConfinedRemove(folder.get(), localPath.name());
   if (nextOffset) {
-    int64_t after = _fileSize(local);
-    if (after >= 0) {
-      *nextOffset = static_cast<uint64_t>(after);
-    } else {
-      *nextOffset = std::filesystem::exists(local, ignored) ? UINT64_MAX : offset;
-    }
+    struct stat after;
+    int found = hlvConfinedStat(folder.get(), localPath.name(), &after);
+    if (found == HLV_CONFINED_OK && S_ISREG(after.st_mode))
+      *nextOffset = static_cast<uint64_t>(after.st_size);
+    else
+      *nextOffset = found == HLV_CONFINED_NOT_FOUND ? offset : UINT64_MAX;
   }
   return ok;
 }
 
 bool hlvMsQuicClient::downloadFile(uint32_t code, const std::string& serverPath,
-                                   const std::u16string& localPath,
+                                   const hlvLocalTargetW& localPath,
                                    hlvMsQuicTransferStats* stats) {
-  if (closed_ || localPath.empty() || serverPath.empty()) return false;
+  if (closed_ || !localPath.valid() || serverPath.empty()) return false;
   {
     std::shared_lock<std::shared_mutex> lock(connectionUse_);
     if (!connection_) return false;

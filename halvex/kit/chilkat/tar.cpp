@@ -8,13 +8,16 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "halvex/core/log.h"
+#include "halvex/files/confined.h"
 
 namespace fs = std::filesystem;
 
@@ -42,25 +45,6 @@ void enableFilterFor(archive* reader, std::string_view name) {
     archive_read_support_filter_none(reader);
 }
 
-// Depth of a relative path after walking its components; -1 as soon as it
-// climbs above its start. The start depth lets a link's target be measured
-// from the link's own folder.
-int climb(std::string_view path, int depth) {
-  size_t begin = 0;
-  while (begin <= path.size()) {
-    size_t slash = path.find('/', begin);
-    std::string_view part = path.substr(begin, slash == std::string_view::npos ? slash : slash - begin);
-    if (part == "..") {
-      if (--depth < 0) return -1;
-    } else if (!part.empty() && part != ".") {
-      ++depth;
-    }
-    if (slash == std::string_view::npos) break;
-    begin = slash + 1;
-  }
-  return depth;
-}
-
 bool hasDotDot(std::string_view path) {
   size_t begin = 0;
   for (;;) {
@@ -77,16 +61,96 @@ const char* refusal(archive_entry* entry) {
   if (!name || !*name) return "empty name";
   if (name[0] == '/') return "absolute path";
   if (hasDotDot(name)) return "\"..\" in the path";
-  if (const char* hard = archive_entry_hardlink(entry)) {
-    if (hard[0] == '/' || hasDotDot(hard)) return "hard link outside the folder";
-  }
-  if (archive_entry_filetype(entry) == AE_IFLNK) {
-    const char* target = archive_entry_symlink(entry);
-    if (!target || target[0] == '/') return "symbolic link to an absolute path";
-    int folderDepth = climb(name, 0) - 1;  // the link itself is not a folder
-    if (folderDepth < 0 || climb(target, folderDepth) < 0) return "symbolic link outside the folder";
-  }
+  const char* hard = archive_entry_hardlink(entry);
+  if (hard && (hard[0] == '/' || hasDotDot(hard))) return "hard link outside the folder";
+  // Where a symbolic link leads is known only once the members before it
+  // are on disk (they may be links too): see linksStayInside().
+  mode_t type = archive_entry_filetype(entry);
+  if (!hard && type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
+    return "neither a file, a folder nor a symbolic link";
   return nullptr;
+}
+
+// No set-id bit from an archive; folders stay open to their owner, so that
+// the staged tree can be checked and removed whatever the archive says.
+void maskPermissions(archive_entry* entry) {
+  mode_t perm = archive_entry_perm(entry) & ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  if (archive_entry_filetype(entry) == AE_IFDIR) perm |= S_IRWXU;
+  archive_entry_set_perm(entry, perm);
+}
+
+std::vector<std::string> components(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t begin = 0;
+  while (begin <= path.size()) {
+    size_t slash = path.find('/', begin);
+    size_t end = slash == std::string_view::npos ? path.size() : slash;
+    parts.emplace_back(path.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return parts;
+}
+
+// Follows a link's target from the link's folder (components below the
+// root) through the links of the staged tree, as the system would; false
+// as soon as it climbs above the root, reaches an absolute target or goes
+// round more often than the system allows.
+bool resolvesInside(const std::string& root, std::vector<std::string> folder, const std::string& target) {
+  constexpr int kMaxHops = 40;
+  int hops = 0;
+  if (target.empty() || target[0] == '/') return false;
+  std::vector<std::string> parts = components(target);
+  std::deque<std::string> pending(parts.begin(), parts.end());
+  while (!pending.empty()) {
+    std::string part = std::move(pending.front());
+    pending.pop_front();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (folder.empty()) return false;
+      folder.pop_back();
+      continue;
+    }
+    std::string path = root;
+    for (const auto& name : folder) path += "/" + name;
+    path += "/" + part;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      folder.push_back(std::move(part));  // a file, a folder or nothing yet: taken as named
+      continue;
+    }
+    std::error_code error;
+    std::string next = fs::read_symlink(path, error).string();
+    if (error || next.empty() || next[0] == '/' || ++hops > kMaxHops) return false;
+    std::vector<std::string> inner = components(next);
+    pending.insert(pending.begin(), inner.begin(), inner.end());
+  }
+  return true;
+}
+
+// Every symbolic link of the staged tree leads to a place inside it, also
+// through chains of links (a "d -> ." member lets "d/d/d/../../.." climb
+// further than its text shows).
+bool linksStayInside(const char* archivePath, const std::string& staging) {
+  std::error_code error;
+  fs::recursive_directory_iterator walk(staging, error), end;
+  for (; !error && walk != end; walk.increment(error)) {
+    if (!walk->is_symlink(error)) continue;
+    fs::path relative = walk->path().lexically_relative(staging);
+    std::vector<std::string> folder;
+    for (const fs::path& part : relative.parent_path()) folder.push_back(part.string());
+    std::string target = fs::read_symlink(walk->path(), error).string();
+    if (error || !resolvesInside(staging, std::move(folder), target)) {
+      hlvLogError("extract: '%s' refused: member '%s' links to '%s', outside the folder\n", archivePath,
+                  relative.c_str(), target.c_str());
+      return false;
+    }
+  }
+  if (error) {
+    hlvLogError("extract: '%s' refused: the unpacked members cannot be checked: %s\n", archivePath,
+                error.message().c_str());
+    return false;
+  }
+  return true;
 }
 
 bool copyData(archive* reader, archive* writer) {
@@ -130,6 +194,7 @@ bool unpack(const char* archivePath, const std::string& staging) {
       hlvLogError("extract: '%s' refused: member '%s': %s\n", archivePath, name.c_str(), why);
       return false;
     }
+    maskPermissions(entry);
     archive_entry_set_pathname(entry, (staging + "/" + name).c_str());
     if (const char* hard = archive_entry_hardlink(entry))
       archive_entry_set_hardlink(entry, (staging + "/" + hard).c_str());
@@ -144,19 +209,24 @@ bool unpack(const char* archivePath, const std::string& staging) {
   return archive_write_close(writer.get()) == ARCHIVE_OK;
 }
 
-// Moves everything in `from` into `to`, merging folders that both hold.
-bool moveInto(const fs::path& from, const fs::path& to) {
+// Moves what the staged folder holds at `relative` to the same place below
+// the destination, merging folders that both hold. The staging folder lies
+// below the destination, so both ends are names below its root, and a link
+// already in the destination never leads a member elsewhere.
+bool moveInto(HLV_CONFINED* destination, const std::string& stagingName, const fs::path& staged,
+              const std::string& relative) {
   std::error_code error;
-  for (const fs::directory_entry& item : fs::directory_iterator(from, error)) {
-    fs::path target = to / item.path().filename();
-    fs::file_status there = fs::symlink_status(target, error);
-    if (fs::is_directory(there) && item.is_directory() && !item.is_symlink()) {
-      if (!moveInto(item.path(), target)) return false;
+  for (const fs::directory_entry& item : fs::directory_iterator(staged / relative, error)) {
+    std::string name = relative.empty() ? item.path().filename().string()
+                                        : relative + "/" + item.path().filename().string();
+    struct stat there;
+    bool folderThere = hlvConfinedStat(destination, name, &there) == HLV_CONFINED_OK && S_ISDIR(there.st_mode);
+    if (folderThere && item.is_directory() && !item.is_symlink()) {
+      if (!moveInto(destination, stagingName, staged, name)) return false;
       continue;
     }
-    fs::rename(item.path(), target, error);
-    if (error) {
-      hlvLogError("extract: cannot move '%s' into place: %s\n", target.c_str(), error.message().c_str());
+    if (hlvConfinedRename(destination, stagingName + "/" + name, name) != HLV_CONFINED_OK) {
+      hlvLogError("extract: cannot move '%s' into place\n", name.c_str());
       return false;
     }
   }
@@ -186,7 +256,11 @@ int hlvChilkatExtract(const char* archivePath, const char* destinationFolder) {
   char resolved[PATH_MAX];
   bool ok = realpath(pattern.c_str(), resolved) != nullptr;
   std::string staging = ok ? resolved : pattern;
-  ok = ok && unpack(archivePath, staging) && moveInto(staging, destinationFolder);
+  HLV_CONFINED* opened = nullptr;
+  ok = ok && hlvConfinedOpenRoot(destinationFolder, 0, &opened) == HLV_CONFINED_OK;
+  hlvConfinedRootPtr destination(opened);
+  ok = ok && unpack(archivePath, staging) && linksStayInside(archivePath, staging) &&
+       moveInto(destination.get(), fs::path(staging).filename().string(), staging, "");
   fs::remove_all(staging, error);
   return ok ? 1 : 0;
 }

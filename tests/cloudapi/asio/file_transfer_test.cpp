@@ -1,6 +1,7 @@
 // Per-file downloads and uploads over the message connection and over the
 // TLS file server, with size and SHA-1 checks.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -197,6 +198,25 @@ TEST_P(AsioFileTest, MissingServerFileIsTheServersReason) {
   EXPECT_FALSE(route().download("not/there.bin", clientFiles() + "/x.bin", kBothChecks, report));
   EXPECT_EQ(hlvJsonParse(report)["abortReason"], "no such file on the server") << report;
   EXPECT_FALSE(exists(clientFiles() + "/x.bin"));
+}
+
+TEST_P(AsioFileTest, APlantedPartialLinkIsNotWrittenThrough) {
+  ASSERT_TRUE(writeTestFile(serverFiles() + "/x.bin", "server bytes"));
+  TempDir outside;
+  ASSERT_TRUE(writeTestFile(outside.file("victim"), "victim"));
+  ASSERT_EQ(symlink(outside.file("victim").c_str(), (clientFiles() + "/x.bin.partial").c_str()), 0);
+  std::string report;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(route().download("x.bin", clientFiles() + "/x.bin", kBothChecks, report));
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("'x.bin.partial' below '" + clientFiles() + "' refused: 'x.bin.partial' is a link"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(hlvJsonParse(report)["abortReason"], "can't open client file") << report;
+  EXPECT_EQ(readTestFile(outside.file("victim")), "victim");
+  EXPECT_FALSE(exists(clientFiles() + "/x.bin"));
+  struct stat planted;
+  EXPECT_EQ(lstat((clientFiles() + "/x.bin.partial").c_str(), &planted), 0) << "what was in the way stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, AsioFileTest, testing::Values(false, true),

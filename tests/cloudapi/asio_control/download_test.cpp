@@ -64,17 +64,29 @@ TEST_F(AsioDownloadTest, FoldersOutsideTheDownloadRootsAreRefused) {
   writeTestFile(serverRoot_ + "/proj/out/a.txt", "a");
   runTestCommand("ln -s '" + work_.file("outside") + "' '" + downloads_ + "/link'");
   control_->startWorker();
-  for (const std::string& target : {work_.file("elsewhere"), downloads_ + "/../escaped", std::string("relative/dir"),
-                                    downloads_ + "/link/inner", std::string("")}) {
+  // "newdir" does not exist: text alone would take "newdir/.." back to the
+  // root and follow "link"; "\" separates as "/" does.
+  for (const std::string& target :
+       {work_.file("elsewhere"), downloads_ + "/../escaped", std::string("relative/dir"), downloads_ + "/link/inner",
+        downloads_ + "/newdir/../link/x", downloads_ + "/..\\x", downloads_ + "\\..\\y", downloads_ + "x",
+        std::string("")}) {
+    testing::internal::CaptureStderr();
     EXPECT_EQ(control_->queueServerDownload(request(target, "/proj/out")), nullptr) << target;
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("server download into '" + target + "' refused"), std::string::npos) << log;
   }
   EXPECT_FALSE(hlvIsDirectoryW(wide(work_.file("elsewhere"))));
   EXPECT_FALSE(hlvIsDirectoryW(wide(work_.file("escaped"))));
   EXPECT_FALSE(hlvIsDirectoryW(wide(work_.file("outside/inner"))));
-  auto accepted = control_->queueServerDownload(request(downloads_ + "/ok", "/proj/out"));
+  EXPECT_FALSE(hlvIsDirectoryW(wide(work_.file("outside/x"))));
+  EXPECT_FALSE(hlvIsDirectoryW(wide(work_.file("x"))));
+  EXPECT_FALSE(hlvIsDirectoryW(wide(work_.file("y"))));
+  EXPECT_FALSE(hlvIsDirectoryW(wide(downloads_ + "/newdir")));
+  auto accepted = control_->queueServerDownload(request(downloads_ + "/ok\\inner", "/proj/out"));
   ASSERT_NE(accepted, nullptr);
   awaitResult(accepted);
   EXPECT_TRUE(accepted->success);
+  EXPECT_EQ(readTestFile(downloads_ + "/ok/inner/a.txt"), "a");
   EXPECT_EQ(server_->stats().listings, 1u);
 }
 
@@ -85,11 +97,14 @@ TEST_F(AsioDownloadTest, ListedNamesThatLeaveTheFolderAreNotWritten) {
   auto client = control_->channel(0)->pickClient();
   ASSERT_NE(client, nullptr);
   hlvFileQueue names;
+  runTestCommand("mkdir -p '" + serverRoot_ + "/proj/out/dirlink' '" + work_.file("outside") + "'");
+  writeTestFile(serverRoot_ + "/proj/out/dirlink/x.txt", "x");
   names.push(u"/proj/out/a.txt", 0);
   names.push(u"/proj/out/../../escape.txt", 0);
+  names.push(u"/proj/out/dirlink/x.txt", 0);
   names.close();
   std::string target = downloads_ + "/t";
-  runTestCommand("mkdir -p '" + target + "'");
+  runTestCommand("mkdir -p '" + target + "' && ln -s '" + work_.file("outside") + "' '" + target + "/dirlink'");
   std::string reportText;
   hlvAsioDownloadDir(client->client(), "tid", u"/proj/out", names, wide(target), 3, "{}", reportText);
   hlvJson report = hlvJsonParse(reportText);
@@ -97,7 +112,9 @@ TEST_F(AsioDownloadTest, ListedNamesThatLeaveTheFolderAreNotWritten) {
   EXPECT_EQ(readTestFile(downloads_ + "/escape.txt"), "");
   EXPECT_EQ(readTestFile(work_.file("escape.txt")), "");
   EXPECT_EQ(readTestFile(target + "/../escape.txt"), "");
-  EXPECT_EQ(report["numFiles"], 1);
+  EXPECT_FALSE(hlvPathExistsW(wide(work_.file("outside/x.txt"))));
+  EXPECT_FALSE(hlvPathExistsW(wide(work_.file("outside/x.txt.partial"))));
+  EXPECT_EQ(report["numFiles"], 2) << reportText;
   EXPECT_EQ(report["direction"], "download");
 }
 

@@ -89,6 +89,11 @@ TEST_F(TarTest, EscapingMembersAreRefusedAndNothingIsWritten) {
   ASSERT_TRUE(writeTestFile(absolute, "absolute"));
   ASSERT_TRUE(shell("ln -s ../../outside '" + work + "/deep/escape'"));
   ASSERT_TRUE(shell("ln -s /etc '" + work + "/deep/rooted'"));
+  // Each link alone stays inside by its text; through "d" it climbs out.
+  ASSERT_TRUE(shell("ln -s . '" + work + "/deep/d'"));
+  ASSERT_TRUE(shell("ln -s d/d/d/d/d/d/d/d/d/d/../../../../../../../../../../etc '" + work + "/deep/l'"));
+  ASSERT_TRUE(shell("ln -s loop2 '" + work + "/deep/loop1' && ln -s loop1 '" + work + "/deep/loop2'"));
+  ASSERT_TRUE(shell("mkfifo '" + work + "/deep/pipe'"));
   std::string d = "cd '" + work + "/deep' && tar -cPf ";
   struct Case {
     const char* name;
@@ -98,6 +103,10 @@ TEST_F(TarTest, EscapingMembersAreRefusedAndNothingIsWritten) {
       {"absolute.tar", d + "'" + archive("absolute.tar") + "' ok.txt '" + absolute + "'"},
       {"link-out.tar", d + "'" + archive("link-out.tar") + "' ok.txt escape"},
       {"link-root.tar", d + "'" + archive("link-root.tar") + "' ok.txt rooted"},
+      {"link-chain.tar", d + "'" + archive("link-chain.tar") + "' ok.txt d l"},
+      {"link-loop.tar", d + "'" + archive("link-loop.tar") + "' ok.txt loop1 loop2"},
+      {"fifo.tar", d + "'" + archive("fifo.tar") + "' ok.txt pipe"},
+      {"device.tar", d + "'" + archive("device.tar") + "' ok.txt -C /dev null"},
   };
   for (const Case& k : cases) ASSERT_TRUE(shell(k.make)) << k.name;
   fs::remove(work + "/victim.txt");
@@ -106,12 +115,30 @@ TEST_F(TarTest, EscapingMembersAreRefusedAndNothingIsWritten) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     std::string target = dir_.file(std::string("out-") + k.name + "/a/b");
+    testing::internal::CaptureStderr();
     EXPECT_EQ(hlvChilkatExtract(archive(k.name).c_str(), target.c_str()), 0);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("' refused: "), std::string::npos) << log;
     EXPECT_EQ(entryCount(target), 0u);
   }
   EXPECT_FALSE(fs::exists(absolute));
   EXPECT_FALSE(fs::exists(work + "/victim.txt"));
   EXPECT_FALSE(fs::exists(dir_.file("out-dotdot.tar/a/victim.txt")));
+}
+
+TEST_F(TarTest, LinksThroughLinksInsideAreKeptAndSetIdBitsDropped) {
+  ASSERT_TRUE(shell("ln -s sub '" + source_ + "/d' && ln -s d/link '" + source_ + "/m'"));
+  ASSERT_TRUE(shell("ln -s ../d/../top.txt '" + source_ + "/sub/up'"));
+  ASSERT_TRUE(shell("chmod 4755 '" + source_ + "/top.txt' && chmod 2755 '" + source_ + "/sub'"));
+  ASSERT_TRUE(shell("cd '" + source_ + "' && tar -cf '" + archive("a.tar") + "' ."));
+  std::string target = dir_.file("out");
+
+  ASSERT_EQ(hlvChilkatExtract(archive("a.tar").c_str(), target.c_str()), 1);
+
+  EXPECT_EQ(readTestFile(target + "/m"), "inner");
+  EXPECT_EQ(readTestFile(target + "/sub/up"), "top");
+  EXPECT_EQ(fs::status(target + "/top.txt").permissions(), fs::perms(0755));
+  EXPECT_EQ(fs::status(target + "/sub").permissions(), fs::perms(0755));
 }
 
 TEST_F(TarTest, MissingOrDamagedArchivesFail) {

@@ -235,18 +235,36 @@ TEST_F(QuicTransferTest, FolderDownloadStaysBelowItsFolder) {
   server_->serveFile("slices/a.exr", {local("a.bin")});
   server_->serveFile("slices/sub\\b.exr", {local("b.bin")});
   server_->serveFile("/abs/evil", {local("a.bin")});
+  server_->serveFile("slices/linked/evil", {local("a.bin")});
+  server_->serveFile("slices/planted.exr", {local("a.bin")});
   server_->setFileList("slices", R"(["a.exr","sub\\b.exr","../evil","/abs/evil",
-                                    "sub/../../evil","C:\\evil"])");
-  // Two files land; the four names that would leave the folder are refused.
+                                    "sub/../../evil","C:\\evil","linked/evil","planted.exr"])");
+  // Links already in the folder: to a folder outside, and in a file's place.
+  std::filesystem::create_directories(local("target"));
+  std::filesystem::create_directories(local("outside"));
+  ASSERT_TRUE(writeTestFile(local("outside/victim"), "victim"));
+  std::filesystem::create_directory_symlink(local("outside"), local("target/linked"));
+  std::filesystem::create_symlink(local("outside/victim"), local("target/planted.exr"));
+  // Two files land; the four names that would leave the folder are refused,
+  // and so are the two that a link would lead out.
   hlvMsQuicTransferStats stats;
   testing::internal::CaptureStderr();
   EXPECT_EQ(hlvMsQuicDownloadDir(client_.get(), 269, u"slices", wide(local("target")), &stats), 2u);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("refused server file name"), std::string::npos) << log;
+  EXPECT_NE(log.find("'linked/evil' below '" + local("target") + "' refused: 'linked' is a link"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("'planted.exr' below '" + local("target") + "' refused: 'planted.exr' is a link"),
+            std::string::npos)
+      << log;
   EXPECT_TRUE(readTestFile(local("target/a.exr")) == a);
   EXPECT_TRUE(readTestFile(local("target/sub/b.exr")) == b);
   EXPECT_FALSE(std::filesystem::exists(local("evil")));
+  EXPECT_FALSE(std::filesystem::exists(local("outside/evil")));
+  EXPECT_EQ(readTestFile(local("outside/victim")), "victim");
   EXPECT_EQ(stats.totalFiles, 2u);
-  EXPECT_EQ(stats.errors, 4u);
+  EXPECT_EQ(stats.errors, 6u);
   EXPECT_EQ(stats.totalBytes, a.size() + b.size());
   EXPECT_EQ(server_->downloads().size(), 2u);
 
