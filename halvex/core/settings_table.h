@@ -203,4 +203,21 @@
   /* Folders below which a server-requested download may write, separated  */ \
   /* by ";" (the account adds its download and output folders at run time). */ \
   X(ASIO_CONTROL_DOWNLOAD_ROOTS, "asio_control.download_roots", "")             \
+  /* --- cloud api ------------------------------------------------------------ */ \
+  /* The "cloudApi" log: older files kept beside it, rotation size (bytes). */ \
+  X(CLOUDAPI_LOG_GENERATIONS, "cloudapi.log_generations", "3")                  \
+  X(CLOUDAPI_LOG_MAX_SIZE, "cloudapi.log_max_size", "1048576")                  \
+  /* The process locale, then the fall-backs tried when it is not installed. */ \
+  X(CLOUDAPI_LOCALE, "cloudapi.locale", "en_US.UTF-8")                          \
+  X(CLOUDAPI_LOCALE_FALLBACKS, "cloudapi.locale_fallbacks", "C.UTF-8,C")        \
+  /* Folder of the recent-jobs database below the configuration folder; age */ \
+  /* past which a recent job is purged at start-up (seconds, compared with  */ \
+  /* the rows' stored times, so not scaled).                                 */ \
+  X(CLOUDAPI_SQLDB_FOLDER, "cloudapi.sqldb_folder", "sqldb")                    \
+  X(CLOUDAPI_RECENT_JOBS_MAX_AGE_SECONDS, "cloudapi.recent_jobs_max_age_seconds", "2592000") \
+  /* Operation client: pause between two polling passes (seconds, scaled). */ \
+  X(CLOUDAPI_OPERATION_POLL_SECONDS, "cloudapi.operation_poll_seconds", "10")   \
+  /* Project status query: attempts, pause after each failed one (ms, scaled). */ \
+  X(CLOUDAPI_PROJECT_STATUS_ATTEMPTS, "cloudapi.project_status_attempts", "12") \
+  X(CLOUDAPI_PROJECT_STATUS_PAUSE_MS, "cloudapi.project_status_pause_ms", "15000") \
   /* --- end ------------------------------------------------------------------ */

@@ -1,15 +1,18 @@
 // vantrel_testfarm: the loopback test farm as a program, for trying the
-// client by hand. Prints the ports and the CA file to trust, then serves
-// until its standard input closes.
+// client by hand: the TLS server answers as the service does for its demo
+// studio. Prints the ports and the CA file to trust, then serves until its
+// standard input closes.
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "testfarm/message_server.h"
+#include "testfarm/service/service.h"
 
 int main() {
   TestFarmTlsServer farm;
   TestFarmTrayServer tray;
+  TestFarmService service(farm);
   if (!farm.running() || !tray.running()) {
     std::fprintf(stderr, "vantrel_testfarm: cannot start the servers\n");
     return 1;

@@ -1,0 +1,92 @@
+#include "cloudapi/core/job_profiles.h"
+
+#include <utility>
+
+#include "cloudapi/core/cloud_api.h"
+#include "cloudapi/core/request_pattern.h"
+#include "halvex/container/container.h"
+#include "halvex/core/list.h"
+#include "halvex/core/strings.h"
+#include "tarvelon/layouts/requests.h"
+#include "tarvelon/protocol/msg_types.h"
+
+namespace {
+
+constexpr HLV_CONTAINER_OID kCommand = 0x10000;
+constexpr HLV_CONTAINER_OID kCid = 0x70001;
+constexpr HLV_CONTAINER_OID kKxd = 0x70002;
+constexpr HLV_CONTAINER_OID kProject = 0x70003;
+constexpr HLV_CONTAINER_OID kProfileTable = 0x60005;
+constexpr HLV_CONTAINER_OID kFlags = 0x10007;
+
+bool sameText(HLV_CONTAINER* entry, HLV_CONTAINER_OID oid, const char* text) {
+  return hlvStrCaseCmp(hlvContainerInternalGetStr(entry, oid), text) == 0;
+}
+
+// A copy of the cached entry of the CID and project, or null.
+HLV_CONTAINER* cachedCopy(const char* cid, const char* project) {
+  HLV_LIST* cache = zqvCloudJobProfileCache();
+  HLV_CONTAINER* copy = nullptr;
+  if (!hlvListLock(cache)) return nullptr;
+  HLV_LIST_POS cursor = nullptr;
+  while (auto* entry = static_cast<HLV_CONTAINER*>(hlvListNext(cache, &cursor))) {
+    if (sameText(entry, kCid, cid) && sameText(entry, kProject, project)) {
+      copy = _hlvContainerDup(entry);
+      break;
+    }
+  }
+  hlvListUnlock(cache);
+  return copy;
+}
+
+HLV_CONTAINER* profileRequest(const char* host, uint32_t port, uint32_t command, const char* cid,
+                              const char* kxd, const char* project, uint32_t flag) {
+  zqv_request::Handle handle(host, port);
+  if (!handle) return nullptr;
+  zqv_request::Record request(tarvelonContainerJobProfileRequest,
+                              {{kCommand, command}, {kCid, cid}, {kKxd, kxd}});
+  if (!request.get()) return nullptr;
+  if (project) hlvContainerSet(request.get(), kProject, project);
+  if (flag) hlvContainerFlagSet2(request.get(), kFlags, ZQV_CLOUD_JOB_PROFILE_FLAG);
+  return zqv_request::exchangeRecord(handle.ssl(), TARVELON_MSG_TYPE_CLOUD_JOB_PROFILE_REQUEST,
+                                     request.get());
+}
+
+}  // namespace
+
+HLV_CONTAINER* zqvCloudJobProfileRequest(const char* host, uint32_t port, const char* cid,
+                                         const char* kxd, uint32_t flag) {
+  return profileRequest(host, port, ZQV_CLOUD_JOB_PROFILE_PROJECTS, cid, kxd, nullptr, flag);
+}
+
+HLV_CONTAINER* zqvCloudJobProfileGet(const char* host, uint32_t port, const char* cid,
+                                     const char* kxd, const char* project, uint32_t flag) {
+  if (HLV_CONTAINER* cached = cachedCopy(cid, project)) return cached;
+  HLV_CONTAINER* answer =
+      profileRequest(host, port, ZQV_CLOUD_JOB_PROFILE_PROJECT, cid, kxd, project, flag);
+  if (answer && hlvContainerIsSet(answer, kProfileTable)) {
+    HLV_CONTAINER* entry = _hlvContainerDup(answer);
+    // The entry is found again by these three; an answer that leaves them
+    // out still gets a usable entry.
+    const std::pair<HLV_CONTAINER_OID, const char*> keys[] = {{kCid, cid}, {kKxd, kxd}, {kProject, project}};
+    for (const auto& [oid, text] : keys)
+      if (!hlvContainerIsSet(entry, oid)) hlvContainerSet(entry, oid, text);
+    hlvListAdd(zqvCloudJobProfileCache(), entry);
+  }
+  return answer;
+}
+
+void zqvCloudJobProfileCacheRemove(const char*, uint32_t, const char* cid, const char* kxd,
+                                   const char* project) {
+  HLV_LIST* cache = zqvCloudJobProfileCache();
+  if (!hlvListLock(cache)) return;
+  HLV_LIST_POS cursor = nullptr;
+  while (auto* entry = static_cast<HLV_CONTAINER*>(hlvListNext(cache, &cursor))) {
+    if (sameText(entry, kCid, cid) && sameText(entry, kKxd, kxd) && sameText(entry, kProject, project)) {
+      hlvListRemoveCurrent(cache, &cursor);
+      hlvContainerFree(entry);
+      break;
+    }
+  }
+  hlvListUnlock(cache);
+}

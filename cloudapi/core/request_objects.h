@@ -1,0 +1,22 @@
+// What the request functions put into the objects of the general request
+// record (tarvelonContainerRequest, 48 slots); the test farm reads the same
+// names. Other layouts are named where a request uses them (requests_*.h).
+#pragma once
+
+#include "halvex/container/container.h"
+
+constexpr HLV_CONTAINER_OID ZQV_REQUEST_NEW_STATE = 0x10003;  // new job state
+constexpr HLV_CONTAINER_OID ZQV_REQUEST_JOB_ID = 0x70004;     // job id (or QID)
+constexpr HLV_CONTAINER_OID ZQV_REQUEST_PRIORITY = 0x10005;   // new priority
+constexpr HLV_CONTAINER_OID ZQV_REQUEST_SLICE = 0x10009;      // slice index
+constexpr HLV_CONTAINER_OID ZQV_REQUEST_IMAGE = 0x60019;      // answers: image bytes or a table
+constexpr HLV_CONTAINER_OID ZQV_REQUEST_NUMBER1 = 0x10021;    // two numbers of the caller
+constexpr HLV_CONTAINER_OID ZQV_REQUEST_NUMBER2 = 0x10022;
+constexpr HLV_CONTAINER_OID ZQV_REQUEST_TEXT = 0x70024;       // the main text: an id, a name, a list
+constexpr HLV_CONTAINER_OID ZQV_REQUEST_FLAGS = 0x10025;      // flags or a number of the caller
+constexpr HLV_CONTAINER_OID ZQV_REQUEST_TABLE = 0x60026;      // a container list as a binary table
+constexpr HLV_CONTAINER_OID ZQV_REQUEST_TEXT2 = 0x70027;      // further texts (often CID, KXD)
+constexpr HLV_CONTAINER_OID ZQV_REQUEST_TEXT3 = 0x70028;
+constexpr HLV_CONTAINER_OID ZQV_REQUEST_TEXT4 = 0x70029;
+constexpr HLV_CONTAINER_OID ZQV_REQUEST_VALUE1 = 0x8002C;     // two measured values
+constexpr HLV_CONTAINER_OID ZQV_REQUEST_VALUE2 = 0x8002D;

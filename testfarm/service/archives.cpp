@@ -1,0 +1,117 @@
+// Archives, synced projects and searches: the studio's archived jobs with
+// their file names, its synced-project profiles and their access times, and
+// the history searches.
+#include <algorithm>
+#include <string>
+
+#include "cloudapi/core/request_objects.h"
+#include "halvex/container/container.h"
+#include "halvex/core/clock.h"
+#include "tarvelon/layouts/layouts.h"
+#include "tarvelon/protocol/msg_types.h"
+#include "testfarm/service/service_support.h"
+
+namespace {
+
+std::string textOf(const TestFarmRecord& record, HLV_CONTAINER_OID oid) {
+  const char* text = hlvContainerInternalGetStr(record.get(), oid);
+  return text ? text : "";
+}
+
+TestFarmReply archiveList(TestFarmServiceState& state, const TestFarmRequest& request) {
+  return testFarmReplyList(state.archives[TestFarmPayload(request).text(CLOUD_ARCHIVE_CID)]);
+}
+
+TestFarmReply archiveDelete(TestFarmServiceState& state, const TestFarmRequest& request) {
+  TestFarmPayload p(request);
+  std::vector<TestFarmRecord>& archives = state.archives[p.text(CLOUD_ARCHIVE_CID)];
+  std::string job = p.text(CLOUD_ARCHIVE_JOB_ID);
+  size_t removed = std::erase_if(archives, [&](const TestFarmRecord& r) {
+    return textOf(r, CLOUD_ARCHIVE_JOB_ID) == job;
+  });
+  return testFarmReplyStatus(removed ? 1 : 134);  // 134: file not found
+}
+
+TestFarmReply archiveNames(TestFarmServiceState& state, const TestFarmRequest& request) {
+  TestFarmPayload p(request);
+  std::string job = p.text(CLOUD_ARCHIVE_JOB_ID);
+  for (const TestFarmRecord& archive : state.archives[p.text(CLOUD_ARCHIVE_CID)]) {
+    if (textOf(archive, CLOUD_ARCHIVE_JOB_ID) != job) continue;
+    HLV_CONTAINER* answer = _hlvContainerDup(archive.get());
+    std::vector<TestFarmRecord> files;
+    for (uint32_t n = 1; n <= 2; ++n) {
+      std::string name = job + "_" + std::to_string(n) + ".exr";
+      files.push_back(testFarmRecord(
+          testFarmMake({{0x10000, n}, {0x70001, name.c_str()}, {0xA0002, uint64_t{1024} * n}})));
+    }
+    testFarmSetTable(answer, CLOUD_ARCHIVE_FILE_NAMES, files);
+    return testFarmReplyRecord(answer);
+  }
+  return testFarmReplyStatus(134);
+}
+
+TestFarmReply syncList(TestFarmServiceState& state, const TestFarmRequest& request) {
+  return testFarmReplyList(state.syncs[TestFarmPayload(request).text(ZQV_REQUEST_TEXT2)]);
+}
+
+TestFarmReply syncRemove(TestFarmServiceState& state, const TestFarmRequest& request) {
+  std::vector<std::string> names = testFarmSplit(TestFarmPayload(request).text(ZQV_REQUEST_TEXT));
+  for (auto& [cid, syncs] : state.syncs)
+    std::erase_if(syncs, [&](const TestFarmRecord& r) {
+      return std::find(names.begin(), names.end(), textOf(r, CLOUD_SYNC_SYNC_NAME)) != names.end();
+    });
+  return testFarmReplyStatus(1);
+}
+
+// The synced project of the CID and name, or null.
+TestFarmRecord findSync(TestFarmServiceState& state, const TestFarmRequest& request) {
+  TestFarmPayload p(request);
+  std::string name = p.text(CLOUD_SYNC_SYNC_NAME);
+  for (const TestFarmRecord& sync : state.syncs[p.text(CLOUD_SYNC_CID)])
+    if (textOf(sync, CLOUD_SYNC_SYNC_NAME) == name) return sync;
+  return nullptr;
+}
+
+TestFarmReply syncProfile(TestFarmServiceState& state, const TestFarmRequest& request) {
+  TestFarmRecord sync = findSync(state, request);
+  return sync ? testFarmReplyRecord(_hlvContainerDup(sync.get()))
+              : testFarmReplyStatus(72);  // 72: sync profile not found
+}
+
+TestFarmReply syncTime(TestFarmServiceState& state, const TestFarmRequest& request) {
+  TestFarmRecord sync = findSync(state, request);
+  if (!sync) return testFarmReplyStatus(72);
+  hlvContainerSet(sync.get(), CLOUD_SYNC_LAST_ACCESS_TIME, hlvTimeSeconds());
+  return testFarmReplyRecord(_hlvContainerDup(sync.get()));
+}
+
+// A search answer: the farm's archived jobs of the demo studio as a table.
+TestFarmReply search(TestFarmServiceState& state, const TestFarmRequest&) {
+  HLV_CONTAINER* answer = testFarmGeneralRecord();
+  testFarmSetTable(answer, ZQV_REQUEST_TABLE, state.archives[state.cid]);
+  return testFarmReplyRecord(answer);
+}
+
+TestFarmReply searchFetch(TestFarmServiceState&, const TestFarmRequest& request) {
+  std::string result = "history of " + TestFarmPayload(request).text(ZQV_REQUEST_TEXT);
+  HLV_CONTAINER* answer = testFarmGeneralRecord();
+  hlvContainerSet(answer, ZQV_REQUEST_TEXT, result.c_str());
+  return testFarmReplyRecord(answer);
+}
+
+}  // namespace
+
+std::vector<TestFarmServiceRow> testFarmArchiveRows() {
+  return {
+      {TARVELON_MSG_TYPE_CLOUD_ARCHIVE_LIST_FOR_USER, archiveList},
+      {TARVELON_MSG_TYPE_CLOUD_ARCHIVE_LIST_DELETE, archiveDelete},
+      {TARVELON_MSG_TYPE_CLOUD_ARCHIVE_NAMES_FOR_USER, archiveNames},
+      {TARVELON_MSG_TYPE_CLOUD_SYNC_LIST_USER, syncList},
+      {TARVELON_MSG_TYPE_CLOUD_SYNC_REMOVE, syncRemove},
+      {TARVELON_MSG_TYPE_CLOUD_SYNC_PROFILE_FETCH, syncProfile},
+      {TARVELON_MSG_TYPE_CLOUD_UPDATE_SYNC_TIME, syncTime},
+      {TARVELON_MSG_TYPE_CLOUD_SEARCH_HISTORY, search},
+      {TARVELON_MSG_TYPE_CLOUD_HISTORY_SEARCH_REQUEST, search},
+      {TARVELON_MSG_TYPE_CLOUD_SEARCH_HISTORY_FETCH, searchFetch},
+  };
+}

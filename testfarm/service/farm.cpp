@@ -1,0 +1,107 @@
+// Farm, plug-ins, rates and projects: the studio's render nodes and pools,
+// the plug-ins the farm offers and those a user chose, the PPI table, the
+// render rate and the root-project search.
+#include <string>
+
+#include "cloudapi/core/request_objects.h"
+#include "halvex/container/container.h"
+#include "halvex/container/container_list.h"
+#include "halvex/core/list.h"
+#include "tarvelon/layouts/layouts.h"
+#include "tarvelon/protocol/msg_types.h"
+#include "testfarm/service/service_support.h"
+
+namespace {
+
+// Render-pool layout.
+constexpr HLV_CONTAINER_OID kPoolCid = 0x70000;
+constexpr HLV_CONTAINER_OID kPoolName = 0x70003;
+constexpr HLV_CONTAINER_OID kPoolVmProfile = 0x70004;
+constexpr HLV_CONTAINER_OID kPoolNodes = 0x60005;
+constexpr HLV_CONTAINER_OID kPoolNodeCount = 0x10006;
+constexpr HLV_CONTAINER_OID kPoolNodePrefix = 0x70007;
+// Plug-in information answer.
+constexpr HLV_CONTAINER_OID kPluginTable = 0x60000;
+constexpr HLV_CONTAINER_OID kPluginInstallerText = 0x70001;
+// Root-project layout and answer entries.
+constexpr HLV_CONTAINER_OID kRootText = 0x70000;
+constexpr HLV_CONTAINER_OID kRootStudio = 0x70002;
+constexpr HLV_CONTAINER_OID kRootEntries = 0x60004;
+
+TestFarmReply nodeList(TestFarmServiceState& state, const TestFarmRequest& request) {
+  HLV_CONTAINER* answer = tarvelonContainerRenderPoolRequest();
+  auto found = state.nodes.find(TestFarmPayload(request).text(kPoolCid));
+  if (found != state.nodes.end()) testFarmSetTable(answer, kPoolNodes, found->second);
+  return testFarmReplyRecord(answer);
+}
+
+// A new pool: node-count nodes named prefix-1, prefix-2 ... in the pool.
+TestFarmReply createPool(TestFarmServiceState& state, const TestFarmRequest& request) {
+  TestFarmPayload p(request);
+  std::string pool = p.text(kPoolName), profile = p.text(kPoolVmProfile), prefix = p.text(kPoolNodePrefix);
+  for (uint32_t i = 1; i <= p.number(kPoolNodeCount); ++i) {
+    std::string name = prefix + "-" + std::to_string(i);
+    state.nodes[p.text(kPoolCid)].push_back(testFarmRecord(testFarmMake(
+        {{0x70000, name.c_str()}, {0x70001, pool.c_str()}, {0x70002, profile.c_str()}})));
+  }
+  return testFarmReplyStatus(1);
+}
+
+TestFarmReply pluginInfo(TestFarmServiceState& state, const TestFarmRequest&) {
+  HLV_CONTAINER* answer = testFarmMake({{kPluginInstallerText, "plug-in installer"}});
+  hlvContainerDeclare(answer, kPluginTable);
+  testFarmSetTable(answer, kPluginTable, state.plugins);
+  return testFarmReplyRecord(answer);
+}
+
+TestFarmReply setUserPlugins(TestFarmServiceState& state, const TestFarmRequest& request) {
+  TestFarmPayload p(request);
+  std::vector<TestFarmRecord>& chosen = state.userPlugins[p.text(ZQV_REQUEST_TEXT)];
+  chosen.clear();
+  if (HLV_LIST* list = hlvContainerBinaryTableGet(p.get(), ZQV_REQUEST_TABLE)) {
+    while (auto* plugin = static_cast<HLV_CONTAINER*>(hlvListPopHead(list)))
+      chosen.push_back(testFarmRecord(plugin));
+    hlvContainerListDestroy(list);
+  }
+  return testFarmReplyStatus(chosen.empty() ? 2 : 1);
+}
+
+TestFarmReply ppiList(TestFarmServiceState& state, const TestFarmRequest&) {
+  return testFarmReplyList(state.ppi);
+}
+
+TestFarmReply renderRate(TestFarmServiceState&, const TestFarmRequest&) {
+  HLV_CONTAINER* answer = testFarmGeneralRecord();
+  hlvContainerSetDouble(answer, ZQV_REQUEST_VALUE1, 0.25);  // credits per core hour
+  hlvContainerSetDouble(answer, ZQV_REQUEST_VALUE2, 1.5);   // credits per GPU hour
+  return testFarmReplyRecord(answer);
+}
+
+// One entry per project of the studio whose name holds the search text.
+TestFarmReply rootProjects(TestFarmServiceState& state, const TestFarmRequest& request) {
+  TestFarmPayload p(request);
+  std::string text = p.text(kRootText);
+  std::vector<TestFarmRecord> entries;
+  for (const std::string& project : state.projects[p.text(kRootStudio)]) {
+    if (project.find(text) == std::string::npos) continue;
+    std::string path = "\\\\farm\\projects\\" + project;
+    entries.push_back(testFarmRecord(testFarmMake({{0x70001, path.c_str()}, {0xA0003, uint64_t{4096}}})));
+  }
+  HLV_CONTAINER* answer = tarvelonContainerRootProjectRequest();
+  testFarmSetTable(answer, kRootEntries, entries);
+  return testFarmReplyRecord(answer);
+}
+
+}  // namespace
+
+std::vector<TestFarmServiceRow> testFarmFarmRows() {
+  return {
+      {TARVELON_MSG_TYPE_CLIENT_RENDER_FARM_GET_LIST, nodeList},
+      {TARVELON_MSG_TYPE_CLIENT_RENDER_FARM_CREATE_POOL, createPool},
+      {TARVELON_MSG_TYPE_CLOUD_KSN_PLUGIN_INFO, pluginInfo},
+      {TARVELON_MSG_TYPE_CLOUD_SET_USER_PLUGINS, setUserPlugins},
+      {TARVELON_MSG_TYPE_CLOUD_PPI_LIST, ppiList},
+      {TARVELON_MSG_TYPE_CLOUD_RENDER_RATE_GET, renderRate},
+      {TARVELON_MSG_TYPE_ROOT_PROJECT_REQUEST, rootProjects},
+  };
+}

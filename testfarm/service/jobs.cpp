@@ -1,0 +1,200 @@
+// Job control and job information: state, priority, restarts, render order,
+// cancellation, statistics, events and resources, slice logs and previews,
+// the queue and slice lists, job event messages, state reports and the
+// project status.
+#include <string>
+
+#include "cloudapi/core/request_objects.h"
+#include "halvex/container/container.h"
+#include "tarvelon/layouts/layouts.h"
+#include "tarvelon/protocol/msg_types.h"
+#include "testfarm/service/service_support.h"
+
+namespace {
+
+// The message type without a name: clearing a studio's render order.
+constexpr uint32_t kClearRenderOrder = 367;
+
+// Objects of other layouts these handlers read or answer with.
+constexpr HLV_CONTAINER_OID kTransferQid = 0x70000;  // job-transfer layout
+constexpr HLV_CONTAINER_OID kSliceListQid = 0x70000;  // slice-list layout
+constexpr HLV_CONTAINER_OID kSliceListAnswer = 0x60009;
+constexpr HLV_CONTAINER_OID kQueueCid = 0x70000;  // queue-list layout
+constexpr HLV_CONTAINER_OID kQueueJobs = 0x6001A;
+constexpr HLV_CONTAINER_OID kQueueCounter1 = 0x10031;
+constexpr HLV_CONTAINER_OID kQueueCounter2 = 0x10032;
+constexpr HLV_CONTAINER_OID kSliceRecordQid = 0x7001C;
+
+constexpr char kPreviewBytes[] = "\x89PNG preview";
+
+// A handler that changes the farm's record of the job the request names.
+using JobChange = void (*)(TestFarmJob& job, const TestFarmPayload& request);
+TestFarmServiceHandler jobUpdate(HLV_CONTAINER_OID jobKey, JobChange change) {
+  return [jobKey, change](TestFarmServiceState& state, const TestFarmRequest& request) {
+    TestFarmPayload p(request);
+    change(state.jobs[p.text(jobKey)], p);
+    return testFarmReplyStatus(1);
+  };
+}
+
+TestFarmReply setRenderOrder(TestFarmServiceState& state, const TestFarmRequest& request) {
+  state.renderOrder = TestFarmPayload(request).text(ZQV_REQUEST_TEXT);
+  return testFarmReplyStatus(1);
+}
+
+TestFarmReply clearRenderOrder(TestFarmServiceState& state, const TestFarmRequest& request) {
+  state.renderOrderCleared.insert(TestFarmPayload(request).text(ZQV_REQUEST_TEXT));
+  return testFarmReplyStatus(1);
+}
+
+TestFarmReply cancelJobs(TestFarmServiceState& state, const TestFarmRequest& request) {
+  for (const std::string& qid : testFarmSplit(TestFarmPayload(request).text(ZQV_REQUEST_TEXT)))
+    state.cancelled.insert(qid);
+  return testFarmReplyStatus(1);
+}
+
+TestFarmReply jobEventMessage(TestFarmServiceState& state, const TestFarmRequest& request) {
+  TestFarmPayload p(request);
+  state.jobEventMessages.push_back(std::to_string(p.number(ZQV_REQUEST_NUMBER1)) + " " +
+                                   std::to_string(p.number(ZQV_REQUEST_NUMBER2)) + " " +
+                                   p.text(ZQV_REQUEST_TEXT2) + " " + p.text(ZQV_REQUEST_TEXT3));
+  return testFarmReplyStatus(1);
+}
+
+// A job's events or resources: one record naming the job, as a table in 0x60019.
+TestFarmReply jobTable(const TestFarmRequest& request, const char* what) {
+  std::string job = TestFarmPayload(request).text(ZQV_REQUEST_JOB_ID);
+  std::string text = std::string(what) + " of " + job;
+  HLV_CONTAINER* answer = testFarmGeneralRecord();
+  hlvContainerSet(answer, ZQV_REQUEST_JOB_ID, job.c_str());
+  testFarmSetTable(answer, ZQV_REQUEST_IMAGE, {testFarmRecord(testFarmMake({{0x70000, text.c_str()}}))});
+  return testFarmReplyRecord(answer);
+}
+
+TestFarmReply eventList(TestFarmServiceState&, const TestFarmRequest& request) {
+  return jobTable(request, "event");
+}
+
+TestFarmReply resourceList(TestFarmServiceState&, const TestFarmRequest& request) {
+  return jobTable(request, "resource");
+}
+
+TestFarmReply sliceLog(TestFarmServiceState&, const TestFarmRequest& request) {
+  TestFarmPayload p(request);
+  std::string log = "log of " + p.text(ZQV_REQUEST_JOB_ID) + " slice " +
+                    std::to_string(p.number(ZQV_REQUEST_SLICE));
+  HLV_CONTAINER* answer = testFarmGeneralRecord();
+  hlvContainerSet(answer, ZQV_REQUEST_TEXT, log.c_str());
+  return testFarmReplyRecord(answer);
+}
+
+TestFarmReply progressiveImage(TestFarmServiceState&, const TestFarmRequest& request) {
+  std::string name = TestFarmPayload(request).text(ZQV_REQUEST_TEXT) + ".png";
+  HLV_CONTAINER* answer = testFarmGeneralRecord();
+  hlvContainerSet(answer, ZQV_REQUEST_TEXT2, name.c_str());
+  hlvContainerBinarySet(answer, ZQV_REQUEST_TABLE, kPreviewBytes, sizeof kPreviewBytes - 1);
+  return testFarmReplyRecord(answer);
+}
+
+TestFarmReply tileImage(TestFarmServiceState&, const TestFarmRequest&) {
+  HLV_CONTAINER* answer = testFarmGeneralRecord();
+  hlvContainerBinarySet(answer, ZQV_REQUEST_IMAGE, kPreviewBytes, sizeof kPreviewBytes - 1);
+  hlvContainerSet(answer, ZQV_REQUEST_TEXT, ".png");
+  return testFarmReplyRecord(answer);
+}
+
+TestFarmReply smallPreview(TestFarmServiceState&, const TestFarmRequest&) {
+  HLV_CONTAINER* answer = testFarmGeneralRecord();
+  hlvContainerBinarySet(answer, ZQV_REQUEST_TABLE, kPreviewBytes, sizeof kPreviewBytes - 1);
+  return testFarmReplyRecord(answer);
+}
+
+// Two slice records of the named job.
+std::vector<TestFarmRecord> slicesOf(const std::string& qid) {
+  std::vector<TestFarmRecord> slices;
+  for (uint32_t index = 1; index <= 2; ++index)
+    slices.push_back(testFarmRecord(testFarmMake({{0x10000, index}, {kSliceRecordQid, qid.c_str()}})));
+  return slices;
+}
+
+TestFarmReply historySlices(TestFarmServiceState&, const TestFarmRequest& request) {
+  return testFarmReplyList(slicesOf(TestFarmPayload(request).text(ZQV_REQUEST_TEXT)));
+}
+
+TestFarmReply sliceList(TestFarmServiceState&, const TestFarmRequest& request) {
+  HLV_CONTAINER* answer = hlvContainerCreate(hlvContainerOidIndex(kSliceListAnswer) + 1);
+  hlvContainerDeclare(answer, kSliceListAnswer);
+  testFarmSetTable(answer, kSliceListAnswer, slicesOf(TestFarmPayload(request).text(kSliceListQid)));
+  return testFarmReplyRecord(answer);
+}
+
+// The studio's jobs that were not cancelled, with two queue counters.
+TestFarmReply queueList(TestFarmServiceState& state, const TestFarmRequest& request) {
+  std::string cid = TestFarmPayload(request).text(kQueueCid);
+  std::vector<TestFarmRecord> jobs;
+  for (const auto& [id, job] : state.jobs) {
+    if (state.cancelled.count(id)) continue;
+    HLV_CONTAINER* record = tarvelonContainerCloudJob();
+    hlvContainerSet(record, CLOUD_JOB_QID, id.c_str());
+    hlvContainerSet(record, CLOUD_JOB_CID, cid.c_str());
+    hlvContainerSet(record, CLOUD_JOB_STATE, job.state);
+    hlvContainerSet(record, CLOUD_JOB_PRIORITY, job.priority);
+    jobs.push_back(testFarmRecord(record));
+  }
+  HLV_CONTAINER* answer = tarvelonContainerQueueListRequest();
+  testFarmSetTable(answer, kQueueJobs, jobs);
+  hlvContainerSet(answer, kQueueCounter1, static_cast<uint32_t>(jobs.size()));
+  hlvContainerSet(answer, kQueueCounter2, static_cast<uint32_t>(state.cancelled.size()));
+  return testFarmReplyRecord(answer);
+}
+
+// The status record the farm holds for the job, in binary 0x60026; an
+// answer without it while the farm has none.
+TestFarmReply projectStatus(TestFarmServiceState& state, const TestFarmRequest& request) {
+  HLV_CONTAINER* answer = testFarmGeneralRecord();
+  auto found = state.projectStatus.find(TestFarmPayload(request).text(ZQV_REQUEST_TEXT));
+  if (found != state.projectStatus.end())
+    hlvContainerBinarySetCon(answer, ZQV_REQUEST_TABLE, found->second.get());
+  return testFarmReplyRecord(answer);
+}
+
+}  // namespace
+
+std::vector<TestFarmServiceRow> testFarmJobRows() {
+  return {
+      {TARVELON_MSG_TYPE_CLOUD_CHANGE_STATE,
+       jobUpdate(ZQV_REQUEST_JOB_ID, [](TestFarmJob& j, const TestFarmPayload& p) {
+         j.state = p.number(ZQV_REQUEST_NEW_STATE);
+       })},
+      {TARVELON_MSG_TYPE_CLOUD_CHANGE_PRIORITY,
+       jobUpdate(ZQV_REQUEST_JOB_ID, [](TestFarmJob& j, const TestFarmPayload& p) {
+         j.priority = p.number(ZQV_REQUEST_PRIORITY);
+       })},
+      {TARVELON_MSG_TYPE_JOB_RESTART,
+       jobUpdate(ZQV_REQUEST_JOB_ID, [](TestFarmJob& j, const TestFarmPayload&) { ++j.restarts; })},
+      {TARVELON_MSG_TYPE_JOBSLICE_RESTART_BY_INDEX,
+       jobUpdate(ZQV_REQUEST_JOB_ID, [](TestFarmJob& j, const TestFarmPayload& p) {
+         j.restartedSlices = p.text(ZQV_REQUEST_TEXT);
+       })},
+      {TARVELON_MSG_TYPE_CLOUD_RENDER_ORDER, setRenderOrder},
+      {kClearRenderOrder, clearRenderOrder},
+      {TARVELON_MSG_TYPE_CLOUD_CANCEL_JOBS, cancelJobs},
+      {TARVELON_MSG_TYPE_CLOUD_GET_JOB_STATISTICS,
+       jobUpdate(kTransferQid, [](TestFarmJob& j, const TestFarmPayload&) { j.statisticsReported = true; })},
+      {TARVELON_MSG_TYPE_CLOUD_CHANGE_JOB_STATE,
+       jobUpdate(ZQV_REQUEST_TEXT, [](TestFarmJob& j, const TestFarmPayload& p) {
+         j.state = p.number(ZQV_REQUEST_FLAGS);
+       })},
+      {TARVELON_MSG_TYPE_CLOUD_JOB_EVENT_MESSAGE, jobEventMessage},
+      {TARVELON_MSG_TYPE_EVENT_LIST_GET, eventList},
+      {TARVELON_MSG_TYPE_RESOURCE_LIST_GET, resourceList},
+      {TARVELON_MSG_TYPE_CLOUD_JOBSLICE_LOG, sliceLog},
+      {TARVELON_MSG_TYPE_CLOUD_PROGRESSIVE_GET, progressiveImage},
+      {TARVELON_MSG_TYPE_TILE_RENDER_PREVIEW_GET, tileImage},
+      {TARVELON_MSG_TYPE_CLOUD_PREVIEW_IMAGE_SMALL_GET, smallPreview},
+      {TARVELON_MSG_TYPE_CLOUD_HISTORY_SLICE_LIST, historySlices},
+      {TARVELON_MSG_TYPE_CLOUD_SLICE_LIST_GET, sliceList},
+      {TARVELON_MSG_TYPE_CLOUD_QUEUE_LIST_FOR_USER, queueList},
+      {TARVELON_MSG_TYPE_SYNCTHING_PROJECT_STATUS, projectStatus},
+  };
+}

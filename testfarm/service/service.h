@@ -1,0 +1,121 @@
+// The test farm's service: what the render-farm server answers to the
+// cloud API's requests, over a small studio of its own (accounts, leases,
+// nodes, jobs, operations, job profiles, files, archives, synced projects).
+// Installed on a TestFarmTlsServer it answers every message type of its
+// units; tests read and script the studio through with().
+//
+// Units: each file of this folder answers one group of message types and
+// lists them as rows {message type, handler} in its row function; the
+// service installs the rows of every function in kUnits (service.cpp). A new
+// message joins its unit's rows; a new group adds a file and one line there.
+//
+// Threads: handlers run on the farm's connection threads, one at a time
+// (the service's mutex); with() takes the same mutex. The state outlives the
+// server's handlers whatever the destruction order.
+//
+// Test code only: never linked into the programs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "testfarm/message_server.h"
+
+struct HLV_CONTAINER;
+
+// A record kept by the farm (freed with hlvContainerFree when the last owner lets go).
+using TestFarmRecord = std::shared_ptr<HLV_CONTAINER>;
+TestFarmRecord testFarmRecord(HLV_CONTAINER* container);
+
+struct TestFarmJob {
+  uint32_t state = 0;            // 297, 255
+  uint32_t priority = 0;         // 298
+  uint32_t restarts = 0;         // 47
+  std::string restartedSlices;   // 60
+  bool statisticsReported = false;  // 261
+};
+
+struct TestFarmOperation {
+  std::string host;
+  uint32_t port = 0;
+  std::string qid;
+  uint32_t polls = 0;
+  bool finished = false;   // the farm's side: answered with the done flag from now on
+  bool cancelled = false;  // the client gave it up
+};
+
+struct TestFarmServiceState {
+  // The demo studio every farm starts with.
+  std::string cid = "studio-1";
+  std::string kxd = "artist";
+  std::string lid = "lease-1";
+
+  std::map<std::string, TestFarmJob> jobs;  // by the job id or QID a request names
+  std::set<std::string> cancelled;          // QIDs cancelled by 257
+  std::string renderOrder;                  // 362
+  std::set<std::string> renderOrderCleared; // studios of 367
+  std::vector<std::string> jobEventMessages;  // 520: "n1 n2 text1 text2"
+  std::vector<std::string> disconnects;       // 353: "cid kxd"
+
+  std::map<std::string, TestFarmOperation> operations;  // by operation id
+  uint32_t nextOperation = 1;
+
+  std::map<std::string, std::vector<std::string>> projects;  // CID -> project names (299, 1)
+  std::map<std::string, TestFarmRecord> profiles;  // "cid|project" -> profile table holder (299, 6)
+  std::map<std::string, TestFarmRecord> projectStatus;  // job id -> status record (215)
+
+  std::map<std::string, std::string> files;         // server path -> content (580)
+  std::map<std::string, TestFarmRecord> accounts;   // KXD -> RENDER_ACCOUNT
+  std::map<std::string, std::vector<TestFarmRecord>> leases, activity, ftpUsers, nodes, archives,
+      syncs;                                         // by CID
+  std::map<std::string, std::vector<TestFarmRecord>> userPlugins;  // KXD -> 342's list
+  std::vector<TestFarmRecord> ppi, plugins;
+  std::map<std::string, std::pair<double, double>> bandwidth;  // CID -> (up, down), 227
+  std::map<std::string, std::string> downloadClients;          // CID -> "node|path", 302
+};
+
+using TestFarmServiceHandler =
+    std::function<TestFarmReply(TestFarmServiceState&, const TestFarmRequest&)>;
+struct TestFarmServiceRow {
+  uint32_t type;
+  TestFarmServiceHandler handler;
+};
+
+class TestFarmService {
+ public:
+  // Seeds the demo studio and installs every unit's rows on the server.
+  explicit TestFarmService(TestFarmServer& server);
+
+  // Runs fn with the state locked; its result.
+  template <typename Fn>
+  auto with(Fn&& fn) {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return fn(shared_->state);
+  }
+  // The message types the service answers.
+  std::vector<uint32_t> types() const;
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    TestFarmServiceState state;
+  };
+  std::shared_ptr<Shared> shared_;
+  std::vector<uint32_t> types_;
+};
+
+// The units' rows (one function per file of this folder).
+std::vector<TestFarmServiceRow> testFarmJobRows();
+std::vector<TestFarmServiceRow> testFarmAccountRows();
+std::vector<TestFarmServiceRow> testFarmFarmRows();
+std::vector<TestFarmServiceRow> testFarmArchiveRows();
+std::vector<TestFarmServiceRow> testFarmDownloadRows();
+std::vector<TestFarmServiceRow> testFarmOperationRows();
+std::vector<TestFarmServiceRow> testFarmProfileRows();
