@@ -169,8 +169,10 @@ void zqvCloudRegisterLogChannels(HLV_LOG* log) {
 }
 
 void zqvCloudSetLogLevels(uint32_t enable, uint32_t levelMask) {
+  // Without a log of its own the cloud API must not touch the process
+  // default log (which a null log means).
   HLV_LOG* log = g_log.load();
-  for (size_t i = 0; i < std::size(kChannels); ++i) {
+  for (size_t i = 0; log && i < std::size(kChannels); ++i) {
     if (!kChannels[i].followsLevels) continue;
     hlvLogChannelEnable(log, g_channels[i], enable != 0);
     hlvLogChannelSetMask(log, g_channels[i], levelMask);
