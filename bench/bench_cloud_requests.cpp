@@ -28,10 +28,8 @@ struct Farm {
   }
 };
 
-Farm& farm() {
-  static Farm* f = new Farm;
-  return *f;
-}
+Farm* g_farm = nullptr;  // made by main before the benchmarks run, removed after
+Farm& farm() { return *g_farm; }
 
 ZQV_CLOUD_STATUS statistics(HLV_SSL* ssl) {
   return ssl ? zqvCloudJobStatisticsSSL(ssl, "QID-1", "job-1", "lease-1", "studio-1", "artist", 0)
@@ -86,6 +84,8 @@ class RequestRateReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  auto made = std::make_unique<Farm>();
+  g_farm = made.get();
   RequestRateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double fresh = reporter.rate("BM_FreshConnections"), one = reporter.rate("BM_OneConnection");
@@ -93,5 +93,6 @@ int main(int argc, char** argv) {
     std::printf("requests/s: fresh checked connections %.0f, one open connection %.0f; ratio %.3f\n",
                 fresh, one, fresh / one);
   benchmark::Shutdown();
+  made.reset();  // the farm's certificate folder goes with it
   return 0;
 }
