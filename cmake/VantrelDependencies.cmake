@@ -24,8 +24,12 @@ add_library(vantrel_freeimage INTERFACE)
 target_include_directories(vantrel_freeimage INTERFACE ${FREEIMAGE_INCLUDE_DIR})
 target_link_libraries(vantrel_freeimage INTERFACE ${FREEIMAGE_LIBRARY})
 
+# Qt 5 for the interface toolkit and the client only.
+find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets)
+
 if(VANTREL_TESTS)
   find_package(GTest REQUIRED)
+  find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
 endif()
 if(VANTREL_BENCH)
   find_package(benchmark REQUIRED)

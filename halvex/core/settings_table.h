@@ -220,4 +220,10 @@
   /* Project status query: attempts, pause after each failed one (ms, scaled). */ \
   X(CLOUDAPI_PROJECT_STATUS_ATTEMPTS, "cloudapi.project_status_attempts", "12") \
   X(CLOUDAPI_PROJECT_STATUS_PAUSE_MS, "cloudapi.project_status_pause_ms", "15000") \
+  /* --- ui ------------------------------------------------------------------ */ \
+  /* How long the splash picture stays; the log window's poll of its line   */ \
+  /* queue (ms, scaled); the lines its view keeps.                          */ \
+  X(UI_SPLASH_MS, "ui.splash_ms", "3000")                                       \
+  X(UI_LOG_POLL_MS, "ui.log_poll_ms", "500")                                    \
+  X(UI_LOG_LINES, "ui.log_lines", "1000")                                       \
   /* --- end ------------------------------------------------------------------ */
