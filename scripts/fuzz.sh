@@ -6,31 +6,50 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 build=build/fuzz
+targets=(container_stream container_list_file json registry_store message)
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_container_stream fuzz_container_list_file
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
-# Seeds: a three-object stream (u32, text, unset binary; header words in
-# host order, this machine being little-endian) and a list file of it.
+# Seeds, one folder per target.
 seeds="$build/seeds"
-mkdir -p "$seeds/stream" "$seeds/list_file" "$build/corpus/stream" "$build/corpus/list_file"
+for target in "${targets[@]}"; do mkdir -p "$seeds/$target" "$build/corpus/$target"; done
+# A three-object stream (u32, text, unset binary; header words in host order,
+# this machine being little-endian) and a list file of it.
 stream='\x05\x00\x00\x00\x03\x00\x00\x00\x2e\x00\x00\x00'
 stream+='\x00\x01\x00\x00\x00\x00\x00\x04\x01\x02\x03\x04'
 stream+='\x00\x07\x00\x01\x00\x00\x00\x02ab'
 stream+='\x00\x06\x00\x02\xff\xff\xff\xff'
 stream+='\xff\xff\xff\xff'
-printf "$stream" >"$seeds/stream/three_objects"
-printf '\x2e\x00\x00\x00'"$stream"'\x2e\x00\x00\x00'"$stream" >"$seeds/list_file/two_records"
+printf "$stream" >"$seeds/container_stream/three_objects"
+printf '\x2e\x00\x00\x00'"$stream"'\x2e\x00\x00\x00'"$stream" >"$seeds/container_list_file/two_records"
+# JSON: a container JSON form, a transfer report, a deep array.
+printf '{"__numitems__":3,"i32":-5,"u32":{"0x1":true},"u64":1e300,"dbl":0.5,"str":"s","bin":"aGk="}' \
+  >"$seeds/json/container_form"
+printf '{"clientFileSize":12.5,"serverFileSize":-1,"approvalDelays":2,"n":[1,{"b":true}]}' \
+  >"$seeds/json/report"
+printf '[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]' >"$seeds/json/nested"
+# A registry store of each value type.
+printf 'vantrel-registry 1\n[Software]\n[Software\\Vantrel]\nName 1 a%%20b\nBlob 3 00ff\nCount 4 7\nBig 11 18446744073709551615\n' \
+  >"$seeds/registry_store/every_type"
+# A protocol message (type 313, 13 body bytes, CRC not checked) and an asio
+# body whose script pops a text ("ab") first.
+printf '\x00\x00\x01\x39\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x3d' >"$seeds/message/plain"
+printf '\x00\x00\x00\x00\xf0\x01\x00\x00\x00\x00\x00\x0d' >>"$seeds/message/plain"
+head -c 20 /dev/zero >>"$seeds/message/plain"
+printf 'payload bytes' >>"$seeds/message/plain"
+printf '\x03\x03\x02\x01\x00\x00\x00\x00ab\x02\x00\x00\x00\x00\x00\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00' \
+  >"$seeds/message/asio_text"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
-for target in stream list_file; do
-  echo "== fuzz_container_$target: $seconds s"
+for target in "${targets[@]}"; do
+  echo "== fuzz_$target: $seconds s"
   # Decoder refusals are logged to the standard error stream; mask it (2).
-  "./fuzz/fuzz_container_$target" -max_total_time="$seconds" -close_fd_mask=2 \
+  "./fuzz/fuzz_$target" -max_total_time="$seconds" -close_fd_mask=2 \
     -print_final_stats=1 "corpus/$target" "seeds/$target"
 done

@@ -7,8 +7,9 @@ bash scripts/setup.sh
 jobs="$(nproc)"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=ON >/dev/null
 cmake --build build/test -j "$jobs"
-# The decoders of outside bytes get a bounded fuzzing run first.
-bash scripts/fuzz.sh 20
+# The decoders of outside bytes get a bounded fuzzing run first (five
+# targets, 8 s each).
+bash scripts/fuzz.sh 8
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
 cd build/test
