@@ -17,6 +17,16 @@ std::chrono::milliseconds heartbeatInterval() {
   return std::chrono::milliseconds(hlvScaleMs(ms > 0 ? static_cast<uint64_t>(ms) : 1));
 }
 
+// The pause before an approval is asked again: what the server asked for,
+// cut to the cap so that one reply cannot park a transfer for years.
+uint32_t approvalPause(int64_t asked) {
+  const int64_t cap = std::clamp<int64_t>(hlvSettingInt(HLV_SETTING_ASIO_APPROVAL_DELAY_MAX_SECONDS), 0,
+                                          std::numeric_limits<uint32_t>::max());
+  if (asked <= cap) return static_cast<uint32_t>(asked);
+  std::cerr << "The server asked for an approval delay of " << asked << " s; waiting " << cap << " s\n";
+  return static_cast<uint32_t>(cap);
+}
+
 }  // namespace
 
 // --- wait contexts and heartbeat ---------------------------------------------------
@@ -36,22 +46,22 @@ asioBaseClient::~asioBaseClient() {
 asioWaitContext* asioBaseClient::acquireWaitContext() {
   std::lock_guard<std::mutex> lock(mutex_);
   asioWaitContext* context = nullptr;
-  if (freeContexts_.empty()) {
-    allContexts_.push_back(std::make_unique<asioWaitContext>(nextNotifyId_++));
+  if (freeContexts.empty()) {
+    allContexts_.push_back(std::make_unique<asioWaitContext>(nextNotifyId++));
     context = allContexts_.back().get();
   } else {
-    context = freeContexts_.front();
-    freeContexts_.pop_front();
+    context = freeContexts.front();
+    freeContexts.pop_front();
   }
-  notifyMap_[context->notifyId()] = context;
+  notifyMap[context->notifyId()] = context;
   return context;
 }
 
 void asioBaseClient::returnWaitContext(asioWaitContext* context) {
   if (!context) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  notifyMap_.erase(context->notifyId());
-  freeContexts_.push_back(context);
+  notifyMap.erase(context->notifyId());
+  freeContexts.push_back(context);
 }
 
 void asioBaseClient::releaseWaitContext(asioWaitContext* context) {
@@ -65,13 +75,13 @@ void asioBaseClient::releaseWaitContext(asioWaitContext* context) {
 
 void asioBaseClient::wakeAllWaiters() {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& entry : notifyMap_) entry.second->signal();
+  for (auto& entry : notifyMap) entry.second->signal();
 }
 
 bool asioBaseClient::deliverReply(uint64_t notifyId, std::shared_ptr<asioMessage> reply) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto found = notifyMap_.find(notifyId);
-  if (found == notifyMap_.end()) return false;
+  auto found = notifyMap.find(notifyId);
+  if (found == notifyMap.end()) return false;
   found->second->reply = std::move(reply);
   found->second->signal();
   return true;
@@ -122,18 +132,18 @@ hlvAsioClient::~hlvAsioClient() {
 
 bool hlvAsioClient::connect(const std::string& host, uint16_t port) { return ConnectSequence(host, port); }
 
-bool hlvAsioClient::isReady() { return running_ && clientIdAssigned_ && IsConnected(); }
+bool hlvAsioClient::isReady() { return running_ && clientIdAssigned && IsConnected(); }
 
 void hlvAsioClient::setServerTextHandler(std::function<void(uint32_t, const std::string&)> handler) {
   std::lock_guard<std::mutex> lock(handlerMutex_);
-  serverTextHandler_ = std::move(handler);
+  serverTextHandler = std::move(handler);
 }
 
 void hlvAsioClient::onServerText(uint32_t code, const std::string& text) {
   std::function<void(uint32_t, const std::string&)> handler;
   {
     std::lock_guard<std::mutex> lock(handlerMutex_);
-    handler = serverTextHandler_;
+    handler = serverTextHandler;
   }
   if (handler) handler(code, text);
 }
@@ -143,7 +153,7 @@ void hlvAsioClient::startDispatcher() {
   dispatcher_ = std::thread([this] { messageDispatcher(); });
   uint64_t limit = hlvTickMs64() + static_cast<uint64_t>(hlvSettingInt(HLV_SETTING_ASIO_CLIENT_ID_TIMEOUT_MS));
   std::unique_lock<std::mutex> lock(readyMutex_);
-  while (!clientIdAssigned_ && IsConnected() && hlvTickMs64() < limit)
+  while (!clientIdAssigned && IsConnected() && hlvTickMs64() < limit)
     readyCv_.wait_for(lock, std::chrono::milliseconds(hlvScaleMs(1000)));
 }
 
@@ -175,7 +185,7 @@ void hlvAsioClient::dispatch(const std::shared_ptr<asioMessage>& msg) {
       clientId_ = id;
       {
         std::lock_guard<std::mutex> lock(readyMutex_);
-        clientIdAssigned_ = true;
+        clientIdAssigned = true;
       }
       readyCv_.notify_all();
       onClientId(id);
@@ -273,8 +283,7 @@ bool hlvAsioClient::requestApproval(uint32_t messageId, const std::string& paylo
     }
     ++delays;
     int64_t seconds = static_cast<int64_t>(delay);
-    if (seconds > 0)
-      hlvSleepSeconds(static_cast<uint32_t>(std::min<int64_t>(seconds, std::numeric_limits<uint32_t>::max())));
+    if (seconds > 0) hlvSleepSeconds(approvalPause(seconds));
   }
   return approved;
 }
@@ -341,7 +350,7 @@ hlvAsioAbstractClient::hlvAsioAbstractClient(const std::string& host, uint16_t p
     std::function<void(uint32_t, const std::string&)> handler;
     {
       std::lock_guard<std::mutex> lock(handlerMutex_);
-      handler = messageHandler_;
+      handler = messageHandler;
     }
     if (handler) handler(code, text);
   });
@@ -351,14 +360,14 @@ hlvAsioAbstractClient::hlvAsioAbstractClient(const std::string& host, uint16_t p
 hlvAsioAbstractClient::~hlvAsioAbstractClient() {
   {
     std::lock_guard<std::mutex> lock(handlerMutex_);
-    messageHandler_ = nullptr;
+    messageHandler = nullptr;
   }
   client_.reset();
 }
 
 void hlvAsioAbstractClient::setMessageHandler(std::function<void(uint32_t, const std::string&)> handler) {
   std::lock_guard<std::mutex> lock(handlerMutex_);
-  messageHandler_ = std::move(handler);
+  messageHandler = std::move(handler);
 }
 
 uint32_t hlvAsioAbstractClient::clientId() const { return client_->clientId(); }

@@ -27,6 +27,7 @@
 #include "halvex/util/sync/semaphore.h"
 
 using asioMessage = zqv::net::message<unsigned int>;
+struct hlvAsioUploadContext;
 
 class asioWaitContext : public hlvWaitContext {
  public:
@@ -63,10 +64,10 @@ class asioBaseClient : public zqv::net::client_interface<unsigned int> {
 
  private:
   std::vector<std::unique_ptr<asioWaitContext>> allContexts_;  // owns every context made
-  std::deque<asioWaitContext*> freeContexts_;
+  std::deque<asioWaitContext*> freeContexts;
   std::mutex mutex_;
-  std::unordered_map<uint64_t, asioWaitContext*> notifyMap_;
-  std::atomic<uint64_t> nextNotifyId_{0};
+  std::unordered_map<uint64_t, asioWaitContext*> notifyMap;
+  std::atomic<uint64_t> nextNotifyId{0};
   asio::steady_timer heartbeat_;
 };
 
@@ -88,7 +89,8 @@ class hlvAsioClient : public asioBaseClient {
   void report(const std::string& transferId, uint32_t code, const std::string& text, uint64_t value2,
               uint64_t value3);
   // Asks with 5013 or 5018 until approved or the client stops being ready;
-  // each delay the server asks for counts one in `delays`.
+  // each delay the server asks for counts one in `delays`, and its pause is
+  // cut to the setting asio.approval_delay_max_seconds.
   bool requestApproval(uint32_t messageId, const std::string& payload, uint64_t& delays);
   // Pushes every name of the server folder into `names` and closes it when
   // the listing ends.
@@ -119,14 +121,14 @@ class hlvAsioClient : public asioBaseClient {
   std::shared_ptr<asioMessage> exchange(asioWaitContext* context, asioMessage msg);
 
   std::atomic<bool> running_{false};
-  std::atomic<bool> clientIdAssigned_{false};
+  std::atomic<bool> clientIdAssigned{false};
   std::atomic<uint32_t> clientId_{0};
   std::atomic<uint64_t> unroutedReplies_{0};
   std::thread dispatcher_;
   std::mutex readyMutex_;
   std::condition_variable readyCv_;
   std::mutex handlerMutex_;
-  std::function<void(uint32_t, const std::string&)> serverTextHandler_;
+  std::function<void(uint32_t, const std::string&)> serverTextHandler;
 };
 
 class hlvAsioAbstractClient {
@@ -144,12 +146,21 @@ class hlvAsioAbstractClient {
   std::string request(uint32_t code, std::string text);
   void report(std::string transferId, uint32_t code, std::string text, uint64_t value2, uint64_t value3);
   bool serverFileList(std::string transferId, std::u16string serverFolder, hlvFileQueue& names);
+  // Whole-folder transfers of the transfer engine (hlvAsioDownloadDir and
+  // hlvAsioUploadDir, cloudapi/asio_control/transfer_engine.h) over the
+  // inner client; defined there, so callers link cloudapi_asio_control.
+  bool downloadDir(std::string transferId, std::u16string serverFolder, hlvFileQueue& names,
+                   std::u16string clientFolder, uint32_t checkFlags, std::string transferJson,
+                   std::string& reportText);
+  bool uploadDir(std::string transferId, std::u16string clientFolder,
+                 hlvSafeVector<std::shared_ptr<hlvAsioUploadContext>>& uploads, std::u16string serverFolder,
+                 uint32_t checkFlags, std::string transferJson, std::string& reportText);
 
   // The inner client, for the transfer engine's per-file calls.
   hlvAsioClient& client() { return *client_; }
 
  private:
   std::mutex handlerMutex_;
-  std::function<void(uint32_t, const std::string&)> messageHandler_;
+  std::function<void(uint32_t, const std::string&)> messageHandler;
   std::unique_ptr<hlvAsioClient> client_;
 };

@@ -16,6 +16,7 @@
 #include "cloudapi/asio/message.h"
 #include "cloudapi/asio/tls.h"
 #include "cloudapi/asio/validation.h"
+#include "halvex/core/growing_buffer.h"
 #include "halvex/core/settings.h"
 
 namespace zqv::net {
@@ -69,7 +70,7 @@ class connection : public std::enable_shared_from_this<connection<T>> {
 
   // Waits for the connect attempt; true when TCP and TLS are up.
   bool WaitConnected() {
-    connectDone_.wait();
+    connectDone.wait();
     return connected_;
   }
 
@@ -134,7 +135,7 @@ class connection : public std::enable_shared_from_this<connection<T>> {
     deadline_.cancel();
     connected_ = ok;
     if (!ok) closeLowest();
-    connectDone_.signal();
+    connectDone.signal();
   }
 
   void ReadValidation() {
@@ -145,14 +146,14 @@ class connection : public std::enable_shared_from_this<connection<T>> {
         self->CloseSocket();
         return;
       }
-      self->handshakeIn_ = decodeU64(self->validation_);
-      self->handshakeOut_ = asioValidationAnswer(self->handshakeIn_, self->keys_);
+      self->handshakeIn = decodeU64(self->validation_);
+      self->handshakeOut = asioValidationAnswer(self->handshakeIn, self->keys_);
       self->WriteValidation();
     });
   }
 
   void WriteValidation() {
-    encodeU64(handshakeOut_, validation_);
+    encodeU64(handshakeOut, validation_);
     auto self = this->shared_from_this();
     asio::async_write(stream_, asio::buffer(validation_), [self](const asio::error_code& ec, size_t) {
       if (ec) {
@@ -185,20 +186,30 @@ class connection : public std::enable_shared_from_this<connection<T>> {
         self->QueueIncoming();
         return;
       }
-      self->readMessage_->body.resize(size);
-      self->ReadBody();
+      self->ReadBody(0);
     });
   }
 
-  void ReadBody() {
+  // The body grows as its bytes arrive, one step at a time: the announced
+  // size is a limit, and a header alone commits no more than a step.
+  void ReadBody(size_t have) {
+    auto& body = readMessage_->body;
+    const size_t size = readMessage_->header.size;
+    body.resize(hlvGrowCapacity(have + 1, size));
     auto self = this->shared_from_this();
-    asio::async_read(stream_, asio::buffer(readMessage_->body), [self](const asio::error_code& ec, size_t) {
-      if (ec) {
-        self->CloseSocket();
-        return;
-      }
-      self->QueueIncoming();
-    });
+    asio::async_read(stream_, asio::buffer(body.data() + have, body.size() - have),
+                     [self](const asio::error_code& ec, size_t) {
+                       if (ec) {
+                         self->CloseSocket();
+                         return;
+                       }
+                       size_t filled = self->readMessage_->body.size();
+                       if (filled < self->readMessage_->header.size) {
+                         self->ReadBody(filled);
+                         return;
+                       }
+                       self->QueueIncoming();
+                     });
   }
 
   void QueueIncoming() {
@@ -270,13 +281,13 @@ class connection : public std::enable_shared_from_this<connection<T>> {
   owner owner_;
   asioTlsStream stream_;
   std::atomic<bool> connected_{false};
-  hlvSemaphore connectDone_{0};
+  hlvSemaphore connectDone{0};
   asio::io_context& context_;
   tsqueue<message<T>> outgoing_;
   incoming_queue& incoming_;
   std::shared_ptr<message<T>> readMessage_;
-  uint64_t handshakeOut_ = 0;
-  uint64_t handshakeIn_ = 0;
+  uint64_t handshakeOut = 0;
+  uint64_t handshakeIn = 0;
   uint32_t id_ = 0;
 
   // Context-thread state beside the fields above.

@@ -1,7 +1,8 @@
 // The asio message protocol's unit: an 8-byte header (id, body size; both
 // u32 little-endian) and a body used as a stack. A push appends at the end, a
 // pop takes from the end, so the receiver pops the sender's fields in reverse.
-// A pop that lacks bytes takes nothing and leaves its target unchanged.
+// A pop that lacks bytes, or a text whose two lengths differ, takes nothing
+// and leaves its target unchanged.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "halvex/core/log.h"
 #include "halvex/util/sync/semaphore.h"
 #include "halvex/util/text/strings.h"
 
@@ -181,7 +183,15 @@ struct message {
       return true;
     }
     std::vector<uint8_t> bytes;
+    // Both lengths must agree: a text whose outer length says otherwise is
+    // not a text this protocol writes.
     if (!takeBytes(at, bytes)) return false;
+    if (bytes.size() != length) {
+      hlvLogError("asio message %u: a text of %llu bytes says it has %llu; refused\n",
+                  static_cast<unsigned>(header.id), static_cast<unsigned long long>(bytes.size()),
+                  static_cast<unsigned long long>(length));
+      return false;
+    }
     text.assign(bytes.begin(), bytes.end());
     end = at;
     return true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cloudapi/asio/asio_client.h"
+#include "halvex/core/growing_buffer.h"
 #include "halvex/core/settings.h"
 #include "halvex/util/sync/timing.h"
 #include "halvex/util/text/strings.h"
@@ -122,10 +123,14 @@ bool hlvAsioSSLClient::readMessage(zqv::net::message<unsigned int>& msg) {
       closeSocket();
       return false;
     }
-    msg.body.resize(msg.header.size);
-    if (!msg.body.empty()) {
+    // The body grows in steps as it arrives, never to the announced size at once.
+    const size_t size = msg.header.size;
+    msg.body.clear();
+    while (!ec && msg.body.size() < size) {
+      const size_t have = msg.body.size();
+      msg.body.resize(hlvGrowCapacity(have + 1, size));
       ec = runBounded(limit, [&](auto done) {
-        asio::async_read(stream_, asio::buffer(msg.body),
+        asio::async_read(stream_, asio::buffer(msg.body.data() + have, msg.body.size() - have),
                          [done](const asio::error_code& error, size_t) { done(error); });
       });
     }

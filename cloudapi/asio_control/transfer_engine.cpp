@@ -275,11 +275,26 @@ bool hlvAsioUploadDir(hlvAsioClient& client, const std::string& transferId, cons
                            });
 }
 
+bool hlvAsioAbstractClient::downloadDir(std::string transferId, std::u16string serverFolder, hlvFileQueue& names,
+                                        std::u16string clientFolder, uint32_t checkFlags, std::string transferJson,
+                                        std::string& reportText) {
+  return hlvAsioDownloadDir(client(), transferId, serverFolder, names, clientFolder, checkFlags, transferJson,
+                            reportText);
+}
+
+bool hlvAsioAbstractClient::uploadDir(std::string transferId, std::u16string clientFolder, hlvAsioUploadQueue& uploads,
+                                      std::u16string serverFolder, uint32_t checkFlags, std::string transferJson,
+                                      std::string& reportText) {
+  return hlvAsioUploadDir(client(), transferId, clientFolder, uploads, serverFolder, checkFlags, transferJson,
+                          reportText);
+}
+
 uint64_t hlvAsioJsonUnsigned(const hlvJson& object, const char* key) {
   auto it = object.find(key);
   if (it == object.end() || !it->is_number()) return 0;
   if (it->is_number_unsigned()) return it->get<uint64_t>();
   if (it->is_number_integer()) return it->get<int64_t>() > 0 ? static_cast<uint64_t>(it->get<int64_t>()) : 0;
   double value = it->get<double>();
-  return value > 0 ? static_cast<uint64_t>(value) : 0;
+  // 2^64 and above (1e300) would not survive the cast: no count at all.
+  return value > 0 && value < 18446744073709551616.0 ? static_cast<uint64_t>(value) : 0;
 }

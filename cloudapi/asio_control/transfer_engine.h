@@ -13,8 +13,9 @@
 
 class hlvAsioClient;
 
-// The member as a count: 0 when it is missing, not a number or negative;
-// a fraction is cut off. Peers send counts as integers or doubles.
+// The member as a count: 0 when it is missing, not a number, negative or
+// 2^64 and above; a fraction is cut off. Peers send counts as integers or
+// doubles.
 uint64_t hlvAsioJsonUnsigned(const hlvJson& object, const char* key);
 
 // Downloads every server file of `names` into `clientFolder`, keeping each

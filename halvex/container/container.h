@@ -396,7 +396,8 @@ const char* hlvContainerJsonGet(HLV_CONTAINER* container);
 //   bits of every true member are set.
 // Members the layout does not name are ignored; null JSON values leave an
 // object unset. Returns a new container of the builder's layout, or null when
-// the text is not such an object or a member's value does not fit its type.
+// the text is not such an object or a member's value does not fit its type
+// (a number outside an integer object's range is refused, never cut).
 HLV_CONTAINER* hlvContainerFromJson(const char* text, HLV_CONTAINER_BUILDER builder);
 
 // The container in a hash table (HLV_HASH of containers) whose string object

@@ -10,6 +10,7 @@
 #include "halvex/container/container_internal.h"
 #include "halvex/container/container_list.h"
 #include "halvex/core/alloc.h"
+#include "halvex/core/growing_buffer.h"
 #include "halvex/core/list.h"
 #include "halvex/core/log.h"
 #include "halvex/core/store.h"
@@ -202,17 +203,12 @@ void* hlvContainerCompressGet(HLV_CONTAINER* container, HLV_CONTAINER_OID oid, s
     hlvLogError("hlvContainerCompressGet(): 0x%X claims %u bytes, above the stream limit\n", oid, original);
     return nullptr;
   }
-  auto* out = static_cast<char*>(hlvMalloc(static_cast<size_t>(original) + 1));
-  if (!out) return nullptr;
-  uLongf outLength = original;
-  int result = uncompress(reinterpret_cast<Bytef*>(out), &outLength,
-                          reinterpret_cast<const Bytef*>(slot->v.bytes + 4), slot->length - 4);
-  if (result != Z_OK || outLength != original) {
-    hlvLogError("hlvContainerCompressGet(): 0x%X holds no compressed data\n", oid);
-    hlvFree(out);
+  // The announced size is a limit: the buffer grows with what inflates.
+  auto* out = reinterpret_cast<char*>(hlvInflateExact(slot->v.bytes + 4, slot->length - 4, original, 0));
+  if (!out) {
+    hlvLogError("hlvContainerCompressGet(): 0x%X holds no compressed data of %u bytes\n", oid, original);
     return nullptr;
   }
-  out[original] = 0;
   if (length) *length = original;
   return out;
 }

@@ -122,6 +122,12 @@ uint8_t* _hlvStreamEncodeLocked(HLV_CONTAINER* container, size_t* length, const 
                                 int line);
 HLV_CONTAINER* _hlvStreamDecode(const void* bytes, size_t length, bool exact, const char* name,
                                 const char* file, int line);
+// Slots that length input bytes may make, whatever their streams announce.
+size_t _hlvStreamSlotBudget(size_t length);
+// Decodes a stream of exactly length bytes that is one of several sharing a
+// budget (the records of one file): the slots it makes are taken off
+// *slotBudget, and it is refused when they would not fit.
+HLV_CONTAINER* _hlvStreamDecodeShared(const void* bytes, size_t length, size_t* slotBudget);
 // List streams of a list (locks the list and each container).
 uint8_t* _hlvListStreamEncode(HLV_LIST* list, size_t* length);
 HLV_LIST* _hlvListStreamDecode(const void* bytes, size_t length);

@@ -1,6 +1,7 @@
 // JSON: the JSON-carrying container and the container JSON form; lookup of
 // containers in hash tables.
 
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -32,12 +33,48 @@ bool flagWordFromObject(const nlohmann::json& value, uint32_t* word) {
   return true;
 }
 
-bool integerOf(const nlohmann::json& value, uint64_t* number) {
-  if (value.is_boolean()) *number = value.get<bool>() ? 1 : 0;
-  else if (value.is_number_unsigned()) *number = value.get<uint64_t>();
-  else if (value.is_number_integer()) *number = static_cast<uint64_t>(value.get<int64_t>());
-  else if (value.is_number_float()) *number = static_cast<uint64_t>(static_cast<int64_t>(value.get<double>()));
-  else return false;
+struct IntegerRange {
+  int64_t low;
+  uint64_t high;
+};
+
+IntegerRange rangeOf(uint32_t type) {
+  switch (type) {
+    case HLV_TYPE_INT32: return {INT32_MIN, INT32_MAX};
+    case HLV_TYPE_UINT32: return {0, UINT32_MAX};
+    case HLV_TYPE_INT16: return {INT16_MIN, INT16_MAX};
+    case HLV_TYPE_UINT16: return {0, UINT16_MAX};
+    case HLV_TYPE_INT8: return {INT8_MIN, INT8_MAX};
+    case HLV_TYPE_UINT8: return {0, UINT8_MAX};
+    default: return {0, UINT64_MAX};
+  }
+}
+
+// The number as the 64 bits an integer object of that type keeps; false when
+// it lies outside the type, so that nothing is cut or wrapped. Fractions are
+// cut toward zero.
+bool integerOf(const nlohmann::json& value, uint32_t type, uint64_t* number) {
+  const IntegerRange range = rangeOf(type);
+  if (value.is_boolean()) {
+    *number = value.get<bool>() ? 1 : 0;
+  } else if (value.is_number_unsigned()) {
+    *number = value.get<uint64_t>();
+    if (*number > range.high) return false;
+  } else if (value.is_number_integer()) {
+    int64_t signedNumber = value.get<int64_t>();
+    if (signedNumber < range.low || (signedNumber > 0 && static_cast<uint64_t>(signedNumber) > range.high))
+      return false;
+    *number = static_cast<uint64_t>(signedNumber);
+  } else if (value.is_number_float()) {
+    double real = value.get<double>();
+    // The bounds are exact doubles but for UINT64_MAX, which rounds to 2^64:
+    // still the first value that does not fit.
+    if (!(real > static_cast<double>(range.low) - 1.0 && real < static_cast<double>(range.high) + 1.0))
+      return false;  // NaN too
+    *number = real < 0 ? static_cast<uint64_t>(static_cast<int64_t>(real)) : static_cast<uint64_t>(real);
+  } else {
+    return false;
+  }
   return true;
 }
 
@@ -66,7 +103,7 @@ bool setFromJson(HLV_CONTAINER* container, const HLV_CONTAINER_SLOT_INFO& info, 
         uint32_t word = 0;
         if (!flagWordFromObject(value, &word)) return false;
         number = word;
-      } else if (!integerOf(value, &number)) {
+      } else if (!integerOf(value, type, &number)) {
         return false;
       }
       return _hlvContainerSetNumber(container, info.oid, number) == 1;

@@ -238,6 +238,9 @@ HLV_LIST* _hlvContainerListFromFileBytes(const void* bytes, size_t size, HLV_CON
   HLV_LIST* list = hlvContainerListCreate();
   if (!list) return nullptr;
   const auto* p = static_cast<const uint8_t*>(bytes);
+  // One budget for the whole file: many small records must not each earn
+  // a container's worth of slots.
+  size_t slotBudget = _hlvStreamSlotBudget(size);
   size_t at = 0;
   while (at < size) {
     uint32_t length = 0;
@@ -245,8 +248,7 @@ HLV_LIST* _hlvContainerListFromFileBytes(const void* bytes, size_t size, HLV_CON
     if (size - at >= 4) {
       std::memcpy(&length, p + at, 4);
       at += 4;
-      if (length <= size - at)
-        container = _hlvStreamDecode(p + at, length, true, nullptr, __FILE__, __LINE__);
+      if (length <= size - at) container = _hlvStreamDecodeShared(p + at, length, &slotBudget);
     }
     if (!container) {
       hlvLogError("hlvContainerListCreateFromFile(): bad record at byte %zu\n", at);

@@ -411,10 +411,7 @@ HLV_LIST* decodeList(const uint8_t* p, size_t length, uint32_t depth, Decoder& d
 }
 
 Decoder makeDecoder(size_t length) {
-  // Slots cost memory that the input does not carry (a 16-byte stream may
-  // ask for 65534 of them); one container's worth plus one per input byte
-  // keeps every real stream and bounds what hostile bytes can make.
-  return Decoder{HLV_CONTAINER_MAX_SLOTS + length, _hlvContainerNestingLimit(), _hlvContainerStreamLimit()};
+  return Decoder{_hlvStreamSlotBudget(length), _hlvContainerNestingLimit(), _hlvContainerStreamLimit()};
 }
 
 }  // namespace
@@ -444,12 +441,30 @@ uint8_t* _hlvStreamEncodeLocked(HLV_CONTAINER* container, size_t* length, const 
   return buffer;
 }
 
+size_t _hlvStreamSlotBudget(size_t length) {
+  // Slots cost memory that the input does not carry (a 16-byte stream may
+  // ask for 65534 of them); one container's worth plus one per input byte
+  // keeps every real stream and bounds what hostile bytes can make.
+  return HLV_CONTAINER_MAX_SLOTS + length;
+}
+
 HLV_CONTAINER* _hlvStreamDecode(const void* bytes, size_t length, bool exact, const char* name,
                                 const char* file, int line) {
   if (!bytes || length == 0) return nullptr;
   Decoder d = makeDecoder(length);
   HLV_CONTAINER* container = decodeStream(static_cast<const uint8_t*>(bytes), length, exact, 0, d,
                                           name, file, line);
+  if (container) _hlvContainerTrackCreate(container);
+  return container;
+}
+
+HLV_CONTAINER* _hlvStreamDecodeShared(const void* bytes, size_t length, size_t* slotBudget) {
+  if (!bytes || length == 0 || !slotBudget) return nullptr;
+  Decoder d = makeDecoder(length);
+  d.slotBudget = *slotBudget;
+  HLV_CONTAINER* container =
+      decodeStream(static_cast<const uint8_t*>(bytes), length, true, 0, d, nullptr, __FILE__, __LINE__);
+  *slotBudget = d.slotBudget;
   if (container) _hlvContainerTrackCreate(container);
   return container;
 }

@@ -86,6 +86,8 @@
   /* Page cache of a connection opened for performance, in KiB: tables of  */ \
   /* many rows with scattered keys stay in memory while they are written.   */ \
   X(UTIL_SQLITE_CACHE_KIB, "util.sqlite_cache_kib", "65536")                   \
+  /* Deepest nesting of arrays and objects a JSON text from outside may have. */ \
+  X(UTIL_JSON_NESTING_LIMIT, "util.json_nesting_limit", "512")                 \
   /* --- ppi ------------------------------------------------------------------ */ \
   /* --- asio ----------------------------------------------------------------- */ \
   /* The validation handshake's constants, shared with the farm's servers:  */ \
@@ -100,6 +102,9 @@
   /* Heartbeat of a message connection (also how soon waiters learn of a  */ \
   /* lost connection).                                                      */ \
   X(ASIO_HEARTBEAT_MS, "asio.heartbeat_ms", "15000")                          \
+  /* Longest pause a server may ask for before an approval is asked again  */ \
+  /* (seconds, scaled); a longer one is cut to this.                        */ \
+  X(ASIO_APPROVAL_DELAY_MAX_SECONDS, "asio.approval_delay_max_seconds", "300") \
   /* Limits (not scaled): TCP connect plus TLS handshake; the wait for the  */ \
   /* server's client id; one blocking read or write of a file connection;   */ \
   /* a TLS close, after which the socket is closed regardless.              */ \

@@ -7,6 +7,7 @@
 
 #include "halvex/core/alloc.h"
 #include "halvex/core/digest.h"
+#include "halvex/core/growing_buffer.h"
 #include "halvex/core/log.h"
 #include "halvex/core/settings.h"
 #include "tarvelon/protocol/msg_types.h"
@@ -33,13 +34,26 @@ bool compressInto(const void* payload, size_t length, std::vector<uint8_t>* out)
 }
 
 // Reads the body in pieces and sums each piece while it is still in the
-// cache: on a bulk message the CRC is most of the receiver's own work.
+// cache: on a bulk message the CRC is most of the receiver's own work. The
+// body goes into *block after `front` bytes, with `tail` bytes after it;
+// the block grows as pieces arrive, so a header alone commits one step, not
+// what it announced. *block is the caller's to free, also after a failure.
 constexpr size_t kReadPiece = 64 * 1024;
 
-bool readBody(const TARVELON_READ_EXACT& read, uint8_t* body, size_t length, bool sum,
-              uint32_t* crc) {
+bool readBody(const TARVELON_READ_EXACT& read, uint8_t** block, size_t front, size_t length,
+              size_t tail, bool sum, uint32_t* crc) {
+  size_t capacity = hlvGrowCapacity(0, length);
+  *block = static_cast<uint8_t*>(hlvMalloc(front + capacity + tail));
+  if (!*block) return false;
   for (size_t at = 0; at < length;) {
     size_t piece = std::min(kReadPiece, length - at);
+    if (at + piece > capacity) {
+      capacity = hlvGrowCapacity(at + piece, length);
+      auto* grown = static_cast<uint8_t*>(hlvRealloc(*block, front + capacity + tail));
+      if (!grown) return false;
+      *block = grown;
+    }
+    uint8_t* body = *block + front;
     if (!read(body + at, piece)) return false;
     if (sum) *crc = hlvCrc32Update(*crc, body + at, piece);
     at += piece;
@@ -127,37 +141,34 @@ uint8_t* tarvelonMsgRead(const TARVELON_READ_EXACT& read, size_t* total,
     return nullptr;
   }
 
-  auto* message = static_cast<uint8_t*>(hlvMalloc(TARVELON_MSG_HEADER_SIZE + payloadLength + 1));
-  if (!message) {
-    fail(result, TARVELON_MSG_READ_FAILED);
-    return nullptr;
-  }
-  std::vector<uint8_t> packed;
-  uint8_t* body = message + TARVELON_MSG_HEADER_SIZE;
-  if (compressed) {
-    packed.resize(bodyLength);
-    body = packed.data();
-  }
+  // A compressed body is read on its own and inflated after the header
+  // room; a plain one is read straight into place.
+  uint8_t* block = nullptr;
+  const size_t front = compressed ? 0 : TARVELON_MSG_HEADER_SIZE;
   TARVELON_MSG_READ_RESULT why = TARVELON_MSG_READ_OK;
   uint32_t crc = 0;
-  if (!readBody(read, body, bodyLength, header.crc != 0, &crc)) {
+  if (!readBody(read, &block, front, bodyLength, compressed ? 0 : 1, header.crc != 0, &crc)) {
     why = TARVELON_MSG_READ_FAILED;
   } else if (header.crc && crc != header.crc) {
     hlvLogError("tarvelonMsgRead(): CRC mismatch on %s from '%s'\n", msgTypeName(header.type),
                 header.sender);
     why = TARVELON_MSG_READ_BAD_CRC;
+  }
+  uint8_t* message = nullptr;
+  if (why != TARVELON_MSG_READ_OK) {
+    if (block) hlvFree(block);
   } else if (compressed) {
-    uLongf size = static_cast<uLongf>(payloadLength);
-    int rc = uncompress(message + TARVELON_MSG_HEADER_SIZE, &size, packed.data(),
-                        static_cast<uLong>(bodyLength));
-    if (rc != Z_OK || size != payloadLength) {
+    message = hlvInflateExact(block, bodyLength, payloadLength, TARVELON_MSG_HEADER_SIZE);
+    hlvFree(block);
+    if (!message) {
       hlvLogError("tarvelonMsgRead(): compressed %s does not inflate to %zu bytes\n",
                   msgTypeName(header.type), payloadLength);
       why = TARVELON_MSG_READ_BAD_BODY;
     }
+  } else {
+    message = block;
   }
   if (why != TARVELON_MSG_READ_OK) {
-    hlvFree(message);
     fail(result, why);
     return nullptr;
   }

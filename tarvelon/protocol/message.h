@@ -41,7 +41,8 @@ enum TARVELON_MSG_READ_RESULT {
 using TARVELON_READ_EXACT = std::function<bool(void* buffer, size_t size)>;
 
 // Reads one whole message: the header (48 bytes), then the body. The checks
-// come before anything the peer announced is allocated. Returns a new buffer
+// come first; memory then grows with the bytes that arrive (a header alone
+// commits one step), never to what the header announced. Returns a new buffer
 // (freed with hlvFree) holding a TARVELON_MSG_HEADER in host order and the
 // payload after it, plus one zero byte that is not counted; *total is
 // 48 + payload length. Null on any failure, with the reason in *result.

@@ -13,6 +13,9 @@ constexpr size_t kType = 0, kTotal = 4, kReserved = 8, kName = 12, kText = 76, k
                  kNumber = 684, kRate = 688, kFlags = 696, kCapacity = 700, kPosition = 704,
                  kUser = 712, kLength = 720;
 constexpr size_t kNameSize = 64, kTextSize = 512, kInfoSize = 96;
+// The reserved word is never read or written (it stays zero); it fills the
+// gap before the name.
+static_assert(kReserved + 4 == kName);
 constexpr char kNotAvailable[] = "<n/a>";
 
 uint32_t getBE32(const uint8_t* at) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,6 +121,44 @@ TEST(MessageRead, HandMadeVectors) {
                                   total - 48));
       hlvFree(message);
     }
+  }
+}
+
+// The largest block of tracked memory alive now (the tracker must be on
+// while they are made): its census lists every block with its size.
+size_t largestTrackedBlock() {
+  std::string census;
+  hlvMemoryWatchSetSink([](const char* line, void* user) { static_cast<std::string*>(user)->append(line) += '\n'; },
+                        &census);
+  hlvMemoryWatchReport();
+  hlvMemoryWatchSetSink(nullptr, nullptr);
+  size_t largest = 0;
+  for (size_t at = census.find(" of "); at != std::string::npos; at = census.find(" of ", at + 1))
+    largest = std::max<size_t>(largest, std::strtoull(census.c_str() + at + 4, nullptr, 10));
+  return largest;
+}
+
+TEST(MessageRead, MemoryFollowsTheBytesThatArriveNotTheHeader) {
+  // 512 MiB announced (the limit); the peer then sends `sent` bytes and stops.
+  const uint32_t announced = 512u << 20;
+  for (size_t sent : {size_t{0}, size_t{3} << 20}) {
+    std::vector<uint8_t> bytes = handHeader(313, 48 + announced - 48, 0);
+    bytes.resize(48 + sent, 'x');
+    ByteReader reader{bytes};
+    size_t largestSeen = 0;
+    auto watching = [&](void* buffer, size_t size) {
+      if (reader.at >= 48) largestSeen = std::max(largestSeen, largestTrackedBlock());
+      return reader(buffer, size);
+    };
+    hlvMemoryWatchEnable(1);
+    TARVELON_MSG_READ_RESULT result;
+    size_t total = 0;
+    uint8_t* message = tarvelonMsgRead(watching, &total, &result);
+    hlvMemoryWatchEnable(0);
+    EXPECT_EQ(message, nullptr);
+    EXPECT_EQ(result, TARVELON_MSG_READ_FAILED);
+    EXPECT_GT(largestSeen, 0u) << sent;
+    EXPECT_LE(largestSeen, std::max<size_t>(1u << 20, 2 * sent + (128u << 10)) + 49) << sent;
   }
 }
 

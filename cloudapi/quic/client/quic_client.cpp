@@ -8,6 +8,7 @@
 #include "cloudapi/quic/client/quic_client_internal.h"
 #include "cloudapi/quic/client/quic_send_block.h"
 #include "halvex/core/clock.h"
+#include "halvex/core/growing_buffer.h"
 
 std::atomic<bool> hlvMsQuicVerbose{false};
 
@@ -673,13 +674,14 @@ void hlvMsQuicClient::onReceive(HLV_QUIC_STREAM* stream, HLV_QUIC_STREAM_EVENT* 
       std::vector<uint8_t>& got = state->received;
       if (got.size() < HLV_MSQUIC_HEADER_SIZE &&
           got.size() + buffer.length >= HLV_MSQUIC_HEADER_SIZE) {
-        // The peer announces the size: room is made only up to the limit.
+        // The peer announces the size: room for a first step of it, within
+        // the limit; the rest grows as bytes arrive.
         uint8_t head[HLV_MSQUIC_HEADER_SIZE];
         size_t have = got.size();
         if (have) std::memcpy(head, got.data(), have);
         std::memcpy(head + have, buffer.buffer, HLV_MSQUIC_HEADER_SIZE - have);
         uint64_t announced = hlvMsQuicHeaderRead(head).length;
-        if (announced <= limit) got.reserve(announced);
+        if (announced <= limit) got.reserve(hlvGrowCapacity(0, static_cast<size_t>(announced)));
       }
       if (got.size() + buffer.length > limit) {
         std::fprintf(stderr, "[client][strm %p] Message larger than %llu bytes; stream aborted\n",
@@ -717,8 +719,15 @@ void hlvMsQuicClient::receiveToFile(HLV_QUIC_STREAM* stream, _hlvMsQuicRecvState
       state.error = true;
       return;
     }
-    state.expectedPayload =
-        header.length < HLV_MSQUIC_HEADER_SIZE ? 0 : header.length - HLV_MSQUIC_HEADER_SIZE;
+    // 16 means "size not given"; below it is no header this protocol writes,
+    // and taking it for 16 would switch the size check off.
+    if (header.length < HLV_MSQUIC_HEADER_SIZE) {
+      std::fprintf(stderr, "[client][strm %p] Download answer of length %llu, below its header; refused\n",
+                   static_cast<void*>(stream), static_cast<unsigned long long>(header.length));
+      state.error = true;
+      return;
+    }
+    state.expectedPayload = header.length - HLV_MSQUIC_HEADER_SIZE;
     state.headerComplete = true;
   }
   if (length == 0) return;

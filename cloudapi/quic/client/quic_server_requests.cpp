@@ -1,10 +1,24 @@
 // Requests that the server opens towards the client: the whole message has
 // arrived (FIN) when these run, on the connection's I/O thread.
 #include <cstring>
+#include <stdexcept>
 
 #include "cloudapi/quic/client/quic_client.h"
 #include "cloudapi/quic/client/quic_client_internal.h"
 #include "cloudapi/quic/client/quic_send_block.h"
+#include "halvex/util/json/json.h"
+
+namespace {
+
+// The server's JSON payload; raises when it does not parse or nests deeper
+// than a handler could copy or dump without running out of stack.
+nlohmann::json parseServerJson(const uint8_t* payload, size_t length) {
+  if (!hlvJsonNestingAllowed(std::string_view(reinterpret_cast<const char*>(payload), length)))
+    throw std::runtime_error("JSON nested too deep");
+  return nlohmann::json::parse(payload, payload + length, nullptr, true, true);
+}
+
+}  // namespace
 
 void hlvMsQuicClient::handleServerRequest(HLV_QUIC_STREAM* stream, _hlvMsQuicRecvState& state) {
   const std::vector<uint8_t>& message = state.received;
@@ -40,8 +54,7 @@ void hlvMsQuicClient::handleServerRequest(HLV_QUIC_STREAM* stream, _hlvMsQuicRec
       void* user = postJsonUser_;
       handlers.unlock();
       try {
-        nlohmann::json parsed =
-            nlohmann::json::parse(payload, payload + payloadLength, nullptr, true, true);
+        nlohmann::json parsed = parseServerJson(payload, payloadLength);
         if (handler) handler(header.code, parsed, user);
       } catch (...) {
         _HLV_MSQUIC_VERBOSE("[client][strm %p] POST_JSON parse error from server\n",
@@ -56,8 +69,7 @@ void hlvMsQuicClient::handleServerRequest(HLV_QUIC_STREAM* stream, _hlvMsQuicRec
       handlers.unlock();
       nlohmann::json reply = nlohmann::json::object();
       try {
-        nlohmann::json parsed =
-            nlohmann::json::parse(payload, payload + payloadLength, nullptr, true, true);
+        nlohmann::json parsed = parseServerJson(payload, payloadLength);
         if (handler) handler(header.code, parsed, reply, user);
       } catch (...) {
         _HLV_MSQUIC_VERBOSE("[client][strm %p] GET_JSON parse error from server\n",

@@ -120,17 +120,26 @@ std::optional<uint64_t> _parseNumber(std::string_view text, uint64_t max) {
   return value;
 }
 
+// The stored type number as a type; none for a number no value type has
+// (the enumeration cannot hold every byte).
+std::optional<HLV_REGISTRY_TYPE> _typeOf(uint64_t number) {
+  for (HLV_REGISTRY_TYPE type : {HLV_REG_SZ, HLV_REG_BINARY, HLV_REG_DWORD, HLV_REG_QWORD})
+    if (number == uint64_t(type)) return type;
+  return std::nullopt;
+}
+
 bool _parseValueLine(std::string_view line, _RegValue* value) {
   size_t first = line.find(' ');
   if (first == std::string_view::npos) return false;
   size_t second = line.find(' ', first + 1);
   if (second == std::string_view::npos) return false;
   std::optional<std::string> name = _unescape(line.substr(0, first));
-  std::optional<uint64_t> type = _parseNumber(line.substr(first + 1, second - first - 1), 255);
+  std::optional<uint64_t> number = _parseNumber(line.substr(first + 1, second - first - 1), 255);
+  std::optional<HLV_REGISTRY_TYPE> type = number ? _typeOf(*number) : std::nullopt;
   std::string_view data = line.substr(second + 1);
   if (!name || name->empty() || !type) return false;
   value->name = *name;
-  value->type = HLV_REGISTRY_TYPE(*type);
+  value->type = *type;
   switch (value->type) {
     case HLV_REG_SZ: {
       std::optional<std::string> text = _unescape(data);

@@ -1,7 +1,12 @@
 #include "halvex/util/json/json.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
+
+#include "halvex/core/log.h"
+#include "halvex/core/settings.h"
 
 namespace {
 
@@ -11,15 +16,73 @@ const hlvJson& member(const hlvJson& object, const char* key) {
   return object.at(key);
 }
 
+[[noreturn]] void outOfRange(const char* key) { throw std::out_of_range(std::string("Number out of range: ") + key); }
+
+// The member as T. Floating values are cut toward zero, so they fit when
+// they lie strictly between min - 1 and max + 1; anything else that is no
+// number is left to the library, which raises its type error.
+template <typename T>
+T wholeNumber(const hlvJson& object, const char* key) {
+  const hlvJson& value = member(object, key);
+  using Limits = std::numeric_limits<T>;
+  if (value.is_number_unsigned()) {
+    uint64_t number = value.get<uint64_t>();
+    if (number > static_cast<uint64_t>(Limits::max())) outOfRange(key);
+    return static_cast<T>(number);
+  }
+  if (value.is_number_integer()) {
+    int64_t number = value.get<int64_t>();
+    if (number < static_cast<int64_t>(Limits::min()) ||
+        (number > 0 && static_cast<uint64_t>(number) > static_cast<uint64_t>(Limits::max())))
+      outOfRange(key);
+    return static_cast<T>(number);
+  }
+  if (value.is_number_float()) {
+    double number = value.get<double>();
+    const double above = std::ldexp(1.0, Limits::digits);
+    const double below = Limits::is_signed ? -above - 1.0 : -1.0;
+    if (!(number > below && number < above)) outOfRange(key);  // NaN fails too
+    return static_cast<T>(number);
+  }
+  return value.get<T>();
+}
+
 }  // namespace
 
+bool hlvJsonNestingAllowed(std::string_view text) {
+  const int64_t limit = hlvSettingInt(HLV_SETTING_UTIL_JSON_NESTING_LIMIT);
+  int64_t depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) {
+        hlvLogError("JSON nested deeper than %lld levels refused (byte %zu)\n", static_cast<long long>(limit), i);
+        return false;
+      }
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 hlvJson hlvJsonParse(const std::string& text) {
+  if (!hlvJsonNestingAllowed(text)) return hlvJson();
   hlvJson parsed = hlvJson::parse(text, nullptr, false);
-  return parsed.is_discarded() ? hlvJson() : parsed;
+  if (parsed.is_discarded()) return hlvJson();
+  return parsed;
 }
 
 hlvJson hlvJsonParseStr(const char* text) {
-  if (!text || !hlvJson::accept(text)) return hlvJson();
+  if (!text || !hlvJsonNestingAllowed(text) || !hlvJson::accept(text)) return hlvJson();
   try {
     return hlvJson::parse(text);
   } catch (const hlvJson::parse_error& e) {
@@ -32,18 +95,20 @@ std::string hlvJsonDump(const hlvJson& value, int indent) { return value.dump(in
 
 std::string hlvJsonDumpMap(const std::map<std::string, hlvJsonBasicValue>& members, int indent) {
   hlvJson object = hlvJson::object();
-  for (const auto& [name, value] : members)
-    std::visit([&object, &name](const auto& v) { object[name] = v; }, value);
+  for (const auto& member : members) {
+    hlvJson& slot = object[member.first];
+    std::visit([&slot](const auto& v) { slot = v; }, member.second);
+  }
   return object.dump(indent, ' ');
 }
 
 bool hlvJsonGetBool(const hlvJson& object, const char* key) { return member(object, key).get<bool>(); }
 
-int32_t hlvJsonGetInt(const hlvJson& object, const char* key) { return member(object, key).get<int32_t>(); }
+int32_t hlvJsonGetInt(const hlvJson& object, const char* key) { return wholeNumber<int32_t>(object, key); }
 
-uint32_t hlvJsonGetUint(const hlvJson& object, const char* key) { return member(object, key).get<uint32_t>(); }
+uint32_t hlvJsonGetUint(const hlvJson& object, const char* key) { return wholeNumber<uint32_t>(object, key); }
 
-uint64_t hlvJsonGetUint64(const hlvJson& object, const char* key) { return member(object, key).get<uint64_t>(); }
+uint64_t hlvJsonGetUint64(const hlvJson& object, const char* key) { return wholeNumber<uint64_t>(object, key); }
 
 std::string hlvJsonGetStr(const hlvJson& object, const char* key) {
   if (!key || !object.is_object()) return {};
@@ -118,11 +183,11 @@ void hlvSafeJsonMap::set(const std::string& name, const std::string& value) {
 }
 
 void hlvSafeJsonMap::loadJson(const std::string& text) {
-  hlvJson parsed = hlvJson::parse(text, nullptr, false);
+  hlvJson parsed = hlvJsonParse(text);
   std::lock_guard<std::mutex> lock(mutex_);
   values_.clear();
-  if (parsed.is_discarded() || !parsed.is_object()) return;
-  for (auto& [name, value] : parsed.items()) values_[name] = value;
+  if (!parsed.is_object()) return;
+  for (auto& [name, value] : parsed.items()) values_[name] = std::move(value);
 }
 
 size_t hlvSafeJsonMap::size() const {

@@ -3,8 +3,16 @@
 //
 // Numeric and boolean getters raise: a missing key std::runtime_error
 // "Key not found: <key>", a null key "Key is NULL", another type the JSON
-// library's type error ("type must be number, but is ..."). The string
-// getter is lenient: a missing or null member reads as an empty text.
+// library's type error ("type must be number, but is ..."). The numeric
+// getters take booleans as 1 and 0 and cut floating values toward zero; a
+// number the result type cannot hold (1e300, -1 or -1.5 for an unsigned
+// getter, 2^31 for hlvJsonGetInt) raises std::out_of_range "Number out of
+// range: <key>", never a wrapped value. The string getter is lenient: a
+// missing or null member reads as an empty text.
+//
+// Texts from outside may nest arrays and objects no deeper than the setting
+// util.json_nesting_limit: copying, dumping or comparing a value recurses
+// once per level, so a deeper text would overflow the stack.
 #pragma once
 
 #include <cstdint>
@@ -12,16 +20,21 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <variant>
 
 using hlvJson = nlohmann::json;
 
-// The parsed value, or a null value when the text is not valid JSON.
+// The parsed value, or a null value when the text is not valid JSON or nests
+// too deep (logged).
 hlvJson hlvJsonParse(const std::string& text);
-// Null for a null text or one that fails the acceptance check; a parse error
-// prints "JSON Parse Error: " and its text to the standard output and is
-// thrown again.
+// Null for a null text or one that fails the acceptance check (nesting too
+// deep included); a parse error prints "JSON Parse Error: " and its text to
+// the standard output and is thrown again.
 hlvJson hlvJsonParseStr(const char* text);
+// Whether the text's arrays and objects nest within the limit; a refusal is
+// logged. For parsers of outside text that do not go through the two above.
+bool hlvJsonNestingAllowed(std::string_view text);
 
 // Indented by `indent` blanks per level (-1: one line); members in ascending
 // byte order of their names.

@@ -178,6 +178,30 @@ TEST_F(AsioClientTest, ApprovalFollowsTheServersDelays) {
   }
 }
 
+TEST_F(AsioClientTest, ApprovalDelayIsCutToTheCap) {
+  // A server asking for 10^12 s (30,000 years) would park the transfer for
+  // good even at the test's time scale; the cap of 40 s waits 40 ms here.
+  hlvSettingOverride(HLV_SETTING_ASIO_APPROVAL_DELAY_MAX_SECONDS, "40");
+  auto client = connect();
+  server().setApprovalDelays({1000000000000});
+  uint64_t delays = 0;
+  auto start = Clock::now();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(client->client().requestApproval(ASIO_MSG_UPLOAD_APPROVAL, hlvUniqueId(), delays));
+  std::string errors = testing::internal::GetCapturedStderr();
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  EXPECT_EQ(delays, 1u);
+  EXPECT_GE(elapsed, 40);
+  EXPECT_NE(errors.find("approval delay of 1000000000000 s; waiting 40 s"), std::string::npos) << errors;
+}
+
+TEST_F(AsioClientTest, BodiesLargerThanAReadStepArriveWhole) {
+  auto client = connect();
+  std::string text(5 << 20, 'q');
+  text += "end";
+  EXPECT_EQ(client->request(1, text), "answer 1:" + text);
+}
+
 TEST_F(AsioClientTest, ListingOf5024NamesArrivesOverItsPages) {
   std::vector<std::string> names;
   for (int i = 0; i < 5024; ++i) names.push_back("shot/frame_" + std::to_string(i) + ".exr");

@@ -116,6 +116,25 @@ TEST(AsioMessage, ShortBodiesLeaveTargetsAndBodyAlone) {
   EXPECT_EQ(lying.size(), 8u);
 }
 
+TEST(AsioMessage, TextWhoseTwoLengthsDifferIsRefused) {
+  struct Case {
+    const char* what;
+    uint64_t outer;
+  } cases[] = {{"outer length shorter", 2}, {"outer length longer", 4}};
+  for (const auto& c : cases) {
+    Msg m(3);
+    m.pushBytes("abc", 3);
+    m.push(c.outer);
+    std::string text = "keep";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(m.popString(text)) << c.what;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("a text of 3 bytes says it has"), std::string::npos)
+        << c.what;
+    EXPECT_EQ(text, "keep") << c.what;
+    EXPECT_EQ(m.size(), 3u + 8 + 8) << c.what;
+  }
+}
+
 TEST(AsioMessage, StringListComesBackLastPushedFirst) {
   Msg m(5024);
   m.pushString("first");

@@ -44,6 +44,14 @@ TEST(ContainerJson, FromJsonFillsNamedObjectsByType) {
   ContainerPtr numeric(hlvContainerFromJson(R"({"__numitems__":1,"Flags":6})", buildJob));
   ASSERT_TRUE(numeric);
   EXPECT_EQ(hlvContainerInternalGetUint(numeric.get(), 0x10001), 6u);
+
+  // Fractions are cut toward zero when the whole part fits.
+  ContainerPtr fractions(
+      hlvContainerFromJson(R"({"__numitems__":1,"Priority":-3.7,"Flags":-0.5,"Size":1e19})", buildJob));
+  ASSERT_TRUE(fractions);
+  EXPECT_EQ(static_cast<int32_t>(hlvContainerInternalGetUint(fractions.get(), 0x00002)), -3);
+  EXPECT_EQ(hlvContainerInternalGetUint(fractions.get(), 0x10001), 0u);
+  EXPECT_EQ(hlvContainerGetUint64(fractions.get(), 0xA0003), 10000000000000000000ull);
 }
 
 TEST(ContainerJson, FromJsonRefusesOtherTexts) {
@@ -55,6 +63,14 @@ TEST(ContainerJson, FromJsonRefusesOtherTexts) {
       R"({"__numitems__":1,"Flags":{"x":true}})",  // a key that is no mask
       R"({"__numitems__":1,"Flags":{"1":"yes"}})",
       R"({"__numitems__":1,"Blob":"***"})",      // not Base64
+      // Numbers outside the object's type are refused, never cut or wrapped.
+      R"({"__numitems__":1,"Priority":1e300})",
+      R"({"__numitems__":1,"Priority":2147483648})",
+      R"({"__numitems__":1,"Flags":-1.5})",
+      R"({"__numitems__":1,"Flags":-1})",
+      R"({"__numitems__":1,"Flags":4294967296})",
+      R"({"__numitems__":1,"Size":-1})",
+      R"({"__numitems__":1,"Size":18446744073709551616.0})",
   };
   for (const char* text : refused) EXPECT_EQ(hlvContainerFromJson(text, buildJob), nullptr) << text;
   EXPECT_EQ(hlvContainerFromJson(nullptr, buildJob), nullptr);

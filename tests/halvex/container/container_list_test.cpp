@@ -195,7 +195,13 @@ TEST_F(ContainerListFile, EmptyMissingAndBadFiles) {
   std::string longer = good;
   uint32_t tooLong = first + 1;
   std::memcpy(longer.data(), &tooLong, 4);
+  // Many tiny records that each claim a container's worth of slots: one
+  // slot budget for the whole file refuses them after a few.
+  Bytes greedy;
+  for (int i = 0; i < 60000; ++i) greedy.host32(16).append(makeStream(0xFFFE, {}));
   const Case cases[] = {
+      {"60,000 records of 20 bytes claiming 65534 slots each",
+       std::string(greedy.data().begin(), greedy.data().end())},
       {"cut inside the last record", good.substr(0, good.size() - 3)},
       {"cut inside a length word", good + std::string("\x10\x00", 2)},
       {"a record that is no stream", corrupt},

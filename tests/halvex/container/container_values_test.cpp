@@ -288,6 +288,48 @@ TEST(ContainerValues, CompressedObjectsRoundTripAndRefuseGarbage) {
   EXPECT_EQ(hlvContainerCompressGet(c.get(), 0x60000, &length), nullptr);
 }
 
+TEST(ContainerValues, CompressedObjectsTakeMemoryAsTheyInflate) {
+  ContainerPtr holder(hlvContainerCreate(1));
+  hlvContainerDeclare(holder.get(), 0x60000);
+  // Above the first step of the growing buffer, so that it has to grow.
+  std::string data(3 << 20, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 2654435761u) >> 13);
+  ASSERT_TRUE(hlvContainerCompressSet(holder.get(), 0x60000, data.data(), data.size()));
+  size_t stored = 0;
+  const char* packed = static_cast<const char*>(hlvContainerBinaryGet(holder.get(), 0x60000, &stored));
+  const std::string body(packed + 4, stored - 4);
+  auto claim = [](uint32_t size) {
+    return std::string{char(size >> 24), char(size >> 16), char(size >> 8), char(size)};
+  };
+  struct Case {
+    const char* what;
+    std::string object;
+    bool inflates;
+  } cases[] = {
+      {"the size it inflates to", claim(data.size()) + body, true},
+      {"one byte more than it inflates to", claim(data.size() + 1) + body, false},
+      {"one byte less than it inflates to", claim(data.size() - 1) + body, false},
+      {"cut short", claim(data.size()) + body.substr(0, body.size() / 2), false},
+      // 12 bytes that claim 512 MiB once committed that much before failing.
+      {"12 bytes claiming 512 MiB", claim(512u << 20) + std::string("\x78\x9c\x4b\x4c\x4a\x06\x00\x02", 8), false},
+  };
+  for (const auto& row : cases) {
+    ASSERT_TRUE(hlvContainerBinarySet(holder.get(), 0x60000, row.object.data(), row.object.size()));
+    size_t length = 0;
+    testing::internal::CaptureStderr();
+    char* back = static_cast<char*>(hlvContainerCompressGet(holder.get(), 0x60000, &length));
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(back != nullptr, row.inflates) << row.what;
+    if (back) {
+      EXPECT_TRUE(length == data.size() && std::memcmp(back, data.data(), length) == 0) << row.what;
+      EXPECT_EQ(back[length], 0) << row.what;
+      hlvFree(back);
+    } else {
+      EXPECT_NE(log.find("holds no compressed data"), std::string::npos) << row.what << ": " << log;
+    }
+  }
+}
+
 TEST(ContainerValues, ManyThreadsOnOneContainer) {
   ContainerPtr c(hlvContainerCreate(2));
   hlvContainerDeclare(c.get(), 0x10000);

@@ -219,7 +219,10 @@ TEST_F(RegistryTest, FileFormatParsesWhatItWrites) {
 
   for (const char* bad : {"", "not a store\n", "vantrel-registry 1\nvalue 1 x\n",
                           "vantrel-registry 1\n[K]\nv 4 4294967296\n", "vantrel-registry 1\n[K]\nv 1 %4\n",
-                          "vantrel-registry 1\n[K]\nv 3 abc\n", "vantrel-registry 1\n[\\K]\n"})
+                          "vantrel-registry 1\n[K]\nv 3 abc\n", "vantrel-registry 1\n[\\K]\n",
+                          // type numbers no value type has: checked before they become a type
+                          "vantrel-registry 1\n[K]\nQw 91 1\n", "vantrel-registry 1\n[K]\nv 0 x\n",
+                          "vantrel-registry 1\n[K]\nv 2 x\n"})
     EXPECT_FALSE(_hlvRegistryParse(bad, &back)) << bad;
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "halvex/core/settings.h"
 #include "halvex/util/json/json.h"
 
 namespace {
@@ -24,6 +25,37 @@ TEST(JsonParse, InvalidGivesNullAndParseStrChecksFirst) {
   EXPECT_TRUE(hlvJsonParseStr(nullptr).is_null());
   EXPECT_TRUE(hlvJsonParseStr("[1,").is_null());
   EXPECT_EQ(hlvJsonParseStr("[1,2]").size(), 2u);
+}
+
+TEST(JsonParse, NestingBeyondTheLimitIsRefusedWithALogLine) {
+  // A server's 58,600 "[" once overflowed the stack in the copy of the parse.
+  const std::string deep(58600, '[');
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(hlvJsonParse(deep + std::string(58600, ']')).is_null());
+  EXPECT_TRUE(hlvJsonParseStr((deep + std::string(58600, ']')).c_str()).is_null());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("JSON nested deeper than 512 levels refused"),
+            std::string::npos);
+
+  hlvSettingOverride(HLV_SETTING_UTIL_JSON_NESTING_LIMIT, "3");
+  struct Case {
+    const char* text;
+    bool parses;
+  } cases[] = {
+      {R"([{"a":[1]}])", true},
+      {R"([{"a":[[1]]}])", false},
+      {R"({"a":"[[[[{{{{\"[[[["})", true},  // brackets in strings do not count
+      {R"([[1],[2],{"b":[3]}])", true},     // siblings do not add up
+  };
+  testing::internal::CaptureStderr();
+  for (const auto& c : cases) {
+    EXPECT_EQ(!hlvJsonParse(c.text).is_null(), c.parses) << c.text;
+    EXPECT_EQ(!hlvJsonParseStr(c.text).is_null(), c.parses) << c.text;
+  }
+  hlvSafeJsonMap map;
+  map.loadJson(R"({"n":1,"deep":[[[[1]]]]})");
+  EXPECT_EQ(map.size(), 0u);
+  testing::internal::GetCapturedStderr();
+  hlvSettingOverride(HLV_SETTING_UTIL_JSON_NESTING_LIMIT, nullptr);
 }
 
 TEST(JsonDump, IndentAndSortedMembers) {
@@ -53,6 +85,50 @@ TEST(JsonGet, NumbersConvertAndErrorsAreWorded) {
   EXPECT_NE(thrownText([&] { hlvJsonGetBool(object, "n"); }).find("type must be boolean, but is number"),
             std::string::npos);
   EXPECT_EQ(thrownText([&] { hlvJsonGetInt(hlvJson::array(), "n"); }), "Key not found: n");
+}
+
+TEST(JsonGet, NumbersOutsideTheTypeRaiseInsteadOfWrapping) {
+  const char* kOutOfRange = "Number out of range: v";
+  struct Case {
+    const char* json;
+    const char* getter;
+    int64_t expected;  // when `error` is null
+    const char* error;
+  } cases[] = {
+      {"1e300", "int", 0, kOutOfRange},
+      {"1e300", "uint", 0, kOutOfRange},
+      {"1e300", "uint64", 0, kOutOfRange},
+      {"-1.5", "uint", 0, kOutOfRange},
+      {"-1.5", "uint64", 0, kOutOfRange},
+      {"-1", "uint64", 0, kOutOfRange},
+      {"-0.5", "uint", 0, nullptr},  // cut toward zero: 0 fits
+      {"-2.9", "int", -2, nullptr},
+      {"2147483648", "int", 0, kOutOfRange},
+      {"-2147483648.9", "int", -2147483648LL, nullptr},
+      {"-2147483649", "int", 0, kOutOfRange},
+      {"4294967296", "uint", 0, kOutOfRange},
+      {"4294967295.5", "uint", 4294967295LL, nullptr},
+      {"18446744073709551616.0", "uint64", 0, kOutOfRange},  // 2^64
+      {"\"7\"", "int", 0, "type must be number, but is string"},
+      {"[1]", "uint64", 0, "type must be number, but is array"},
+  };
+  for (const auto& c : cases) {
+    hlvJson object = hlvJsonParse(std::string("{\"v\":") + c.json + "}");
+    ASSERT_TRUE(object.is_object()) << c.json;
+    int64_t got = 0;
+    std::string error = thrownText([&] {
+      if (std::string(c.getter) == "int") got = hlvJsonGetInt(object, "v");
+      if (std::string(c.getter) == "uint") got = hlvJsonGetUint(object, "v");
+      if (std::string(c.getter) == "uint64") got = static_cast<int64_t>(hlvJsonGetUint64(object, "v"));
+    });
+    if (c.error) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.json << " as " << c.getter << ": " << error;
+    } else {
+      EXPECT_EQ(error, "<nothing thrown>") << c.json << " as " << c.getter;
+      EXPECT_EQ(got, c.expected) << c.json << " as " << c.getter;
+    }
+  }
+  EXPECT_THROW(hlvJsonGetUint(hlvJsonParse(R"({"v":1e300})"), "v"), std::out_of_range);
 }
 
 TEST(JsonGet, StringsAreLenientForMissingAndNull) {

@@ -154,6 +154,21 @@ TEST_F(QuicTransferTest, DownloadsWholeResumedShortAndUnsized) {
   EXPECT_EQ(client_->openStreamCount(), 0u);
 }
 
+TEST_F(QuicTransferTest, DownloadAnswerWithALengthBelowItsHeaderIsRefused) {
+  // Taken for 16 once, such a length switched the size check off.
+  ASSERT_TRUE(writeTestFile(local("source.bin"), pattern(1000)));
+  for (int64_t length : {0, 15}) {
+    server_->serveFile("odd", {local("source.bin"), length});
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(client_->downloadFile(0, "odd", wide(local("odd.bin")), nullptr)) << length;
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("Download answer of length " + std::to_string(length) + ", below its header; refused"),
+              std::string::npos)
+        << errors;
+    EXPECT_FALSE(std::filesystem::exists(local("odd.bin"))) << length;
+  }
+}
+
 TEST_F(QuicTransferTest, StallingServerFailsAfterSilentWindows) {
   // The windows are 60 s scaled by the fixture's time scale (0.001).
   ASSERT_TRUE(writeTestFile(local("source.bin"), pattern(1 << 20)));
