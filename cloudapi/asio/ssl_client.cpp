@@ -208,10 +208,12 @@ bool hlvAsioSSLClient::downloadFile(const std::u16string& serverFile, const hlvL
         watch.start();
         uint64_t received = 0;
         bool inStep = false;  // the server's stream of this file has ended
+        // One message for every chunk: its body keeps the room the first
+        // chunks grew it to.
+        zqv::net::message<unsigned int> chunkMsg;
         for (;;) {
           // All chunks came as 5020 without the closing 5022.
           if (received >= expected && expected > 0) break;
-          zqv::net::message<unsigned int> chunkMsg;
           if (!readMessage(chunkMsg)) break;
           uint32_t id = chunkMsg.header.id;
           if (id == ASIO_MSG_DOWNLOAD_FAILED) {
