@@ -29,13 +29,6 @@ void _streamCallback(HLV_QUIC_STREAM* stream, void* context, HLV_QUIC_STREAM_EVE
   static_cast<QuicTestServer*>(context)->onStreamEvent(stream, event);
 }
 
-// A send's bytes live in a heap string until SEND_COMPLETE.
-struct _Send {
-  std::string bytes;
-  HLV_QUIC_BUFFER buffer;
-  std::atomic<uint64_t>* inFlight;
-};
-
 }  // namespace
 
 // One stream of the server. The handle is used from other threads only under
@@ -55,17 +48,26 @@ struct QuicTestServer::_Stream {
 
 namespace {
 
+// A send's bytes live in a heap string until SEND_COMPLETE; the stream's
+// record lives as long, since the completion counts down its sends even
+// after a peer's abort has ended everything else that held it.
+struct _Send {
+  std::string bytes;
+  HLV_QUIC_BUFFER buffer;
+  std::shared_ptr<QuicTestServer::_Stream> record;
+};
+
 // Queues bytes on the stream; from a thread other than the I/O thread the
 // caller holds record.mutex and has checked record.gone.
-HLV_QUIC_STATUS _send(QuicTestServer::_Stream& record, std::string bytes, bool fin) {
-  auto* send = new _Send{std::move(bytes), {}, &record.inFlight};
+HLV_QUIC_STATUS _send(const std::shared_ptr<QuicTestServer::_Stream>& record, std::string bytes, bool fin) {
+  auto* send = new _Send{std::move(bytes), {}, record};
   send->buffer.length = static_cast<uint32_t>(send->bytes.size());
   send->buffer.buffer = reinterpret_cast<uint8_t*>(send->bytes.data());
-  ++record.inFlight;
-  HLV_QUIC_STATUS status = hlvQuicStreamSend(record.handle, &send->buffer, send->bytes.empty() ? 0 : 1,
+  ++record->inFlight;
+  HLV_QUIC_STATUS status = hlvQuicStreamSend(record->handle, &send->buffer, send->bytes.empty() ? 0 : 1,
                                              fin ? HLV_QUIC_SEND_FLAG_FIN : HLV_QUIC_SEND_FLAG_NONE, send);
   if (hlvQuicFailed(status)) {
-    --record.inFlight;
+    --record->inFlight;
     delete send;
   }
   return status;
@@ -233,7 +235,7 @@ void QuicTestServer::onStreamEvent(HLV_QUIC_STREAM* stream, HLV_QUIC_STREAM_EVEN
     case HLV_QUIC_STREAM_EVENT_SEND_COMPLETE: {
       auto* send = static_cast<_Send*>(event->sendComplete.sendContext);
       if (send) {
-        --*send->inFlight;
+        --send->record->inFlight;
         delete send;
       }
       if (auto record = findStream(stream)) record->cv.notify_all();
@@ -396,13 +398,13 @@ void QuicTestServer::onMessage(const std::shared_ptr<_Stream>& record) {
 void QuicTestServer::reply(const std::shared_ptr<_Stream>& record, std::string bytes,
                            uint32_t delayMs) {
   if (delayMs == 0) {
-    _send(*record, std::move(bytes), true);
+    _send(record, std::move(bytes), true);
     return;
   }
   spawn(std::thread([this, record, bytes = std::move(bytes), delayMs]() mutable {
     std::unique_lock<std::mutex> lock(record->mutex);
     record->cv.wait_for(lock, milliseconds(delayMs), [&] { return record->gone || stopping_.load(); });
-    if (!record->gone && !stopping_) _send(*record, std::move(bytes), true);
+    if (!record->gone && !stopping_) _send(record, std::move(bytes), true);
   }));
 }
 
@@ -451,7 +453,7 @@ void QuicTestServer::feedDownload(std::shared_ptr<_Stream> record,
     while (record->inFlight.load() >= kFeedWindow && !record->gone && !stopping_)
       record->cv.wait_for(lock, milliseconds(20));
     if (record->gone || stopping_) return false;
-    return !hlvQuicFailed(_send(*record, std::move(bytes), fin));
+    return !hlvQuicFailed(_send(record, std::move(bytes), fin));
   };
 
   bool ok = sendLocked(header, remaining == 0);
@@ -497,7 +499,7 @@ bool QuicTestServer::clientExchange(const std::string& message, std::string* rep
     streams_[record->handle] = record;
   }
   std::unique_lock<std::mutex> lock(record->mutex);
-  if (hlvQuicFailed(_send(*record, message, true))) return false;
+  if (hlvQuicFailed(_send(record, message, true))) return false;
   bool ended = record->cv.wait_for(lock, milliseconds(timeoutMs),
                                    [&] { return record->fin || record->gone; });
   if (reply) *reply = record->data;
