@@ -9,6 +9,7 @@ PACKAGES=(
   libssl-dev openssl libsqlite3-dev nlohmann-json3-dev libasio-dev libutfcpp-dev
   libfreeimage-dev zlib1g-dev libbz2-dev libcurl4-openssl-dev libarchive-dev libpcre2-dev
   libngtcp2-dev libngtcp2-crypto-gnutls-dev libgnutls28-dev
+  libldap-dev slapd ldap-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb fonts-dejavu-core traceroute ncompress bzip2 time locales
 )
@@ -26,6 +27,9 @@ done
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   $SUDO apt-get update -qq
+  # slapd is only started privately by the tests: the package must not set up
+  # (or start) a system directory server of its own.
+  echo "slapd slapd/no_configuration boolean true" | $SUDO debconf-set-selections
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
   echo "setup: all packages present"

@@ -7,6 +7,7 @@
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/cloud_api_internal.h"
 #include "cloudapi/core/handoffs.h"
+#include "cloudapi/core/heartbeat.h"
 #include "cloudapi/core/op_client.h"
 #include "cloudapi/core/recent_jobs.h"
 #include "halvex/core/log.h"
@@ -62,6 +63,10 @@ void createLog(const InitContext& context) {
   _zqvCloudInstallLog(log);
 }
 
+void startHeartbeat(const InitContext&) {
+  hlvThreadStart("CLOUD_HEARTBEAT_THREAD", zqvCloudHeartbeatThread, nullptr);
+}
+
 void announce(const char* text) { zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KXD_API, HLV_LOG_INFO, "%s", text); }
 
 void announceClientInterface(const InitContext&) { announce("Initializing client interface....\n"); }
@@ -105,7 +110,7 @@ constexpr InitStep kSteps[] = {
     {ZQV_CLOUD_INIT_DIRECTORY_LOGIN, markDirectoryLogin},
     {ZQV_CLOUD_INIT_LOG, createLog},
     {ZQV_CLOUD_INIT_UPLOAD_MANAGER_THREAD, nullptr},
-    {ZQV_CLOUD_INIT_HEARTBEAT_THREAD, nullptr},
+    {ZQV_CLOUD_INIT_HEARTBEAT_THREAD, startHeartbeat},
     {ZQV_CLOUD_INIT_CLIENT_INTERFACE, announceClientInterface},
     {ZQV_CLOUD_INIT_UDM_CLIENT, nullptr},
     {ZQV_CLOUD_INIT_TRANSFER_INTERFACE, initTransferInterface},

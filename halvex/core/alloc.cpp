@@ -18,6 +18,8 @@
 #include <mutex>
 #include <vector>
 
+#include <openssl/crypto.h>
+
 #include "halvex/core/log.h"
 
 namespace {
@@ -270,4 +272,8 @@ void hlvMemoryWatchSetSink(HLV_MEMORY_WATCH_SINK sink, void* user) {
   std::lock_guard<std::mutex> guard(watch.sinkMutex);
   watch.sink = sink;
   watch.sinkUser = user;
+}
+
+void hlvMemWipe(void* bytes, size_t size) {
+  if (bytes && size) OPENSSL_cleanse(bytes, size);
 }

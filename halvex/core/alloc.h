@@ -25,6 +25,23 @@ void _hlvFree(void* block, const char* file, int line);
 #define hlvWcsdup(text) _hlvWcsdup((text), __FILE__, __LINE__)
 #define hlvFree(block) _hlvFree((block), __FILE__, __LINE__)
 
+// Overwrites memory that held a secret (a password, a key) with zeros in a
+// way the compiler cannot leave out because the memory is freed next.
+void hlvMemWipe(void* bytes, size_t size);
+// Wipes the characters of a text (std::string, std::u16string) that held a
+// secret when the guard goes out of scope.
+template <typename Text>
+class hlvWipeGuard {
+ public:
+  explicit hlvWipeGuard(Text& text) : text_(text) {}
+  ~hlvWipeGuard() { hlvMemWipe(text_.data(), text_.size() * sizeof(text_[0])); }
+  hlvWipeGuard(const hlvWipeGuard&) = delete;
+  hlvWipeGuard& operator=(const hlvWipeGuard&) = delete;
+
+ private:
+  Text& text_;
+};
+
 // Every live block is recorded (so double and foreign frees are caught without
 // touching freed memory); the tracker additionally marks blocks allocated
 // while it is on for the leak report. Off by default.

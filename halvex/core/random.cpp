@@ -1,5 +1,6 @@
 #include "halvex/core/random.h"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/rand.h>
 
@@ -10,7 +11,13 @@
 
 namespace {
 std::mutex g_randomMutex;
-}
+
+// Detached threads (heartbeat, tickle, watchdog) draw random numbers and
+// speak TLS until the very end: OpenSSL must not tear its state down in an
+// exit handler while they still run. The first initialisation of the
+// process decides, so it happens before main.
+[[maybe_unused]] const bool g_openSslKeptToTheEnd = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+}  // namespace
 
 int hlvCryptoRandomBytes(void* buffer, size_t length) {
   if (!buffer) return 0;

@@ -60,6 +60,18 @@
   X(PLATFORM_NET_RECV_BUFFER, "platform.net_recv_buffer", "8192")               \
   X(PLATFORM_NET_RECV_WAIT_MS, "platform.net_recv_wait_ms", "5000")             \
   X(PLATFORM_NET_RECV_STEP, "platform.net_recv_step", "1023")                   \
+  /* Directory servers (LDAP, always over TLS: LDAPS, else StartTLS): the */    \
+  /* ports when the host names none; the bind name made of the user name */     \
+  /* ("%s" stands for it; a format holding "=" makes a DN of it); results */    \
+  /* per page and the time limit of a search, and the connect limit      */     \
+  /* (seconds: limits, not scaled); the folder of the trusted roots.      */    \
+  X(PLATFORM_DIRECTORY_LDAPS_PORT, "platform.directory_ldaps_port", "636")      \
+  X(PLATFORM_DIRECTORY_LDAP_PORT, "platform.directory_ldap_port", "389")        \
+  X(PLATFORM_DIRECTORY_BIND_FORMAT, "platform.directory_bind_format", "%s")     \
+  X(PLATFORM_DIRECTORY_PAGE_SIZE, "platform.directory_page_size", "25000")      \
+  X(PLATFORM_DIRECTORY_TIME_LIMIT_SECONDS, "platform.directory_time_limit_seconds", "60") \
+  X(PLATFORM_DIRECTORY_CONNECT_SECONDS, "platform.directory_connect_seconds", "15") \
+  X(PLATFORM_DIRECTORY_SYSTEM_CA_FOLDER, "platform.directory_system_ca_folder", "/etc/ssl/certs") \
   /* --- kit ------------------------------------------------------------------ */ \
   /* Location lookup: an HTTPS service answering success, message, region,  */ \
   /* city, country and country_code as one JSON object. */                     \
@@ -225,6 +237,11 @@
   /* Project status query: attempts, pause after each failed one (ms, scaled). */ \
   X(CLOUDAPI_PROJECT_STATUS_ATTEMPTS, "cloudapi.project_status_attempts", "12") \
   X(CLOUDAPI_PROJECT_STATUS_PAUSE_MS, "cloudapi.project_status_pause_ms", "15000") \
+  /* Heartbeat: a session without a successful heartbeat for longer than */     \
+  /* this asks for a reconnection; the pause between two passes is a     */     \
+  /* random number of seconds below the second value (both scaled).      */     \
+  X(CLOUDAPI_HEARTBEAT_STALE_SECONDS, "cloudapi.heartbeat_stale_seconds", "300") \
+  X(CLOUDAPI_HEARTBEAT_PAUSE_LIMIT_SECONDS, "cloudapi.heartbeat_pause_limit_seconds", "60") \
   /* --- ui ------------------------------------------------------------------ */ \
   /* How long the splash picture stays; the log window's poll of its line   */ \
   /* queue (ms, scaled); the lines its view keeps.                          */ \

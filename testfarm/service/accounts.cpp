@@ -20,6 +20,12 @@ constexpr HLV_CONTAINER_OID kFtpHost = 0x70001;  // FTP test request
 TestFarmReply addAccount(TestFarmServiceState& state, const TestFarmRequest& request) {
   HLV_CONTAINER* account = request.container();
   const char* kxd = hlvContainerInternalGetStr(account, RENDER_ACCOUNT_KXD);
+  const char* user = hlvContainerInternalGetStr(account, RENDER_ACCOUNT_USER_NAME);
+  if ((!kxd || !*kxd) && user && *user) {
+    // A directory user's account comes without a KXD name: the farm names it.
+    testFarmSet(account, RENDER_ACCOUNT_KXD, (std::string("kxd-") + user).c_str());
+    kxd = hlvContainerInternalGetStr(account, RENDER_ACCOUNT_KXD);
+  }
   if (!kxd || !*kxd || state.accounts.count(kxd)) {
     if (account) hlvContainerFree(account);
     return testFarmReplyStatus(kxd && *kxd ? 114 : 2);  // 114: duplicate entry

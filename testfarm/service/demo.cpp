@@ -2,6 +2,8 @@
 // render nodes, an archived job, a synced project, two projects with job
 // profiles, a file to download, plug-ins and a PPI table.
 #include "halvex/container/container.h"
+#include "halvex/core/digest.h"
+#include "halvex/core/store.h"
 #include "tarvelon/layouts/layouts.h"
 #include "testfarm/service/service_support.h"
 
@@ -16,6 +18,8 @@ TestFarmRecord account(const TestFarmServiceState& s) {
   testFarmSet(a, RENDER_ACCOUNT_USER_NAME, s.kxd.c_str());
   testFarmSet(a, RENDER_ACCOUNT_FULL_NAME, "Demo Artist");
   testFarmSet(a, RENDER_ACCOUNT_EMAIL, "artist@studio-1.invalid");
+  CStore store;
+  testFarmSet(a, RENDER_ACCOUNT_MD5_PASSWORD, hlvMd5Hex(s.password.data(), s.password.size(), &store));
   return named(a);
 }
 

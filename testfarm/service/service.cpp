@@ -17,7 +17,7 @@ using RowsFunction = std::vector<TestFarmServiceRow> (*)();
 // Every unit of the service, one line each.
 constexpr RowsFunction kUnits[] = {
     testFarmJobRows,     testFarmAccountRows,   testFarmFarmRows,    testFarmArchiveRows,
-    testFarmDownloadRows, testFarmOperationRows, testFarmProfileRows,
+    testFarmDownloadRows, testFarmOperationRows, testFarmProfileRows, testFarmSignInRows,
 };
 
 }  // namespace

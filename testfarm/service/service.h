@@ -79,6 +79,17 @@ struct TestFarmServiceState {
   std::vector<TestFarmRecord> ppi, plugins;
   std::map<std::string, std::pair<double, double>> bandwidth;  // CID -> (up, down), 227
   std::map<std::string, std::string> downloadClients;          // CID -> "node|path", 302
+
+  // Sign-in (236): the demo account's password; user names that are
+  // directory accounts, and the directory server the farm names for them.
+  std::string password = "demo-password";
+  std::set<std::string> directoryUsers;
+  std::string directoryHost;
+  // Heartbeats (346) by KXD name: how many came, the flags to answer, and
+  // the sessions to answer without a record (the client sees no answer).
+  std::map<std::string, uint32_t> heartbeats;
+  std::map<std::string, uint32_t> heartbeatFlags;
+  std::set<std::string> heartbeatSilent;
 };
 
 using TestFarmServiceHandler =
@@ -119,3 +130,4 @@ std::vector<TestFarmServiceRow> testFarmArchiveRows();
 std::vector<TestFarmServiceRow> testFarmDownloadRows();
 std::vector<TestFarmServiceRow> testFarmOperationRows();
 std::vector<TestFarmServiceRow> testFarmProfileRows();
+std::vector<TestFarmServiceRow> testFarmSignInRows();

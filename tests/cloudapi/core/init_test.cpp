@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "halvex/util/sqlite/sqlite.h"
 #include "tarvelon/layouts/layouts.h"
 #include "tests/cloudapi/core/cloud_test_env.h"
+#include "tests/support/test_env.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -32,6 +34,15 @@ uint32_t flags3Of(const char* qid) {
   uint32_t flags = hlvSqliteRowGetUint(row, CLOUD_JOB_FLAGS3);
   hlvSqliteRowRelease(row);
   return flags;
+}
+
+// A thread of this process with that name (Linux keeps 15 characters).
+bool threadRunning(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm = readTestFile(task.path().string() + "/comm");
+    if (comm.substr(0, comm.find('\n')) == name.substr(0, 15)) return true;
+  }
+  return false;
 }
 
 void insertRow(const char* qid, uint32_t deletionTime) {
@@ -50,7 +61,8 @@ TEST(CloudInit, StepsRunInOrderEachAfterWhatItNeeds) {
       ZQV_CLOUD_INIT_CLIENT_TYPE,         ZQV_CLOUD_INIT_LISTS,
       ZQV_CLOUD_INIT_EVENT_NOTIFY_TABLE,  ZQV_CLOUD_INIT_LOCALE,
       ZQV_CLOUD_INIT_CONNECT_MODE,        ZQV_CLOUD_INIT_DIRECTORY_LOGIN,
-      ZQV_CLOUD_INIT_LOG,                 ZQV_CLOUD_INIT_CLIENT_INTERFACE,
+      ZQV_CLOUD_INIT_LOG,                 ZQV_CLOUD_INIT_HEARTBEAT_THREAD,
+      ZQV_CLOUD_INIT_CLIENT_INTERFACE,
       ZQV_CLOUD_INIT_TRANSFER_INTERFACE,  ZQV_CLOUD_INIT_OPERATION_INTERFACE,
       ZQV_CLOUD_INIT_SYNCING_INTERFACE,   ZQV_CLOUD_INIT_SQL_INTERFACE,
   };
@@ -67,6 +79,7 @@ TEST(CloudInit, StepsRunInOrderEachAfterWhatItNeeds) {
   }
   EXPECT_EQ(0u, zqvCloudClientType());
   EXPECT_EQ(0u, zqvCloudDirectoryLogin());
+  EXPECT_EVENTUALLY(threadRunning("CLOUD_HEARTBEAT_THREAD"));
 }
 
 TEST(CloudInit, MakesTheLogWithItsChannelsAndTheListsOnce) {
