@@ -63,6 +63,7 @@ HLV_QUIC_STATUS hlvQuicConnectionStart(HLV_QUIC_CONNECTION* connection,
   auto endpoint = std::make_unique<_QuicEndpoint>();
   endpoint->registration = connection->registration;
   endpoint->endWhenIdle = true;
+  endpoint->profile = &_quicProfile(connection->registration->profile);
   uint32_t buffers = config->settings.udpBufferBytes;
   status = endpoint->openSocket(nullptr, 0, reinterpret_cast<sockaddr*>(&remote), remoteLength, buffers);
   if (hlvQuicFailed(status)) return status;

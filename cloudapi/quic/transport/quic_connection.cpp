@@ -14,8 +14,6 @@ namespace {
 
 constexpr size_t kCidLength = 18;
 constexpr uint8_t kAlertNoApplicationProtocol = 120;
-// Writes per call of the write loop before the loop looks at the socket again.
-constexpr unsigned kMaxPacketsPerWrite = 512;
 constexpr size_t kGsoBytesMax = 65000;
 constexpr size_t kVecsPerWrite = 16;
 
@@ -383,12 +381,61 @@ void _releaseTransport(HLV_QUIC_CONNECTION* connection) {
   connection->expiry = UINT64_MAX;
 }
 
+// A peer's reason phrase is outside input: it reaches logs and callers
+// without line breaks or other control characters.
+std::string _printableReason(const uint8_t* bytes, size_t length) {
+  std::string text(reinterpret_cast<const char*>(bytes), bytes ? length : 0);
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return text;
+}
+
+// How the peer closed: the CONNECTION_CLOSE it sent.
+struct _PeerClose {
+  uint64_t errorCode = 0;
+  HLV_QUIC_CLOSE_TYPE closeType = HLV_QUIC_CLOSE_TRANSPORT;
+  std::string reason;
+};
+
+_PeerClose _peerCloseOf(ngtcp2_conn* conn) {
+  ngtcp2_connection_close_error received;
+  ngtcp2_connection_close_error_default(&received);
+  ngtcp2_conn_get_connection_close_error(conn, &received);
+  _PeerClose close;
+  close.errorCode = received.error_code;
+  close.closeType = received.type == NGTCP2_CONNECTION_CLOSE_ERROR_CODE_TYPE_APPLICATION
+                        ? HLV_QUIC_CLOSE_APPLICATION
+                        : HLV_QUIC_CLOSE_TRANSPORT;
+  close.reason = _printableReason(received.reason, received.reasonlen);
+  return close;
+}
+
+// One line for an end that was not asked for; an ordinary close by the peer
+// (error code 0) goes unlogged.
+void _logEnd(HLV_QUIC_CONNECTION* connection, _EndKind kind, HLV_QUIC_STATUS status,
+             uint64_t errorCode, const _PeerClose* peer) {
+  const char* side = connection->server ? "a client" : "the server";
+  if (kind == _EndKind::Transport) {
+    hlvLogWarn("quic: the connection with %s ended: %s (error 0x%llx)", side,
+               hlvQuicStatusText(status), static_cast<unsigned long long>(errorCode));
+  } else if (kind == _EndKind::Peer && peer && peer->errorCode != 0) {
+    bool reason = !peer->reason.empty();
+    hlvLogWarn("quic: %s closed the connection: %s error 0x%llx%s%s%s", side,
+               peer->closeType == HLV_QUIC_CLOSE_APPLICATION ? "application" : "transport",
+               static_cast<unsigned long long>(peer->errorCode), reason ? " \"" : "",
+               peer->reason.c_str(), reason ? "\"" : "");
+  }
+}
+
 // The end of a connection. With events unless the owner already let go.
-void _end(HLV_QUIC_CONNECTION* connection, _EndKind kind, HLV_QUIC_STATUS status, uint64_t errorCode) {
+void _end(HLV_QUIC_CONNECTION* connection, _EndKind kind, HLV_QUIC_STATUS status, uint64_t errorCode,
+          const _PeerClose* peer = nullptr) {
   if (connection->state == _QuicConnState::Done) return;
   connection->state = _QuicConnState::Closing;
   connection->connected = false;
   bool events = !connection->appClosed && kind != _EndKind::Silent;
+  if (events) _logEnd(connection, kind, status, errorCode, peer);
   if (events && kind == _EndKind::Transport) {
     HLV_QUIC_CONNECTION_EVENT event{};
     event.type = HLV_QUIC_CONNECTION_EVENT_SHUTDOWN_INITIATED_BY_TRANSPORT;
@@ -398,7 +445,9 @@ void _end(HLV_QUIC_CONNECTION* connection, _EndKind kind, HLV_QUIC_STATUS status
   } else if (events && kind == _EndKind::Peer) {
     HLV_QUIC_CONNECTION_EVENT event{};
     event.type = HLV_QUIC_CONNECTION_EVENT_SHUTDOWN_INITIATED_BY_PEER;
-    event.shutdownInitiatedByPeer.errorCode = errorCode;
+    event.shutdownInitiatedByPeer.errorCode = peer ? peer->errorCode : errorCode;
+    event.shutdownInitiatedByPeer.closeType = peer ? peer->closeType : HLV_QUIC_CLOSE_TRANSPORT;
+    event.shutdownInitiatedByPeer.reason = peer ? peer->reason.c_str() : "";
     connection->deliver(&event);
   }
   // Streams first, each with its sends given back; a callback may open or
@@ -447,9 +496,8 @@ void _fail(HLV_QUIC_CONNECTION* connection, int error) {
   ngtcp2_connection_close_error_default(&close);
   switch (error) {
     case NGTCP2_ERR_DRAINING: {
-      ngtcp2_connection_close_error received;
-      ngtcp2_conn_get_connection_close_error(connection->conn, &received);
-      _end(connection, _EndKind::Peer, HLV_QUIC_STATUS_ABORTED, received.error_code);
+      _PeerClose peer = _peerCloseOf(connection->conn);
+      _end(connection, _EndKind::Peer, HLV_QUIC_STATUS_ABORTED, peer.errorCode, &peer);
       return;
     }
     case NGTCP2_ERR_IDLE_CLOSE:
@@ -462,12 +510,16 @@ void _fail(HLV_QUIC_CONNECTION* connection, int error) {
       return;
     case NGTCP2_ERR_CRYPTO:
     case NGTCP2_ERR_CALLBACK_FAILURE: {
+      // The status text goes along as the reason phrase, so that the peer
+      // can tell why it was refused.
       HLV_QUIC_STATUS status = _statusOfTls(connection);
       uint8_t alert = ngtcp2_conn_get_tls_alert(connection->conn);
+      const char* reason = hlvQuicStatusText(status);
+      auto* reasonBytes = reinterpret_cast<const uint8_t*>(reason);
       if (alert) {
-        ngtcp2_connection_close_error_set_transport_error_tls_alert(&close, alert, nullptr, 0);
+        ngtcp2_connection_close_error_set_transport_error_tls_alert(&close, alert, reasonBytes, strlen(reason));
       } else {
-        ngtcp2_connection_close_error_set_transport_error_liberr(&close, error, nullptr, 0);
+        ngtcp2_connection_close_error_set_transport_error_liberr(&close, error, reasonBytes, strlen(reason));
       }
       _sendClose(connection, close);
       _end(connection, _EndKind::Transport, status, close.error_code);
@@ -477,9 +529,11 @@ void _fail(HLV_QUIC_CONNECTION* connection, int error) {
       _end(connection, _EndKind::Transport, HLV_QUIC_STATUS_HANDSHAKE_TIMEOUT, 0);
       return;
     default: {
-      ngtcp2_connection_close_error_set_transport_error_liberr(&close, error, nullptr, 0);
-      _sendClose(connection, close);
       HLV_QUIC_STATUS status = error == NGTCP2_ERR_NOMEM ? HLV_QUIC_STATUS_OUT_OF_MEMORY : HLV_QUIC_STATUS_PROTOCOL_ERROR;
+      const char* reason = hlvQuicStatusText(status);
+      ngtcp2_connection_close_error_set_transport_error_liberr(
+          &close, error, reinterpret_cast<const uint8_t*>(reason), strlen(reason));
+      _sendClose(connection, close);
       _end(connection, _EndKind::Transport, status, close.error_code);
       return;
     }
@@ -680,7 +734,8 @@ void _quicConnWrite(HLV_QUIC_CONNECTION* connection) {
   for (HLV_QUIC_STREAM* stream : connection->sendList) stream->blocked = false;
 
   size_t payload = ngtcp2_conn_get_path_max_tx_udp_payload_size(connection->conn);
-  size_t batchMax = std::max<size_t>(1, std::min<size_t>(64, kGsoBytesMax / payload));
+  const _QuicProfile& profile = *endpoint->profile;
+  size_t batchMax = std::max<size_t>(1, std::min<size_t>(profile.datagramsPerSend, kGsoBytesMax / payload));
   if (endpoint->txBuffer.size() < batchMax * payload) endpoint->txBuffer.resize(batchMax * payload);
   uint8_t* buffer = endpoint->txBuffer.data();
   size_t batchBytes = 0, batchCount = 0, segment = 0;
@@ -695,7 +750,7 @@ void _quicConnWrite(HLV_QUIC_CONNECTION* connection) {
   ngtcp2_path_storage ps;
   ngtcp2_path_storage_zero(&ps);
   int fatal = 0;
-  for (unsigned packets = 0; packets < kMaxPacketsPerWrite;) {
+  for (unsigned packets = 0; packets < profile.packetsPerWrite;) {
     HLV_QUIC_STREAM* stream = _nextWriter(connection);
     ngtcp2_vec vecs[kVecsPerWrite];
     size_t vecCount = 0;

@@ -30,11 +30,11 @@ class _CurrentEndpoint {
   _QuicEndpoint* saved_;
 };
 
-// Datagrams read per system call, and the largest one.
+// Datagrams read per system call, and the largest one (a coalesced run of
+// datagrams included).
 constexpr unsigned kReceiveBatch = 32;
 constexpr size_t kDatagramMax = 65536;
-// Reads per loop turn before the writers get their turn again.
-constexpr unsigned kReadRoundsPerTurn = 8;
+constexpr size_t kControlBytes = CMSG_SPACE(sizeof(int));
 
 }  // namespace
 
@@ -57,13 +57,19 @@ HLV_QUIC_STATUS _QuicEndpoint::openSocket(const sockaddr* bindAddress, socklen_t
   // The kernel's default buffers (about 200 KB) drop bursts at full speed;
   // the forced variants pass the system maximum when we may.
   int size = static_cast<int>(bufferBytes);
-  if (size > 0) {
+  if (size > 0 && profile->askBufferBytes) {
     if (setsockopt(socket, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0) {
       setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     }
     if (setsockopt(socket, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size) != 0) {
       setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     }
+  }
+  if (profile->receiveOffload) {
+    // One coalesced run per read instead of one datagram each; kernels
+    // without it refuse the option and hand datagrams over singly.
+    int on = 1;
+    useGro = setsockopt(socket, SOL_UDP, UDP_GRO, &on, sizeof on) == 0;
   }
   if (bindAddress && ::bind(socket, bindAddress, bindLength) != 0) {
     hlvLogError("quic: cannot bind the UDP socket: %s", strerror(errno));
@@ -220,11 +226,35 @@ static HLV_QUIC_CONNECTION* _routeFor(_QuicEndpoint* endpoint, const uint8_t* da
   return found == endpoint->routes.end() ? nullptr : found->second;
 }
 
+static void _readDatagram(_QuicEndpoint* endpoint, const sockaddr* remote, socklen_t remoteLength,
+                          const uint8_t* data, size_t length) {
+  HLV_QUIC_CONNECTION* connection = _routeFor(endpoint, data, length);
+  if (connection) {
+    _quicConnReadPacket(connection, remote, remoteLength, data, length);
+  } else if (endpoint->listener && !endpoint->stopRequested) {
+    _quicListenerAccept(endpoint, remote, remoteLength, data, length);
+  }
+}
+
+// The size of each datagram of a coalesced run; the whole length when the
+// kernel handed over a single datagram.
+static size_t _segmentSize(msghdr& header, size_t length) {
+  for (cmsghdr* control = CMSG_FIRSTHDR(&header); control; control = CMSG_NXTHDR(&header, control)) {
+    if (control->cmsg_level == SOL_UDP && control->cmsg_type == UDP_GRO) {
+      int segment = 0;
+      memcpy(&segment, CMSG_DATA(control), sizeof segment);
+      if (segment > 0) return static_cast<size_t>(segment);
+    }
+  }
+  return length;
+}
+
 static void _readDatagrams(_QuicEndpoint* endpoint) {
   mmsghdr messages[kReceiveBatch];
   iovec vectors[kReceiveBatch];
   sockaddr_storage addresses[kReceiveBatch];
-  for (unsigned round = 0; round < kReadRoundsPerTurn; ++round) {
+  alignas(cmsghdr) char controls[kReceiveBatch][kControlBytes];
+  for (unsigned round = 0; round < endpoint->profile->readRoundsPerTurn; ++round) {
     for (unsigned i = 0; i < kReceiveBatch; ++i) {
       vectors[i] = {endpoint->rxBuffer.data() + i * kDatagramMax, kDatagramMax};
       messages[i] = {};
@@ -232,6 +262,10 @@ static void _readDatagrams(_QuicEndpoint* endpoint) {
       messages[i].msg_hdr.msg_iovlen = 1;
       messages[i].msg_hdr.msg_name = &addresses[i];
       messages[i].msg_hdr.msg_namelen = sizeof addresses[i];
+      if (endpoint->useGro) {
+        messages[i].msg_hdr.msg_control = controls[i];
+        messages[i].msg_hdr.msg_controllen = kControlBytes;
+      }
     }
     int count = recvmmsg(endpoint->socket, messages, kReceiveBatch, MSG_DONTWAIT, nullptr);
     if (count <= 0) return;
@@ -240,15 +274,23 @@ static void _readDatagrams(_QuicEndpoint* endpoint) {
       size_t length = messages[i].msg_len;
       auto* remote = reinterpret_cast<const sockaddr*>(&addresses[i]);
       socklen_t remoteLength = messages[i].msg_hdr.msg_namelen;
-      HLV_QUIC_CONNECTION* connection = _routeFor(endpoint, data, length);
-      if (connection) {
-        _quicConnReadPacket(connection, remote, remoteLength, data, length);
-      } else if (endpoint->listener && !endpoint->stopRequested) {
-        _quicListenerAccept(endpoint, remote, remoteLength, data, length);
+      size_t segment = endpoint->useGro ? _segmentSize(messages[i].msg_hdr, length) : length;
+      for (size_t offset = 0; offset < length; offset += segment) {
+        _readDatagram(endpoint, remote, remoteLength, data + offset, std::min(segment, length - offset));
       }
     }
     if (count < static_cast<int>(kReceiveBatch)) return;
   }
+}
+
+// A connected socket keeps the ICMP error of a peer that went away (port
+// unreachable) until it is read; poll reports it as POLLERR at once, again
+// and again, until then. QUIC gives up on such a peer by its idle time-out,
+// not by an unauthenticated ICMP message, so the error is only taken.
+static void _takeSocketError(_QuicEndpoint* endpoint) {
+  int error = 0;
+  socklen_t length = sizeof error;
+  getsockopt(endpoint->socket, SOL_SOCKET, SO_ERROR, &error, &length);
 }
 
 static void _runTasks(_QuicEndpoint* endpoint) {
@@ -317,6 +359,7 @@ void _QuicEndpoint::run() {
       uint64_t count = 0;
       [[maybe_unused]] ssize_t got = read(wakeFd, &count, sizeof count);
     }
+    if (watched[0].revents & POLLERR) _takeSocketError(this);
     if (watched[0].revents & POLLIN) _readDatagrams(this);
     now = _quicNow();
     for (size_t i = 0; i < connections.size(); ++i) {

@@ -40,6 +40,17 @@ struct _QuicTls {
   ~_QuicTls();
 };
 
+// What an execution profile changes in the packet loop (one row per profile
+// in quic_registration.cpp).
+struct _QuicProfile {
+  bool askBufferBytes;         // ask the kernel for HLV_QUIC_SETTINGS.udpBufferBytes
+  bool receiveOffload;         // UDP GRO: coalesced datagrams of one sender
+  unsigned packetsPerWrite;    // written per turn before the socket is read again
+  unsigned datagramsPerSend;   // most datagrams in one segmented send
+  unsigned readRoundsPerTurn;  // receive batches per turn before the writers' turn
+};
+const _QuicProfile& _quicProfile(HLV_QUIC_EXECUTION_PROFILE profile);
+
 struct _QuicConfig {
   std::string alpn;
   HLV_QUIC_SETTINGS settings{};
@@ -178,7 +189,9 @@ struct _QuicEndpoint {
   bool connectedSocket = false;  // client: connect()ed to the server
   HLV_THREAD* thread = nullptr;
   bool useGso = true;
+  bool useGro = false;
   size_t maxUdpPayload = 1452;
+  const _QuicProfile* profile = &_quicProfile(HLV_QUIC_PROFILE_LOW_LATENCY);
 
   std::mutex queueMutex;
   std::mutex inlineMutex;  // serialises tasks run in place of the ended thread
@@ -197,6 +210,7 @@ struct _QuicEndpoint {
   std::vector<uint8_t> rxBuffer;
 
   ~_QuicEndpoint();
+  // Buffers and offload follow `profile` (set before).
   HLV_QUIC_STATUS openSocket(const sockaddr* bindAddress, socklen_t bindLength,
                              const sockaddr* connectAddress, socklen_t connectLength,
                              uint32_t bufferBytes);

@@ -95,6 +95,7 @@ HLV_QUIC_STATUS hlvQuicListenerStart(HLV_QUIC_LISTENER* listener, const char* ad
   auto endpoint = std::make_unique<_QuicEndpoint>();
   endpoint->registration = listener->registration;
   endpoint->listener = listener;
+  endpoint->profile = &_quicProfile(listener->registration->profile);
   HLV_QUIC_STATUS status = endpoint->openSocket(reinterpret_cast<sockaddr*>(&bound), boundLength, nullptr,
                                                 0, listener->config->settings.udpBufferBytes);
   if (hlvQuicFailed(status)) return status;

@@ -1,5 +1,6 @@
 // Registrations, configurations and credentials of the QUIC transport.
 #include <cstring>
+#include <iterator>
 #include <ctime>
 
 #include "cloudapi/quic/transport/quic_internal.h"
@@ -22,6 +23,22 @@ const char* hlvQuicStatusText(HLV_QUIC_STATUS status) {
 #undef HLV_QUIC_STATUS_CASE
   }
   return "unknown status";
+}
+
+namespace {
+
+// Indexed by HLV_QUIC_EXECUTION_PROFILE.
+constexpr _QuicProfile kProfiles[] = {
+    // buffers  offload  packets/write  datagrams/send  read rounds
+    {false, false, 64, 8, 2},    // LOW_LATENCY
+    {true, true, 512, 64, 8},    // MAX_THROUGHPUT
+};
+
+}  // namespace
+
+const _QuicProfile& _quicProfile(HLV_QUIC_EXECUTION_PROFILE profile) {
+  size_t index = static_cast<size_t>(profile);
+  return kProfiles[index < std::size(kProfiles) ? index : 0];
 }
 
 HLV_QUIC_STATUS hlvQuicRegistrationOpen(const char* appName, HLV_QUIC_EXECUTION_PROFILE profile,

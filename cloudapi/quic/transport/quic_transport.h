@@ -90,9 +90,17 @@ const char* hlvQuicStatusText(HLV_QUIC_STATUS status);
 // ---------------------------------------------------------------------------
 // Registration
 
+// How the packet loop of the registration's connections and listeners
+// trades latency for throughput.
 enum HLV_QUIC_EXECUTION_PROFILE {
+  // The kernel's default socket buffers (a short queue) and small batches:
+  // at most 64 packets written per turn, 8 datagrams per segmented send,
+  // 2 receive rounds per turn, datagrams handed over one by one.
   HLV_QUIC_PROFILE_LOW_LATENCY = 0,
-  // Larger socket buffers and batches; what the transfer clients use.
+  // Socket buffers of HLV_QUIC_SETTINGS.udpBufferBytes and large batches: up
+  // to 512 packets written per turn, 64 datagrams per segmented send, 8
+  // receive rounds per turn, and datagrams of one sender coalesced by the
+  // kernel (UDP GRO) where it can. What the transfer clients use.
   HLV_QUIC_PROFILE_MAX_THROUGHPUT = 1,
 };
 
@@ -117,6 +125,7 @@ struct HLV_QUIC_SETTINGS {
   uint64_t streamReceiveWindow;   // per-stream flow-control window (bytes)
   uint64_t connectionReceiveWindow;  // connection flow-control window (bytes)
   uint32_t udpBufferBytes;        // SO_RCVBUF / SO_SNDBUF asked of the kernel
+                                  // (maximum-throughput profile only)
   uint32_t maxUdpPayload;         // largest UDP payload sent
 };
 void hlvQuicSettingsDefaults(HLV_QUIC_SETTINGS* settings);
@@ -147,8 +156,8 @@ enum HLV_QUIC_CONNECTION_EVENT_TYPE {
   // The layer ends the connection: idle time-out, handshake failure, bad
   // certificate, protocol error, lost socket. status tells which.
   HLV_QUIC_CONNECTION_EVENT_SHUTDOWN_INITIATED_BY_TRANSPORT = 1,
-  // The peer closed the connection; errorCode is its application or
-  // transport error code.
+  // The peer closed the connection (CONNECTION_CLOSE): its error code, the
+  // kind of that code and its reason phrase.
   HLV_QUIC_CONNECTION_EVENT_SHUTDOWN_INITIATED_BY_PEER = 2,
   // The last event of the connection; every stream has reported its own
   // SHUTDOWN_COMPLETE before it.
@@ -162,6 +171,16 @@ enum HLV_QUIC_CONNECTION_EVENT_TYPE {
   HLV_QUIC_CONNECTION_EVENT_STREAMS_AVAILABLE = 5,
 };
 
+// Whose error code a CONNECTION_CLOSE carries.
+enum HLV_QUIC_CLOSE_TYPE {
+  // A QUIC transport error: the peer's QUIC layer refused or ended the
+  // connection (0x100 + a TLS alert during the handshake; 0x178 is "no
+  // application protocol").
+  HLV_QUIC_CLOSE_TRANSPORT = 0,
+  // The peer application's own code (hlvQuicConnectionShutdown's errorCode).
+  HLV_QUIC_CLOSE_APPLICATION = 1,
+};
+
 struct HLV_QUIC_CONNECTION_EVENT {
   HLV_QUIC_CONNECTION_EVENT_TYPE type;
   union {
@@ -171,6 +190,10 @@ struct HLV_QUIC_CONNECTION_EVENT {
     } shutdownInitiatedByTransport;
     struct {
       uint64_t errorCode;
+      HLV_QUIC_CLOSE_TYPE closeType;
+      // The peer's reason phrase, control characters replaced by '?';
+      // never null ("" when it gave none), valid during the callback only.
+      const char* reason;
     } shutdownInitiatedByPeer;
     struct {
       bool handshakeCompleted;

@@ -159,8 +159,11 @@ TEST_F(QuicClientTest, ReplyHeaderChecks) {
     bool ok = client->requestBinary(1, "abc", 3, reply, 300);
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(ok, c.ok);
-    if (c.ok) EXPECT_EQ(reply.size(), c.fault == Fault::HeaderOnly ? 0u : 3u);
-    if (!c.ok) EXPECT_TRUE(reply.empty());
+    if (c.ok) {
+      EXPECT_EQ(reply.size(), c.fault == Fault::HeaderOnly ? 0u : 3u);
+    } else {
+      EXPECT_TRUE(reply.empty());
+    }
     EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
   }
   // A 16-byte reply is an empty JSON object; a reply that is not JSON raises.

@@ -49,6 +49,14 @@ void _quicTestStreamCallback(HLV_QUIC_STREAM*, void* context, HLV_QUIC_STREAM_EV
   _logEvent(static_cast<StreamLog*>(context), event);
 }
 
+PeerClose peerCloseOf(const HLV_QUIC_CONNECTION_EVENT& event) {
+  PeerClose close;
+  close.errorCode = event.shutdownInitiatedByPeer.errorCode;
+  close.closeType = event.shutdownInitiatedByPeer.closeType;
+  close.reason = event.shutdownInitiatedByPeer.reason;
+  return close;
+}
+
 int threadCount() {
   int count = 0;
   if (DIR* tasks = opendir("/proc/self/task")) {
@@ -129,6 +137,7 @@ void QuicEchoServer::onConnection(HLV_QUIC_CONNECTION* connection, void* context
     case HLV_QUIC_CONNECTION_EVENT_SHUTDOWN_INITIATED_BY_PEER: {
       std::lock_guard lock(server->mutex);
       server->peerShutdowns++;
+      server->lastPeerClose = peerCloseOf(*event);
       break;
     }
     case HLV_QUIC_CONNECTION_EVENT_SHUTDOWN_COMPLETE: {
@@ -232,6 +241,7 @@ void QuicTestClient::onConnection(HLV_QUIC_CONNECTION* connection, void* context
       break;
     case HLV_QUIC_CONNECTION_EVENT_SHUTDOWN_INITIATED_BY_PEER:
       client->peerShutdown = true;
+      client->peerClose = peerCloseOf(*event);
       break;
     case HLV_QUIC_CONNECTION_EVENT_STREAMS_AVAILABLE:
       client->streamsAvailableEvents++;

@@ -35,6 +35,14 @@ struct StreamLog {
   int sendsCanceled = 0;
 };
 
+// What a peer's CONNECTION_CLOSE said.
+struct PeerClose {
+  uint64_t errorCode = 0;
+  HLV_QUIC_CLOSE_TYPE closeType = HLV_QUIC_CLOSE_TRANSPORT;
+  std::string reason;
+};
+PeerClose peerCloseOf(const HLV_QUIC_CONNECTION_EVENT& event);
+
 // Server: echoes each stream's bytes back with FIN once the peer's FIN
 // arrived, unless told otherwise.
 class QuicEchoServer {
@@ -56,6 +64,7 @@ class QuicEchoServer {
   int connections = 0;
   int connectionsDone = 0;
   int peerShutdowns = 0;
+  PeerClose lastPeerClose;
   std::vector<std::shared_ptr<StreamLog>> streams;  // peer-opened, in order of arrival
   std::shared_ptr<StreamLog> pushed;                // the stream opened by the server
 
@@ -98,6 +107,7 @@ class QuicTestClient {
   bool shutdownComplete = false;
   bool transportShutdown = false;
   bool peerShutdown = false;
+  PeerClose peerClose;
   HLV_QUIC_STATUS transportStatus = HLV_QUIC_STATUS_SUCCESS;
   int streamsAvailableEvents = 0;
   std::vector<std::shared_ptr<StreamLog>> peerStreams;

@@ -5,10 +5,12 @@
 
 #include <thread>
 
+#include "halvex/core/log.h"
 #include "halvex/core/settings.h"
 #include "tests/cloudapi/quic/transport/quic_loop.h"
 #include "tests/support/https_server.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -68,11 +70,14 @@ TEST_F(QuicTransportTest, HandshakeWithTrustedCaThenShutdownEndsEverything) {
   ASSERT_TRUE(client.waitConnected());
   EXPECT_EQ(threadCount(), baselineThreads_ + 2);  // listener and client I/O threads
 
-  hlvQuicConnectionShutdown(client.connection, 0);
+  hlvQuicConnectionShutdown(client.connection, 7);
   ASSERT_TRUE(client.waitShutdownComplete());
   EXPECT_FALSE(client.transportShutdown);
   EXPECT_TRUE(waitFor(farm->mutex, farm->changed, [&] { return farm->connectionsDone == 1; }));
   EXPECT_EQ(farm->peerShutdowns, 1);
+  EXPECT_EQ(farm->lastPeerClose.errorCode, 7u);
+  EXPECT_EQ(farm->lastPeerClose.closeType, HLV_QUIC_CLOSE_APPLICATION);
+  EXPECT_EQ(farm->lastPeerClose.reason, "");
 
   // A stream asked of a finished connection is refused, not queued forever.
   QuicTestClient::Stream late;
@@ -88,36 +93,86 @@ TEST_F(QuicTransportTest, HostNameFormsAccepted) {
   }
 }
 
+// Lines of the process default log while it lives.
+class CapturedLog {
+ public:
+  CapturedLog() : log_(hlvLogCreate("quic", folder_.path().c_str(), 0)) {
+    hlvLogSetCallback(log_, observe, this);
+    hlvLogSetDefault(log_);
+  }
+  ~CapturedLog() {
+    hlvLogSetDefault(nullptr);
+    hlvLogDestroy(log_);
+  }
+  bool contains(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    for (const std::string& line : lines_)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  static void observe(const char*, int, int, const char*, const char*, const char* message, void* user) {
+    auto* self = static_cast<CapturedLog*>(user);
+    std::lock_guard lock(self->mutex_);
+    self->lines_.push_back(message);
+  }
+  TempDir folder_;
+  HLV_LOG* log_;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
 TEST_F(QuicTransportTest, HandshakeFailures) {
   ASSERT_TRUE(TestCertificates::makeServer(certs_.path(), "elsewhere", "DNS:elsewhere.invalid"));
   TempDir strangers;
   ASSERT_TRUE(TestCertificates::makeAuthority(strangers.path()));
+  // The side that refuses says why in its CONNECTION_CLOSE: a transport
+  // error of 0x100 + the TLS alert, with the reason phrase.
   struct Case {
     const char* what;
     std::string serverName;
     std::string caFile;
     std::string clientAlpn;
-    HLV_QUIC_STATUS expected;  // seen by the client as a transport shutdown, or 0 for any end
+    HLV_QUIC_STATUS clientStatus;  // the client's transport shutdown, or 0: the server refused
+    uint64_t closeCode;            // what the refused side receives
+    const char* reason;
   };
   const Case cases[] = {
-      {"untrusted CA", "server", strangers.file("ca.pem"), "tarvelon-quic", HLV_QUIC_STATUS_BAD_CERTIFICATE},
-      {"wrong host name", "elsewhere", certs_.file("ca.pem"), "tarvelon-quic", HLV_QUIC_STATUS_BAD_CERTIFICATE},
-      {"no common ALPN", "server", certs_.file("ca.pem"), "other-protocol", 0},
+      {"untrusted CA", "server", strangers.file("ca.pem"), "tarvelon-quic",
+       HLV_QUIC_STATUS_BAD_CERTIFICATE, 0x100 + 42, "bad certificate"},
+      {"wrong host name", "elsewhere", certs_.file("ca.pem"), "tarvelon-quic",
+       HLV_QUIC_STATUS_BAD_CERTIFICATE, 0x100 + 42, "bad certificate"},
+      {"no common ALPN", "server", certs_.file("ca.pem"), "other-protocol", 0, 0x178,
+       "no common application protocol"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    CapturedLog log;
     auto farm = server({}, c.serverName);
     hlvSettingOverride(HLV_SETTING_TLS_CA_FILE, c.caFile.c_str());
     QuicTestClient client(registration_, nullptr, c.clientAlpn);
     ASSERT_EQ(client.start("127.0.0.1", farm->port()), 0);
     EXPECT_FALSE(client.waitConnected());
     EXPECT_TRUE(client.waitShutdownComplete());
-    if (c.expected) {
+    PeerClose refused;
+    if (c.clientStatus) {
       EXPECT_TRUE(client.transportShutdown);
-      EXPECT_EQ(client.transportStatus, c.expected) << hlvQuicStatusText(client.transportStatus);
+      EXPECT_EQ(client.transportStatus, c.clientStatus) << hlvQuicStatusText(client.transportStatus);
+      ASSERT_TRUE(waitFor(farm->mutex, farm->changed, [&] { return farm->peerShutdowns == 1; }));
+      std::lock_guard lock(farm->mutex);
+      refused = farm->lastPeerClose;
     } else {
-      EXPECT_TRUE(client.transportShutdown || client.peerShutdown);
+      ASSERT_TRUE(client.peerShutdown);
+      refused = client.peerClose;
     }
+    EXPECT_EQ(refused.closeType, HLV_QUIC_CLOSE_TRANSPORT);
+    EXPECT_EQ(refused.errorCode, c.closeCode);
+    EXPECT_EQ(refused.reason, c.reason);
+    char line[128];
+    snprintf(line, sizeof line, "closed the connection: transport error 0x%llx \"%s\"",
+             static_cast<unsigned long long>(c.closeCode), c.reason);
+    EXPECT_TRUE(waitUntil([&] { return log.contains(line); })) << line;
   }
 }
 
@@ -129,6 +184,25 @@ TEST_F(QuicTransportTest, EchoesWholeMessagesOnOneStream) {
   for (size_t size : {size_t{0}, size_t{1}, size_t{300 * 1024}, size_t{24 * 1024 * 1024}}) {
     std::string bytes = pattern(size, static_cast<unsigned>(size));
     EXPECT_TRUE(echo(client, bytes) == bytes) << size << " bytes";
+  }
+}
+
+TEST_F(QuicTransportTest, EitherExecutionProfileCarriesALargeStream) {
+  // The low-latency profile runs on the kernel's small default buffers and
+  // hands datagrams over one by one; the other coalesces them.
+  for (HLV_QUIC_EXECUTION_PROFILE profile : {HLV_QUIC_PROFILE_LOW_LATENCY, HLV_QUIC_PROFILE_MAX_THROUGHPUT}) {
+    SCOPED_TRACE(profile);
+    HLV_QUIC_REGISTRATION* registration = nullptr;
+    ASSERT_EQ(hlvQuicRegistrationOpen("quicsample", profile, &registration), 0);
+    {
+      QuicEchoServer farm(registration, certs_.file("server.pem"), certs_.file("server.key"), {});
+      QuicTestClient client(registration);
+      ASSERT_EQ(client.start("127.0.0.1", farm.port()), 0);
+      ASSERT_TRUE(client.waitConnected());
+      std::string bytes = pattern(8 * 1024 * 1024, 5);
+      EXPECT_TRUE(echo(client, bytes) == bytes);
+    }
+    hlvQuicRegistrationClose(registration);
   }
 }
 
