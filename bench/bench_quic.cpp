@@ -1,7 +1,8 @@
 // QUIC file transfers against TLS over TCP on loopback, in the same run:
 // a 1 GiB upload and download through hlvMsQuicClient and the QUIC test
 // server, and the same bytes through a plain OpenSSL TLS 1.3 stream (1 MiB
-// reads and writes, no framing): both throughputs and their ratio.
+// reads and writes, no framing): both throughputs and their ratio. Both
+// servers only count what they receive.
 //
 //   bench_quic                 the comparison
 //   bench_quic --upload-4g     only a 4 GiB (sparse) QUIC upload, for
@@ -199,6 +200,8 @@ int main(int argc, char** argv) {
   hlvSettingOverride(HLV_SETTING_TLS_CA_FILE, folder.file("ca.pem").c_str());
   QuicTestServer server;
   if (!server.start(folder.file("server.pem"), folder.file("server.key"))) return 1;
+  // The TLS sink below only counts what it receives; so does this one.
+  server.setUploadChecks(false);
   hlvMsQuicClient* client = quicConnect(server);
   if (!client) {
     std::fprintf(stderr, "QUIC connect failed\n");
@@ -227,7 +230,7 @@ int main(int argc, char** argv) {
   double tlsUp = tlsTransfer(tls, path, kGiB, true);
   double quicDown = quicDownload(client, folder.file("down.bin"));
   double tlsDown = tlsTransfer(tls, path, kGiB, false);
-  std::printf("1 GiB over loopback (ratio is QUIC throughput / TLS throughput; goal >= 0.3)\n");
+  std::printf("1 GiB over loopback (ratio is QUIC throughput / TLS throughput; goal >= 0.5)\n");
   report("upload", kGiB, quicUp, tlsUp);
   report("download", kGiB, quicDown, tlsDown);
 

@@ -1,13 +1,13 @@
 #include "testfarm/quic/quic_test_server.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
+
+#include "halvex/core/digest.h"
 
 using std::chrono::milliseconds;
 
@@ -42,6 +42,8 @@ struct QuicTestServer::_Stream {
   bool serverOpened = false;
   std::string data;
   std::atomic<uint64_t> inFlight{0};
+  // Download chunks whose send completed, kept for the next ones.
+  std::vector<std::string> spareChunks;
   // Upload in progress: its record once the metadata is whole.
   std::shared_ptr<QuicTestUpload> upload;
 };
@@ -119,6 +121,7 @@ bool QuicTestServer::start(const std::string& certificatePath, const std::string
   return port_ != 0;
 }
 
+void QuicTestServer::setUploadChecks(bool on) { uploadChecks_ = on; }
 void QuicTestServer::setSignInReply(std::optional<std::string> payload) {
   std::lock_guard<std::mutex> lock(mutex_);
   signInReply_ = std::move(payload);
@@ -235,10 +238,15 @@ void QuicTestServer::onStreamEvent(HLV_QUIC_STREAM* stream, HLV_QUIC_STREAM_EVEN
     case HLV_QUIC_STREAM_EVENT_SEND_COMPLETE: {
       auto* send = static_cast<_Send*>(event->sendComplete.sendContext);
       if (send) {
-        --send->record->inFlight;
+        {
+          std::lock_guard<std::mutex> lock(send->record->mutex);
+          --send->record->inFlight;
+          if (send->record->spareChunks.size() < kFeedWindow)
+            send->record->spareChunks.push_back(std::move(send->bytes));
+        }
+        send->record->cv.notify_all();
         delete send;
       }
-      if (auto record = findStream(stream)) record->cv.notify_all();
       break;
     }
     case HLV_QUIC_STREAM_EVENT_SHUTDOWN_COMPLETE: {
@@ -276,11 +284,7 @@ void QuicTestServer::onReceive(const std::shared_ptr<_Stream>& record,
       const HLV_QUIC_BUFFER& buffer = event->receive.buffers[i];
       const char* bytes = reinterpret_cast<const char*>(buffer.buffer);
       if (record->upload) {
-        QuicTestUpload& upload = *record->upload;
-        upload.crc = static_cast<uint32_t>(crc32(upload.crc, buffer.buffer, buffer.length));
-        upload.bytes += buffer.length;
-        if (upload.data.size() + buffer.length <= kKeptUploadBytes)
-          upload.data.append(bytes, buffer.length);
+        takeUploadBytes(*record->upload, bytes, buffer.length);
         continue;
       }
       if (record->data.size() + buffer.length > kMessageLimit) continue;
@@ -291,7 +295,6 @@ void QuicTestServer::onReceive(const std::shared_ptr<_Stream>& record,
             hlvMsQuicHeaderRead(reinterpret_cast<const uint8_t*>(record->data.data()));
         if (header.operation == HLV_MSQUIC_OP_UPLOAD && record->data.size() >= header.length) {
           auto upload = std::make_shared<QuicTestUpload>();
-          upload->crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
           if (!hlvMsQuicUploadMetaDecode(record->data, &upload->meta)) continue;
           std::string rest = record->data.substr(header.length);
           record->data.clear();
@@ -300,10 +303,7 @@ void QuicTestServer::onReceive(const std::shared_ptr<_Stream>& record,
             std::lock_guard<std::mutex> serverLock(mutex_);
             uploads_.push_back(upload);
           }
-          upload->crc = static_cast<uint32_t>(
-              crc32(upload->crc, reinterpret_cast<const Bytef*>(rest.data()), rest.size()));
-          upload->bytes += rest.size();
-          upload->data += rest;
+          takeUploadBytes(*upload, rest.data(), rest.size());
         }
       }
     }
@@ -318,6 +318,13 @@ void QuicTestServer::onReceive(const std::shared_ptr<_Stream>& record,
   }
   record->cv.notify_all();
   if (complete) onMessage(record);
+}
+
+void QuicTestServer::takeUploadBytes(QuicTestUpload& upload, const char* bytes, size_t length) {
+  upload.bytes += length;
+  if (!uploadChecks_) return;
+  upload.crc = hlvCrc32Update(upload.crc, bytes, length);
+  if (upload.data.size() + length <= kKeptUploadBytes) upload.data.append(bytes, length);
 }
 
 // A whole client message (FIN arrived), on the I/O thread.
@@ -465,7 +472,15 @@ void QuicTestServer::feedDownload(std::shared_ptr<_Stream> record,
       break;
     }
     uint64_t want = std::min<uint64_t>({kFeedChunk, remaining - sent, file.stallAfter - sent});
-    std::string chunk(static_cast<size_t>(want), '\0');
+    std::string chunk;
+    {
+      std::lock_guard<std::mutex> lock(record->mutex);
+      if (!record->spareChunks.empty()) {
+        chunk = std::move(record->spareChunks.back());
+        record->spareChunks.pop_back();
+      }
+    }
+    chunk.resize(static_cast<size_t>(want));
     size_t got = source ? std::fread(chunk.data(), 1, chunk.size(), source) : 0;
     if (got != want) break;
     sent += want;

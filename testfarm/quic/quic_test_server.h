@@ -58,6 +58,9 @@ class QuicTestServer {
   bool start(const std::string& certificatePath, const std::string& keyPath);
   uint16_t port() const { return port_; }
 
+  // Off: uploads are only counted (no CRC-32, no bytes kept), as a
+  // benchmark's plain sink would. On by default.
+  void setUploadChecks(bool on);
   // The payload of the sign-in answer; nullopt: the server never answers.
   void setSignInReply(std::optional<std::string> payload);
   // How replies to binary and GET_JSON requests go wrong.
@@ -89,6 +92,7 @@ class QuicTestServer {
   std::shared_ptr<_Stream> findStream(HLV_QUIC_STREAM* stream);
   void onReceive(const std::shared_ptr<_Stream>& record, HLV_QUIC_STREAM_EVENT* event);
   void onMessage(const std::shared_ptr<_Stream>& record);
+  void takeUploadBytes(QuicTestUpload& upload, const char* bytes, size_t length);
   void reply(const std::shared_ptr<_Stream>& record, std::string bytes, uint32_t delayMs);
   void startDownload(const std::shared_ptr<_Stream>& record, const hlvMsQuicDownloadRequest& request);
   void feedDownload(std::shared_ptr<_Stream> record, hlvMsQuicDownloadRequest request,
@@ -101,6 +105,7 @@ class QuicTestServer {
   HLV_QUIC_LISTENER* listener_ = nullptr;
   uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> uploadChecks_{true};
 
   mutable std::mutex mutex_;
   std::vector<HLV_QUIC_CONNECTION*> liveConnections_;

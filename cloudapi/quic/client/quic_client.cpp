@@ -176,7 +176,7 @@ void hlvMsQuicClient::closeConnection() {
     if (!connection) return;
     // Closing the connection releases the handles of its streams: no caller
     // may touch one of them afterwards.
-    std::vector<std::shared_ptr<_hlvMsQuicRecvState>> states;
+    std::vector<std::shared_ptr<RecvState>> states;
     {
       std::lock_guard<std::mutex> recvLock(recvMutex_);
       for (auto& entry : states_) states.push_back(entry.second);
@@ -304,7 +304,7 @@ void hlvMsQuicClient::onStreamsAvailable(HLV_QUIC_CONNECTION* connection) {
 // Streams and their states
 
 HLV_QUIC_STREAM* hlvMsQuicClient::openStream(
-    uint32_t limitMs, const std::shared_ptr<_hlvMsQuicRecvState>& state) {
+    uint32_t limitMs, const std::shared_ptr<RecvState>& state) {
   const auto start = Clock::now();
   uint32_t pause = _hlvMsQuicSettingMs(HLV_SETTING_QUIC_STREAM_RETRY_MS);
   const uint32_t maxPause = _hlvMsQuicSettingMs(HLV_SETTING_QUIC_STREAM_RETRY_MAX_MS);
@@ -349,7 +349,7 @@ HLV_QUIC_STREAM* hlvMsQuicClient::openStream(
   return nullptr;
 }
 
-std::shared_ptr<_hlvMsQuicRecvState> hlvMsQuicClient::findState(HLV_QUIC_STREAM* stream) {
+std::shared_ptr<hlvMsQuicClient::RecvState> hlvMsQuicClient::findState(HLV_QUIC_STREAM* stream) {
   std::lock_guard<std::mutex> lock(recvMutex_);
   auto it = states_.find(stream);
   return it == states_.end() ? nullptr : it->second;
@@ -360,7 +360,7 @@ void hlvMsQuicClient::dropState(HLV_QUIC_STREAM* stream) {
   states_.erase(stream);
 }
 
-bool hlvMsQuicClient::withStream(const std::shared_ptr<_hlvMsQuicRecvState>& state,
+bool hlvMsQuicClient::withStream(const std::shared_ptr<RecvState>& state,
                                  HLV_QUIC_STREAM* stream,
                                  const std::function<void(HLV_QUIC_STREAM*)>& use) {
   std::lock_guard<std::mutex> lock(state->mutex);
@@ -369,7 +369,7 @@ bool hlvMsQuicClient::withStream(const std::shared_ptr<_hlvMsQuicRecvState>& sta
   return true;
 }
 
-bool hlvMsQuicClient::sendWholeMessage(const std::shared_ptr<_hlvMsQuicRecvState>& state,
+bool hlvMsQuicClient::sendWholeMessage(const std::shared_ptr<RecvState>& state,
                                        HLV_QUIC_STREAM* stream, uint32_t operation, uint32_t code,
                                        const void* payload, size_t length) {
   hlvMsQuicMsgHeader header;
@@ -384,7 +384,7 @@ bool hlvMsQuicClient::sendWholeMessage(const std::shared_ptr<_hlvMsQuicRecvState
   return false;
 }
 
-HLV_QUIC_STATUS hlvMsQuicClient::sendMessage(const std::shared_ptr<_hlvMsQuicRecvState>& state,
+HLV_QUIC_STATUS hlvMsQuicClient::sendMessage(const std::shared_ptr<RecvState>& state,
                                              HLV_QUIC_STREAM* stream,
                                              const hlvMsQuicMsgHeader& header,
                                              const void* payload, size_t length, uint32_t flags) {
@@ -400,7 +400,7 @@ HLV_QUIC_STATUS hlvMsQuicClient::sendMessage(const std::shared_ptr<_hlvMsQuicRec
   return status;
 }
 
-void hlvMsQuicClient::abortStream(const std::shared_ptr<_hlvMsQuicRecvState>& state,
+void hlvMsQuicClient::abortStream(const std::shared_ptr<RecvState>& state,
                                   HLV_QUIC_STREAM* stream) {
   withStream(state, stream, [](HLV_QUIC_STREAM* open) {
     hlvQuicStreamShutdown(open, HLV_QUIC_STREAM_SHUTDOWN_ABORT, 0);
@@ -408,7 +408,7 @@ void hlvMsQuicClient::abortStream(const std::shared_ptr<_hlvMsQuicRecvState>& st
 }
 
 void hlvMsQuicClient::wakeAllStates() {
-  std::vector<std::shared_ptr<_hlvMsQuicRecvState>> states;
+  std::vector<std::shared_ptr<RecvState>> states;
   {
     std::lock_guard<std::mutex> lock(recvMutex_);
     for (auto& entry : states_) states.push_back(entry.second);
@@ -442,7 +442,7 @@ bool hlvMsQuicClient::request(uint32_t operation, uint32_t code, const void* pay
     if (!connection_) return false;
   }
   if (!waitStreamSlot(_hlvMsQuicSettingMs(HLV_SETTING_QUIC_SLOT_WAIT_MS))) return false;
-  auto state = std::make_shared<_hlvMsQuicRecvState>();
+  auto state = std::make_shared<RecvState>();
   state->lastActivity = hlvTimeMs64();
   HLV_QUIC_STREAM* stream = openStream(_hlvMsQuicSettingMs(HLV_SETTING_QUIC_STREAM_OPEN_MS), state);
   if (!stream) return false;
@@ -498,7 +498,7 @@ bool hlvMsQuicClient::post(uint32_t operation, uint32_t code, const void* payloa
   }
   if (!waitStreamSlot(_hlvMsQuicSettingMs(HLV_SETTING_QUIC_SLOT_WAIT_MS))) return false;
   // Nothing is expected back; whatever the server sends on it is dropped.
-  auto state = std::make_shared<_hlvMsQuicRecvState>();
+  auto state = std::make_shared<RecvState>();
   state->discard = true;
   HLV_QUIC_STREAM* stream = openStream(_hlvMsQuicSettingMs(HLV_SETTING_QUIC_STREAM_OPEN_MS), state);
   if (!stream) return false;
@@ -582,7 +582,7 @@ void hlvMsQuicClient::onConnectionEvent(HLV_QUIC_CONNECTION* connection,
       break;
     case HLV_QUIC_CONNECTION_EVENT_PEER_STREAM_STARTED: {
       HLV_QUIC_STREAM* stream = event->peerStreamStarted.stream;
-      auto state = std::make_shared<_hlvMsQuicRecvState>();
+      auto state = std::make_shared<RecvState>();
       state->serverRequest = true;
       state->lastActivity = hlvTimeMs64();
       {
@@ -620,7 +620,7 @@ void hlvMsQuicClient::onStreamEvent(HLV_QUIC_STREAM* stream, HLV_QUIC_STREAM_EVE
       break;
     }
     case HLV_QUIC_STREAM_EVENT_SHUTDOWN_COMPLETE: {
-      std::shared_ptr<_hlvMsQuicRecvState> state;
+      std::shared_ptr<RecvState> state;
       {
         std::lock_guard<std::mutex> lock(recvMutex_);
         auto it = states_.find(stream);
@@ -645,32 +645,33 @@ void hlvMsQuicClient::onStreamEvent(HLV_QUIC_STREAM* stream, HLV_QUIC_STREAM_EVE
 }
 
 void hlvMsQuicClient::onReceive(HLV_QUIC_STREAM* stream, HLV_QUIC_STREAM_EVENT* event) {
-  std::shared_ptr<_hlvMsQuicRecvState> state;
+  std::shared_ptr<RecvState> state;
   {
     std::lock_guard<std::mutex> lock(recvMutex_);
     auto& slot = states_[stream];
     if (!slot) {
-      slot = std::make_shared<_hlvMsQuicRecvState>();
+      slot = std::make_shared<RecvState>();
       slot->serverRequest = true;
     }
     state = slot;
   }
   state->lastActivity = hlvTimeMs64();
-  const uint64_t limit = static_cast<uint64_t>(hlvSettingInt(HLV_SETTING_QUIC_MESSAGE_LIMIT_BYTES));
+  uint64_t limit = 0;  // read once a message is gathered in memory, not per file packet
   bool abort = false;
   bool fin = event->receive.fin;
   bool serverRequestComplete = false;
   {
-    std::lock_guard<std::mutex> lock(state->mutex);
+    std::unique_lock<std::mutex> lock(state->mutex);
     for (uint32_t i = 0; i < event->receive.bufferCount && !abort; ++i) {
       const HLV_QUIC_BUFFER& buffer = event->receive.buffers[i];
       if (state->error || buffer.length == 0) continue;
       if (state->file) {
-        receiveToFile(stream, *state, buffer.buffer, buffer.length);
+        receiveToFile(stream, *state, lock, buffer.buffer, buffer.length);
         abort = state->error;
         continue;
       }
       if (state->discard) continue;
+      if (limit == 0) limit = static_cast<uint64_t>(hlvSettingInt(HLV_SETTING_QUIC_MESSAGE_LIMIT_BYTES));
       std::vector<uint8_t>& got = state->received;
       if (got.size() < HLV_MSQUIC_HEADER_SIZE &&
           got.size() + buffer.length >= HLV_MSQUIC_HEADER_SIZE) {
@@ -705,8 +706,9 @@ void hlvMsQuicClient::onReceive(HLV_QUIC_STREAM* stream, HLV_QUIC_STREAM_EVENT* 
   if (serverRequestComplete) handleServerRequest(stream, *state);
 }
 
-void hlvMsQuicClient::receiveToFile(HLV_QUIC_STREAM* stream, _hlvMsQuicRecvState& state,
-                                    const uint8_t* data, size_t length) {
+void hlvMsQuicClient::receiveToFile(HLV_QUIC_STREAM* stream, RecvState& state,
+                                    std::unique_lock<std::mutex>& lock, const uint8_t* data,
+                                    size_t length) {
   if (!state.headerComplete) {
     size_t take = std::min<size_t>(length, HLV_MSQUIC_HEADER_SIZE - state.headerBytes);
     std::memcpy(state.header + state.headerBytes, data, take);
@@ -737,12 +739,15 @@ void hlvMsQuicClient::receiveToFile(HLV_QUIC_STREAM* stream, _hlvMsQuicRecvState
     length = static_cast<size_t>(std::min<uint64_t>(length, missing));
     if (length == 0) return;
   }
-  size_t written = std::fwrite(data, 1, length, state.file);
-  state.bytesWritten += written;
-  ++state.writes;
-  if (written != length) {
-    std::fprintf(stderr, "[client][strm %p] Short write to the download target\n",
-                 static_cast<void*>(stream));
-    state.error = true;
-  }
+  // The attempt's own thread writes the file; this thread only copies, and
+  // waits while that one is a whole buffer behind, which holds the sender
+  // back through flow control.
+  state.cv.wait(lock, [&] {
+    return state.pending.empty() || state.pending.size() + length <= kHlvMsQuicPendingBytes ||
+           !state.file || state.error;
+  });
+  if (!state.file || state.error) return;
+  state.pending.insert(state.pending.end(), data, data + length);
+  state.bytesWritten += length;
+  if (state.pending.size() >= kHlvMsQuicPendingBytes / 4) state.cv.notify_all();
 }

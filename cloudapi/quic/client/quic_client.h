@@ -51,34 +51,6 @@ struct hlvMsQuicTransferStats {
 };
 nlohmann::json hlvMsQuicStatsJson(const hlvMsQuicTransferStats& stats);
 
-// What the client knows of one stream: what arrived, whether it is over, and
-// for downloads the file the bytes go to. Shared between the state map and
-// the thread that waits on it.
-struct _hlvMsQuicRecvState {
-  std::vector<uint8_t> received;  // memory mode
-  std::atomic<bool> done{false};  // the peer ended its side, or the stream is gone
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool serverRequest = false;
-  std::atomic<uint64_t> lastActivity{0};  // wall-clock ms of the last data
-  bool fileMode = false;
-  FILE* file = nullptr;
-  uint32_t expectedOperation = 0;
-  uint64_t expectedPayload = 0;  // announced by the reply header; 0 unknown
-  uint64_t bytesWritten = 0;
-  uint64_t writes = 0;
-  bool headerComplete = false;
-  std::atomic<bool> error{false};
-  uint64_t headerBytes = 0;
-  uint8_t header[HLV_MSQUIC_HEADER_SIZE] = {};
-  // Bytes on this stream are not kept (a post: nothing is expected back).
-  bool discard = false;
-  // The handle was closed at SHUTDOWN_COMPLETE (guarded by mutex): a caller
-  // thread touches the stream only under mutex while this is false.
-  bool handleGone = false;
-  bool peerAborted = false;
-};
-
 class hlvMsQuicBase {
  public:
   hlvMsQuicBase() = default;
@@ -100,6 +72,37 @@ class hlvMsQuicClient : public hlvMsQuicBase {
       std::function<void(uint32_t code, const nlohmann::json& payload, void* user)>;
   using GetJsonHandler = std::function<void(uint32_t code, const nlohmann::json& request,
                                             nlohmann::json& reply, void* user)>;
+
+  // What the client knows of one stream: what arrived, whether it is over, and
+  // for downloads the file the bytes go to. Shared between the state map and
+  // the thread that waits on it.
+  struct RecvState {
+    std::vector<uint8_t> received;  // memory mode
+    std::atomic<bool> done{false};  // the peer ended its side, or the stream is gone
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool serverRequest = false;
+    std::atomic<uint64_t> lastActivity{0};  // wall-clock ms of the last data
+    bool fileMode = false;
+    FILE* file = nullptr;
+    // File mode: bytes taken from the stack and not yet in the file; the
+    // attempt's own thread writes them.
+    std::vector<uint8_t> pending;
+    uint32_t expectedOperation = 0;
+    uint64_t expectedPayload = 0;  // announced by the reply header; 0 unknown
+    uint64_t bytesWritten = 0;  // taken for the file (pending ones included)
+    uint64_t writes = 0;
+    bool headerComplete = false;
+    std::atomic<bool> error{false};
+    uint64_t headerBytes = 0;
+    uint8_t header[HLV_MSQUIC_HEADER_SIZE] = {};
+    // Bytes on this stream are not kept (a post: nothing is expected back).
+    bool discard = false;
+    // The handle was closed at SHUTDOWN_COMPLETE (guarded by mutex): a caller
+    // thread touches the stream only under mutex while this is false.
+    bool handleGone = false;
+    bool peerAborted = false;
+  };
 
   hlvMsQuicClient();
   ~hlvMsQuicClient() override;
@@ -162,20 +165,20 @@ class hlvMsQuicClient : public hlvMsQuicBase {
   void releaseStream(HLV_QUIC_STREAM* stream);
   void giveBackSlot();
   void onStreamsAvailable(HLV_QUIC_CONNECTION* connection);
-  std::shared_ptr<_hlvMsQuicRecvState> findState(HLV_QUIC_STREAM* stream);
+  std::shared_ptr<RecvState> findState(HLV_QUIC_STREAM* stream);
   void dropState(HLV_QUIC_STREAM* stream);
   // Runs `use` with the stream handle while it is still open.
-  bool withStream(const std::shared_ptr<_hlvMsQuicRecvState>& state, HLV_QUIC_STREAM* stream,
+  bool withStream(const std::shared_ptr<RecvState>& state, HLV_QUIC_STREAM* stream,
                   const std::function<void(HLV_QUIC_STREAM*)>& use);
   // One block (header and payload) handed to the stream; a refused send frees it.
-  HLV_QUIC_STATUS sendMessage(const std::shared_ptr<_hlvMsQuicRecvState>& state,
+  HLV_QUIC_STATUS sendMessage(const std::shared_ptr<RecvState>& state,
                               HLV_QUIC_STREAM* stream, const hlvMsQuicMsgHeader& header,
                               const void* payload, size_t length, uint32_t flags);
   // A whole message (header of this operation and code, then the payload)
   // with FIN; on a refused send the stream is aborted and false returned.
-  bool sendWholeMessage(const std::shared_ptr<_hlvMsQuicRecvState>& state, HLV_QUIC_STREAM* stream,
+  bool sendWholeMessage(const std::shared_ptr<RecvState>& state, HLV_QUIC_STREAM* stream,
                         uint32_t operation, uint32_t code, const void* payload, size_t length);
-  void abortStream(const std::shared_ptr<_hlvMsQuicRecvState>& state, HLV_QUIC_STREAM* stream);
+  void abortStream(const std::shared_ptr<RecvState>& state, HLV_QUIC_STREAM* stream);
   void wakeAllStates();
   void wakeConnectionWaiter();
   void wakeSlotWaiters();
@@ -184,14 +187,14 @@ class hlvMsQuicClient : public hlvMsQuicBase {
   void onConnectionEvent(HLV_QUIC_CONNECTION* connection, HLV_QUIC_CONNECTION_EVENT* event);
   void onStreamEvent(HLV_QUIC_STREAM* stream, HLV_QUIC_STREAM_EVENT* event);
   void onReceive(HLV_QUIC_STREAM* stream, HLV_QUIC_STREAM_EVENT* event);
-  void receiveToFile(HLV_QUIC_STREAM* stream, _hlvMsQuicRecvState& state, const uint8_t* data,
-                     size_t length);
-  void handleServerRequest(HLV_QUIC_STREAM* stream, _hlvMsQuicRecvState& state);
+  void receiveToFile(HLV_QUIC_STREAM* stream, RecvState& state, std::unique_lock<std::mutex>& lock,
+                     const uint8_t* data, size_t length);
+  void handleServerRequest(HLV_QUIC_STREAM* stream, RecvState& state);
   void sendResponse(HLV_QUIC_STREAM* stream, const hlvMsQuicMsgHeader& request,
                     const void* bytes, size_t length);
 
   void closeConnection();
-  HLV_QUIC_STREAM* openStream(uint32_t limitMs, const std::shared_ptr<_hlvMsQuicRecvState>& state);
+  HLV_QUIC_STREAM* openStream(uint32_t limitMs, const std::shared_ptr<RecvState>& state);
 
   std::atomic<int> activeCalls_{0};
   std::string alpn_ = "tarvelon-quic";
@@ -213,7 +216,7 @@ class hlvMsQuicClient : public hlvMsQuicBase {
   std::set<HLV_QUIC_STREAM*> registry_;
 
   std::mutex recvMutex_;
-  std::map<HLV_QUIC_STREAM*, std::shared_ptr<_hlvMsQuicRecvState>> states_;
+  std::map<HLV_QUIC_STREAM*, std::shared_ptr<RecvState>> states_;
 
   std::mutex handlerMutex_;
   RawMessageHandler rawHandler_;

@@ -19,6 +19,10 @@ inline uint32_t _hlvMsQuicSettingMs(HLV_SETTING_ID id) {
   return value < 0 ? 0 : static_cast<uint32_t>(value);
 }
 
+// A download's received bytes wait for its writer in a buffer of about this
+// size; the writer is woken when a quarter of it is filled.
+constexpr size_t kHlvMsQuicPendingBytes = 1 << 20;
+
 // Counts a caller inside the client so that the destructor can wait for it
 // to leave once shutdown has ended every wait.
 class _hlvMsQuicCallGuard {

@@ -20,7 +20,7 @@ nlohmann::json parseServerJson(const uint8_t* payload, size_t length) {
 
 }  // namespace
 
-void hlvMsQuicClient::handleServerRequest(HLV_QUIC_STREAM* stream, _hlvMsQuicRecvState& state) {
+void hlvMsQuicClient::handleServerRequest(HLV_QUIC_STREAM* stream, RecvState& state) {
   const std::vector<uint8_t>& message = state.received;
   if (message.size() < HLV_MSQUIC_HEADER_SIZE) return;
   const hlvMsQuicMsgHeader header = hlvMsQuicHeaderRead(message.data());

@@ -42,6 +42,29 @@ uint64_t _steadyMs() {
       std::chrono::duration_cast<milliseconds>(Clock::now().time_since_epoch()).count());
 }
 
+// Writes the bytes the I/O thread gathered, outside the state's lock, the
+// next ones gathering meanwhile in the other buffer; false after a short
+// write (what is left is dropped).
+bool _writePending(hlvMsQuicClient::RecvState& state, std::unique_lock<std::mutex>& lock, FILE* file,
+                   std::vector<uint8_t>& writing) {
+  while (!state.pending.empty()) {
+    writing.swap(state.pending);
+    state.cv.notify_all();  // room again for a waiting I/O thread
+    lock.unlock();
+    size_t written = std::fwrite(writing.data(), 1, writing.size(), file);
+    lock.lock();
+    ++state.writes;
+    if (written != writing.size()) {
+      state.bytesWritten -= writing.size() - written + state.pending.size();
+      state.pending.clear();
+      writing.clear();
+      return false;
+    }
+    writing.clear();
+  }
+  return true;
+}
+
 void _fillStats(hlvMsQuicTransferStats* stats, uint32_t chunkBytes, uint64_t bytes,
                 uint64_t chunks, uint64_t startMs) {
   if (!stats) return;
@@ -127,7 +150,7 @@ bool hlvMsQuicClient::uploadFileOnce(uint32_t code, const std::u16string& localP
   }
   const uint64_t fileSize = static_cast<uint64_t>(size);
 
-  auto state = std::make_shared<_hlvMsQuicRecvState>();
+  auto state = std::make_shared<RecvState>();
   HLV_QUIC_STREAM* stream =
       openStream(_hlvMsQuicSettingMs(HLV_SETTING_QUIC_TRANSFER_STREAM_OPEN_MS), state);
   if (!stream) {
@@ -177,7 +200,7 @@ bool hlvMsQuicClient::uploadFileOnce(uint32_t code, const std::u16string& localP
       if (window->canceled || closed_ || state->done) break;
     }
     const size_t want = static_cast<size_t>(std::min(chunkSize, fileSize - position));
-    _hlvMsQuicSendBlock* block = _hlvMsQuicBlockCreate(want);
+    _hlvMsQuicSendBlock* block = _hlvMsQuicBlockTake(*window, want);
     if (!block) {
       _HLV_MSQUIC_VERBOSE("StreamSend(chunk) failed: 0x%x\n",
                           static_cast<unsigned>(HLV_QUIC_STATUS_OUT_OF_MEMORY));
@@ -289,7 +312,7 @@ bool hlvMsQuicClient::downloadFileOnce(uint32_t code, const std::string& serverP
     return false;
   }
   offset = static_cast<uint64_t>(existing.st_size);
-  auto state = std::make_shared<_hlvMsQuicRecvState>();
+  auto state = std::make_shared<RecvState>();
   state->fileMode = true;
   state->file = file;
   state->expectedOperation = HLV_MSQUIC_OP_DOWNLOAD;
@@ -327,8 +350,18 @@ bool hlvMsQuicClient::downloadFileOnce(uint32_t code, const std::string& serverP
     uint64_t windowStart = hlvTimeMs64();
     int64_t strikes = 0;
     std::unique_lock<std::mutex> lock(state->mutex);
+    std::vector<uint8_t> writing;
+    auto write = [&] {
+      if (_writePending(*state, lock, file, writing)) return true;
+      std::fprintf(stderr, "[client][strm %p] Short write to the download target\n",
+                   static_cast<void*>(stream));
+      state->error = true;
+      if (!state->handleGone) hlvQuicStreamShutdown(stream, HLV_QUIC_STREAM_SHUTDOWN_ABORT, 0);
+      return false;
+    };
     while (!state->done && !closed_) {
-      state->cv.wait_for(lock, step);
+      if (state->pending.empty()) state->cv.wait_for(lock, step);
+      if (!write()) break;
       if (state->done || closed_) break;
       uint64_t now = hlvTimeMs64();
       if (state->lastActivity != seen) {
@@ -344,9 +377,14 @@ bool hlvMsQuicClient::downloadFileOnce(uint32_t code, const std::string& serverP
         }
       }
     }
-    // The I/O thread writes under this lock: detach the file before closing.
+    // What arrived before the end still goes into the file (a resumed
+    // attempt keeps it); then the I/O thread lets go of the file and stops
+    // waiting for room.
+    write();
     state->file = nullptr;
-    ok = !closed_ && state->headerComplete && !state->error &&
+    state->cv.notify_all();
+    const bool flushed = std::fflush(file) == 0;
+    ok = flushed && !closed_ && state->headerComplete && !state->error &&
          (state->expectedPayload == 0 || state->bytesWritten == state->expectedPayload);
     if (bytesWritten) *bytesWritten = state->bytesWritten;
     if (writes) *writes = state->writes;

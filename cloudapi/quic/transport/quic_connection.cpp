@@ -262,7 +262,7 @@ void _fillSettings(HLV_QUIC_CONNECTION* connection, ngtcp2_settings* settings,
   ngtcp2_settings_default(settings);
   settings->initial_ts = _quicNow();
   settings->initial_rtt = std::max<uint64_t>(s.initialRttMs, 1) * NGTCP2_MILLISECONDS;
-  settings->cc_algo = NGTCP2_CC_ALGO_CUBIC;
+  settings->cc_algo = connection->endpoint->profile->congestionControl;
   settings->max_tx_udp_payload_size = s.maxUdpPayload;
   settings->no_tx_udp_payload_size_shaping = s.maxUdpPayload > NGTCP2_MAX_UDP_PAYLOAD_SIZE;
   settings->handshake_timeout = s.handshakeTimeoutMs ? s.handshakeTimeoutMs * NGTCP2_MILLISECONDS : UINT64_MAX;

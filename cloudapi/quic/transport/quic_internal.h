@@ -48,6 +48,7 @@ struct _QuicProfile {
   unsigned packetsPerWrite;    // written per turn before the socket is read again
   unsigned datagramsPerSend;   // most datagrams in one segmented send
   unsigned readRoundsPerTurn;  // receive batches per turn before the writers' turn
+  ngtcp2_cc_algo congestionControl;
 };
 const _QuicProfile& _quicProfile(HLV_QUIC_EXECUTION_PROFILE profile);
 

@@ -27,11 +27,14 @@ const char* hlvQuicStatusText(HLV_QUIC_STATUS status) {
 
 namespace {
 
-// Indexed by HLV_QUIC_EXECUTION_PROFILE.
+// Indexed by HLV_QUIC_EXECUTION_PROFILE. The throughput profile runs BBR v2:
+// this ngtcp2's CUBIC stops growing its window at about three times the
+// delivery rate times the smallest RTT ever seen, which starves a transfer
+// whenever the RTT runs above that minimum (a busy host, a queue on the way).
 constexpr _QuicProfile kProfiles[] = {
-    // buffers  offload  packets/write  datagrams/send  read rounds
-    {false, false, 64, 8, 2},    // LOW_LATENCY
-    {true, true, 512, 64, 8},    // MAX_THROUGHPUT
+    // buffers  offload  packets/write  datagrams/send  read rounds  congestion control
+    {false, false, 64, 8, 2, NGTCP2_CC_ALGO_CUBIC},   // LOW_LATENCY
+    {true, true, 512, 64, 8, NGTCP2_CC_ALGO_BBR2},    // MAX_THROUGHPUT
 };
 
 }  // namespace

@@ -95,12 +95,14 @@ const char* hlvQuicStatusText(HLV_QUIC_STATUS status);
 enum HLV_QUIC_EXECUTION_PROFILE {
   // The kernel's default socket buffers (a short queue) and small batches:
   // at most 64 packets written per turn, 8 datagrams per segmented send,
-  // 2 receive rounds per turn, datagrams handed over one by one.
+  // 2 receive rounds per turn, datagrams handed over one by one; CUBIC
+  // congestion control.
   HLV_QUIC_PROFILE_LOW_LATENCY = 0,
   // Socket buffers of HLV_QUIC_SETTINGS.udpBufferBytes and large batches: up
   // to 512 packets written per turn, 64 datagrams per segmented send, 8
   // receive rounds per turn, and datagrams of one sender coalesced by the
-  // kernel (UDP GRO) where it can. What the transfer clients use.
+  // kernel (UDP GRO) where it can; BBR v2 congestion control, whose window
+  // follows the measured bandwidth. What the transfer clients use.
   HLV_QUIC_PROFILE_MAX_THROUGHPUT = 1,
 };
 

@@ -1,6 +1,8 @@
 // Uploads, downloads with resume, file lists, folder downloads and the
 // download driver's progress against the QUIC test server.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -9,6 +11,7 @@
 
 #include "halvex/container/container.h"
 #include "tests/cloudapi/quic/client/quic_fixture.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -193,6 +196,33 @@ TEST_F(QuicTransferTest, StallingServerFailsAfterSilentWindows) {
 
   EXPECT_FALSE(client_->downloadFile(0, "stall", wide(local("gone.bin")), nullptr));
   EXPECT_FALSE(std::filesystem::exists(local("gone.bin")));
+}
+
+TEST_F(QuicTransferTest, DownloadThatCannotBeWrittenFails) {
+  // Writes past 1 MiB fail (EFBIG) while the limit holds: the attempt must
+  // see it although the bytes reach the file in large buffered writes.
+  ASSERT_TRUE(writeTestFile(local("source.bin"), pattern(3 << 20)));
+  server_->serveFile("big", {local("source.bin")});
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 1 << 20;
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  testing::internal::CaptureStderr();
+  uint64_t next = 0, written = 0, writes = 0;
+  bool ok = client_->downloadFileOnce(0, "big", wide(local("cut.bin")), 0, &next, &written, &writes);
+  std::string printed = testing::internal::GetCapturedStderr();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(ok);
+  EXPECT_NE(printed.find("Short write to the download target"), std::string::npos) << printed;
+  EXPECT_LE(written, 1u << 20);
+  EXPECT_FALSE(std::filesystem::exists(local("cut.bin")));
+  // The stream was given up, not the connection.
+  EXPECT_EVENTUALLY(client_->openStreamCount() == 0);
+  EXPECT_TRUE(client_->downloadFile(0, "big", wide(local("whole.bin")), nullptr));
+  EXPECT_TRUE(readTestFile(local("whole.bin")) == pattern(3 << 20));
 }
 
 TEST_F(QuicTransferTest, FilesAbove4GiBKeepTheir64BitSizes) {
