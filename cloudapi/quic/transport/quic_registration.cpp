@@ -1,7 +1,7 @@
 // Registrations, configurations and credentials of the QUIC transport.
 #include <cstring>
-#include <iterator>
 #include <ctime>
+#include <iterator>
 
 #include "cloudapi/quic/transport/quic_internal.h"
 #include "halvex/core/log.h"
