@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 build=build/fuzz
-targets=(container_stream container_list_file json registry_store message)
+targets=(container_stream container_list_file json registry_store message iff)
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -43,6 +43,10 @@ head -c 20 /dev/zero >>"$seeds/message/plain"
 printf 'payload bytes' >>"$seeds/message/plain"
 printf '\x03\x03\x02\x01\x00\x00\x00\x00ab\x02\x00\x00\x00\x00\x00\x00\x00\x02\x00\x00\x00\x00\x00\x00\x00' \
   >"$seeds/message/asio_text"
+# A 1 x 1 RGBA Maya IFF file with one plain tile.
+printf 'FOR4\x00\x00\x00\x44CIMGTBHD\x00\x00\x00\x18\x00\x00\x00\x01\x00\x00\x00\x01\x00\x01\x00\x01' >"$seeds/iff/one_tile"
+printf '\x00\x00\x00\x03\x00\x01\x00\x01\x00\x00\x00\x01FOR4\x00\x00\x00\x18TBMPRGBA\x00\x00\x00\x0c' >>"$seeds/iff/one_tile"
+printf '\x00\x00\x00\x00\x00\x00\x00\x00\xff\x10\x20\x30' >>"$seeds/iff/one_tile"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

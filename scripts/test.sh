@@ -7,7 +7,7 @@ bash scripts/setup.sh
 jobs="$(nproc)"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=ON >/dev/null
 cmake --build build/test -j "$jobs"
-# The decoders of outside bytes get a bounded fuzzing run first (five
+# The decoders of outside bytes get a bounded fuzzing run first (six
 # targets, 8 s each).
 bash scripts/fuzz.sh 8
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"

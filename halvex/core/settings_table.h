@@ -248,4 +248,9 @@
   X(UI_SPLASH_MS, "ui.splash_ms", "3000")                                       \
   X(UI_LOG_POLL_MS, "ui.log_poll_ms", "500")                                    \
   X(UI_LOG_LINES, "ui.log_lines", "1000")                                       \
+  /* Images: the largest pixel buffer an image file may ask for (bytes; a   */ \
+  /* bigger picture is refused as out of memory); the progressive render   */ \
+  /* preview's request interval (ms, scaled).                                */ \
+  X(UI_IMAGE_MAX_BYTES, "ui.image_max_bytes", "1073741824")                     \
+  X(UI_PROGRESSIVE_REFRESH_MS, "ui.progressive_refresh_ms", "15000")            \
   /* --- end ------------------------------------------------------------------ */

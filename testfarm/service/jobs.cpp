@@ -88,19 +88,33 @@ TestFarmReply sliceLog(TestFarmServiceState&, const TestFarmRequest& request) {
   return testFarmReplyRecord(answer);
 }
 
-TestFarmReply progressiveImage(TestFarmServiceState&, const TestFarmRequest& request) {
-  std::string name = TestFarmPayload(request).text(ZQV_REQUEST_TEXT) + ".png";
-  HLV_CONTAINER* answer = testFarmGeneralRecord();
-  hlvContainerSet(answer, ZQV_REQUEST_TEXT2, name.c_str());
-  hlvContainerBinarySet(answer, ZQV_REQUEST_TABLE, kPreviewBytes, sizeof kPreviewBytes - 1);
-  return testFarmReplyRecord(answer);
+// The picture scripted for the job, else the default one.
+TestFarmPicture pictureFor(const std::map<std::string, TestFarmPicture>& scripted, const std::string& job,
+                           const std::string& defaultName) {
+  auto found = scripted.find(job);
+  if (found != scripted.end()) return found->second;
+  return {defaultName, std::string(kPreviewBytes, sizeof kPreviewBytes - 1), 0};
 }
 
-TestFarmReply tileImage(TestFarmServiceState&, const TestFarmRequest&) {
+TestFarmReply pictureReply(const TestFarmPicture& picture, HLV_CONTAINER_OID nameOid,
+                           HLV_CONTAINER_OID bytesOid) {
   HLV_CONTAINER* answer = testFarmGeneralRecord();
-  hlvContainerBinarySet(answer, ZQV_REQUEST_IMAGE, kPreviewBytes, sizeof kPreviewBytes - 1);
-  hlvContainerSet(answer, ZQV_REQUEST_TEXT, ".png");
-  return testFarmReplyRecord(answer);
+  hlvContainerSet(answer, nameOid, picture.name.c_str());
+  hlvContainerBinarySet(answer, bytesOid, picture.bytes.data(), picture.bytes.size());
+  TestFarmReply reply = testFarmReplyRecord(answer);
+  reply.delayMs = picture.delayMs;
+  return reply;
+}
+
+TestFarmReply progressiveImage(TestFarmServiceState& state, const TestFarmRequest& request) {
+  std::string job = TestFarmPayload(request).text(ZQV_REQUEST_TEXT);
+  return pictureReply(pictureFor(state.progressiveImages, job, job + ".png"), ZQV_REQUEST_TEXT2,
+                      ZQV_REQUEST_TABLE);
+}
+
+TestFarmReply tileImage(TestFarmServiceState& state, const TestFarmRequest& request) {
+  std::string job = TestFarmPayload(request).text(ZQV_REQUEST_JOB_ID);
+  return pictureReply(pictureFor(state.tilePreviews, job, ".png"), ZQV_REQUEST_TEXT, ZQV_REQUEST_IMAGE);
 }
 
 TestFarmReply smallPreview(TestFarmServiceState&, const TestFarmRequest&) {

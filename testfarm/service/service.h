@@ -51,6 +51,13 @@ struct TestFarmOperation {
   bool cancelled = false;  // the client gave it up
 };
 
+// A picture the farm answers for a job's progressive image or tile preview.
+struct TestFarmPicture {
+  std::string name;      // 322: the file name; 324: the file-name suffix
+  std::string bytes;     // the image file's bytes
+  uint32_t delayMs = 0;  // pause before answering
+};
+
 struct TestFarmServiceState {
   // The demo studio every farm starts with.
   std::string cid = "studio-1";
@@ -90,6 +97,9 @@ struct TestFarmServiceState {
   std::map<std::string, uint32_t> heartbeats;
   std::map<std::string, uint32_t> heartbeatFlags;
   std::set<std::string> heartbeatSilent;
+  // By the job key 322 sends (0x70024) / the job id 324 sends (0x70004); a
+  // job without one gets "<key>.png" / ".png" and bytes that are no picture.
+  std::map<std::string, TestFarmPicture> progressiveImages, tilePreviews;
 };
 
 using TestFarmServiceHandler =
