@@ -13,6 +13,18 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libqoffscreen.so\n";
 }
 
+// Qt 5 is not built with ThreadSanitizer, which therefore cannot see Qt's
+// own locking (its event queue, QThread's start and end). Named here are
+// accesses made inside Qt and Qt's wait conditions; a stack that merely
+// passes through Qt (a slot, a worker's run) is still checked, and our code
+// hands data between threads through locks the sanitizer sees.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race_top:libQt5Core.so\n"
+         "race_top:libQt5Gui.so\n"
+         "race_top:libQt5Widgets.so\n"
+         "race:QWaitCondition\n";
+}
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);

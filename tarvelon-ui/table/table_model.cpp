@@ -1,0 +1,280 @@
+// CTableViewModel: the class frame, columns, view set-up and cells.
+#include "tarvelon-ui/table/table_model.h"
+
+#include <QLinearGradient>
+#include <QTableView>
+#include <QTimer>
+
+#include "halvex/container/container_list.h"
+#include "tarvelon-ui/common/text_helpers.h"
+#include "tarvelon-ui/table/sort_proxy.h"
+
+namespace {
+
+constexpr int kAlignLeft = Qt::AlignLeft | Qt::AlignVCenter;        // 129
+constexpr int kAlignCenter = Qt::AlignHCenter | Qt::AlignVCenter;   // 132
+constexpr int kAlignRight = Qt::AlignRight | Qt::AlignVCenter;      // 130
+const QColor kDefaultGradientStart(0, 50, 0);
+const QColor kDefaultGradientEnd(0, 220, 0);
+
+int alignmentOf(uint32_t flags) {
+  if (flags & VIEW_COLUMN_ALIGN_LEFT) return kAlignLeft;
+  if (flags & VIEW_COLUMN_ALIGN_CENTER) return kAlignCenter;
+  if (flags & VIEW_COLUMN_ALIGN_RIGHT) return kAlignRight;
+  return kAlignCenter;
+}
+
+bool isIntegerKeyType(uint32_t type) {
+  return type == HLV_TYPE_INT32 || type == HLV_TYPE_UINT32 || type == HLV_TYPE_UINT64;
+}
+
+}  // namespace
+
+CTableViewModel::CTableViewModel(QObject* parent)
+    : QAbstractTableModel(parent),
+      mergeWorker_(mergeResults_),
+      widgetWorker_(cellRequests_),
+      filterWorker_(filterResults_) {
+  connect(&mergeWorker_, &UpdateModelThread::UpdateCompleteSignal, this, &CTableViewModel::DrainMergeResults);
+  connect(&widgetWorker_, &UpdateViewWidgetThread::UpdateViewWidgetSignal, this,
+          &CTableViewModel::DrainCellRequests);
+  connect(&filterWorker_, &FilterModelThread::FilterModelSignal, this, &CTableViewModel::DrainFilterResults);
+  widgetWorker_.start();
+  filterWorker_.start();
+  freeWorker_.start();
+}
+
+CTableViewModel::~CTableViewModel() {
+  widgetWorker_.Stop();
+  filterWorker_.Stop();
+  freeWorker_.Stop();
+  mergeWorker_.Join();
+  mergeResults_.takeAll();  // frees what no slot applied
+  delete proxy_;            // the view lets go of it
+  qDeleteAll(columns_);
+  for (HLV_CONTAINER* row : rows_) hlvContainerFree(row);
+  for (auto& [key, term] : filterTerms_) delete term;
+}
+
+// ---------------------------------------------------------------------------
+// Columns
+
+CViewColumn* CTableViewModel::findColumn(HLV_CONTAINER_OID key) const {
+  for (CViewColumn* column : columns_)
+    if (column->key == key) return column;
+  return nullptr;
+}
+
+CViewColumn* CTableViewModel::AddColumn(HLV_CONTAINER_OID key, const QString& title,
+                                        const QString& description, unsigned flags) {
+  auto* column = new CViewColumn;
+  column->title = title;
+  column->description = description;
+  column->key = key;
+  column->flags = flags;
+  if (isIntegerKeyType(hlvContainerOidType(key))) column->flags |= VIEW_COLUMN_INTEGER_KEY;
+  column->hidden = (flags & VIEW_COLUMN_SHOWN) ? 0 : 1;
+  column->widget = (flags & VIEW_COLUMN_WIDGET_FLAGS) ? 1 : 0;
+  columns_.append(column);
+  return column;
+}
+
+void CTableViewModel::SetColumnVisible(HLV_CONTAINER_OID key, bool visible) {
+  CViewColumn* column = findColumn(key);
+  if (!column || (column->flags & VIEW_COLUMN_FIXED) || !view_) return;
+  column->hidden = visible ? 0 : 1;
+  view_->setColumnHidden(columns_.indexOf(column), !visible);
+}
+
+void CTableViewModel::SetColumnResizeMode(HLV_CONTAINER_OID key, QHeaderView::ResizeMode mode) {
+  CViewColumn* column = findColumn(key);
+  if (column && view_) view_->horizontalHeader()->setSectionResizeMode(columns_.indexOf(column), mode);
+}
+
+void CTableViewModel::SetColumnStyleSheet(HLV_CONTAINER_OID key, const QString& styleSheet) {
+  if (findColumn(key)) styleSheets_.insert(key, styleSheet);
+}
+
+void CTableViewModel::SetColumnColors(HLV_CONTAINER_OID key, const QColor& start, const QColor& end) {
+  CViewColumn* column = findColumn(key);
+  if (!column) return;
+  column->gradientStart = start;
+  column->gradientEnd = end;
+  column->colorsSet = 1;
+}
+
+void CTableViewModel::SortByKey(HLV_CONTAINER_OID key, Qt::SortOrder order) {
+  CViewColumn* column = findColumn(key);
+  if (column && view_) view_->sortByColumn(columns_.indexOf(column), order);
+}
+
+void CTableViewModel::SetSingleSelection() {
+  if (view_) view_->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void CTableViewModel::SetNewerKey(HLV_CONTAINER_OID key) { newerKey_ = key; }
+
+QString CTableViewModel::FormatGrouped(uint64_t value) { return uiFormatGrouped64(value); }
+
+QBrush CTableViewModel::RowGradientBrush(QTableView* view, int row, const QColor& top,
+                                         const QColor& bottom) {
+  QLinearGradient gradient(0, 0, 0, view ? view->rowHeight(row) : 0);
+  gradient.setColorAt(0, top);
+  gradient.setColorAt(1, bottom);
+  return QBrush(gradient);
+}
+
+void CTableViewModel::ResizeContents() {
+  if (!view_) return;
+  view_->resizeColumnsToContents();
+  view_->resizeRowsToContents();
+}
+
+// ---------------------------------------------------------------------------
+// View set-up
+
+void CTableViewModel::SetupView(HLV_CONTAINER_OID uniqueKey, QTableView* view,
+                                ViewDisplayCallback callback, void* user) {
+  view_ = view;
+  displayCallback_ = callback;
+  uniqueKey_ = uniqueKey;
+  callbackUser_ = user;
+  newerKey_ = 0;
+  if (!view_) return;
+
+  delete proxy_;
+  proxy_ = new MyQSortFilterProxyModel(this);
+  proxy_->setSourceModel(this);
+  proxy_->setDynamicSortFilter(true);
+  view_->setModel(proxy_);
+
+  view_->verticalHeader()->hide();
+  // Rows are born at the row height, so that data() seldom has to resize one.
+  view_->verticalHeader()->setMinimumSectionSize(rowHeight_);
+  view_->verticalHeader()->setDefaultSectionSize(rowHeight_);
+  view_->setAlternatingRowColors(true);
+  view_->setShowGrid(true);
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->horizontalHeader()->setSectionsMovable(true);
+  view_->setSortingEnabled(true);
+  view_->resizeColumnsToContents();
+  view_->resizeRowsToContents();
+  view_->horizontalHeader()->setStretchLastSection(true);
+  // Once more when the event loop next runs, after the window took its size.
+  QTimer::singleShot(0, view_, [view = view_] {
+    view->horizontalHeader()->setStretchLastSection(false);
+    view->horizontalHeader()->setStretchLastSection(true);
+  });
+  view_->horizontalHeader()->setHighlightSections(true);
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+
+  view_->sortByColumn(0, Qt::AscendingOrder);
+}
+
+// ---------------------------------------------------------------------------
+// Cells
+
+int CTableViewModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int CTableViewModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : columns_.size();
+}
+
+void CTableViewModel::keepRowHeight(int row) const {
+  if (view_ && view_->rowHeight(row) != rowHeight_) view_->setRowHeight(row, rowHeight_);
+}
+
+QVariant CTableViewModel::callbackValue(HLV_CONTAINER* row, CViewColumn* column, const QModelIndex& index,
+                                        int role) const {
+  if (!displayCallback_) return QVariant();
+  return displayCallback_(view_, row, column, index, role, callbackUser_);
+}
+
+QVariant CTableViewModel::displayText(HLV_CONTAINER* row, CViewColumn* column, const QModelIndex& index) const {
+  if (column->flags & VIEW_COLUMN_CALLBACK_TEXT) return callbackValue(row, column, index, Qt::DisplayRole);
+  if (column->widget) return QVariant();
+  switch (hlvContainerOidType(column->key)) {
+    case HLV_TYPE_STRING: {
+      const char* text = hlvContainerInternalGetStr(row, column->key);
+      return (text && *text) ? QString::fromUtf8(text) : QStringLiteral("-");
+    }
+    case HLV_TYPE_INT32:
+      return QString::number(static_cast<int32_t>(hlvContainerInternalGetUint(row, column->key)));
+    case HLV_TYPE_UINT32:
+      return uiFormatGrouped(hlvContainerInternalGetUint(row, column->key));
+    case HLV_TYPE_UINT64:
+      return uiFormatGrouped64(hlvContainerGetUint64(row, column->key));
+    case HLV_TYPE_DOUBLE:
+      return QString::number(hlvContainerGetDouble(row, column->key), 'f', 3);
+    default:
+      return QVariant();
+  }
+}
+
+QVariant CTableViewModel::sortValue(HLV_CONTAINER* row, const CViewColumn* column) const {
+  switch (hlvContainerOidType(column->key)) {
+    case HLV_TYPE_INT32:
+      return static_cast<int>(static_cast<int32_t>(hlvContainerInternalGetUint(row, column->key)));
+    case HLV_TYPE_UINT32:
+      return static_cast<unsigned>(hlvContainerInternalGetUint(row, column->key));
+    case HLV_TYPE_UINT64:
+      return static_cast<qulonglong>(hlvContainerGetUint64(row, column->key));
+    case HLV_TYPE_DOUBLE:
+      return hlvContainerGetDouble(row, column->key);
+    default:
+      return QVariant();
+  }
+}
+
+QVariant CTableViewModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.column() < 0) return QVariant();
+  if (static_cast<size_t>(index.row()) >= rows_.size() || index.column() >= columns_.size()) return QVariant();
+  CViewColumn* column = columns_[index.column()];
+  HLV_CONTAINER* row = rows_[index.row()];
+  if (!column || !row) return QVariant();
+  keepRowHeight(index.row());
+  if (role == Qt::DisplayRole && column->widget)
+    widgetWorker_.PostCell(index.row(), index.column());
+
+  switch (role) {
+    case Qt::DisplayRole:
+      return displayText(row, column, index);
+    case Qt::TextAlignmentRole:
+      return alignmentOf(column->flags);
+    case kSortValueRole:
+      return sortValue(row, column);
+    case kGradientStartRole:
+      return column->colorsSet ? column->gradientStart : kDefaultGradientStart;
+    case kGradientEndRole:
+      return column->colorsSet ? column->gradientEnd : kDefaultGradientEnd;
+    default:
+      return callbackValue(row, column, index, role);
+  }
+}
+
+bool CTableViewModel::setData(const QModelIndex&, const QVariant&, int) { return true; }
+
+QVariant CTableViewModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size()) return QVariant();
+  if (role == Qt::DisplayRole) return columns_[section]->title;
+  if (role == Qt::ToolTipRole) return columns_[section]->description;
+  return QVariant();
+}
+
+Qt::ItemFlags CTableViewModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::ItemIsDropEnabled;
+  return QAbstractTableModel::flags(index);
+}
+
+void CTableViewModel::UpdateViewWidgetSlot(int row, int column) {
+  // The cell delegates open their persistent editors here; until a column
+  // has one, a displayed widget cell needs nothing more.
+  Q_UNUSED(row);
+  Q_UNUSED(column);
+}
+
+void CTableViewModel::DrainCellRequests() {
+  for (const ViewCellRequest& cell : cellRequests_.takeAll()) UpdateViewWidgetSlot(cell.row, cell.column);
+}

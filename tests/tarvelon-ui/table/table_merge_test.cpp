@@ -1,0 +1,382 @@
+// The container table's list merges, their workers and the filters.
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "tests/support/qt/qt_messages.h"
+#include "tests/support/qt/qt_wait.h"
+#include "tests/support/qt/screenshot.h"
+#include "tests/tarvelon-ui/table/table_fixture.h"
+
+namespace {
+
+enum class Merge { Synchronous, Threaded };
+
+class TableMerge : public TableFixture, public ::testing::WithParamInterface<Merge> {
+ protected:
+  // Runs the merge the test is for, as an owner does, until it is applied.
+  void merge(HLV_LIST* list) {
+    if (GetParam() == Merge::Synchronous) {
+      model_->UpdateContainerList(list);
+      hlvContainerListDestroy(list);
+      return;
+    }
+    QSignalSpy done(model_.get(), &CTableViewModel::UpdateCompletePatentSignal);
+    model_->UpdateContainerListThread(list);
+    ASSERT_EVENTUALLY_QT(done.count() == 1);
+  }
+};
+
+std::string numbered(const char* prefix, int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s-%05d", prefix, i);
+  return name;
+}
+
+constexpr int kRows = 10000;
+
+}  // namespace
+
+// 10,000 rows re-merged with 1,000 changed, 1,000 gone and 1,000 new. (No
+// model tester here: it walks all 50,000 cells after each of the 1,000
+// removals; the smaller merges below run under it.)
+TEST_P(TableMerge, LargeListKeepsRowsPointersAndSelection) {
+  addStandardColumns();
+  attach(kName, nullptr, nullptr, false);
+  std::vector<HLV_CONTAINER*> first;
+  for (int i = 0; i < kRows; ++i) first.push_back(makeRecord(numbered("job", i), i));
+  model_->_addContainerList(makeList(first));
+  ASSERT_EQ(model_->rowCount(), kRows);
+  std::vector<HLV_CONTAINER*> rows(first);
+  selectSourceRows({rows[5], rows[8], rows[13]});  // changed, unchanged, gone
+
+  size_t live = liveContainers();
+  std::vector<HLV_CONTAINER*> incoming;
+  std::vector<std::string> expected;  // source order afterwards
+  std::vector<std::string> fresh;
+  for (int i = 0; i < kRows; ++i) {
+    switch (i % 10) {
+      case 3:  // gone; a new record takes its place in the list (names descending)
+        fresh.push_back(numbered("new", kRows - i));
+        incoming.push_back(makeRecord(fresh.back(), 7));
+        break;
+      case 5:
+        incoming.push_back(makeRecord(numbered("job", i), i + 100000));
+        expected.push_back(numbered("job", i));
+        break;
+      default:
+        incoming.push_back(makeRecord(numbered("job", i), i));
+        expected.push_back(numbered("job", i));
+    }
+  }
+  incoming.push_back(makeRecord(numbered("job", 0), 1));  // two duplicates of the first record
+  incoming.push_back(makeRecord(numbered("job", 0), 2));
+  expected.insert(expected.end(), fresh.begin(), fresh.end());
+
+  QtMessageCapture messages;
+  ASSERT_NO_FATAL_FAILURE(merge(makeList(incoming)));
+
+  ASSERT_EQ(model_->rowCount(), kRows);
+  QStringList names = sourceTexts(0);
+  for (int row = 0; row < kRows; ++row) ASSERT_EQ(names[row].toStdString(), expected[row]) << row;
+  for (int i = 0, row = 0; i < kRows; ++i) {
+    if (i % 10 == 3) continue;
+    ASSERT_EQ(model_->GetRowContainer(row), rows[i]) << "row " << i << " kept its container";
+    uint32_t frames = hlvContainerInternalGetUint(rows[i], kFrames);
+    ASSERT_EQ(frames, static_cast<uint32_t>(i % 10 == 5 ? i + 100000 : i)) << i;
+    ++row;
+  }
+  EXPECT_EQ(hlvContainerInternalGetUint(model_->GetRowContainer(kRows - 1), kFrames), 7u);
+  EXPECT_EVENTUALLY_QT(liveContainers() == live) << "matched, duplicate and gone containers are freed";
+  QList<HLV_CONTAINER*> selected = model_->GetSelectedContainers();
+  EXPECT_EQ(std::set<HLV_CONTAINER*>(selected.begin(), selected.end()),
+            (std::set<HLV_CONTAINER*>{rows[5], rows[8]}));
+  EXPECT_TRUE(messages.messages(QtDebugMsg).contains("Duplicate List Items: 2"));
+  EXPECT_EQ(viewTexts(0).first(), "job-00000");
+  showView();
+  saveScreenshot(view_.get());
+}
+
+// An owner's slot that looks up the selection while the merge removes the
+// selected row, and asks for another merge meanwhile.
+TEST_P(TableMerge, SlotsRunDuringTheMergeWithoutHanging) {
+  addStandardColumns();
+  attach();
+  fill({"a", "b", "c"});
+  selectSourceRows({model_->FindContainerStr(kName, "b")});
+  int calls = 0;
+  HLV_CONTAINER* seen = model_->GetSelectedContainer();
+  ASSERT_NE(seen, nullptr);
+  QObject::connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, [&] {
+    ++calls;
+    seen = model_->GetSelectedContainer();
+  });
+  HLV_LIST* nested = makeList({makeRecord("z")});
+  QObject::connect(model_.get(), &QAbstractItemModel::rowsRemoved, [&] { model_->UpdateContainerList(nested); });
+
+  ASSERT_NO_FATAL_FAILURE(merge(makeList({makeRecord("c", 3), makeRecord("a", 1), makeRecord("d", 4)})));
+  EXPECT_GE(calls, 1);
+  EXPECT_EQ(seen, nullptr);
+  EXPECT_EQ(sourceTexts(), QStringList({"a", "c", "d"}));
+  EXPECT_EQ(hlvListCount(nested), 1u) << "the merge asked for inside the merge was skipped";
+  hlvContainerListDestroy(nested);
+}
+
+// Gone rows in runs of neighbours and alone, at both ends, under the model
+// testers; new records after them in list order.
+TEST_P(TableMerge, GoneRowsLeaveInRunsAndNewOnesFollow) {
+  addStandardColumns();
+  attach();
+  QStringList names;
+  for (int i = 0; i < 20; ++i) names << QString::fromStdString(numbered("job", i));
+  fill(names);
+  const std::set<int> gone = {0, 1, 2, 7, 9, 10, 19};
+  std::vector<HLV_CONTAINER*> incoming;
+  QStringList expected;
+  for (int i = 0; i < 20; ++i) {
+    if (gone.count(i)) continue;
+    incoming.push_back(makeRecord(numbered("job", i), i));
+    expected << names[i];
+  }
+  for (const char* fresh : {"zeta", "alpha", "mu"}) {
+    incoming.insert(incoming.begin() + 3, makeRecord(fresh));
+  }
+  expected << "mu" << "alpha" << "zeta";
+  QSignalSpy removed(model_.get(), &QAbstractItemModel::rowsRemoved);
+  ASSERT_NO_FATAL_FAILURE(merge(makeList(incoming)));
+  EXPECT_EQ(sourceTexts(), expected);
+  EXPECT_EQ(removed.count(), 4) << "one removal per run of neighbouring rows";
+  EXPECT_EQ(hlvContainerInternalGetUint(model_->FindContainerStr(kName, "job-00011"), kFrames), 11u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, TableMerge, ::testing::Values(Merge::Synchronous, Merge::Threaded),
+                         [](const ::testing::TestParamInfo<Merge>& info) {
+                           return info.param == Merge::Synchronous ? "Synchronous" : "Threaded";
+                         });
+
+using TableMergeCases = TableFixture;
+
+TEST_F(TableMergeCases, SynchronousMergeVersionsEmptiesAndLeavesTheList) {
+  addStandardColumns();
+  // Without a view the list is left as it is.
+  HLV_LIST* list = makeList({makeRecord("a")});
+  model_->UpdateContainerList(list);
+  EXPECT_EQ(hlvListCount(list), 1u);
+  EXPECT_EQ(model_->rowCount(), 0);
+  hlvContainerListDestroy(list);
+
+  attach();
+  model_->SetNewerKey(kVersion);
+  HLV_CONTAINER* a = makeRecord("a", 1);
+  HLV_CONTAINER* b = makeRecord("b", 1);
+  hlvContainerSetUint64(a, kVersion, 5);
+  hlvContainerSetUint64(b, kVersion, 5);
+  model_->_addContainerList(makeList({a, b}));
+
+  HLV_CONTAINER* sameVersion = makeRecord("a", 2);
+  HLV_CONTAINER* newer = makeRecord("b", 3);
+  hlvContainerSetUint64(sameVersion, kVersion, 5);
+  hlvContainerSetUint64(newer, kVersion, 6);
+  size_t live = liveContainers();
+  list = makeList({sameVersion, newer});
+  model_->UpdateContainerList(list);
+  EXPECT_EQ(hlvListCount(list), 0u) << "the merge took every container it matched";
+  hlvContainerListDestroy(list);
+  EXPECT_EQ(liveContainers(), live - 2);
+  EXPECT_EQ(model_->GetRowContainer(0), a);
+  EXPECT_EQ(hlvContainerInternalGetUint(a, kFrames), 1u) << "an equal version leaves the row";
+  EXPECT_EQ(hlvContainerInternalGetUint(b, kFrames), 3u) << "a greater one updates it in place";
+  EXPECT_EQ(hlvContainerGetUint64(b, kVersion), 6u);
+
+  model_->SetNewerKey(0);
+  HLV_CONTAINER* older = makeRecord("b", 4);
+  model_->UpdateContainerList(list = makeList({older, makeRecord("a", 1)}));
+  hlvContainerListDestroy(list);
+  EXPECT_EQ(hlvContainerInternalGetUint(b, kFrames), 4u);
+
+  list = makeList({});
+  model_->UpdateContainerList(list);
+  EXPECT_EQ(model_->rowCount(), 0) << "an empty list empties the model";
+  hlvContainerListDestroy(list);
+  fill({"x"});
+  model_->UpdateContainerList(nullptr);
+  EXPECT_EQ(model_->rowCount(), 0);
+}
+
+TEST_F(TableMergeCases, ThreadedRequestsWithoutViewOrWhileOneIsPendingFreeTheList) {
+  addStandardColumns();
+  size_t live = liveContainers();
+  model_->UpdateContainerListThread(makeList({makeRecord("a"), makeRecord("b")}));
+  ASSERT_EVENTUALLY(liveContainers() == live);
+  EXPECT_EQ(model_->rowCount(), 0);
+
+  attach();
+  fill({"a", "b"});
+  QSignalSpy done(model_.get(), &CTableViewModel::UpdateCompletePatentSignal);
+  model_->UpdateContainerListThread(makeList({makeRecord("a"), makeRecord("c")}));
+  live = liveContainers();
+  // The first merge's results are not applied before the event loop runs:
+  // a request now would work on rows about to change, so it is dropped.
+  model_->UpdateContainerListThread(makeList({makeRecord("x"), makeRecord("y"), makeRecord("z")}));
+  ASSERT_EVENTUALLY_QT(done.count() == 1);
+  EXPECT_EQ(sourceTexts(), QStringList({"a", "c"}));
+  ASSERT_EVENTUALLY_QT(liveContainers() == live - 2) << "b and the incoming a freed; x, y, z dropped";
+
+  // Every record matches: nothing is inserted and the emptied list goes.
+  QSignalSpy inserted(model_.get(), &QAbstractItemModel::rowsInserted);
+  live = liveContainers();
+  model_->UpdateContainerListThread(makeList({makeRecord("c", 9), makeRecord("a", 8)}));
+  ASSERT_EVENTUALLY_QT(done.count() == 2);
+  EXPECT_EQ(inserted.count(), 0);
+  EXPECT_EVENTUALLY_QT(liveContainers() == live);
+  EXPECT_EQ(hlvContainerInternalGetUint(model_->FindContainerStr(kName, "c"), kFrames), 9u);
+}
+
+TEST_F(TableMergeCases, AppliedResultsSkipRowsThatWentMeanwhile) {
+  addStandardColumns();
+  attach();
+  fill({"a", "b", "c"});
+  QSignalSpy done(model_.get(), &CTableViewModel::UpdateCompletePatentSignal);
+  model_->UpdateContainerListThread(makeList({makeRecord("a", 1), makeRecord("b", 2), makeRecord("d", 4)}));
+  // The owner changes the rows before the results arrive.
+  model_->RemoveContainer(model_->FindContainerStr(kName, "b"));
+  model_->RemoveContainer(model_->FindContainerStr(kName, "c"));
+  model_->AddContainer(makeRecord("d", 40));
+  size_t live = liveContainers();
+  ASSERT_EVENTUALLY_QT(done.count() == 1);
+  EXPECT_EQ(sourceTexts(), QStringList({"a", "d"}));
+  EXPECT_EQ(hlvContainerInternalGetUint(model_->FindContainerStr(kName, "a"), kFrames), 1u);
+  EXPECT_EQ(hlvContainerInternalGetUint(model_->FindContainerStr(kName, "d"), kFrames), 40u)
+      << "a row added meanwhile keeps its value";
+  EXPECT_EVENTUALLY_QT(liveContainers() == live - 3) << "the results' a, b and d are freed";
+}
+
+TEST_F(TableMergeCases, DestroyingTheModelFreesRowsAndPendingResults) {
+  size_t live = liveContainers();
+  {
+    CTableViewModel model;
+    QTableView view;
+    model.AddColumn(kName, "Name", "", 0);
+    model.SetupView(kName, &view, nullptr, nullptr);
+    std::vector<HLV_CONTAINER*> records;
+    for (int i = 0; i < 100; ++i) records.push_back(makeRecord(numbered("job", i)));
+    model._addContainerList(makeList(records));
+    records.clear();
+    for (int i = 50; i < 150; ++i) records.push_back(makeRecord(numbered("job", i)));
+    model.UpdateContainerListThread(makeList(records));
+  }
+  EXPECT_EQ(liveContainers(), live);
+}
+
+TEST_F(TableMergeCases, DisplayFilterShowsMatchingTextsOnly) {
+  addStandardColumns();
+  attach();
+  fill({"Alpha", "alpha two", "Beta", "gamma alpha"});
+  model_->SetDisplayFilter(kName, "alpha");
+  EXPECT_EQ(shownNames(), QStringList({"alpha two", "gamma alpha"})) << "case-sensitive";
+  showView();
+  saveScreenshot(view_.get());
+  fill({"later"});
+  EXPECT_EQ(shownNames(), QStringList({"alpha two", "gamma alpha", "later"})) << "rows appended later show";
+  model_->SetDisplayFilter(kFrames, "1");
+  EXPECT_EQ(shownNames(), QStringList({"alpha two", "gamma alpha", "later"})) << "a numeric key changes nothing";
+  model_->SetDisplayFilter(kName, "");
+  EXPECT_EQ(shownNames().size(), 5);
+  model_->SetDisplayFilter(kName, "Beta");
+  EXPECT_EQ(shownNames(), QStringList({"Beta"}));
+  model_->SetDisplayFilterClear();
+  EXPECT_EQ(shownNames().size(), 5);
+}
+
+TEST_F(TableMergeCases, FilterTermsHideRowsThroughTheFilterWorker) {
+  addStandardColumns();
+  attach();
+  model_->_addContainerList(
+      makeList({makeRecord("Render A", 1), makeRecord("render b", 2), makeRecord("Other", 1)}));
+  model_->SetFilterTerm(kName, "RENDER", true);
+  ASSERT_EVENTUALLY_QT(shownNames() == QStringList({"Render A", "render b"}));
+  model_->SetFilterTerm(kFrames, 1u, true);
+  ASSERT_EVENTUALLY_QT(shownNames() == QStringList({"Render A"}));
+  model_->SetFilterTerm(kName, "RENDER", false);
+  model_->SetFilterTerm(kFrames, 1u, false);
+  ASSERT_EVENTUALLY_QT(shownNames().size() == 3) << "no enabled term shows every row";
+}
+
+namespace {
+
+// Decides terms on the Id object itself: matched when the value is odd.
+bool oddIdCallback(bool* matched, HLV_CONTAINER* row, HLV_CONTAINER_OID key, QVariant, void* user) {
+  ++*static_cast<int*>(user);
+  if (key != kId) return false;
+  *matched = hlvContainerInternalGetUint(row, kId) % 2 == 1;
+  return true;
+}
+
+}  // namespace
+
+TEST(ViewFilter, TermsCompareByTheKeyType) {
+  HLV_CONTAINER* row = makeRecord("Render Farm", 42, 7);
+  hlvContainerSet(row, kDelta, -3);
+  hlvContainerSetUint64(row, kBytes, 1ull << 40);
+  hlvContainerSetDouble(row, kProgress, 0.5);
+  struct Case {
+    CViewFilterTerm term;
+    bool shown;
+  };
+  const Case cases[] = {
+      {{kName, "FARM", true}, true},
+      {{kName, "farms", true}, false},
+      {{kName, "farms", false}, true},  // disabled
+      {{kFrames, 42u, true}, true},
+      {{kFrames, 41u, true}, false},
+      {{kDelta, -3, true}, true},
+      {{kBytes, qulonglong(1ull << 40), true}, true},
+      {{kBytes, 1, true}, false},
+      {{kProgress, 0.5, true}, true},
+      {{kBlob, "", true}, false},  // a binary object never matches
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(viewFilterRowShown(row, {c.term}, nullptr, nullptr), c.shown) << std::hex << c.term.key;
+  EXPECT_TRUE(viewFilterRowShown(row, {}, nullptr, nullptr));
+  EXPECT_FALSE(viewFilterRowShown(row, {{kName, "farm", true}, {kFrames, 1u, true}}, nullptr, nullptr))
+      << "every enabled term must match";
+
+  int asked = 0;
+  EXPECT_TRUE(viewFilterRowShown(row, {{kId, 0, true}, {kName, "render", true}}, oddIdCallback, &asked));
+  EXPECT_EQ(asked, 2) << "the callback is asked for each enabled term";
+  hlvContainerSet(row, kId, 8);
+  EXPECT_FALSE(viewFilterRowShown(row, {{kId, 8, true}}, oddIdCallback, &asked)) << "the callback's decision holds";
+  hlvContainerFree(row);
+}
+
+TEST(TableWorkers, QueuesTakeWorkPostedBeforeTheThreadStarts) {
+  CWorkerResults<ViewCellRequest> cells;
+  UpdateViewWidgetThread widgets(cells);
+  std::atomic<int> wakes{0};
+  QObject::connect(&widgets, &UpdateViewWidgetThread::UpdateViewWidgetSignal, [&] { ++wakes; });  // direct
+  widgets.PostCell(1, 2);
+  widgets.PostCell(3, 4);
+  widgets.start();
+  std::vector<ViewCellRequest> got;
+  ASSERT_EVENTUALLY([&] {
+    for (const ViewCellRequest& cell : cells.takeAll()) got.push_back(cell);
+    return got.size() == 2;
+  }());
+  EXPECT_EQ(got[0].row, 1);
+  EXPECT_EQ(got[0].column, 2);
+  EXPECT_EQ(got[1].row, 3);
+  EXPECT_EQ(got[1].column, 4);
+  EXPECT_GE(wakes.load(), 1);
+
+  size_t live = liveContainers();
+  {
+    UpdateModelFreeThread freer;
+    freer.PostList(makeList({makeRecord("early")}));
+    freer.start();
+    for (int i = 0; i < 20; ++i) freer.PostList(makeList({makeRecord("a"), makeRecord("b")}));
+  }  // the stop destroys whatever was queued before it
+  EXPECT_EQ(liveContainers(), live);
+}
