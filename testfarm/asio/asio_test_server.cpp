@@ -17,6 +17,7 @@
 #include "halvex/core/store.h"
 #include "halvex/util/paths/paths.h"
 #include "halvex/util/text/strings.h"
+#include "tests/support/wait.h"
 
 using Message = zqv::net::message<unsigned int>;
 using Stream = asio::ssl::stream<asio::ip::tcp::socket>;
@@ -718,10 +719,5 @@ AsioTestStats AsioTestServer::stats() {
 
 bool AsioTestServer::waitFor(const std::function<bool(const AsioTestStats&)>& condition,
                              std::chrono::milliseconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (condition(stats())) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  return waitUntil([&] { return condition(stats()); }, limit);
 }

@@ -13,6 +13,7 @@
 #include "ppi/benchmark/ppi_benchmark.h"
 #include "ppi/benchmark/whetstone.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST_F(PpiRun, CallDuringARunReturnsZeroAtOnce) {
   log_.hold = true;
   std::atomic<uint32_t> first{0};
   std::thread runner([&] { first = ppiGenerate(0); });
-  while (log_.count() == 0) std::this_thread::yield();
+  EXPECT_EVENTUALLY(log_.count() > 0);
   // The first run cannot end while its thread is held here.
   EXPECT_EQ(ppiGenerate(0), 0u);
   EXPECT_EQ(ppiGenerate(1), 0u);
@@ -198,14 +199,10 @@ TEST_F(PpiRun, CallersStartingTogetherGetOneRun) {
         returned++;
       });
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto settled = [&] {
+    waitUntil([&] {
       size_t runs = log_.count();
       return runs >= 2 || (runs == 1 && returned.load() >= kCallers - 1);
-    };
-    while (!settled() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::yield();
-    }
+    });
     size_t runs = log_.count();
     log_.hold = false;
     if (runs != 1) {

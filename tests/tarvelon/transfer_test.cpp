@@ -14,6 +14,7 @@
 #include "tarvelon/ssl/ssl.h"
 #include "tarvelon/transfer/transfer.h"
 #include "tarvelon/transfer/udm_packet.h"
+#include "tests/support/wait.h"
 #include "tests/tarvelon/transport_fixture.h"
 
 namespace {
@@ -21,6 +22,25 @@ namespace {
 struct Record {
   HLV_CONTAINER* c = tarvelonContainerUdmTransfer();
   ~Record() { hlvContainerFree(c); }
+};
+
+uint32_t errorCount(const Record& record) {
+  return hlvContainerInternalGetUint(record.c, UDM_TRANSFER_ERROR_COUNT);
+}
+
+// A stale watch on a handle of its own. Every round looks at all entries, so
+// once the sentinel has fired, one whole round has passed over the others
+// since it went stale.
+struct Sentinel {
+  CLOUD_TRANSFER* transfer;
+  Record record;
+  explicit Sentinel(const TestFarmTlsServer& farm) : transfer(zqvCloudTransferOpen(farm.host(), farm.port())) {
+    EXPECT_NE(nullptr, transfer);
+    zqvCloudTransferWatchAdd(transfer, record.c);
+    hlvContainerSet(record.c, UDM_TRANSFER_THREAD_LAST_UPDATE, 1u);
+  }
+  ~Sentinel() { zqvCloudTransferClose(transfer); }
+  bool fired() const { return errorCount(record) == 1; }
 };
 
 }  // namespace
@@ -48,8 +68,10 @@ TEST_F(TransferTest, WatchdogAbortsAStalledRead) {
   EXPECT_LT(hlvTickMs64() - start, 30000u);
   EXPECT_EQ(1, hlvSslIsAborted(transfer->ssl));
   EXPECT_TRUE(hlvContainerIsFlagSet2(record.c, UDM_TRANSFER_FLAGS_OID, 0x200000));
-  hlvSleepMs(1000);  // further rounds (scaled) must not count again
-  EXPECT_EQ(1u, hlvContainerInternalGetUint(record.c, UDM_TRANSFER_ERROR_COUNT));
+  // Further rounds must not count again.
+  Sentinel later(farm());
+  ASSERT_EVENTUALLY(later.fired());
+  EXPECT_EQ(1u, errorCount(record));
 
   EXPECT_EQ(1, zqvCloudTransferWatchRemove(transfer, record.c));
   EXPECT_EQ(0, zqvCloudTransferWatchRemove(transfer, record.c));
@@ -69,10 +91,11 @@ TEST_F(TransferTest, WatchdogSparesRecordsMarkedForDeletionAndClosedHandles) {
   zqvCloudTransferClose(closed);  // its entry goes with it
   hlvContainerSet(deleting.c, UDM_TRANSFER_THREAD_LAST_UPDATE, 1u);
   hlvContainerSet(other.c, UDM_TRANSFER_THREAD_LAST_UPDATE, 1u);
-  hlvSleepMs(2000);
+  Sentinel stale(farm());
+  ASSERT_EVENTUALLY(stale.fired());
   EXPECT_EQ(0, hlvSslIsAborted(marked->ssl));
-  EXPECT_EQ(0u, hlvContainerInternalGetUint(deleting.c, UDM_TRANSFER_ERROR_COUNT));
-  EXPECT_EQ(0u, hlvContainerInternalGetUint(other.c, UDM_TRANSFER_ERROR_COUNT));
+  EXPECT_EQ(0u, errorCount(deleting));
+  EXPECT_EQ(0u, errorCount(other));
   zqvCloudTransferClose(marked);
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +18,7 @@
 #include "halvex/core/clock.h"
 #include "halvex/core/digest.h"
 #include "halvex/core/store.h"
+#include "tests/support/wait.h"
 
 using Message = zqv::net::message<unsigned int>;
 using Stream = asio::ssl::stream<asio::ip::tcp::socket>;
@@ -75,7 +75,6 @@ struct ControlTestServer::Impl {
   std::atomic<uint32_t> nextClientId{500};
 
   std::mutex mutex;  // guards everything below
-  std::condition_variable changed;
   ControlTestStats stats;
   std::string connectReply = "{\"status\":1}";
   std::string transferReply = "{\"status\":1}";
@@ -105,7 +104,6 @@ struct ControlTestServer::Impl {
   void handleUpload(Peer& peer, Message& msg, std::map<std::string, Upload>& uploads);
   void handleDownload(Peer& peer, Message& msg, std::map<std::string, Download>& downloads);
   void handleListing(Peer& peer, Message& msg);
-  void note() { changed.notify_all(); }
 };
 
 bool ControlTestServer::Impl::bindAll() {
@@ -203,7 +201,6 @@ void ControlTestServer::Impl::serve(std::shared_ptr<Peer> peer) {
   if (!peer->isControl) {
     std::lock_guard<std::mutex> lock(mutex);
     ++stats.channelOpen[peer->channel];
-    note();
   }
   std::map<std::string, Upload> uploads;
   std::map<std::string, Download> downloads;
@@ -212,7 +209,6 @@ void ControlTestServer::Impl::serve(std::shared_ptr<Peer> peer) {
   if (!peer->isControl) {
     std::lock_guard<std::mutex> lock(mutex);
     --stats.channelOpen[peer->channel];
-    note();
   }
 }
 
@@ -228,7 +224,6 @@ void ControlTestServer::Impl::handle(Peer& peer, Message& msg, std::map<std::str
       msg.pop(post.code);
       std::lock_guard<std::mutex> lock(mutex);
       stats.posts.push_back(std::move(post));
-      note();
       return;
     }
     case ASIO_MSG_STATE_REPORT: {
@@ -241,7 +236,6 @@ void ControlTestServer::Impl::handle(Peer& peer, Message& msg, std::map<std::str
       report.connection = peer.serial;
       std::lock_guard<std::mutex> lock(mutex);
       stats.reports.push_back(std::move(report));
-      note();
       return;
     }
     case ASIO_MSG_UPLOAD_APPROVAL:
@@ -279,7 +273,6 @@ void ControlTestServer::Impl::handleRequest(Peer& peer, Message& msg) {
     std::unique_lock<std::mutex> lock(mutex);
     if (code == 556) {
       stats.connectRequests.push_back(text);
-      note();
       if (stallConnect) return;
       answer = connectReply;
     } else if (code == 560) {
@@ -294,7 +287,6 @@ void ControlTestServer::Impl::handleRequest(Peer& peer, Message& msg) {
       answer = responder ? responder(question) : std::string();
       lock.lock();
     }
-    note();
   }
   Message reply(ASIO_MSG_REQUEST);
   reply.pushString(answer);
@@ -347,7 +339,6 @@ void ControlTestServer::Impl::handleUpload(Peer& peer, Message& msg, std::map<st
   {
     std::lock_guard<std::mutex> lock(mutex);
     stats.uploads.push_back({upload.serverFile, upload.received, upload.transferJson});
-    note();
   }
   uploads.erase(found);
   writeMessage(peer, complete);
@@ -413,7 +404,6 @@ void ControlTestServer::Impl::handleDownload(Peer& peer, Message& msg, std::map<
     std::lock_guard<std::mutex> lock(mutex);
     --downloadsNow;
     ++stats.downloadsServed;
-    note();
   }
   writeMessage(peer, reply);
 }
@@ -530,8 +520,8 @@ ControlTestStats ControlTestServer::stats() {
 
 bool ControlTestServer::waitFor(const std::function<bool(const ControlTestStats&)>& condition,
                                 std::chrono::milliseconds limit) {
-  std::unique_lock<std::mutex> lock(impl_->mutex);
-  return impl_->changed.wait_for(lock, limit, [&] { return condition(impl_->stats); });
+  // Polled, so that a count recorded without a notification is seen too.
+  return waitUntil([&] { return condition(stats()); }, limit);
 }
 
 std::string controlTestLackAll(const hlvJson& question) {

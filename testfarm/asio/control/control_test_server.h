@@ -82,6 +82,7 @@ class ControlTestServer {
   void sendServerText(uint32_t code, const std::string& text);
 
   ControlTestStats stats();
+  // Polls the statistics until the condition holds or the limit passes.
   bool waitFor(const std::function<bool(const ControlTestStats&)>& condition,
                std::chrono::milliseconds limit = std::chrono::seconds(30));
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "tests/cloudapi/asio/asio_fixture.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -86,14 +87,10 @@ TEST_F(AsioClientTest, ServerTextReachesTheMessageHandler) {
   text.pushString("maintenance at noon");
   text.push(uint32_t{42});
   server().sendToClients(text);
-  auto end = Clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (!seen.empty() || Clock::now() > end) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_EVENTUALLY([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return !seen.empty();
+  }());
   std::lock_guard<std::mutex> lock(mutex);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].first, 42u);

@@ -5,6 +5,7 @@
 #include "halvex/util/sqlite/sqlite.h"
 #include "tarvelon/layouts/udm_records.h"
 #include "tests/cloudapi/asio_control/control_fixture.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -35,10 +36,11 @@ TEST_P(ConnectReplies, OpenTheAnnouncedChannels) {
   EXPECT_TRUE(hello["clientId"].is_number_integer());
   EXPECT_GE(hello["clientId"].get<int64_t>(), 500);
   EXPECT_FALSE(hlvJsonGetStr(hello, "hostname").empty());
-  for (unsigned ch = 0; ch < 3; ++ch) {
-    unsigned expected = c.started && ch < c.channels ? static_cast<unsigned>(c.channels) : 0;
-    EXPECT_EQ(stats.channelOpen[ch], expected) << "channel " << ch;
-  }
+  std::vector<unsigned> open(3, 0);
+  for (unsigned ch = 0; ch < 3; ++ch) open[ch] = c.started && ch < c.channels ? static_cast<unsigned>(c.channels) : 0;
+  // The server counts a connection as open only after it sent the client id.
+  EXPECT_TRUE(server_->waitFor([&](const ControlTestStats& s) { return s.channelOpen == open; }))
+      << testing::PrintToString(server_->stats().channelOpen);
   EXPECT_EQ(control.downloadSupport(), c.downloadSupport);
   EXPECT_EQ(control.fileCheckBits(), c.fileCheckBits);
   control.startWorker();
@@ -78,6 +80,8 @@ TEST_F(AsioControlTest, StalledStartCountsAsNotReadyAfterItsLimit) {
   EXPECT_FALSE(control.isRunning());
   auto result = control.startSync(wide(work_.path()), u"/srv", 3, "{}");
   EXPECT_EQ(awaitResult(result)["result"], "error");
+  // The start goes on after its limit: the request may reach the server later.
+  ASSERT_TRUE(server_->waitFor([](const ControlTestStats& s) { return !s.connectRequests.empty(); }));
   EXPECT_EQ(server_->stats().connectRequests.size(), 1u);
 }
 
@@ -156,8 +160,7 @@ TEST_F(AsioControlTest, StartPrunesRowsNotRewrittenWithinTheAge) {
   cloudAsioControl& control = startControl();
   hlvSqliteTable* table = control.syncTable();
   ASSERT_NE(table, nullptr);
-  for (int i = 0; i < 2000 && hlvSqliteTableKeyExists(table, "OLD"); ++i) hlvSleepMs(1000);
-  EXPECT_FALSE(hlvSqliteTableKeyExists(table, "OLD"));
+  EXPECT_EVENTUALLY(!hlvSqliteTableKeyExists(table, "OLD"));
   EXPECT_TRUE(hlvSqliteTableKeyExists(table, "FRESH"));
 }
 

@@ -64,9 +64,9 @@ TEST_F(AsioSyncTest, WithoutProfileEveryFileButTheEmptyOneIsUploaded) {
   EXPECT_TRUE(result->success);
   EXPECT_EQ(answer["result"], "success");
   EXPECT_EQ(answer["numFiles"], 3);
-  server_->waitFor([](const ControlTestStats& s) {
+  ASSERT_TRUE(server_->waitFor([](const ControlTestStats& s) {
     return std::any_of(s.reports.begin(), s.reports.end(), [](auto& r) { return r.code == 11; });
-  });
+  }));
   auto stats = server_->stats();
   EXPECT_EQ(uploadedFiles(stats),
             (std::set<std::string>{"/projects/job1/a.txt", "/projects/job1/sub/b.txt", "/projects/job1/c.txt"}));

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "halvex/core/alloc.h"
 #include "halvex/core/settings.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -34,6 +36,11 @@ class NetTest : public ::testing::Test {
     hlvSettingOverride(HLV_SETTING_PLATFORM_NET_RECV_WAIT_MS, nullptr);
     for (int fd : {server, client, accepted})
       if (fd >= 0) close(fd);
+  }
+  // Bytes that arrived on the accepted side and wait to be read.
+  int pending() const {
+    int bytes = 0;
+    return ioctl(accepted, FIONREAD, &bytes) == 0 ? bytes : -1;
   }
   std::string receive(HLV_NET_RECV_COMPLETE complete = nullptr) {
     size_t length = 0;
@@ -59,13 +66,13 @@ TEST_F(NetTest, ListeningSocketTakesTheOptions) {
 TEST_F(NetTest, ReceivesEverythingPendingInSteps) {
   std::string message(5000, 'm');  // several 1023-byte steps
   ASSERT_EQ(send(client, message.data(), message.size(), 0), ssize_t(message.size()));
-  usleep(20000);
+  ASSERT_EVENTUALLY(pending() == int(message.size()));
   EXPECT_EQ(receive(), message);
 }
 
 TEST_F(NetTest, CompletionCallbackEndsTheRead) {
   ASSERT_EQ(send(client, "abc", 3, 0), 3);
-  usleep(20000);
+  ASSERT_EVENTUALLY(pending() == 3);
   auto firstStep = [](const char*, size_t length, void*) { return int(length > 0); };
   hlvSettingOverride(HLV_SETTING_PLATFORM_NET_RECV_STEP, "1");
   EXPECT_EQ(receive(firstStep), "a");

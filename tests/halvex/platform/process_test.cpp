@@ -16,6 +16,7 @@
 #include "halvex/core/alloc.h"
 #include "halvex/core/settings.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -47,19 +48,18 @@ bool isAlive(pid_t pid) {
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
 
+// The process id a script wrote to the file, once it is there; 0 when none came.
 pid_t waitForPidFile(const std::string& path) {
-  for (int i = 0; i < 1000; ++i) {
+  long pid = 0;
+  waitUntil([&] {
     std::ifstream in(path);
-    long pid = 0;
-    if (in >> pid && pid > 0) return pid_t(pid);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return 0;
+    return in >> pid && pid > 0;
+  });
+  return pid > 0 ? pid_t(pid) : 0;
 }
 
 bool waitUntilGone(pid_t pid) {
-  for (int i = 0; i < 400 && isAlive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  return !isAlive(pid);
+  return waitUntil([&] { return !isAlive(pid); });
 }
 
 std::string writeScript(const TempDir& dir, const std::string& name, const std::string& body) {
@@ -69,7 +69,14 @@ std::string writeScript(const TempDir& dir, const std::string& name, const std::
   return path;
 }
 
-class ProcessTest : public HomeTest {};
+class ProcessTest : public HomeTest {
+ protected:
+  void TearDown() override {
+    for (HLV_SETTING_ID id : {HLV_SETTING_PLATFORM_PROCESS_TICK_MS, HLV_SETTING_PLATFORM_PROCESS_OUTPUT_MS})
+      hlvSettingOverride(id, nullptr);
+    HomeTest::TearDown();
+  }
+};
 
 TEST_F(ProcessTest, ExitCodesOfTheChild) {
   struct Case {
@@ -146,12 +153,15 @@ void recordEvent(int kind, pid_t pid, const char* text, void* arg) {
 }
 
 TEST_F(ProcessTest, CallbackSequenceKindsOrderAndTiming) {
-  // Time scale 0.001: the once-a-second tick comes every 1 ms, the whole
-  // output every 5 ms; the child runs about 150 ms.
+  // The tick every 10 ms, the whole output every 50 ms (at the time scale of
+  // 0.001), while the child runs about 600 ms: periods far above the delays
+  // of a busy machine, so that each kind keeps its own pace.
+  hlvSettingOverride(HLV_SETTING_PLATFORM_PROCESS_TICK_MS, "10000");
+  hlvSettingOverride(HLV_SETTING_PLATFORM_PROCESS_OUTPUT_MS, "50000");
   std::vector<Event> events;
   char* output = nullptr;
   size_t length = 0;
-  int code = ProcessRunCaptureDefault("sh -c \"echo one; sleep 0.15; echo two\"", &output, &length, nullptr,
+  int code = ProcessRunCaptureDefault("sh -c \"echo one; sleep 0.6; echo two\"", &output, &length, nullptr,
                                       recordEvent, &events);
   EXPECT_EQ(code, 0);
   ASSERT_NE(output, nullptr);
@@ -162,7 +172,7 @@ TEST_F(ProcessTest, CallbackSequenceKindsOrderAndTiming) {
   EXPECT_EQ(events[0].kind, HLV_PROCESS_STARTED);
   EXPECT_GT(events[0].pid, 0);
   EXPECT_EQ(events[1].kind, HLV_PROCESS_COMMAND);
-  EXPECT_EQ(events[1].text, "sh -c \"echo one; sleep 0.15; echo two\"");
+  EXPECT_EQ(events[1].text, "sh -c \"echo one; sleep 0.6; echo two\"");
   EXPECT_EQ(events.back().kind, HLV_PROCESS_OUTPUT);
   EXPECT_EQ(events.back().text, finalOutput);
 
@@ -179,7 +189,7 @@ TEST_F(ProcessTest, CallbackSequenceKindsOrderAndTiming) {
     }
   }
   EXPECT_EQ(chunks, "one\ntwo\n");
-  EXPECT_EQ(finalOutput, "\nExecution command: 'sh -c \"echo one; sleep 0.15; echo two\"'\n\none\ntwo\n");
+  EXPECT_EQ(finalOutput, "\nExecution command: 'sh -c \"echo one; sleep 0.6; echo two\"'\n\none\ntwo\n");
   EXPECT_GE(ticks, 10);
   EXPECT_GE(wholeOutputs, 3);
   EXPECT_GT(ticks, wholeOutputs);  // one a "second", the other every five

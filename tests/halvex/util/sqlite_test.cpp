@@ -14,6 +14,7 @@
 #include "halvex/util/sqlite/sqlite.h"
 #include "halvex/util/text/strings.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -159,15 +160,15 @@ TEST_F(SqliteTableTest, WriteBackThreadStoresWithoutAnyFurtherCall) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   int found = 0;
-  for (int tries = 0; tries < 500 && !found; ++tries) {
+  waitUntil([&] {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT ModTime FROM SYNC_CLIENT_TABLE WHERE Key = 'background';", -1, &stmt,
                            nullptr) == SQLITE_OK &&
         sqlite3_step(stmt) == SQLITE_ROW)
       found = sqlite3_column_int(stmt, 0);
     sqlite3_finalize(stmt);
-    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return found != 0;
+  });
   sqlite3_close(db);
   EXPECT_EQ(found, 77);
 }

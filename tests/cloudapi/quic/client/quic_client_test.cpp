@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "tests/cloudapi/quic/client/quic_fixture.h"
+#include "tests/support/wait.h"
 
 using Fault = QuicTestServer::ReplyFault;
 
@@ -123,8 +124,7 @@ TEST_F(QuicClientTest, RequestsAndPostsRoundTrip) {
   EXPECT_TRUE(client->postJson(603, {{"hop", 1}}));
   EXPECT_TRUE(client->post(HLV_MSQUIC_OP_BINARY, 255, "xyz", 3));
   // Posts return once queued: wait for the server to have both.
-  for (int i = 0; i < 200 && server->messages().size() < 5; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EVENTUALLY(server->messages().size() >= 5);
   auto messages = server->messages();
   ASSERT_EQ(messages.size(), 5u);
   EXPECT_EQ(messages[3].operation, HLV_MSQUIC_OP_POST_JSON);
@@ -175,9 +175,7 @@ TEST_F(QuicClientTest, ReplyHeaderChecks) {
   server->setJsonReply("not json");
   EXPECT_THROW(client->requestJson(3, {{"q", 1}}, reply, 2000), nlohmann::json::parse_error);
   // The timed-out stream gave its slot back.
-  for (int i = 0; i < 200 && client->openStreamCount() != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(client->openStreamCount(), 0u);
+  EXPECT_EVENTUALLY(client->openStreamCount() == 0u);
 }
 
 TEST_F(QuicClientTest, DelayedReplyWithinTheTimeOutSucceeds) {
@@ -233,15 +231,13 @@ TEST_F(QuicClientTest, ShutdownEndsWaitsWithinItsLimitAndLeavesNoThread) {
   const size_t threadsBefore = threadCount();
   hlvMsQuicClient* client = hlvMsQuicConnectSession("127.0.0.1", server->port(), "t", nullptr);
   ASSERT_NE(client, nullptr);
-  std::atomic<bool> waiting{false};
   std::atomic<bool> result{true};
   std::thread requester([&] {
     std::vector<uint8_t> reply;
-    waiting = true;
     result = client->requestBinary(1, "never", 5, reply, 0);  // no time limit
   });
-  while (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The close must find the request in flight.
+  EXPECT_EVENTUALLY(!server->messages().empty() && server->messages().back().payload == "never");
   hlvMsQuicVerbose = true;
   testing::internal::CaptureStdout();
   auto start = std::chrono::steady_clock::now();
@@ -252,7 +248,8 @@ TEST_F(QuicClientTest, ShutdownEndsWaitsWithinItsLimitAndLeavesNoThread) {
   EXPECT_FALSE(result.load());
   EXPECT_NE(printed.find("Aborted: connection lost"), std::string::npos) << printed;
   EXPECT_LT(took, std::chrono::seconds(5));
-  EXPECT_EQ(threadCount(), threadsBefore);
+  // A joined thread may linger in /proc for a moment.
+  EXPECT_EVENTUALLY(threadCount() == threadsBefore);
 }
 
 TEST_F(QuicClientTest, NothingWorksBeforeConnectOrAfterShutdown) {

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "tests/cloudapi/quic/client/quic_fixture.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -98,8 +99,10 @@ TEST_F(QuicClientTest, ServerRequestsReachTheHandlers) {
 
   EXPECT_EQ(seen.gets.load(), 2);
   EXPECT_EQ(seen.binary.load(), 1);
-  EXPECT_EQ(seen.posts.load(), 1);
-  EXPECT_EQ(seen.raw.load(), 1);
+  // Posts and server messages get no answer: nothing orders their handlers
+  // before the exchange ends.
+  EXPECT_EVENTUALLY(seen.posts.load() == 1);
+  EXPECT_EVENTUALLY(seen.raw.load() == 1);
   std::lock_guard<std::mutex> lock(seen.mutex);
   EXPECT_EQ(seen.lastPost, nlohmann::json::parse(R"({"k":[1]})"));
   EXPECT_EQ(seen.lastCode, 582u);

@@ -119,7 +119,8 @@ TEST_F(QuicTransferTest, UploadOnceFromAnOffset) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("[client] _wfopen failed: "), std::string::npos);
   EXPECT_FALSE(client_->uploadFile(0, wide(local("part.bin")), "", nullptr));
   EXPECT_EQ(server_->uploads().size(), 1u);
-  EXPECT_EQ(client_->openStreamCount(), 0u);
+  // A stream gives its slot back when its shutdown completes on the I/O thread.
+  EXPECT_EVENTUALLY(client_->openStreamCount() == 0u);
 }
 
 TEST_F(QuicTransferTest, DownloadsWholeResumedShortAndUnsized) {
@@ -154,7 +155,8 @@ TEST_F(QuicTransferTest, DownloadsWholeResumedShortAndUnsized) {
   // A file the server does not have: the stream is reset, nothing is left.
   EXPECT_FALSE(client_->downloadFile(0, "absent", wide(local("absent.bin")), nullptr));
   EXPECT_FALSE(std::filesystem::exists(local("absent.bin")));
-  EXPECT_EQ(client_->openStreamCount(), 0u);
+  // A stream gives its slot back when its shutdown completes on the I/O thread.
+  EXPECT_EVENTUALLY(client_->openStreamCount() == 0u);
 }
 
 TEST_F(QuicTransferTest, DownloadAnswerWithALengthBelowItsHeaderIsRefused) {

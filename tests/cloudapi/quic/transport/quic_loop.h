@@ -12,13 +12,19 @@
 #include <vector>
 
 #include "cloudapi/quic/transport/quic_transport.h"
+#include "tests/support/wait.h"
 
-// Waits on a condition with a generous limit (loopback is fast; sanitizers
-// and parallel test runs are not).
+// Waits for a condition of the state the mutex guards, with a generous limit
+// (loopback is fast; sanitizers and parallel test runs are not). The signal
+// is not needed: the shared bounded wait polls.
 template <typename Predicate>
-bool waitFor(std::mutex& mutex, std::condition_variable& signal, Predicate predicate, int seconds = 20) {
-  std::unique_lock lock(mutex);
-  return signal.wait_for(lock, std::chrono::seconds(seconds), predicate);
+bool waitFor(std::mutex& mutex, std::condition_variable&, Predicate predicate, int seconds = 20) {
+  return waitUntil(
+      [&] {
+        std::lock_guard lock(mutex);
+        return predicate();
+      },
+      std::chrono::seconds(seconds));
 }
 
 // Everything one stream reported.

@@ -35,7 +35,8 @@ class QuicTransportTest : public ::testing::Test {
   void TearDown() override {
     hlvQuicRegistrationClose(registration_);
     hlvSettingOverride(HLV_SETTING_TLS_CA_FILE, nullptr);
-    EXPECT_EQ(threadCount(), baselineThreads_) << "an I/O thread outlived its connection";
+    // A joined thread may linger in /proc for a moment.
+    EXPECT_EVENTUALLY(threadCount() == baselineThreads_) << "an I/O thread outlived its connection";
   }
   std::unique_ptr<QuicEchoServer> server(const QuicEchoServer::Options& options = {},
                                          const std::string& name = "server") {
