@@ -2,13 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "ppi/benchmark/ppi_benchmark.h"
 #include "ppi/program/generator.h"
 #include "ppi/program/report.h"
+#include "tests/support/pattern.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -89,7 +89,7 @@ TEST_F(PpiProgram, GeneratePrintsTheReport) {
   PpiBenchmarkTuning oneProcessor{2.0, 100, 1, nullptr, nullptr};
   ppiBenchmarkSetTuning(&oneProcessor);
   std::string text = run({"tarvelon-ppi", "--generate"});
-  std::regex report(
+  const char* report =
       "\nTarvelon Dovrane - Processor Performance Index Generator\\. version: 1\\.3\n\n"
       "Generating PPI index\\. For optimal performance, please do not use your computer while "
       "test is running \\.\\.\\.\\.\n\n\n"
@@ -100,8 +100,8 @@ TEST_F(PpiProgram, GeneratePrintsTheReport) {
       "Memory        : [0-9]+GB\n"
       "Test time     : (-|[0-9]{2}s)\n"
       "\n"
-      "Processor Performance Index \\(Type:2\\): 0\\.00\n");
-  EXPECT_TRUE(std::regex_match(text, report)) << text;
+      "Processor Performance Index \\(Type:2\\): 0\\.00\n";
+  EXPECT_TRUE(matchesPattern(text, report)) << text;
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ bool _parseHopLine(std::string_view line, HLV_TRACE_HOP* hop) {
       hop->address = std::string(token);
     }
   }
-  if (hop->address.empty()) hop->address = "*";
+  if (hop->address.empty()) hop->address.assign(1, '*');
   _summarizeHop(hop);
   return true;
 }

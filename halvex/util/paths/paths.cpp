@@ -115,8 +115,8 @@ std::string hlvPathToPosix(const std::string& path) {
   std::replace(out.begin(), out.end(), '\\', '/');
   bool driveLetter = out.size() >= 2 && out[1] == ':' &&
                      ((out[0] >= 'A' && out[0] <= 'Z') || (out[0] >= 'a' && out[0] <= 'z'));
-  if (driveLetter) out = std::string(1, out[0]) + out.substr(2);
-  if (out.empty() || out[0] != '/') out.insert(0, "/");
+  if (driveLetter) out.erase(1, 1);
+  if (out.empty() || out[0] != '/') out.insert(0, 1, '/');
   return out;
 }
 

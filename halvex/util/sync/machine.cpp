@@ -32,7 +32,7 @@ std::string lockFileName(const std::string& name) {
                  c == '-' || c == '_' || c == '.';
     safe += plain ? c : '_';
   }
-  if (safe.empty() || safe[0] == '.') safe.insert(0, "_");
+  if (safe.empty() || safe[0] == '.') safe.insert(0, 1, '_');
   return safe + ".lock";
 }
 

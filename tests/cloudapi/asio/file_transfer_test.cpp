@@ -104,7 +104,9 @@ TEST_P(AsioFileTest, DownloadsArriveWhole) {
     EXPECT_FALSE(exists(target + ".partial"));
     hlvJson facts = hlvJsonParse(report);
     EXPECT_EQ(facts["result"], "success") << report;
-    if (size > 0) EXPECT_EQ(facts["serverFileSize"], size) << report;
+    if (size > 0) {
+      EXPECT_EQ(facts["serverFileSize"], size) << report;
+    }
   }
   if (GetParam()) {
     // Every chunk but the first (which follows the size) is acknowledged with

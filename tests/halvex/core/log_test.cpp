@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -9,6 +8,7 @@
 
 #include "halvex/core/log.h"
 #include "halvex/core/settings.h"
+#include "tests/support/pattern.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -51,11 +51,11 @@ TEST_F(LogTest, LineLayoutAndDefaults) {
   hlvLogWarn("through the default log");
   auto all = lines();
   ASSERT_EQ(all.size(), 3u);
-  EXPECT_TRUE(std::regex_match(all[0], std::regex(kStamp + "SERVER     INFO    hello 42")))
+  EXPECT_TRUE(matchesPattern(all[0], kStamp + "SERVER     INFO    hello 42"))
       << all[0];
-  EXPECT_TRUE(std::regex_match(all[1], std::regex(kStamp + "SERVER     DETAIL  detail")))
+  EXPECT_TRUE(matchesPattern(all[1], kStamp + "SERVER     DETAIL  detail"))
       << all[1];
-  EXPECT_TRUE(std::regex_match(all[2], std::regex(kStamp + "SERVER     WARN    through the default log")))
+  EXPECT_TRUE(matchesPattern(all[2], kStamp + "SERVER     WARN    through the default log"))
       << all[2];
 }
 
@@ -86,8 +86,8 @@ TEST_F(LogTest, RotationKeepsExactlyTheGenerationsAsked) {
   for (const std::string& name : order) {
     EXPECT_LE(readTestFile(dir.file(name)).size(), kMaxSize + 64) << name;
     for (const std::string& line : readLines(dir.file(name))) {
-      std::smatch m;
-      ASSERT_TRUE(std::regex_match(line, m, std::regex(kStamp + "SERVER     INFO    line ([0-9]{4})")))
+      std::vector<std::string> m;
+      ASSERT_TRUE(matchesPattern(line, kStamp + "SERVER     INFO    line ([0-9]{4})", &m))
           << line;
       numbers.push_back(std::stoi(m[3]));
     }
@@ -152,8 +152,8 @@ TEST_F(LogTest, ChannelFiltering) {
     while (start > 0 && all[start - 1].find(" start") == std::string::npos) --start;
     std::vector<std::string> passed;
     for (size_t i = start; i < all.size(); ++i) {
-      std::smatch m;
-      ASSERT_TRUE(std::regex_match(all[i], m, std::regex(kStamp + "NET        ([A-Z]+) +entry")))
+      std::vector<std::string> m;
+      ASSERT_TRUE(matchesPattern(all[i], kStamp + "NET        ([A-Z]+) +entry", &m))
           << all[i];
       passed.push_back(m[3]);
     }
@@ -185,12 +185,12 @@ TEST_F(LogTest, ThreadsNeverInterleaveInsideALine) {
   for (auto& t : threads) t.join();
   auto all = lines();
   ASSERT_EQ(all.size(), static_cast<size_t>(kThreads * kPerThread));
-  const std::regex whole(kStamp + "SERVER     INFO    T([0-7]) N([0-9]{5}) x{300}\\|");
+  const TestPattern whole(kStamp + "SERVER     INFO    T([0-7]) N([0-9]{5}) x{300}[|]");
   std::vector<int> next(kThreads, 0);
   int broken = 0;
   for (const std::string& line : all) {
-    std::smatch m;
-    if (!std::regex_match(line, m, whole)) {
+    std::vector<std::string> m;
+    if (!whole.matches(line, &m)) {
       ++broken;
       continue;
     }
@@ -250,7 +250,7 @@ TEST(LogDefault, NoLogAtAllWritesToStandardError) {
   hlvLogError("nowhere else to go %s", "!");
   std::string text = testing::internal::GetCapturedStderr();
   hlvLogSetDefault(saved);
-  EXPECT_TRUE(std::regex_match(text, std::regex(kStamp + "SERVER     ERROR   nowhere else to go !\n")))
+  EXPECT_TRUE(matchesPattern(text, kStamp + "SERVER     ERROR   nowhere else to go !\n"))
       << text;
 }
 

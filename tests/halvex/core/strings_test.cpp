@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "halvex/core/frames.h"
 #include "halvex/core/random.h"
 #include "halvex/core/store.h"
+#include "tests/support/pattern.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST(RandomTextTest, NamesAndHexUseTheirAlphabets) {
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {
     std::string name = hlvRandomName(10);
-    EXPECT_TRUE(std::regex_match(name, std::regex("[a-z0-9]{10}"))) << name;
+    EXPECT_TRUE(matchesPattern(name, "[a-z0-9]{10}")) << name;
     seen.insert(name);
   }
   EXPECT_EQ(seen.size(), 50u);
@@ -114,7 +114,7 @@ TEST(RandomTextTest, NamesAndHexUseTheirAlphabets) {
 
   CStore store;
   std::string hex = hlvRandomHex(16, &store);
-  EXPECT_TRUE(std::regex_match(hex, std::regex("[0-9A-F]{32}"))) << hex;
+  EXPECT_TRUE(matchesPattern(hex, "[0-9A-F]{32}")) << hex;
   EXPECT_STREQ(hlvRandomHex(0, &store), "");
   EXPECT_EQ(hlvRandomHex(4, nullptr), nullptr);
 
@@ -127,16 +127,15 @@ TEST(RandomTextTest, UniqueNameLayout) {
   CStore store;
   std::string computer = hlvSystemGetComputerName();
   std::string withComputer = hlvMakeUniqueName("job's", &store, 1);
-  std::regex withLayout("job-s:(.+)-[0-9A-F]{10}-[0-9]{8}-[0-9A-F]{5}");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(withComputer, match, withLayout)) << withComputer;
+  std::vector<std::string> match;
+  ASSERT_TRUE(matchesPattern(withComputer, "job-s:(.+)-[0-9A-F]{10}-[0-9]{8}-[0-9A-F]{5}", &match)) << withComputer;
   std::string expected = computer;
   for (char& c : expected)
     if (c == '\'') c = '-';
-  EXPECT_EQ(match[1].str(), expected);
+  EXPECT_EQ(match[1], expected);
 
   std::string without = hlvMakeUniqueName("up", &store, 0);
-  EXPECT_TRUE(std::regex_match(without, std::regex("up:[0-9A-F]{10}-[0-9]{8}-[0-9A-F]{5}")))
+  EXPECT_TRUE(matchesPattern(without, "up:[0-9A-F]{10}-[0-9]{8}-[0-9A-F]{5}"))
       << without;
   EXPECT_NE(std::string(hlvMakeUniqueName("up", &store, 0)), without);
 }

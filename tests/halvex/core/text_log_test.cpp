@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <unistd.h>
 
 #include "halvex/core/alloc.h"
 #include "halvex/core/text_log.h"
+#include "tests/support/pattern.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -37,8 +37,8 @@ TEST(TextLog, LinesCarryATimeStampAndTheFileGoesAway) {
   EXPECT_EQ(readAll(log), "");
   hlvTextLogPrint(log, "first %d\nsecond\n", 1);
   hlvTextLogPrint(log, "third");
-  EXPECT_TRUE(std::regex_match(
-      readAll(log), std::regex(kStamp + ": first 1\n" + kStamp + ": second\n" + kStamp + ": third\n")))
+  EXPECT_TRUE(
+      matchesPattern(readAll(log), kStamp + ": first 1\n" + kStamp + ": second\n" + kStamp + ": third\n"))
       << readAll(log);
   hlvTextLogPrint(log, "fourth");
   EXPECT_NE(readAll(log).find(": fourth\n"), std::string::npos) << "reading leaves the file at its end";
@@ -56,8 +56,7 @@ TEST(TextLog, StopsOnceWithANoteAtTheLimit) {
   hlvTextLogSetLimit(log, 60);
   for (int i = 0; i < 10; ++i) hlvTextLogPrint(log, "entry %d", i);
   std::string text = readAll(log);
-  EXPECT_TRUE(std::regex_match(
-      text, std::regex("(" + kStamp + ": entry [0-9]\n)+" + kStamp + ": Log limit 60 reached\\.\n")))
+  EXPECT_TRUE(matchesPattern(text, "(" + kStamp + ": entry [0-9]\n)+" + kStamp + ": Log limit 60 reached\\.\n"))
       << text;
   EXPECT_EQ(text.find("entry 9"), std::string::npos);
   hlvTextLogDestroy(log);

@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <regex>
 #include <string>
 
 #include "halvex/core/store.h"
 #include "halvex/core/time_text.h"
+#include "tests/support/pattern.h"
 
 TEST(TimeText, Durations) {
   const std::pair<uint64_t, const char*> cases[] = {
@@ -85,9 +85,8 @@ TEST(TimeText, LocalTimes) {
   gmtime_r(&now, &utc);
   EXPECT_EQ(std::stoi(hlvTimeFormat("%Y", year, sizeof year)), utc.tm_year + 1900);
 
-  EXPECT_TRUE(std::regex_match(
-      hlvTimeStampCtime(buffer, sizeof buffer),
-      std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 123][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}")))
+  EXPECT_TRUE(matchesPattern(hlvTimeStampCtime(buffer, sizeof buffer),
+                             "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 123][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}"))
       << buffer;
   char tiny[50] = "untouched";
   EXPECT_STREQ(hlvTimeStampCtime(tiny, sizeof tiny), "untouched");

@@ -23,7 +23,9 @@ TEST(UtfTest, RefusesInvalidInputInsteadOfCuttingIt) {
   for (const Case& c : cases) {
     std::u16string wide = u"stale";
     EXPECT_EQ(hlvUtf8ToUtf16(c.utf8.data(), c.utf8.size(), &wide), c.valid) << c.utf8;
-    if (!c.valid) EXPECT_TRUE(wide.empty());
+    if (!c.valid) {
+      EXPECT_TRUE(wide.empty());
+    }
     if (c.valid) {
       std::string back;
       ASSERT_TRUE(hlvUtf16ToUtf8(wide.data(), wide.size(), &back));

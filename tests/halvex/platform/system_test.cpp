@@ -50,8 +50,9 @@ TEST(SystemTest, ProcessorNameAndClockComeFromCpuinfo) {
   }
   EXPECT_EQ(hlvSystemGetCpuName(), name);  // cached in one buffer
   std::string mhz = cpuinfoField("cpu MHz");
-  if (!mhz.empty() && !std::filesystem::exists("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"))
+  if (!mhz.empty() && !std::filesystem::exists("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq")) {
     EXPECT_NEAR(double(hlvSystemGetCpuMhz()), std::atof(mhz.c_str()), 1.0);
+  }
 }
 
 TEST(SystemTest, MemoryFiguresAreSane) {

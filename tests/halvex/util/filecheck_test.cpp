@@ -37,7 +37,9 @@ TEST(SyncFileCheck, ManyFilesOverManyThreadsKeepOrder) {
   std::string list;
   for (int i = 0; i < 300; ++i) {
     std::string path = dir.file("f" + std::to_string(i));
-    if (i % 3 == 0) ASSERT_TRUE(writeTestFile(path, "x"));
+    if (i % 3 == 0) {
+      ASSERT_TRUE(writeTestFile(path, "x"));
+    }
     list += path + "\n";
   }
   hlvSyncFileCheck check(list, 16);

@@ -80,7 +80,9 @@ TEST(TarvelonLayouts, StatedSlotCountsAndNames) {
       EXPECT_STREQ(hlvContainerName(container.get()), c.layoutName);
     else
       EXPECT_EQ(hlvContainerName(container.get()), nullptr);
-    if (c.declared) EXPECT_EQ(declaredCount(container.get()), c.declared);
+    if (c.declared) {
+      EXPECT_EQ(declaredCount(container.get()), c.declared);
+    }
   }
 }
 
@@ -107,7 +109,9 @@ TEST(TarvelonLayouts, EveryBuilderDeclaresItsTableOnce) {
     Container container(entry.builder());
     ASSERT_NE(container, nullptr);
     EXPECT_EQ(declaredCount(container.get()), layout.fieldCount);
-    if (layout.slotCount) EXPECT_EQ(hlvContainerSlotCount(container.get()), layout.slotCount);
+    if (layout.slotCount) {
+      EXPECT_EQ(hlvContainerSlotCount(container.get()), layout.slotCount);
+    }
     for (size_t i = 0; i < layout.fieldCount; ++i) {
       const HLV_CONTAINER_FIELD& field = layout.fields[i];
       HLV_CONTAINER_SLOT_INFO info{};
@@ -123,8 +127,9 @@ TEST(TarvelonLayouts, EveryBuilderDeclaresItsTableOnce) {
       }
     }
     // Named layouts carry names only; anonymous ones none at all.
-    if (!layout.name)
+    if (!layout.name) {
       for (size_t i = 0; i < layout.fieldCount; ++i) EXPECT_EQ(layout.fields[i].name, nullptr);
+    }
   }
 }
 
