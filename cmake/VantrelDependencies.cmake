@@ -28,8 +28,11 @@ target_link_libraries(vantrel_freeimage INTERFACE ${FREEIMAGE_LIBRARY})
 # Qt 5 for the interface toolkit and the client only.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets)
 
-if(VANTREL_TESTS)
+# The tests' helpers, which the test farm uses too, are on GoogleTest.
+if(VANTREL_TESTS OR VANTREL_BENCH OR VANTREL_TESTFARM)
   find_package(GTest REQUIRED)
+endif()
+if(VANTREL_TESTS)
   find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
 endif()
 if(VANTREL_BENCH)

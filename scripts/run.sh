@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF >/dev/null
-cmake --build build/release --target tarvelon-ppi
-echo "run: starting tarvelon-ppi --generate (about 100 s plus calibration)"
+# The test farm program comes with it, for trying a client by hand (README).
+cmake --build build/release --target tarvelon-ppi vantrel_testfarm
+echo "run: starting tarvelon-ppi --generate (about two minutes; it prints nothing until the report)"
 exec build/release/ppi/tarvelon-ppi --generate

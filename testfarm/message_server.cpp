@@ -6,11 +6,16 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <set>
 
 #include "halvex/container/container.h"
 #include "halvex/container/container_list.h"
@@ -308,8 +313,56 @@ void TestFarmServer::stop() {
 // ---------------------------------------------------------------------------
 // TLS
 
+namespace {
+
+// The certificate folders of the TLS servers alive now.
+struct LiveFolders {
+  std::mutex mutex;
+  std::set<std::string> paths;
+};
+
+LiveFolders& liveFolders() {
+  static LiveFolders* folders = new LiveFolders;  // read by the signal thread until the end
+  return *folders;
+}
+
+}  // namespace
+
+void testFarmRemoveFoldersOnSignals() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    // Every thread started from here on inherits the mask: only the wait
+    // below takes the signals.
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    std::thread([stop] {
+      int received = 0;
+      sigwait(&stop, &received);
+      {
+        LiveFolders& folders = liveFolders();
+        std::lock_guard<std::mutex> lock(folders.mutex);
+        std::error_code ignored;
+        for (const std::string& path : folders.paths) std::filesystem::remove_all(path, ignored);
+      }
+      std::signal(received, SIG_DFL);
+      sigset_t only;
+      sigemptyset(&only);
+      sigaddset(&only, received);
+      pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+      raise(received);
+    }).detach();
+  });
+}
+
 TestFarmTlsServer::TestFarmTlsServer(const std::string& altNames) : folder_(std::make_unique<TempDir>()) {
   const std::string& dir = folder_->path();
+  {
+    std::lock_guard<std::mutex> lock(liveFolders().mutex);
+    liveFolders().paths.insert(dir);
+  }
   if (!TestCertificates::makeAuthority(dir)) return;
   std::string name = "server";
   if (!altNames.empty()) {
@@ -325,12 +378,24 @@ TestFarmTlsServer::TestFarmTlsServer(const std::string& altNames) : folder_(std:
     return;
   }
   context_ = context;
+  dropAllButCaFile();
   if (listenLoopback()) startAccepting();
+}
+
+// The keys live in the context from here on: only the CA file, which clients
+// are pointed at, stays in the folder until the server goes.
+void TestFarmTlsServer::dropAllButCaFile() {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_->path(), ignored))
+    if (entry.path().filename() != "ca.pem") std::filesystem::remove(entry.path(), ignored);
 }
 
 TestFarmTlsServer::~TestFarmTlsServer() {
   stop();
   SSL_CTX_free(static_cast<SSL_CTX*>(context_));
+  std::lock_guard<std::mutex> lock(liveFolders().mutex);
+  liveFolders().paths.erase(folder_->path());
+  folder_.reset();
 }
 
 std::string TestFarmTlsServer::caFile() const { return folder_->file("ca.pem"); }

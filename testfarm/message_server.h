@@ -120,9 +120,11 @@ class TestFarmServer {
 };
 
 // The TLS message server, with a CA and server certificate made for the
-// occasion. By default the certificate names 127.0.0.1 and localhost;
-// altNames (a subjectAltName text such as "DNS:elsewhere.invalid") makes
-// it name something else.
+// occasion in a temporary folder. By default the certificate names 127.0.0.1
+// and localhost; altNames (a subjectAltName text such as
+// "DNS:elsewhere.invalid") makes it name something else. The private keys
+// leave the folder as soon as they are loaded; the folder, holding the CA
+// file alone by then, goes with the server.
 class TestFarmTlsServer : public TestFarmServer {
  public:
   explicit TestFarmTlsServer(const std::string& altNames = "");
@@ -137,9 +139,17 @@ class TestFarmTlsServer : public TestFarmServer {
   std::unique_ptr<TestFarmConnection> accept(int fd) override;
 
  private:
+  void dropAllButCaFile();
+
   std::unique_ptr<TempDir> folder_;
   void* context_ = nullptr;  // SSL_CTX
 };
+
+// For programs that run TLS servers and may be ended by SIGINT or SIGTERM
+// (benchmarks): call first in main, before any thread starts. Such a signal
+// then removes the certificate folders of the TLS servers alive at that
+// moment and ends the process as the signal would have.
+void testFarmRemoveFoldersOnSignals();
 
 // The plain-TCP tray-side server.
 class TestFarmTrayServer : public TestFarmServer {

@@ -1,15 +1,64 @@
 // vantrel_testfarm: the loopback test farm as a program, for trying the
 // client by hand: the TLS server answers as the service does for its demo
-// studio. Prints the ports and the CA file to trust, then serves until its
-// standard input closes.
+// studio. Prints what it serves, then serves until SIGINT or SIGTERM,
+// whatever its standard input is (a terminal, nohup, CI), and removes its
+// temporary certificate folder on the way out.
+#include <pthread.h>
+#include <signal.h>
+
+#include <csignal>
 #include <cstdio>
-#include <iostream>
-#include <string>
+#include <cstring>
 
 #include "testfarm/message_server.h"
 #include "testfarm/service/service.h"
 
-int main() {
+namespace {
+
+const char* kUsage =
+    "usage: vantrel_testfarm [--help]\n"
+    "\n"
+    "Starts the loopback test farm on 127.0.0.1 (ephemeral ports) and serves\n"
+    "until SIGINT (Ctrl-C) or SIGTERM:\n"
+    "  the TLS message server (the service's 48-byte-header protocol), answering\n"
+    "  the cloud API's requests as the service does for its demo studio, and\n"
+    "  the plain-TCP tray server.\n"
+    "It prints each server's port and the CA file that signs the TLS server's\n"
+    "certificate; a client trusts it through VANTREL_TLS_CA_FILE (the printed\n"
+    "export line). The CA file lives in a temporary folder that is removed when\n"
+    "the farm stops.\n";
+
+// The signals that end the farm, blocked in every thread so that only the
+// main thread's wait takes them.
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    std::fprintf(stderr, "vantrel_testfarm: unknown argument '%s'\n\n%s", argv[i], kUsage);
+    return 2;
+  }
+  sigset_t stop = stopSignals();
+  // A shell starts a background job with SIGINT ignored; the farm stops on
+  // it all the same. Blocked before any server thread starts, so that the
+  // threads inherit the mask.
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  // A client that goes away mid-answer must not end the farm.
+  std::signal(SIGPIPE, SIG_IGN);
+
   TestFarmTlsServer farm;
   TestFarmTrayServer tray;
   TestFarmService service(farm);
@@ -17,12 +66,14 @@ int main() {
     std::fprintf(stderr, "vantrel_testfarm: cannot start the servers\n");
     return 1;
   }
-  std::printf("tls-port %u\ntray-port %u\nca-file %s\n", farm.port(), tray.port(),
-              farm.caFile().c_str());
+  std::printf("tls-port %u\ntray-port %u\nca-file %s\n", farm.port(), tray.port(), farm.caFile().c_str());
   std::printf("export VANTREL_TLS_CA_FILE=%s\n", farm.caFile().c_str());
+  std::printf("serving on 127.0.0.1 until SIGINT or SIGTERM\n");
   std::fflush(stdout);
-  std::string line;
-  while (std::getline(std::cin, line)) {
-  }
+
+  int received = 0;
+  sigwait(&stop, &received);
+  std::printf("stopping (%s)\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+  std::fflush(stdout);
   return 0;
 }

@@ -16,9 +16,11 @@
 
 namespace {
 
+// Every command of the chain is silenced, not only its last one: openssl
+// prints its progress to the standard error stream.
 bool run(const std::string& command) {
   int exitCode = -1;
-  runTestCommand(command + " >/dev/null 2>&1", &exitCode);
+  runTestCommand("{ " + command + "; } >/dev/null 2>&1", &exitCode);
   return exitCode == 0;
 }
 
