@@ -169,6 +169,8 @@ int main(int argc, char** argv) {
       if (g_rates[2] > 0) {
         std::printf("ratio asio file client / plain TLS: %.2f\n", g_rates[0] / g_rates[2]);
         std::printf("ratio checked (size + SHA-1 on both sides) / plain TLS: %.2f\n", g_rates[1] / g_rates[2]);
+        benchSummary("1 GiB by the asio TLS file client, rate", "bare OpenSSL loop", g_rates[0] / g_rates[2]);
+        benchSummary("the same, size and SHA-1 checked, rate", "bare OpenSSL loop", g_rates[1] / g_rates[2]);
       }
       result = 0;
     }

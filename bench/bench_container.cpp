@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "halvex/container/container.h"
 
 namespace {
@@ -105,6 +106,9 @@ void streamsAgainstMemcpy() {
               objects / encode / 1e6, copy / encode);
   std::printf("decode  %9.1f MB/s  %6.1f M objects/s  ratio to memcpy %.3f  (goal: >= 300 MB/s)\n",
               mb / decode, objects / decode / 1e6, copy / decode);
+  benchSummary("encode of the job records, rate", "memcpy", copy / encode);
+  benchSummary("decode of the job records, rate", "memcpy", copy / decode);
+  benchSummary("decode of the job records, rate", "300 MB/s", mb / decode / 300.0, ">= 1");
   for (int n = 0; n < kRecords; ++n) {
     hlvContainerStreamFree(streams[n].first);
     hlvContainerFree(decoded[n]);

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "halvex/files/file_list.h"
 
 namespace {
@@ -86,6 +87,7 @@ BENCHMARK(BM_FileListWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTim
 // Keeps each benchmark's time per listing for the ratio line.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(benchConsoleOptions()) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
     if (name == find->first) continue;
     std::printf("  %-40s %8.1f ms  ratio to find %.2fx (goal within 2x)\n", name.c_str(), ms,
                 ms / find->second);
+    benchSummary(name + ", time", "find | wc -l", ms / find->second, "<= 2");
   }
   benchmark::Shutdown();
   return 0;

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "halvex/core/list.h"
 #include "halvex/core/log.h"
 #include "halvex/core/time_text.h"
@@ -201,15 +202,16 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  auto ratio = [](const char* ours, const char* baseline, const char* unit) {
+  auto ratio = [](const char* ours, const char* baseline, const char* unit, const char* figure, const char* peer) {
     double a = g_bestRate[ours];
     double b = g_bestRate[baseline];
     if (a > 0 && b > 0) {
       std::printf("%-6s %12.0f %s/s, baseline %12.0f %s/s, ratio %.2f\n", ours, a, unit, b, unit,
                   a / b);
+      benchSummary(figure, peer, a / b);
     }
   };
-  ratio("log", "log baseline", "lines");
-  ratio("queue", "queue baseline", "items");
+  ratio("log", "log baseline", "lines", "log lines from 8 threads, rate", "mutex + stdio writer");
+  ratio("queue", "queue baseline", "items", "queue list 4 to 4 threads, rate", "mutex + deque + condvar");
   return 0;
 }

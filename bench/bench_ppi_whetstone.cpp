@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/bench_support.h"
 #include "ppi/benchmark/ppi_benchmark.h"
 #include "ppi/benchmark/whetstone.h"
 
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
   std::printf("plain -O2 Whetstone build     : %.1f MWIPS\n", reference.rating);
   std::printf("check sums                    : %.15g / %.15g (%s)\n", library.checkSum,
               reference.checkSum, sameCheck ? "equal" : "DIFFERENT");
-  std::printf("ratio library / plain build   : %.3f\n",
-              reference.rating > 0.0 ? library.rating / reference.rating : 0.0);
+  double ratio = reference.rating > 0.0 ? library.rating / reference.rating : 0.0;
+  std::printf("ratio library / plain build   : %.3f\n", ratio);
+  benchSummary("one benchmark thread, MWIPS", "plain -O2 build", ratio);
   return sameCheck ? 0 : 1;
 }

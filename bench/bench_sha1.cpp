@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
     if (g_sha1sumBytesPerSecond > 0) {
       double ratio = g_halvexBytesPerSecond / g_sha1sumBytesPerSecond;
       std::printf("ratio hlvSha1File / sha1sum: %.2f (goal >= 0.95)\n", ratio);
+      benchSummary("SHA-1 of a 1 GiB file, rate", "sha1sum", ratio, ">= 0.95");
     }
     result = 0;
   } else {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "halvex/container/container.h"
 #include "halvex/util/sqlite/sqlite.h"
 
@@ -215,16 +216,17 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  auto share = [](const char* layer, const char* bare) {
+  auto share = [](const char* layer, const char* bare, const char* goal) {
     if (!seconds.count(layer) || !seconds.count(bare)) return;
     double ratio = seconds[bare] / seconds[layer];
     std::printf("%-18s %8.1f ms   %-12s %8.1f ms   layer speed / bare speed = %.2f\n", layer, seconds[layer] * 1e3,
                 bare, seconds[bare] * 1e3, ratio);
+    benchSummary(std::string("100,000 rows: ") + layer + ", rate", bare, ratio, goal);
   };
   std::printf("\n100,000 rows, best of 3:\n");
-  share("layer insert", "bare upsert");
-  share("layer row upsert", "bare upsert");
-  share("layer lookup", "bare lookup");
+  share("layer insert", "bare upsert", ">= 0.5");
+  share("layer row upsert", "bare upsert", ">= 0.5");
+  share("layer lookup", "bare lookup", "-");
   std::printf("goal: the upserts at least 0.50 of the bare speed\n");
   if (!scratchFolder().empty()) std::system(("rm -rf '" + scratchFolder() + "'").c_str());
   return 0;

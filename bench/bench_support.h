@@ -1,5 +1,8 @@
-// Shared pieces of the benchmarks: input files and the rates a run reports.
+// Shared pieces of the benchmarks: input files, the rates a run reports and
+// the summary line scripts/bench.sh collects (see bench/README.md).
 #pragma once
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -33,11 +36,29 @@ inline bool benchWriteRandomFile(const std::string& path, uint64_t size, uint64_
   return std::fclose(file) == 0;
 }
 
+// One figure for the table of scripts/bench.sh: our result against its
+// peer measured in the same run, and the goal it is held to.
+//   figure, peer: plain texts without "|"
+//   ratio: ours / peer, of rates or of times as the figure says
+//   goal: ">= 0.8", "<= 1.5", or "-" when the figure has none
+inline void benchSummary(const std::string& figure, const std::string& peer, double ratio,
+                         const std::string& goal = "-") {
+  std::printf("BENCH_SUMMARY | %s | %s | %.3f | %s\n", figure.c_str(), peer.c_str(), ratio, goal.c_str());
+  std::fflush(stdout);
+}
+
+// The console reporter's options as the library's own reporter picks them:
+// colour only on a terminal, so that logs and the bench script read plain text.
+inline benchmark::ConsoleReporter::OutputOptions benchConsoleOptions() {
+  return isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_Color : benchmark::ConsoleReporter::OO_None;
+}
+
 // Prints as the console does and keeps each benchmark's bytes per second, so
 // that a program can print its ratio against the baseline measured in the
 // same run.
 class BenchRateReporter : public benchmark::ConsoleReporter {
  public:
+  BenchRateReporter() : ConsoleReporter(benchConsoleOptions()) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {

@@ -16,9 +16,11 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "halvex/container/container.h"
 #include "halvex/core/alloc.h"
 #include "halvex/core/settings.h"
@@ -74,9 +76,11 @@ struct Farm {
   }
 };
 
+// Made on first use and gone before main returns, with its certificate folders.
+std::unique_ptr<Farm> g_farm;
 Farm& farm() {
-  static Farm* f = new Farm;
-  return *f;
+  if (!g_farm) g_farm = std::make_unique<Farm>();
+  return *g_farm;
 }
 
 // The bare client: a plain OpenSSL connection with the same checks.
@@ -210,6 +214,7 @@ BENCHMARK(BM_SmallRoundTrip)->UseRealTime()->MinTime(0.5)->Repetitions(5)->Repor
 // Keeps the bytes-per-second figures so that main can print the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(benchConsoleOptions()) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     // The medians of the repetitions: other work on the machine moves
     // single runs a lot.
@@ -233,15 +238,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  testFarmRemoveFoldersOnSignals();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double readBare = reporter.rate("BM_ReadBare"), readMsg = reporter.rate("BM_ReadMsg");
   double writeBare = reporter.rate("BM_WriteBare"), writeMsg = reporter.rate("BM_WriteMsg");
-  if (readBare > 0 && readMsg > 0)
+  if (readBare > 0 && readMsg > 0) {
     std::printf("zqvCloudReadMsg / bare SSL_read:   %.2f (goal >= 0.80)\n", readMsg / readBare);
-  if (writeBare > 0 && writeMsg > 0)
+    benchSummary("1 MiB messages by zqvCloudReadMsg, rate", "bare SSL_read", readMsg / readBare, ">= 0.8");
+  }
+  if (writeBare > 0 && writeMsg > 0) {
     std::printf("zqvCloudWriteMsg / bare SSL_write: %.2f (goal >= 0.80)\n", writeMsg / writeBare);
+    benchSummary("1 MiB messages by zqvCloudWriteMsg, rate", "bare SSL_write", writeMsg / writeBare, ">= 0.8");
+  }
+  g_farm.reset();
   benchmark::Shutdown();
   return 0;
 }
