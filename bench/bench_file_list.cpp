@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     if (name == find->first) continue;
     std::printf("  %-40s %8.1f ms  ratio to find %.2fx (goal within 2x)\n", name.c_str(), ms,
                 ms / find->second);
-    benchSummary(name + ", time", "find | wc -l", ms / find->second, "<= 2");
+    benchSummary(name.substr(0, name.find('/')) + ", time", "find + wc -l", ms / find->second, "<= 2");
   }
   benchmark::Shutdown();
   return 0;

@@ -187,7 +187,8 @@ void report(const char* what, uint64_t bytes, double quic, double tls) {
   auto mbps = [&](double s) { return s > 0 ? static_cast<double>(bytes) / s / (1 << 20) : 0.0; };
   std::printf("%-9s QUIC %8.1f MiB/s   TLS %8.1f MiB/s   QUIC/TLS %.2f\n", what, mbps(quic),
               mbps(tls), tls > 0 && quic > 0 ? tls / quic : 0.0);
-  benchSummary(std::string("1 GiB ") + what + ", rate", "TLS 1.3 stream", tls > 0 && quic > 0 ? tls / quic : 0.0, ">= 0.3");
+  benchSummary(std::string("1 GiB ") + what + ", rate", "TLS 1.3 stream", tls > 0 && quic > 0 ? tls / quic : 0.0,
+               ">= 0.3");
 }
 
 }  // namespace

@@ -38,11 +38,13 @@ inline bool benchWriteRandomFile(const std::string& path, uint64_t size, uint64_
 
 // One figure for the table of scripts/bench.sh: our result against its
 // peer measured in the same run, and the goal it is held to.
-//   figure, peer: plain texts without "|"
+//   figure, peer: plain texts
 //   ratio: ours / peer, of rates or of times as the figure says
 //   goal: ">= 0.8", "<= 1.5", or "-" when the figure has none
-inline void benchSummary(const std::string& figure, const std::string& peer, double ratio,
-                         const std::string& goal = "-") {
+inline void benchSummary(std::string figure, std::string peer, double ratio, const std::string& goal = "-") {
+  // A "|" would end the field early ("find | wc -l").
+  std::replace(figure.begin(), figure.end(), '|', '/');
+  std::replace(peer.begin(), peer.end(), '|', '/');
   std::printf("BENCH_SUMMARY | %s | %s | %.3f | %s\n", figure.c_str(), peer.c_str(), ratio, goal.c_str());
   std::fflush(stdout);
 }

@@ -358,6 +358,9 @@ void testFarmRemoveFoldersOnSignals() {
 }
 
 TestFarmTlsServer::TestFarmTlsServer(const std::string& altNames) : folder_(std::make_unique<TempDir>()) {
+  // A client that goes away mid-answer must not end the process: TLS writes
+  // to its socket cannot ask for MSG_NOSIGNAL.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::string& dir = folder_->path();
   {
     std::lock_guard<std::mutex> lock(liveFolders().mutex);

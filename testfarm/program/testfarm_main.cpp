@@ -56,8 +56,6 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-  // A client that goes away mid-answer must not end the farm.
-  std::signal(SIGPIPE, SIG_IGN);
 
   TestFarmTlsServer farm;
   TestFarmTrayServer tray;

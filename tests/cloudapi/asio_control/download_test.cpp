@@ -35,7 +35,9 @@ TEST_F(AsioDownloadTest, ServerRequestedFolderIsCreatedFilledAndReported) {
   ASSERT_TRUE(writeTestFile(serverRoot_ + "/proj/out/big.bin", big));
   ASSERT_TRUE(writeTestFile(serverRoot_ + "/proj/out/deep/small.txt", "small"));
   std::string target = downloads_ + "/new/sub";
-  // Sent before the worker runs: handled once it does.
+  // Sent before the worker runs: handled once it does. Nothing outside the
+  // control shows the text's arrival; the pause gives it the time to come
+  // first, and the test holds whichever comes first.
   server_->sendServerText(566, request(target, "/proj/out"));
   hlvSleepMs(50000);
   EXPECT_EQ(server_->stats().listings, 0u);

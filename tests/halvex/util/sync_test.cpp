@@ -11,6 +11,7 @@
 #include "halvex/util/sync/semaphore.h"
 #include "halvex/util/sync/timing.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 TEST(CountGate, NeverExceedsItsLimitUnderContention) {
   hlvCountGate gate(4);
@@ -160,12 +161,15 @@ TEST(SafeVector, PollingConsumerDrainsItemsLeftAtClose) {
 
 TEST(SafeVector, BlockedWaiterWakesOnPushAndShuffleKeepsItems) {
   hlvSafeVector<int> queue;
+  std::atomic<bool> consumerHoldsTheLock{false};
   std::thread producer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // A push needs the queue's lock, which the consumer gives up only by waiting.
+    waitUntil([&] { return consumerHoldsTheLock.load(); });
     for (int i = 0; i < 100; ++i) queue.push(i);
   });
   {
     std::unique_lock<std::mutex> lock(queue.mutex());
+    consumerHoldsTheLock = true;
     queue.waitNotEmpty(lock);
     EXPECT_FALSE(queue.itemsLocked().empty());
   }
