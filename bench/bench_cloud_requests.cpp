@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "cloudapi/core/requests.h"
 #include "tarvelon/ssl/ssl.h"
 #include "testfarm/message_server.h"
@@ -63,6 +64,7 @@ BENCHMARK(BM_OneConnection)->Iterations(kRequests)->Repetitions(3)->UseRealTime(
 // Keeps the median requests per second of each benchmark.
 class RequestRateReporter : public benchmark::ConsoleReporter {
  public:
+  RequestRateReporter() : ConsoleReporter(benchConsoleOptions()) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       auto found = run.counters.find("requests_per_s");
@@ -83,15 +85,18 @@ class RequestRateReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  testFarmRemoveFoldersOnSignals();
   benchmark::Initialize(&argc, argv);
   auto made = std::make_unique<Farm>();
   g_farm = made.get();
   RequestRateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double fresh = reporter.rate("BM_FreshConnections"), one = reporter.rate("BM_OneConnection");
-  if (fresh > 0 && one > 0)
+  if (fresh > 0 && one > 0) {
     std::printf("requests/s: fresh checked connections %.0f, one open connection %.0f; ratio %.3f\n",
                 fresh, one, fresh / one);
+    benchSummary("1,000 requests on fresh checked connections, rate", "one open connection", fresh / one);
+  }
   benchmark::Shutdown();
   made.reset();  // the farm's certificate folder goes with it
   return 0;

@@ -48,8 +48,9 @@ TEST_F(OperationClient, PollsUntilTheServerFinishesThenDropsTheRecord) {
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(record, zqvCloudOpClientFind(id.c_str()));
   zqvCloudOpClientSetJobId(record, "QID-OP-1");
+  // Polls may come before the id is set: wait for one that carries it.
+  ASSERT_EVENTUALLY(farmSide(id).qid == "QID-OP-1");
   ASSERT_EVENTUALLY(farmSide(id).polls >= 2);
-  EXPECT_EQ("QID-OP-1", farmSide(id).qid);
   EXPECT_GE(zqvCloudOpClientCount(), 1u);
 
   service().with([&](TestFarmServiceState& s) { return s.operations[id].finished = true; });
