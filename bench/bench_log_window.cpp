@@ -15,6 +15,7 @@
 #include <limits>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "halvex/core/alloc.h"
 #include "halvex/core/list.h"
 #include "halvex/core/time_text.h"
@@ -84,5 +85,6 @@ int main(int argc, char** argv) {
   double ratio = g_bestDrain / g_bestAppend;
   std::printf("log window drain of %d lines %.1f ms, joined append %.1f ms, time ratio %.2f (goal <= 1.5)\n",
               kLines, g_bestDrain * 1e3, g_bestAppend * 1e3, ratio);
+  benchSummary("log window drain of queued lines, time", "one appendPlainText of them joined", ratio, "<= 1.5");
   return 0;
 }
