@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -91,7 +92,9 @@ void HttpsTestServer::run() {
     if (poll(&waiting, 1, 50) <= 0) continue;
     int client = accept(listener_, nullptr, nullptr);
     if (client < 0) continue;
-    timeval limit{5, 0};
+    // As generous as every wait of the tests: a client on a loaded machine
+    // may take seconds between its connect and its first bytes.
+    timeval limit{static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(kTestWaitLimit).count()), 0};
     setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     answer(client);
