@@ -110,7 +110,7 @@ TEST_F(QuicClientTest, RequestsAndPostsRoundTrip) {
 
   nlohmann::json reply;
   nlohmann::json request = {{"b", "\xC3\xA9"}, {"a", 1}};
-  ASSERT_TRUE(client->requestJson(596, request, reply, 5000));
+  ASSERT_TRUE(client->requestJson(596, request, reply, kAnswerLimitMs));
   EXPECT_EQ(reply["code"], 596);
   EXPECT_EQ(reply["echo"], request);
   EXPECT_EQ(server->messages().back().payload, "{\"a\":1,\"b\":\"\xC3\xA9\"}");
@@ -118,7 +118,7 @@ TEST_F(QuicClientTest, RequestsAndPostsRoundTrip) {
   std::string bytes(1 << 20, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
   std::vector<uint8_t> binary;
-  ASSERT_TRUE(client->requestBinary(459, bytes.data(), bytes.size(), binary, 5000));
+  ASSERT_TRUE(client->requestBinary(459, bytes.data(), bytes.size(), binary, kAnswerLimitMs));
   EXPECT_EQ(std::string(binary.begin(), binary.end()), bytes);
 
   EXPECT_TRUE(client->postJson(603, {{"hop", 1}}));
@@ -169,11 +169,11 @@ TEST_F(QuicClientTest, ReplyHeaderChecks) {
   // A 16-byte reply is an empty JSON object; a reply that is not JSON raises.
   server->setReplyFault(Fault::HeaderOnly);
   nlohmann::json reply = nlohmann::json::array();
-  EXPECT_TRUE(client->requestJson(3, {{"q", 1}}, reply, 2000));
+  EXPECT_TRUE(client->requestJson(3, {{"q", 1}}, reply, kAnswerLimitMs));
   EXPECT_EQ(reply, nlohmann::json::object());
   server->setReplyFault(Fault::None);
   server->setJsonReply("not json");
-  EXPECT_THROW(client->requestJson(3, {{"q", 1}}, reply, 2000), nlohmann::json::parse_error);
+  EXPECT_THROW(client->requestJson(3, {{"q", 1}}, reply, kAnswerLimitMs), nlohmann::json::parse_error);
   // The timed-out stream gave its slot back.
   EXPECT_EVENTUALLY(client->openStreamCount() == 0u);
 }
@@ -197,7 +197,7 @@ TEST_F(QuicClientTest, AnnouncedSizeAboveTheLimitAbortsTheStream) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(client->requestBinary(1, big.data(), big.size(), reply, 5000));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("larger than 1024 bytes"), std::string::npos);
-  EXPECT_TRUE(client->requestBinary(1, "small", 5, reply, 5000));
+  EXPECT_TRUE(client->requestBinary(1, "small", 5, reply, kAnswerLimitMs));
 }
 
 TEST_F(QuicClientTest, ParallelRequestsComplete) {

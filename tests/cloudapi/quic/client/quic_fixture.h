@@ -16,6 +16,11 @@
 #include "testfarm/quic/quic_test_server.h"
 #include "tests/support/https_server.h"
 #include "tests/support/test_env.h"
+#include "tests/support/wait.h"
+
+// The limit of a request or exchange that must be answered: as long as every
+// wait of the tests.
+constexpr uint32_t kAnswerLimitMs = static_cast<uint32_t>(kTestWaitLimit.count());
 
 class QuicClientTest : public HomeTest {
  protected:

@@ -26,7 +26,7 @@ TEST_F(QuicClientTest, ServerRequestsWithoutHandlers) {
   std::string reply;
   // GET_JSON is answered with an empty object, whatever it held.
   for (const char* payload : {"not json", R"({"q":1})"}) {
-    ASSERT_TRUE(server->clientExchange(QuicTestServer::frame(3, 590, payload), &reply, 3000));
+    ASSERT_TRUE(server->clientExchange(QuicTestServer::frame(3, 590, payload), &reply, kAnswerLimitMs));
     ASSERT_EQ(reply.size(), 18u);
     EXPECT_EQ(reply.substr(16), "{}");
     EXPECT_EQ(headerOf(reply).code, 590u);
@@ -34,11 +34,11 @@ TEST_F(QuicClientTest, ServerRequestsWithoutHandlers) {
     EXPECT_EQ(headerOf(reply).length, 18u);
   }
   // Binary gets an empty reply; POST_JSON and server messages none.
-  ASSERT_TRUE(server->clientExchange(QuicTestServer::frame(1, 7, "abc"), &reply, 3000));
+  ASSERT_TRUE(server->clientExchange(QuicTestServer::frame(1, 7, "abc"), &reply, kAnswerLimitMs));
   EXPECT_EQ(reply.size(), 16u);
-  ASSERT_TRUE(server->clientExchange(QuicTestServer::frame(2, 7, "{}"), &reply, 3000));
+  ASSERT_TRUE(server->clientExchange(QuicTestServer::frame(2, 7, "{}"), &reply, kAnswerLimitMs));
   EXPECT_TRUE(reply.empty());
-  ASSERT_TRUE(server->clientExchange(QuicTestServer::frame(0, 7, "hello"), &reply, 3000));
+  ASSERT_TRUE(server->clientExchange(QuicTestServer::frame(0, 7, "hello"), &reply, kAnswerLimitMs));
   EXPECT_TRUE(reply.empty());
 }
 
@@ -79,16 +79,16 @@ TEST_F(QuicClientTest, ServerRequestsReachTheHandlers) {
   std::string reply;
   // Comments in a server's JSON are skipped.
   ASSERT_TRUE(server->clientExchange(
-      QuicTestServer::frame(3, 596, "/* c */ {\"op\": \"list\" // end\n}"), &reply, 3000));
+      QuicTestServer::frame(3, 596, "/* c */ {\"op\": \"list\" // end\n}"), &reply, kAnswerLimitMs));
   EXPECT_EQ(reply.substr(16), R"({"code":596,"got":"list"})");
-  ASSERT_TRUE(server->clientExchange(QuicTestServer::frame(3, 596, R"({"op":"throw"})"), &reply, 3000));
+  ASSERT_TRUE(server->clientExchange(QuicTestServer::frame(3, 596, R"({"op":"throw"})"), &reply, kAnswerLimitMs));
   EXPECT_EQ(reply.substr(16), "{}");
-  ASSERT_TRUE(server->clientExchange(QuicTestServer::frame(1, 582, "abc"), &reply, 3000));
+  ASSERT_TRUE(server->clientExchange(QuicTestServer::frame(1, 582, "abc"), &reply, kAnswerLimitMs));
   EXPECT_EQ(reply.substr(16), "cba");
   EXPECT_EQ(headerOf(reply).code, 582u);
-  ASSERT_TRUE(server->clientExchange(QuicTestServer::frame(2, 582, R"({"k":[1]})"), &reply, 3000));
-  ASSERT_TRUE(server->clientExchange(QuicTestServer::frame(2, 582, "{broken"), &reply, 3000));
-  ASSERT_TRUE(server->clientExchange(QuicTestServer::frame(0, 1, "hello"), &reply, 3000));
+  ASSERT_TRUE(server->clientExchange(QuicTestServer::frame(2, 582, R"({"k":[1]})"), &reply, kAnswerLimitMs));
+  ASSERT_TRUE(server->clientExchange(QuicTestServer::frame(2, 582, "{broken"), &reply, kAnswerLimitMs));
+  ASSERT_TRUE(server->clientExchange(QuicTestServer::frame(0, 1, "hello"), &reply, kAnswerLimitMs));
 
   // Ignored: an operation outside 0 to 3, a wrong length, a short message.
   std::string wrongLength = QuicTestServer::frame(1, 1, "abc");

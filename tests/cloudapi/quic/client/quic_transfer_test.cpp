@@ -268,11 +268,11 @@ TEST_F(QuicTransferTest, ServerFileListForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
     server_->setFileList("folder", c.reply);
-    EXPECT_EQ(client_->serverFileList(269, u"folder", 5000), c.paths);
+    EXPECT_EQ(client_->serverFileList(269, u"folder", kAnswerLimitMs), c.paths);
   }
-  EXPECT_TRUE(client_->serverFileList(269, u"", 5000).empty());
+  EXPECT_TRUE(client_->serverFileList(269, u"", kAnswerLimitMs).empty());
   server_->setFileList("folder", "no json");
-  EXPECT_THROW(client_->serverFileList(269, u"folder", 5000), nlohmann::json::parse_error);
+  EXPECT_THROW(client_->serverFileList(269, u"folder", kAnswerLimitMs), nlohmann::json::parse_error);
 }
 
 TEST_F(QuicTransferTest, FolderDownloadStaysBelowItsFolder) {
