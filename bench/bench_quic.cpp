@@ -188,7 +188,7 @@ void report(const char* what, uint64_t bytes, double quic, double tls) {
   std::printf("%-9s QUIC %8.1f MiB/s   TLS %8.1f MiB/s   QUIC/TLS %.2f\n", what, mbps(quic),
               mbps(tls), tls > 0 && quic > 0 ? tls / quic : 0.0);
   benchSummary(std::string("1 GiB ") + what + ", rate", "TLS 1.3 stream", tls > 0 && quic > 0 ? tls / quic : 0.0,
-               ">= 0.3");
+               ">= 0.5");
 }
 
 }  // namespace
