@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "tarvelon-ui/images/image_loading.h"
 #include "tests/support/iff_writer.h"
 
@@ -133,5 +134,6 @@ int main(int argc, char** argv) {
   std::printf("IFF run-length load of %ux%u RGBA %.1f ms, FreeImage run-length TGA %.1f ms, time ratio %.2f "
               "(goal <= 1.5)\n",
               kWidth, kHeight, g_bestIff * 1e3, g_bestTga * 1e3, ratio);
+  benchSummary("run-length IFF picture load, time", "FreeImage run-length TGA", ratio, "<= 1.5");
   return 0;
 }
