@@ -519,7 +519,7 @@ void cloudAsioControl::uploadCheck(QueueEntry& entry, hlvFileQueue& queue) {
     for (const auto& key : pending.keys()) {
       for (const auto& record : pending.get(key)) {
         std::string line = key + "|" + record->sha1File + "|" + hlvWideToUtf8(record->path);
-        if (auto context = entry.contexts.find(record->path)) line += "|" + hlvWideToUtf8((*context)->relPath);
+        if (auto context = entry.contexts.find(record->path)) line += '|' + hlvWideToUtf8((*context)->relPath);
         hlvKeyedLogPrintf(&entry.log, "UploadCheck", "'%s' \n", line.c_str());
         syncData.push_back(std::move(line));
         sent.append(key, record);

@@ -372,7 +372,7 @@ int hlvConfinedStat(HLV_CONFINED* root, std::string_view name, struct stat* info
     std::string last(parts.back());
     if (folder.get() >= 0 && ::fstatat(folder.get(), last.c_str(), info, AT_SYMLINK_NOFOLLOW) != 0)
       outcome = errno == ENOENT ? failed(HLV_CONFINED_NOT_FOUND, "")
-                                : systemError("'" + joinParts(parts, parts.size()) + "'", errno);
+                                : systemError('\'' + joinParts(parts, parts.size()) + "'", errno);
   }
   return finish(root, name, outcome);
 }

@@ -69,7 +69,7 @@ bool hlvOptionsParser::takeKey(const std::string& token, std::string* key) {
     prefix_ = "--";
   } else {
     *key = token.substr(1);
-    prefix_ = "-";
+    prefix_.assign(1, '-');
   }
   if (!key->empty() && (*key)[0] == '"') key->erase(0, 1);
   if (key->size() >= 2 && (*key)[0] == '\'') key->erase(0, 1);

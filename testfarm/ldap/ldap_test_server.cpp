@@ -82,7 +82,7 @@ std::string usersLdif(const std::vector<TestFarmLdapUser>& users) {
     ldif += "\ndn: ou=" + dnValue(unit) + ",dc=test\nobjectClass: organizationalUnit\n" + ldifLine("ou", unit);
   for (const TestFarmLdapUser& user : users) {
     std::string dn = "uid=" + dnValue(user.name) + ",ou=" + dnValue(user.unit) + ",dc=test";
-    ldif += "\n" + ldifLine("dn", dn) + "objectClass: user\nobjectCategory: person\n" + ldifLine("uid", user.name) +
+    ldif += '\n' + ldifLine("dn", dn) + "objectClass: user\nobjectCategory: person\n" + ldifLine("uid", user.name) +
             ldifLine("cn", user.name) + ldifLine("sAMAccountName", user.name) +
             ldifLine("distinguishedName", dn) + ldifLine("userPassword", user.password);
     bool hasSn = false;

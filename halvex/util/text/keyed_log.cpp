@@ -130,7 +130,7 @@ void hlvLogLinesPrintf(hlvLogLines* lines, int type, const char* format, ...) {
   if (!text.empty() && text.back() == '\n') text.pop_back();
   static const char* const levels[] = {"Info", "Warning", "Error"};
   const char* level = type >= 0 && type <= 2 ? levels[type] : "Unknown";
-  lines->add("[" + localTimeText() + "] [" + level + "] " + text);
+  lines->add('[' + localTimeText() + "] [" + level + "] " + text);
 }
 
 std::string hlvLogLinesText(const hlvLogLines* lines) { return lines ? lines->text() : std::string(); }
