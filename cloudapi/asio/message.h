@@ -92,7 +92,13 @@ struct message {
 
   void pushBytes(const void* bytes, size_t count) {
     const uint8_t* first = static_cast<const uint8_t*>(bytes);
-    body.insert(body.end(), first, first + count);
+    // The same as the insert below; GCC 12 misreads an insert into an empty
+    // body, once inlined, as writing out of bounds.
+    if (body.empty()) {
+      body.assign(first, first + count);
+    } else {
+      body.insert(body.end(), first, first + count);
+    }
     push(static_cast<uint64_t>(count));
   }
   void pushBytes(const std::vector<uint8_t>& bytes) { pushBytes(bytes.data(), bytes.size()); }

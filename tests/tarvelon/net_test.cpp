@@ -2,7 +2,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -68,7 +70,7 @@ TEST(NetTransport, ReceiveRefusesBadMessages) {
   uint32_t crc = hlvCrc32Update(0, body.data(), body.size());
   auto message = [&](uint32_t type, uint32_t crcField) {
     std::vector<uint8_t> bytes = handHeader(type, 48 + 10, crcField);
-    bytes.insert(bytes.end(), body.begin(), body.end());
+    std::copy(body.begin(), body.end(), std::back_inserter(bytes));
     return bytes;
   };
   struct Case {

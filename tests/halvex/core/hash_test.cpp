@@ -78,7 +78,7 @@ TEST(Hash, IterationVisitsEveryItemOnce) {
   EXPECT_EQ(hlvHashLock(table), 0) << "an empty table is not locked";
   std::vector<Entry*> entries;
   for (int i = 0; i < 25; ++i) {
-    entries.push_back(new Entry{"k" + std::to_string(i), i});
+    entries.push_back(new Entry{'k' + std::to_string(i), i});
     hlvHashInsert(table, entries.back()->key.c_str(), entries.back());
   }
   std::multiset<int> seen;

@@ -163,7 +163,7 @@ TEST_F(LogTest, ChannelFiltering) {
 
 TEST_F(LogTest, OneHundredTwentyEightChannelSlots) {
   for (int i = 1; i < 128; ++i) {
-    EXPECT_EQ(hlvLogChannelAdd(log, ("C" + std::to_string(i)).c_str()), i);
+    EXPECT_EQ(hlvLogChannelAdd(log, ('C' + std::to_string(i)).c_str()), i);
   }
   EXPECT_EQ(hlvLogChannelAdd(log, "ONE_TOO_MANY"), -1);
   EXPECT_EQ(hlvLogChannelAdd(log, "c5"), 5);

@@ -83,7 +83,7 @@ TEST(SafeStringSetTest, KeepsFirstAdditionOrderAcrossThreads) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&set] {
-      for (int i = 0; i < 200; ++i) set.add(("n" + std::to_string(i)).c_str());
+      for (int i = 0; i < 200; ++i) set.add(('n' + std::to_string(i)).c_str());
     });
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(set.count(), 203u);

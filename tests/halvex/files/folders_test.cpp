@@ -84,7 +84,7 @@ TEST(PathCreate, ForTreatsOnlyTheLastComponentAsAFileName) {
       EXPECT_FALSE(exists(dir.path() + c.notMade)) << c.given;
     }
   }
-  std::string quoted = "\"" + dir.file("quoted/inner") + "\"";
+  std::string quoted = '"' + dir.file("quoted/inner") + '"';
   EXPECT_EQ(hlvPathCreateFor(quoted.c_str()), 1);
   EXPECT_TRUE(isFolder(dir.file("quoted/inner")));
   EXPECT_EQ(hlvPathCreateFor(nullptr), 0);

@@ -63,7 +63,7 @@ TEST(RegexFirstMatch, CachedPatternsServeManyThreads) {
     threads.emplace_back([t, &wrong] {
       for (int i = 0; i < 500; ++i) {
         CStore store;
-        std::string pattern = "f" + std::to_string(i % 40) + "x";  // shared and repeated
+        std::string pattern = 'f' + std::to_string(i % 40) + "x";  // shared and repeated
         std::string text = "..f" + std::to_string(i % 40) + "x..";
         const char* found = hlvRegexFirstMatch(text.c_str(), pattern.c_str(), &store);
         if (!found || pattern != found) ++wrong[t];

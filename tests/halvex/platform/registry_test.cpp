@@ -170,8 +170,8 @@ TEST_F(RegistryTest, TwoWritingProcessesLoseNothing) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
   for (int i = 0; i < kValues; ++i) {
-    EXPECT_EQ(hlvRegistryGetValue(root.get(), ("a" + std::to_string(i)).c_str()), i);
-    EXPECT_EQ(hlvRegistryGetValue(root.get(), ("b" + std::to_string(i)).c_str()), i);
+    EXPECT_EQ(hlvRegistryGetValue(root.get(), ('a' + std::to_string(i)).c_str()), i);
+    EXPECT_EQ(hlvRegistryGetValue(root.get(), ('b' + std::to_string(i)).c_str()), i);
   }
 }
 

@@ -36,7 +36,7 @@ TEST(SyncFileCheck, ManyFilesOverManyThreadsKeepOrder) {
   TempDir dir;
   std::string list;
   for (int i = 0; i < 300; ++i) {
-    std::string path = dir.file("f" + std::to_string(i));
+    std::string path = dir.file('f' + std::to_string(i));
     if (i % 3 == 0) {
       ASSERT_TRUE(writeTestFile(path, "x"));
     }
@@ -45,7 +45,7 @@ TEST(SyncFileCheck, ManyFilesOverManyThreadsKeepOrder) {
   hlvSyncFileCheck check(list, 16);
   ASSERT_EQ(check.checkedCount(), 300u);
   for (int i = 0; i < 300; ++i) {
-    EXPECT_EQ(check.results()[i].first, dir.file("f" + std::to_string(i)));
+    EXPECT_EQ(check.results()[i].first, dir.file('f' + std::to_string(i)));
     EXPECT_EQ(check.results()[i].second, i % 3 == 0 ? HLV_SYNC_FILE_USABLE : HLV_SYNC_FILE_NOT_FOUND);
   }
   EXPECT_EQ(hlvSyncFileCheck("", 0).checkedCount(), 0u);

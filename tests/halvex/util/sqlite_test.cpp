@@ -314,7 +314,7 @@ TEST_F(SqliteTableTest, ConcurrentRowUsersLoseNoChange) {
         hlvContainerInc(hlvSqliteRowContainer(shared), kLastAccessTime);
         hlvSqliteRowSetUint(shared, kModTime, static_cast<uint32_t>(t));
         hlvSqliteRowRelease(shared);
-        std::string key = "T" + std::to_string(t) + "_" + std::to_string(i % 50);
+        std::string key = 'T' + std::to_string(t) + "_" + std::to_string(i % 50);
         hlvSqliteRow* own = hlvSqliteRowGet(table, key.c_str());
         hlvSqliteRowSetValue(own, kSize, static_cast<uint64_t>(i));
         hlvSqliteRowRelease(own);
