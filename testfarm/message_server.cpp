@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -175,7 +176,7 @@ bool TestFarmServer::listenLoopback() {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof address;
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener_, 64) != 0 ||
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener_, 512) != 0 ||
       getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
     close(listener_);
     listener_ = -1;
@@ -204,6 +205,7 @@ void TestFarmServer::acceptLoop() {
     }
     ++connections_;
     clientFds_.push_back(fd);
+    reapFinishedLocked();
     threads_.emplace_back([this, fd] { serve(fd); });
   }
 }
@@ -225,6 +227,20 @@ void TestFarmServer::serve(int fd) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::erase(clientFds_, fd);
   close(fd);
+  finished_.push_back(std::this_thread::get_id());
+}
+
+// Joins the connection threads that have ended, so that a long run of short
+// connections keeps no more threads than are open at once.
+void TestFarmServer::reapFinishedLocked() {
+  for (std::thread::id id : finished_) {
+    auto found = std::find_if(threads_.begin(), threads_.end(),
+                              [id](const std::thread& t) { return t.get_id() == id; });
+    if (found == threads_.end()) continue;
+    found->join();
+    threads_.erase(found);
+  }
+  finished_.clear();
 }
 
 void TestFarmServer::serveMessages(TestFarmConnection& connection) {
@@ -240,7 +256,9 @@ void TestFarmServer::serveMessages(TestFarmConnection& connection) {
     hlvFree(message);
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      received_.push_back(request);
+      size_t seen = receivedCounts_[request.header.type]++;
+      auto limit = recordLimits_.find(request.header.type);
+      if (limit == recordLimits_.end() || seen < limit->second) received_.push_back(request);
     }
     TestFarmReply reply = answer(request);
     if (reply.delayMs && !waitUnlessStopped(reply.delayMs)) return;
@@ -287,9 +305,13 @@ std::vector<TestFarmRequest> TestFarmServer::received() const {
 
 size_t TestFarmServer::receivedCount(uint32_t type) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  size_t count = 0;
-  for (const TestFarmRequest& r : received_) count += r.header.type == type;
-  return count;
+  auto found = receivedCounts_.find(type);
+  return found == receivedCounts_.end() ? 0 : found->second;
+}
+
+void TestFarmServer::recordAtMost(uint32_t type, size_t limit) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  recordLimits_[type] = limit;
 }
 
 void TestFarmServer::stop() {

@@ -85,8 +85,12 @@ class TestFarmServer {
   // the message loop.
   void onConnection(TestFarmConnectionHandler handler);
 
+  // What the farm received, in order. A type may keep only its first
+  // `limit` requests (long runs such as benchmarks); receivedCount still
+  // counts them all.
   std::vector<TestFarmRequest> received() const;
   size_t receivedCount(uint32_t type) const;
+  void recordAtMost(uint32_t type, size_t limit);
   size_t connectionCount() const { return connections_.load(); }
   // Closes the listener and every connection and joins their threads.
   void stop();
@@ -102,6 +106,7 @@ class TestFarmServer {
   void acceptLoop();
   void serve(int fd);
   void serveMessages(TestFarmConnection& connection);
+  void reapFinishedLocked();
   TestFarmReply answer(const TestFarmRequest& request);
   bool waitUnlessStopped(uint32_t ms);
 
@@ -114,8 +119,11 @@ class TestFarmServer {
   std::map<uint32_t, TestFarmHandler> handlers_;
   TestFarmConnectionHandler connectionHandler_;
   std::vector<TestFarmRequest> received_;
+  std::map<uint32_t, size_t> receivedCounts_;  // every request, kept or not
+  std::map<uint32_t, size_t> recordLimits_;
   std::vector<int> clientFds_;
   std::vector<std::thread> threads_;
+  std::vector<std::thread::id> finished_;  // connection threads that have ended
   std::thread acceptThread_;
 };
 

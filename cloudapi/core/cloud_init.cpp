@@ -71,6 +71,8 @@ void announce(const char* text) { zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KXD_API, HL
 
 void announceClientInterface(const InitContext&) { announce("Initializing client interface....\n"); }
 
+void initUdmClient(const InitContext& context) { _zqvCloudUdmClientInit(context.clientType); }
+
 void initTransferInterface(const InitContext&) {
   announce("Initializing transfer interface....\n");
   zqvCloudTransferInit();
@@ -112,7 +114,7 @@ constexpr InitStep kSteps[] = {
     {ZQV_CLOUD_INIT_UPLOAD_MANAGER_THREAD, nullptr},
     {ZQV_CLOUD_INIT_HEARTBEAT_THREAD, startHeartbeat},
     {ZQV_CLOUD_INIT_CLIENT_INTERFACE, announceClientInterface},
-    {ZQV_CLOUD_INIT_UDM_CLIENT, nullptr},
+    {ZQV_CLOUD_INIT_UDM_CLIENT, initUdmClient},
     {ZQV_CLOUD_INIT_TRANSFER_INTERFACE, initTransferInterface},
     {ZQV_CLOUD_INIT_OPERATION_INTERFACE, initOperationInterface},
     {ZQV_CLOUD_INIT_SYNCING_INTERFACE, announceSyncingInterface},

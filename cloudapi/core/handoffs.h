@@ -39,8 +39,8 @@ struct ZQV_CLOUD_UDM_TRANSFER_ARGS {
 };
 constexpr uint32_t ZQV_CLOUD_UDM_DOWNLOAD = 1;
 
-// UDM client. Until it joins: nothing is initialised, nothing is queued
-// (3), no upload is listed, nothing is cancelled.
+// UDM client (cloudapi/udm/udm_client.h) and its pack layer
+// (halvex/container/pack.h).
 void _zqvCloudUdmClientInit(uint32_t clientType);
 void _zqvCloudUdmSetTempPath(const char* folder);
 // Queues a transfer on the open session (the session form: no duplicate check).

@@ -61,6 +61,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 class CStore;
@@ -226,6 +227,10 @@ uintptr_t hlvContainerGet(HLV_CONTAINER* container, HLV_CONTAINER_OID oid,
 const char* hlvContainerInternalGetStr(HLV_CONTAINER* container, HLV_CONTAINER_OID oid,
                                        const char* file = __builtin_FILE(),
                                        int line = __builtin_LINE());
+// A copy of the text of a string object, taken under the container's lock:
+// the form for a text that another thread may replace meanwhile. "" when
+// unset, undeclared or not a string object.
+std::string hlvContainerGetText(HLV_CONTAINER* container, HLV_CONTAINER_OID oid);
 // The value of an integer object (types 0 to 5) as a 32-bit word (a signed
 // value as its two's-complement pattern); 0 when unset or undeclared. An id
 // of type 6 or above logs

@@ -172,6 +172,14 @@ const char* hlvContainerInternalGetStr(HLV_CONTAINER* container, HLV_CONTAINER_O
   return slot->v.bytes;
 }
 
+std::string hlvContainerGetText(HLV_CONTAINER* container, HLV_CONTAINER_OID oid) {
+  if (!_hlvContainerValid(container) || hlvContainerOidType(oid) != HLV_TYPE_STRING) return {};
+  std::lock_guard<std::mutex> lock(container->mutex);
+  _HlvSlot* slot = _hlvContainerSlot(container, oid);
+  if (!slot || !(slot->state & _HLV_SLOT_SET) || !slot->v.bytes) return {};
+  return slot->v.bytes;
+}
+
 uint32_t hlvContainerInternalGetUint(HLV_CONTAINER* container, HLV_CONTAINER_OID oid, const char* file,
                                      int line) {
   if (!_hlvContainerValid(container)) return 0;

@@ -242,6 +242,40 @@
   /* random number of seconds below the second value (both scaled).      */     \
   X(CLOUDAPI_HEARTBEAT_STALE_SECONDS, "cloudapi.heartbeat_stale_seconds", "300") \
   X(CLOUDAPI_HEARTBEAT_PAUSE_LIMIT_SECONDS, "cloudapi.heartbeat_pause_limit_seconds", "60") \
+  /* --- udm ------------------------------------------------------------------ */ \
+  /* UDM client passes (ms, scaled): admission, staging cycle when nothing   */ \
+  /* is due, packing dispatcher with and without waiting records, manage    */ \
+  /* check, delayed free, shutdown's wait; the project-status wait's polls  */ \
+  /* of an upload and of a download and its pause after a failed request.   */ \
+  X(UDM_ADMISSION_PASS_MS, "udm.admission_pass_ms", "1000")                     \
+  X(UDM_STAGING_CYCLE_MS, "udm.staging_cycle_ms", "1000")                       \
+  X(UDM_PACK_BUSY_MS, "udm.pack_busy_ms", "10")                                 \
+  X(UDM_PACK_IDLE_MS, "udm.pack_idle_ms", "1000")                               \
+  X(UDM_MANAGE_CHECK_MS, "udm.manage_check_ms", "10000")                        \
+  X(UDM_DELAY_FREE_PASS_MS, "udm.delay_free_pass_ms", "1000")                   \
+  X(UDM_SHUTDOWN_STEP_MS, "udm.shutdown_step_ms", "1000")                       \
+  X(UDM_STATUS_UPLOAD_POLL_MS, "udm.status_upload_poll_ms", "10000")            \
+  X(UDM_STATUS_DOWNLOAD_POLL_MS, "udm.status_download_poll_ms", "1000")         \
+  X(UDM_STATUS_RETRY_MS, "udm.status_retry_ms", "10000")                        \
+  /* Limits: staging threads at once, failed registrations after which a   */ \
+  /* staged record is dropped (it is tried once more than this), queueing  */ \
+  /* calls while the server asks to queue again, project-status attempts,  */ \
+  /* manage-check misses after which a record is cancelled (it is cancelled */ \
+  /* at the next one).                                                      */ \
+  X(UDM_STAGING_THREADS, "udm.staging_threads", "100")                          \
+  X(UDM_STAGING_MAX_ERRORS, "udm.staging_max_errors", "9")                      \
+  X(UDM_QUEUE_ATTEMPTS, "udm.queue_attempts", "3")                              \
+  X(UDM_STATUS_ATTEMPTS, "udm.status_attempts", "3")                            \
+  X(UDM_MANAGE_MISSES, "udm.manage_misses", "2")                                \
+  /* Times on the UDM client's clock (seconds, scaled like the waits): the  */ \
+  /* pause before a failed registration is tried again, the life of a      */ \
+  /* finished record, the silence after which a registered record is asked  */ \
+  /* about; how long the unpacking retries to delete a received file (s).   */ \
+  X(UDM_STAGING_RETRY_SECONDS, "udm.staging_retry_seconds", "60")               \
+  X(UDM_FREE_DELAY_SECONDS, "udm.free_delay_seconds", "120")                    \
+  X(UDM_IDLE_SECONDS, "udm.idle_seconds", "30")                                 \
+  X(UDM_DELETE_WAIT_SECONDS, "udm.delete_wait_seconds", "10")                   \
+  X(UDM_PACK_DELETE_WAIT_SECONDS, "udm.pack_delete_wait_seconds", "30")         \
   /* --- ui ------------------------------------------------------------------ */ \
   /* How long the splash picture stays; the log window's poll of its line   */ \
   /* queue (ms, scaled); the lines its view keeps.                          */ \

@@ -6,6 +6,9 @@
 // UDM_TRANSFER (95 slots): one upload or download, also the payload of every
 // UDM request. Slot 0x10050 is set to 1 and slot 0x10054 gets bits 0x1 and
 // 0x4 when the engine makes a record; type-9 slots are local pointers. The
+// FTP password (0x7004E), the Aspera connection (0x60055, which holds a
+// password) and the transfer passphrase (0x70019) are secrets: copies made
+// for display leave them out. The
 // flag, option, state and type slots carry "_OID" because the bare names are
 // those of their value enumerations.
 #define TARVELON_UDM_TRANSFER_FIELDS(X) \
@@ -19,6 +22,7 @@
   X(UDM_TRANSFER_JOB_RECORD, 0x60007, "JobRecord", 0) \
   X(UDM_TRANSFER_REQUEST_COMMAND, 0x10008, "RequestCommand", 0) \
   X(UDM_TRANSFER_STUDIO_NAME, 0x70009, "StudioName", 0) \
+  X(UDM_TRANSFER_ASPERA_CAPACITY, 0x7000A, "AsperaCapacity", 0) \
   X(UDM_TRANSFER_SOURCE_SIZE, 0xA000B, "SourceSize", 0) \
   X(UDM_TRANSFER_TRANSFER_SIZE, 0xA000C, "TransferSize", 0) \
   X(UDM_TRANSFER_BYTES_TRANSFERRED, 0xA000D, "BytesTransferred", 0) \
@@ -68,9 +72,11 @@
   X(UDM_TRANSFER_PROTOCOL, 0x1003C, "Protocol", 0) \
   X(UDM_TRANSFER_CLOUD_ROOT_FOLDER, 0x7003D, "CloudRootFolder", 0) \
   X(UDM_TRANSFER_CLOUD_JOB_FOLDER, 0x7003E, "CloudJobFolder", 0) \
+  X(UDM_TRANSFER_FILE_CATALYST_ARGUMENTS, 0x7003F, "FileCatalystArguments", 0) \
   X(UDM_TRANSFER_COMPRESSION_STATUS, 0x70040, "CompressionStatus", 0) \
   X(UDM_TRANSFER_NUM_USER_CORES, 0x10041, "NumUserCores", 0) \
   X(UDM_TRANSFER_PROCESS_ID, 0x10042, "ProcessId", 0) \
+  X(UDM_TRANSFER_TOOL_OUTPUT, 0x60043, "ToolOutput", 0) \
   X(UDM_TRANSFER_MAX_CLIENT_COMP_TASKS, 0x10044, "MaxClientCompTasks", 0) \
   X(UDM_TRANSFER_COMPRESSION_SIZE, 0xA0045, "CompressionSize", 0) \
   X(UDM_TRANSFER_COMPRESSION_TIME, 0x10046, "CompressionTime", 0) \
@@ -79,14 +85,23 @@
   X(UDM_TRANSFER_ERROR_COUNT, 0x10049, "ErrorCount", 0) \
   X(UDM_TRANSFER_THREAD_LAST_UPDATE, 0x1004A, "ThreadLastUpdate", 0) \
   X(UDM_TRANSFER_QUEUE_NUM_SIZE, 0x1004B, "QueueNumSize", 0) \
+  X(UDM_TRANSFER_FTP_HOST, 0x7004C, "FtpHost", 0) \
+  X(UDM_TRANSFER_FTP_USER, 0x7004D, "FtpUser", 0) \
+  X(UDM_TRANSFER_FTP_PASSWORD, 0x7004E, "FtpPassword", 0) \
+  X(UDM_TRANSFER_REMOTE_PATH, 0x7004F, "RemotePath", 0) \
   X(UDM_TRANSFER_FIXED_50, 0x10050, nullptr, 0) \
+  X(UDM_TRANSFER_FALLBACK_PROTOCOL, 0x10051, "FallbackProtocol", 0) \
   X(UDM_TRANSFER_COMPRESSION_SAVING, 0x80052, "CompressionSaving", 0) \
   X(UDM_TRANSFER_STAGING_RETRY_TIME, 0x10053, "StagingRetryTime", 0) \
   X(UDM_TRANSFER_FIXED_FLAGS_54, 0x10054, nullptr, 0) \
+  X(UDM_TRANSFER_ASPERA_CONNECTION, 0x60055, "AsperaConnection", 0) \
   X(UDM_TRANSFER_SOURCE_FILE_HANDLE, 0x90056, "SourceFileHandle", 0) \
   X(UDM_TRANSFER_FILE_CONTENT, 0x60057, "FileContent", 0) \
   X(UDM_TRANSFER_CLIENT_TYPE, 0x10058, "ClientType", 0) \
-  X(UDM_TRANSFER_CONNECT_TIME, 0x10059, "ConnectTime", 0)
+  X(UDM_TRANSFER_CONNECT_TIME, 0x10059, "ConnectTime", 0) \
+  X(UDM_TRANSFER_SYNC_START_STATE, 0x1005B, "SyncStartState", 0) \
+  X(UDM_TRANSFER_SEND_FAILURES, 0x1005D, "SendFailures", 0) \
+  X(UDM_TRANSFER_READ_FAILURES, 0x1005E, "ReadFailures", 0)
 TARVELON_UDM_TRANSFER_FIELDS(TARVELON_OID_CONSTANT)
 constexpr uint32_t UDM_TRANSFER_SLOT_COUNT = 95;
 HLV_CONTAINER* tarvelonContainerUdmTransfer();

@@ -316,8 +316,8 @@ std::vector<Row> rows() {
          return status(zqvCloudDownloadFile(h, p, "studio-1", "artist", "\\\\farm\\studio-1\\notes.txt", target.c_str()));
        },
        {{0x70002, s}, {0x70003, k}, {0x70004, std::string()}, {0x70013, std::string("\\\\farm\\studio-1\\notes.txt")}}},
-      // Until the UDM client joins, the image and video requests queue
-      // nothing after the farm's answer and report 3.
+      // The image and video requests queue the UDM download of the farm's
+      // folders: the transfer call's result.
       {"DownloadJobImagesSSL", 256, Form::kStatus,
        [](auto h, auto p) {
          return onConnection(h, p, [](HLV_SSL* ssl) {
@@ -326,7 +326,7 @@ std::vector<Row> rows() {
        },
        {{0x70000, q}, {0x70001, s}, {0x70002, k}, {0x70003, l}, {0x70004, j},
         {0x70009, std::string("/projects/a")}, {0x70013, std::string("scenes/a.ma")}},
-       3},
+       1},
       {"DownloadJobVideoSSL", 235, Form::kStatus,
        [](auto h, auto p) {
          return onConnection(h, p, [](HLV_SSL* ssl) {
@@ -334,19 +334,19 @@ std::vector<Row> rows() {
          });
        },
        {{0x70000, q}, {0x70004, j}},
-       3},
+       1},
       {"UdmDownloadList", 0, Form::kStatus,
        [](auto h, auto p) {
          return status(zqvCloudUdmDownloadList(h, p, "studio-1", "artist", "lease-1", "job-1", "a, b,a", "/tmp/out"));
        },
        {},
-       3},
+       1},
       {"UdmDownload", 0, Form::kStatus,
        [](auto h, auto p) {
          return status(zqvCloudUdmDownload(h, p, "studio-1", "artist", "lease-1", "job-1", "a", "/tmp/out", nullptr, nullptr));
        },
        {},
-       3},
+       1},
       {"DownloadSlice", 0, Form::kStatus,
        [](auto h, auto p) {
          return status(zqvCloudDownloadSlice(h, p, "studio-1", "artist", "lease-1", "QID-1", "slice-1", 5, 1, "/tmp/s"));

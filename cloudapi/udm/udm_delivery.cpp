@@ -1,0 +1,92 @@
+// The delivery table by Protocol and the bodies of the delivery threads.
+#include <atomic>
+#include <iterator>
+#include <string>
+
+#include "cloudapi/core/cloud_api.h"
+#include "cloudapi/udm/udm_client.h"
+#include "cloudapi/udm/udm_internal.h"
+#include "halvex/core/log.h"
+
+namespace {
+
+struct DeliveryRow {
+  uint32_t protocol;
+  std::atomic<ZQV_UDM_DELIVERY> upload;
+  std::atomic<ZQV_UDM_DELIVERY> download;
+};
+
+// One row per delivery method; a method joins by naming its functions here.
+DeliveryRow g_rows[] = {
+    {ZQV_UDM_DELIVERY_PACKET_STREAM, nullptr, nullptr},
+    {ZQV_UDM_DELIVERY_PACKET_STREAM_PORT, nullptr, nullptr},
+    {ZQV_UDM_DELIVERY_FILE_CATALYST, nullptr, nullptr},
+    {ZQV_UDM_DELIVERY_ASPERA, nullptr, nullptr},
+    {ZQV_UDM_DELIVERY_CURL, nullptr, nullptr},
+    {ZQV_UDM_DELIVERY_SYNC_CLIENT, nullptr, nullptr},
+};
+
+DeliveryRow* rowOf(uint32_t protocol) {
+  for (DeliveryRow& row : g_rows)
+    if (row.protocol == protocol) return &row;
+  return nullptr;
+}
+
+// A run no method can make ends failed, so that it neither stays granted
+// nor waits for a grant again.
+void unavailable(HLV_CONTAINER* record, bool upload) {
+  uint32_t protocol = udmNumber(record, UDM_TRANSFER_PROTOCOL);
+  std::string uid = udmText(record, UDM_TRANSFER_UID);
+  zqvCloudLogPrint(upload ? ZQV_CLOUD_CHANNEL_UDM_UPLOAD : ZQV_CLOUD_CHANNEL_UDM_DOWNLOAD, HLV_LOG_ERROR,
+                   "%s: no delivery method for protocol %u\n", uid.c_str(), protocol);
+  hlvContainerSet(record, UDM_TRANSFER_LAST_STATUS, uint32_t{ZQV_CLOUD_STATUS_ERROR});
+  zqvCloudUdmReportState(record, ZQV_UDM_STATE_ERROR, 0, 0);
+  udmSetState(record, ZQV_UDM_STATE_ERROR);
+  udmClear(record, ZQV_UDM_FLAG_GRANTED);
+}
+
+void deliver(HLV_CONTAINER* record, bool upload) {
+  std::string host = udmText(record, UDM_TRANSFER_SERVER_HOST);
+  ZQV_UDM_DELIVERY up = nullptr, down = nullptr;
+  zqvCloudUdmDeliveryFind(udmNumber(record, UDM_TRANSFER_PROTOCOL), &up, &down);
+  ZQV_UDM_DELIVERY method = upload ? up : down;
+  if (method)
+    method(record);
+  else
+    unavailable(record, upload);
+  udmRelease(record);  // the last touch: the record may now be finished
+  if (upload) {
+    zqvCloudUdmUploadDone(0, host.c_str());
+    zqvCloudUdmAdmitUploads(host.c_str());
+  } else {
+    zqvCloudUdmDownloadDone(0, host.c_str());
+    zqvCloudUdmAdmitDownloads(host.c_str());
+  }
+}
+
+}  // namespace
+
+bool zqvCloudUdmDeliveryFind(uint32_t protocol, ZQV_UDM_DELIVERY* upload, ZQV_UDM_DELIVERY* download) {
+  DeliveryRow* row = rowOf(protocol);
+  if (upload) *upload = row ? row->upload.load() : nullptr;
+  if (download) *download = row ? row->download.load() : nullptr;
+  return row != nullptr;
+}
+
+bool zqvCloudUdmDeliverySet(uint32_t protocol, ZQV_UDM_DELIVERY upload, ZQV_UDM_DELIVERY download) {
+  DeliveryRow* row = rowOf(protocol);
+  if (!row) return false;
+  row->upload = upload;
+  row->download = download;
+  return true;
+}
+
+void* zqvCloudUdmUploadThread(void* record) {
+  deliver(static_cast<HLV_CONTAINER*>(record), true);
+  return nullptr;
+}
+
+void* zqvCloudUdmDownloadThread(void* record) {
+  deliver(static_cast<HLV_CONTAINER*>(record), false);
+  return nullptr;
+}
