@@ -140,6 +140,8 @@ int main(int argc, char** argv) {
   auto made = std::make_unique<Bench>();
   g_bench = made.get();
   hlvSettingsSetHome(made->base.path().c_str());
+  // The farm answers the manage check's questions too.
+  hlvSettingOverride(HLV_SETTING_PORT_UDM_SYNC, std::to_string(made->server.port()).c_str());
   zqvCloudSetTempPath(made->base.file("tmp").c_str());
   zqvCloudInit(2, nullptr);
   zqvCloudUdmDeliverySet(ZQV_UDM_DELIVERY_PACKET_STREAM, instantUpload, nullptr);

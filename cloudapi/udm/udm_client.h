@@ -49,12 +49,27 @@
 // passphrase (0x70019), the FTP password (0x7004E) and the Aspera connection
 // (0x60055) are left out.
 //
-// Threads: every call may come from any thread, before or after
+// Threads (named, detached, for the life of the process unless noted):
+//   UDM_CLIENT_STAGING_THREAD       starts one UDM_STAGING_THREAD (ends after
+//                                   one registration attempt; 100 at most)
+//                                   per staged record that is due, then runs
+//                                   the completion check of both lists; it
+//                                   sleeps up to 1 s when it started nothing
+//   UDM_CLIENT_MAIN_THREAD          an admission pass every second
+//   UDM_CLIENT_COMP_DECOMP_THREAD   starts UDM_CLIENT_COMPRESS_THREAD and
+//                                   UDM_CLIENT_DECOMPRESS_THREAD (one per
+//                                   record, within the server's limit)
+//   UDM_CLIENT_MANAGE_CHECK_THREAD  every 10 s asks each server about its
+//                                   idle registered records
+//   UDM_CLIENT_DELAY_FREE_THREAD    frees finished records every second
+//   CLOUD_CLIENT_UPLOAD_THREAD, CLOUD_CLIENT_DOWNLOAD_THREAD
+//                                   one per admitted record (udm_engine.h)
+// Every call here may come from any thread, before or after
 // zqvCloudUdmClientInit (before it nothing is listed and nothing is
-// queued). A completion callback runs on "UDM_CLIENT_STAGING_THREAD" while
-// the record is still listed; a slow callback delays the staging and
-// completion of every other record. A callback may call everything here
-// except zqvCloudUdmClientShutdown and the option 0x4 wait.
+// queued). A completion callback runs on UDM_CLIENT_STAGING_THREAD while the
+// record is still listed; a slow callback delays the staging and completion
+// of every other record. A callback may call everything here except
+// zqvCloudUdmClientShutdown and the option 0x4 wait.
 //
 // Times in records (Request Queue Time, Client Status Time, Remaining Time,
 // retry times) are seconds on the UDM client's clock (zqvCloudUdmNow,

@@ -81,8 +81,8 @@ HLV_CONTAINER* makeRecord(HLV_SSL* session, const ZQV_CLOUD_UDM_TRANSFER_ARGS& a
     uint64_t size = static_cast<uint64_t>(std::max<int64_t>(hlvPathSize(a.source), 0));
     hlvContainerSetUint64(r, UDM_TRANSFER_SOURCE_SIZE, size);
     hlvContainerSetUint64(r, UDM_TRANSFER_TRANSFER_SIZE, size);
-    if (hlvIsDirectory(a.source)) udmSet(r, ZQV_UDM_FLAG_FOLDER);
   }
+  if (upload && hlvIsDirectory(a.source)) udmSet(r, ZQV_UDM_FLAG_FOLDER);
   if (!upload && (a.options & ZQV_UDM_OPTION_FILE_LIST)) {
     if (HLV_LIST* files = hlvContainerListCreateFromFile(a.userText)) {
       hlvContainerBinaryTableSet(r, UDM_TRANSFER_FILE_LIST, files);

@@ -7,7 +7,9 @@
 
 #include "cloudapi/udm/udm_internal.h"
 #include "halvex/container/container.h"
+#include "halvex/container/container_list.h"
 #include "halvex/core/clock.h"
+#include "halvex/core/list.h"
 #include "tarvelon/layouts/layouts.h"
 #include "tests/cloudapi/udm/udm_test_env.h"
 #include "tests/support/test_env.h"
@@ -62,10 +64,16 @@ TEST_F(UdmQueueing, RefusesDuplicatesMissingSourcesAndMissingArguments) {
   std::string other = source;
   for (char& ch : other) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   EXPECT_EQ(114u, zqvCloudUdmClientTransfer(host(), port(), ZQV_UDM_UPLOAD, 1, 5, "qid-d", "job", nullptr, "c",
-                                            "k", "l", source.c_str(), "\\\\FARM\\IN", nullptr, nullptr, 0,
+                                            "k", "l", other.c_str(), "\\\\FARM\\IN", nullptr, nullptr, 0,
                                             nullptr, 0));
-  // A download of the same paths is another direction.
+  // A download of the same paths is another direction; a lookup by that key
+  // prefers it.
   EXPECT_EQ(1u, download(source, "\\\\farm\\in", 0, "QID-D"));
+  ASSERT_EVENTUALLY(zqvCloudUdmClientUploadCount() == 1 && zqvCloudUdmClientDownloadCount() == 1);
+  HLV_CONTAINER* found = zqvCloudUdmClientGetTransfer(UDM_TRANSFER_USER_ID1, "qid-d");
+  ASSERT_NE(nullptr, found);
+  EXPECT_TRUE(udmFlags(found) & ZQV_UDM_FLAG_DOWNLOAD);
+  hlvContainerFree(found);
   // Without a caller id both count as "NONE".
   std::string anonymous = file("anonymous.ma", "a");
   ASSERT_EQ(1u, upload(anonymous, 0, nullptr));
@@ -97,6 +105,30 @@ TEST_F(UdmQueueing, LocalCopyStandsInOnlyWhenEverythingWasCopied) {
                                           "k", "l", source.c_str(), inside.c_str(), nullptr, nullptr, 0,
                                           nullptr, ZQV_UDM_OPTION_LOCAL_COPY));
   EXPECT_FALSE(uidOf(source).empty());
+}
+
+TEST_F(UdmQueueing, ADownloadTakesItsFileListFromTheUserText) {
+  HLV_LIST* files = hlvContainerListCreate();
+  for (const char* name : {"a.exr", "b.exr"}) {
+    HLV_CONTAINER* entry = tarvelonContainerUdmSyncFile();
+    hlvContainerSet(entry, UDM_SYNC_FILE_KEY, name);
+    hlvListAdd(files, entry);
+  }
+  std::string listFile = folder("lists") + "/files.dat";
+  ASSERT_EQ(1, hlvContainerListFileSave(files, listFile.c_str()));
+  hlvContainerListDestroy(files);
+  ASSERT_EQ(1u, zqvCloudUdmClientTransfer(host(), port(), ZQV_UDM_DOWNLOAD, 2, 5, "QID-F", "j", nullptr, "c", "k",
+                                          "l", "\\\\farm\\frames", folder("frames").c_str(), nullptr, nullptr,
+                                          0, listFile.c_str(), ZQV_UDM_OPTION_FILE_LIST));
+  std::string uid = uidOf("\\\\farm\\frames");
+  ASSERT_EVENTUALLY(listed(uid));
+  HLV_CONTAINER* r = recordOf(uid);
+  HLV_LIST* carried = hlvContainerBinaryTableGet(r, UDM_TRANSFER_FILE_LIST);
+  ASSERT_NE(nullptr, carried);
+  EXPECT_EQ(2u, hlvListCount(carried));
+  EXPECT_NE(nullptr, hlvContainerListFindStr(carried, UDM_SYNC_FILE_KEY, "b.exr", 0));
+  hlvContainerListDestroy(carried);
+  hlvContainerFree(r);
 }
 
 namespace {

@@ -127,6 +127,31 @@ TEST_F(UdmSupervision, DownloadListQueuesEachPathOnceAndCancelJobsEndsThem) {
   });
 }
 
+TEST_F(UdmSupervision, StateReportsWaitForTheRunCommandsGoAnyway) {
+  udm().with([](TestFarmUdmState& s) { s.maxUserTransfers = 0; });
+  std::string source = file("running", "r");
+  ASSERT_EQ(1u, upload(source, ZQV_UDM_OPTION_NO_ENCRYPT));
+  std::string uid = uidOf(source);
+  ASSERT_EVENTUALLY(stateOf(uid) == ZQV_UDM_STATE_UPLOAD_READY);
+  size_t reports = udm().with([&](TestFarmUdmState& s) { return s.statesOf(uid).size(); });
+  udmWithListed(_zqvCloudUdmList(ZQV_UDM_UPLOAD), UDM_TRANSFER_UID, uid.c_str(), [](HLV_CONTAINER* r) {
+    udmSet(r, ZQV_UDM_FLAG_STARTED);  // as while a delivery run is in progress
+    EXPECT_EQ(1u, zqvCloudUdmReportState(r, ZQV_UDM_STATE_ERROR, 1, 0));
+    EXPECT_EQ(1u, zqvCloudUdmSendCommand(r, ZQV_UDM_COMMAND_COMPLETE));
+    udmClear(r, ZQV_UDM_FLAG_STARTED);
+    EXPECT_EQ(1u, zqvCloudUdmReportState(r, ZQV_UDM_STATE_ERROR, 1, 77));
+  });
+  udm().with([&](TestFarmUdmState& s) {
+    ASSERT_EQ(reports + 1, s.statesOf(uid).size()) << "only the report made after the run";
+    const TestFarmUdmReport& last = s.reports.back();
+    EXPECT_EQ(19u, last.state);
+    EXPECT_EQ(77u, last.size);
+    EXPECT_TRUE(last.cancelled);
+    ASSERT_EQ(1u, s.commands.size());
+    EXPECT_EQ(std::make_pair(uid, uint32_t{13}), s.commands[0]);
+  });
+}
+
 namespace {
 
 std::atomic<bool> g_releaseDelivery{false};
