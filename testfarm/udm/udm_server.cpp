@@ -59,10 +59,18 @@ TestFarmReply admission(TestFarmUdmState& s, HLV_CONTAINER* request) {
     next = s.admissions.front();
     s.admissions.pop_front();
   }
+  if (next.kind == TestFarmUdmAdmission::kGrantAnother) {
+    for (const auto& [other, copy] : s.registered)
+      if (other != uid && ((number(copy.get(), UDM_TRANSFER_FLAGS_OID) & kFlagDownload) != 0) == download) {
+        next.uid = other;
+        break;
+      }
+  }
   HLV_CONTAINER* answer = copyOf(request);
   hlvContainerSet(answer, UDM_TRANSFER_TRANSFER_ID, (next.uid.empty() ? uid : next.uid).c_str());
   switch (next.kind) {
     case TestFarmUdmAdmission::kGrant:
+    case TestFarmUdmAdmission::kGrantAnother:
       hlvContainerFlagSet2(answer, UDM_TRANSFER_FLAGS_OID, kFlagGranted);
       hlvContainerSetUint64(answer, UDM_TRANSFER_TRANSFER_SIZE, s.downloadSize);
       hlvContainerSet(answer, UDM_TRANSFER_TRANSFER_FILE, text(request, UDM_TRANSFER_SOURCE_PATH).c_str());

@@ -42,7 +42,9 @@ struct HLV_CONTAINER;
 
 // One scripted answer to an admission request (2).
 struct TestFarmUdmAdmission {
-  enum Kind { kGrant, kNo, kDrop };
+  // kGrantAnother: a grant that names the first other registered record of
+  // the candidate's direction, whichever record the client offers.
+  enum Kind { kGrant, kNo, kDrop, kGrantAnother };
   Kind kind = kGrant;
   std::string uid;       // the Transfer Id named; "" names the candidate
   uint32_t backoff = 0;  // kNo: seconds before the direction may ask again

@@ -51,32 +51,37 @@ TEST_F(UdmAdmission, BackOffHoldsThatDirectionOnly) {
     s.admissions.push_back({TestFarmUdmAdmission::kNo, "", 300, 1});  // 300 s before the next
   });
   release();
-  ASSERT_EVENTUALLY(askedFor(udm(), uids[0]).size() >= 2);
-  uint64_t backOffFrom = hlvTickMs64();
-  // A download is admitted meanwhile: the back-off holds uploads alone.
+  ASSERT_EVENTUALLY(callbacksOf(uids[0]) == 1);
+  std::vector<TestFarmUdmAsked> asked = askedFor(udm(), uids[0]);
+  ASSERT_EQ(3u, asked.size());
+  EXPECT_GE(asked[2].atMs - asked[1].atMs, hlvScaleMs(300000));
+
+  // While uploads wait out an hour's back-off a download is admitted: the
+  // hour outlasts any delivery here, so the upload is asked no more meanwhile.
+  std::vector<std::string> held = readyUploads({"held"});
+  udm().with([](TestFarmUdmState& s) { s.admissions.push_back({TestFarmUdmAdmission::kNo, "", 3600, 1}); });
+  release();
+  ASSERT_EVENTUALLY(askedFor(udm(), held[0]).size() == 1);
   std::string work = folder("w");
   std::string served = file("served.bin", "bytes");
   udmServeFile("\\\\farm\\served.bin", served);
   ASSERT_EQ(1u, download("\\\\farm\\served.bin", work));
   std::string down = uidOf("\\\\farm\\served.bin");
   ASSERT_EVENTUALLY(callbacksOf(down) == 1);
-  ASSERT_EVENTUALLY(callbacksOf(uids[0]) == 1);
-  std::vector<TestFarmUdmAsked> asked = askedFor(udm(), uids[0]);
-  ASSERT_EQ(3u, asked.size());
-  EXPECT_GE(asked[2].atMs - asked[1].atMs, hlvScaleMs(300000));
-  EXPECT_LT(askedFor(udm(), down).front().atMs - backOffFrom, asked[2].atMs - backOffFrom);
+  EXPECT_EQ(1u, askedFor(udm(), held[0]).size()) << "uploads still wait";
+  EXPECT_EQ(0u, callbacksOf(held[0]));
 }
 
 TEST_F(UdmAdmission, AGrantOfAnotherRecordStartsThatOne) {
   std::vector<std::string> uids = readyUploads({"first", "second"});
-  udm().with([&](TestFarmUdmState& s) { s.admissions.push_back({TestFarmUdmAdmission::kGrant, uids[1]}); });
+  udm().with([](TestFarmUdmState& s) { s.admissions.push_back({TestFarmUdmAdmission::kGrantAnother, ""}); });
   release();
   ASSERT_EVENTUALLY(callbacksOf(uids[0]) == 1 && callbacksOf(uids[1]) == 1);
   std::vector<CallbackSeen> seen = callbacks();
   ASSERT_EQ(2u, seen.size());
-  EXPECT_EQ(uids[1], seen[0].uid) << "the granted record ran first";
-  EXPECT_EQ(uids[0], udm().with([](TestFarmUdmState& s) { return s.asked.front().uid; }))
-      << "though the first was the candidate";
+  std::vector<TestFarmUdmAsked> asked = udm().with([](TestFarmUdmState& s) { return s.asked; });
+  ASSERT_FALSE(asked.empty());
+  EXPECT_NE(asked.front().uid, seen[0].uid) << "the granted record, not the candidate, ran first";
 }
 
 TEST_F(UdmAdmission, ADropOrderCancelsTheNamedRecord) {
