@@ -68,10 +68,12 @@ struct Lists {
 };
 Lists g_lists;
 
-CStrList& cancelList() {
+// Replaced whole when emptied: the string list has no removal of its own.
+CStrList*& cancelListSlot() {
   static CStrList* list = new CStrList(0, ",");
-  return *list;
+  return list;
 }
+CStrList& cancelList() { return *cancelListSlot(); }
 
 // The log observer: one line per entry on the log queue, without line ends.
 void queueLogLine(const char*, int channel, int, const char*, const char* levelText,
@@ -218,6 +220,17 @@ std::mutex& zqvCloudApiMutex() {
 
 size_t zqvCloudCancelListAddLocked(const char* qids) { return cancelList().add(qids); }
 bool zqvCloudCancelListContainsLocked(const char* qid) { return cancelList().contains(qid); }
+
+std::vector<std::string> zqvCloudCancelListSnapshotLocked() {
+  std::vector<std::string> qids;
+  for (size_t i = 0; i < cancelList().count(); ++i) qids.emplace_back(cancelList().getAt(i));
+  return qids;
+}
+
+void zqvCloudCancelListClearLocked() {
+  delete cancelListSlot();
+  cancelListSlot() = new CStrList(0, ",");
+}
 
 size_t zqvCloudCancelListAdd(const char* qids) {
   std::lock_guard<std::mutex> lock(zqvCloudApiMutex());

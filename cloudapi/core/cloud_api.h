@@ -32,6 +32,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct HLV_HASH;
 struct HLV_LIST;
@@ -149,15 +150,19 @@ HLV_HASH* zqvCloudEventNotifyTable();
 // job-queue watch also takes it around its queue fetch.
 std::mutex& zqvCloudApiMutex();
 
-// The cancellation list: job QIDs the user cancelled (added by
-// zqvCloudCancelJobs and by the job-queue watch, never removed). Add splits
-// at ",", trims and drops empty and duplicate tokens (letter case ignored);
-// it returns how many were added. Both take the cloud API mutex; the
-// *Locked forms are for callers that hold it.
+// The cancellation list: job QIDs the user cancelled or the server reported
+// gone (added by zqvCloudCancelJobs and by the job-queue watch), kept until
+// the watch's next fetch has dropped those jobs from its lists and emptied
+// it. Add splits at ",", trims and drops empty and duplicate tokens (letter
+// case ignored); it returns how many were added. Add and Contains take the
+// cloud API mutex; the *Locked forms are for callers that hold it.
 size_t zqvCloudCancelListAdd(const char* qids);
 bool zqvCloudCancelListContains(const char* qid);
 size_t zqvCloudCancelListAddLocked(const char* qids);
 bool zqvCloudCancelListContainsLocked(const char* qid);
+// The QIDs in the order added, and emptying the list (mutex held).
+std::vector<std::string> zqvCloudCancelListSnapshotLocked();
+void zqvCloudCancelListClearLocked();
 
 // The designated download client: copies of both texts when both are
 // non-empty, else both cleared. Get copies them out; false when unset.

@@ -1,6 +1,8 @@
 #include "cloudapi/core/handoffs.h"
 
 #include "cloudapi/udm/udm_client.h"
+#include "cloudapi/watch/job_downloads.h"
+#include "cloudapi/watch/job_queue_watch.h"
 #include "halvex/container/container.h"
 #include "halvex/container/pack.h"
 
@@ -24,21 +26,23 @@ void _zqvCloudPackSetLog(HLV_LOG* log) { hlvPackSetLog(log); }
 
 void _zqvCloudPackSetLogLevel(uint32_t enable) { hlvPackSetLogLevel(enable); }
 
-bool _zqvCloudWatchVisitJobs(const char*, const std::function<void(HLV_CONTAINER*)>&) {
-  return false;
+bool _zqvCloudWatchVisitJobs(const char* cid, const std::function<void(HLV_CONTAINER*)>& visit) {
+  return zqvCloudWatchVisitDisplay(cid, visit);
 }
 
-bool _zqvCloudWatchVisitSlices(const char*, const std::function<void(HLV_CONTAINER*)>&) {
-  return false;
+bool _zqvCloudWatchVisitSlices(const char* cid, const std::function<void(HLV_CONTAINER*)>& visit) {
+  return zqvCloudWatchVisitSlices(cid, visit);
 }
 
-ZQV_CLOUD_STATUS _zqvCloudDownloadSliceSSL(HLV_SSL*, const char*, const char*, const char*,
-                                           const char*, const char*, uint32_t, uint32_t,
-                                           const char*) {
-  return ZQV_CLOUD_STATUS_NO_CONNECTION;
+ZQV_CLOUD_STATUS _zqvCloudDownloadSliceSSL(HLV_SSL* session, const char* cid, const char* kxd,
+                                           const char* lid, const char* qid,
+                                           const char* transferName, uint32_t priority,
+                                           uint32_t slice, const char* slicePath) {
+  return zqvCloudDownloadSliceSSL(session, cid, kxd, lid, qid, transferName, priority, slice,
+                                  slicePath);
 }
 
-ZQV_CLOUD_UDM_DONE_CALLBACK _zqvCloudTransferDoneEvent() { return nullptr; }
+ZQV_CLOUD_UDM_DONE_CALLBACK _zqvCloudTransferDoneEvent() { return zqvCloudTransferDoneEvent; }
 
 void* _zqvCloudFileCatalystThread(void* record) {
   hlvContainerFree(static_cast<HLV_CONTAINER*>(record));

@@ -53,10 +53,9 @@ void _zqvCloudUdmCancelJob(HLV_SSL* session, const char* qid);
 void _zqvCloudPackSetLog(HLV_LOG* log);
 void _zqvCloudPackSetLogLevel(uint32_t enable);
 
-// Job-queue watch. Until it joins there are no watch records: the visits
-// return false, a slice download reports 3.
+// Job-queue watch (cloudapi/watch/job_queue_watch.h, job_downloads.h).
 // Calls visit for each job of the display list of the watch record of the
-// CID (letter case ignored), holding the watch's job-list mutex; false when
+// CID (letter case ignored), holding the watch's display lock; false when
 // no record has that CID.
 bool _zqvCloudWatchVisitJobs(const char* cid, const std::function<void(HLV_CONTAINER*)>& visit);
 // The same over the record's slice list (through a snapshot taken under its lock).
@@ -66,8 +65,7 @@ ZQV_CLOUD_STATUS _zqvCloudDownloadSliceSSL(HLV_SSL* session, const char* cid, co
                                            const char* lid, const char* qid,
                                            const char* transferName, uint32_t priority,
                                            uint32_t slice, const char* slicePath);
-// The completion callback of job-image and video downloads; null until the
-// watch joins.
+// The completion callback of job-image and video downloads.
 ZQV_CLOUD_UDM_DONE_CALLBACK _zqvCloudTransferDoneEvent();
 
 // FileCatalyst bandwidth test: the body of "CLOUD_FILE_CATALYST_THREAD",

@@ -2,6 +2,7 @@
 
 #include "halvex/container/container_list.h"
 #include "tarvelon/request/request.h"
+#include "tarvelon/ssl/ssl.h"
 #include "tarvelon/transfer/transfer.h"
 
 namespace zqv_request {
@@ -12,6 +13,9 @@ Handle::Handle(const char* host, uint32_t port)
 Handle::~Handle() { zqvCloudTransferClose(transfer_); }
 
 HLV_SSL* Handle::ssl() const { return transfer_ ? transfer_->ssl : nullptr; }
+
+SessionLock::SessionLock(HLV_SSL* ssl) : ssl_(ssl) { hlvSslLock(ssl_); }
+SessionLock::~SessionLock() { hlvSslUnlock(ssl_); }
 
 Record::Record(HLV_CONTAINER_BUILDER layout, std::initializer_list<Field> fields, const char* file,
                int line)

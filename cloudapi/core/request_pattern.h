@@ -47,6 +47,19 @@ class Handle {
   CLOUD_TRANSFER* transfer_;
 };
 
+// Holds a connection's request lock for a whole exchange of several
+// messages (the lock is recursive: the exchanges inside take it again).
+class SessionLock {
+ public:
+  explicit SessionLock(HLV_SSL* ssl);
+  ~SessionLock();
+  SessionLock(const SessionLock&) = delete;
+  SessionLock& operator=(const SessionLock&) = delete;
+
+ private:
+  HLV_SSL* ssl_;
+};
+
 // A request record from a layout with the fields set, released (tracked,
 // with the caller's file and line) when it goes out of scope.
 class Record {

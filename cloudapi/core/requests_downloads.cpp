@@ -46,22 +46,11 @@ constexpr HLV_CONTAINER_OID kTransferSceneFile = 0x70013;
 // The slice records' job QID.
 constexpr HLV_CONTAINER_OID kSliceQid = 0x7001C;
 
-class SessionLock {
- public:
-  explicit SessionLock(HLV_SSL* ssl) : ssl_(ssl) { hlvSslLock(ssl_); }
-  ~SessionLock() { hlvSslUnlock(ssl_); }
-  SessionLock(const SessionLock&) = delete;
-  SessionLock& operator=(const SessionLock&) = delete;
-
- private:
-  HLV_SSL* ssl_;
-};
-
 // One download queued under the session's request lock, unless the UDM
 // client still uploads the job.
 ZQV_CLOUD_STATUS queueJobDownload(HLV_SSL* ssl, const char* jobId,
                                   const ZQV_CLOUD_UDM_TRANSFER_ARGS& args) {
-  SessionLock lock(ssl);
+  zqv_request::SessionLock lock(ssl);
   if (_zqvCloudUdmUploadListHasUserId1(jobId)) return ZQV_CLOUD_STATUS_NO_CONNECTION;
   return _zqvCloudUdmTransferSSL(ssl, args);
 }
@@ -83,7 +72,7 @@ const char* jobText(HLV_CONTAINER* job, HLV_CONTAINER_OID oid) {
 
 ZQV_CLOUD_STATUS jobDownloadSSL(HLV_SSL* ssl, HLV_CONTAINER* job, const JobDownloadKind& kind) {
   if (!ssl || !job) return ZQV_CLOUD_STATUS_NO_CONNECTION;
-  SessionLock lock(ssl);
+  zqv_request::SessionLock lock(ssl);
   zqv_request::Record request(tarvelonContainerJobTransferRequest,
                               {{kTransferQid, jobText(job, CLOUD_JOB_QID)},
                                {kTransferCid, jobText(job, CLOUD_JOB_CID)},

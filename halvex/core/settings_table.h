@@ -242,6 +242,24 @@
   /* random number of seconds below the second value (both scaled).      */     \
   X(CLOUDAPI_HEARTBEAT_STALE_SECONDS, "cloudapi.heartbeat_stale_seconds", "300") \
   X(CLOUDAPI_HEARTBEAT_PAUSE_LIMIT_SECONDS, "cloudapi.heartbeat_pause_limit_seconds", "60") \
+  /* Job-queue watch: a quick pass is followed by the next after this long; */ \
+  /* a slow one by a random pause below its duration and this cap; the    */ \
+  /* thread's tick (ms); a watch of 1 to this many jobs asks for every job */ \
+  /* again when no answer listed jobs for this long (seconds, all scaled). */ \
+  X(CLOUDAPI_WATCH_PASS_SECONDS, "cloudapi.watch_pass_seconds", "5")            \
+  X(CLOUDAPI_WATCH_PAUSE_LIMIT_SECONDS, "cloudapi.watch_pause_limit_seconds", "60") \
+  X(CLOUDAPI_WATCH_TICK_MS, "cloudapi.watch_tick_ms", "1000")                   \
+  X(CLOUDAPI_WATCH_FULL_LIST_JOBS, "cloudapi.watch_full_list_jobs", "9")        \
+  X(CLOUDAPI_WATCH_FULL_LIST_SECONDS, "cloudapi.watch_full_list_seconds", "60") \
+  /* Folder of the test jobs below the temporary folder: the only place a  */ \
+  /* gone job's output folder is removed from.                              */ \
+  X(CLOUDAPI_TEST_JOBS_FOLDER, "cloudapi.test_jobs_folder", "testjobs")         \
+  /* Port of a bridge slice's report when its farm names none.              */ \
+  X(CLOUDAPI_BRIDGE_REPORT_PORT, "cloudapi.bridge_report_port", "17393")        \
+  /* Asio control start: readiness poll while a control is being made (ms, */ \
+  /* scaled); the sleep step of the thread that keeps the control (s).      */ \
+  X(CLOUDAPI_ASIO_READY_POLL_MS, "cloudapi.asio_ready_poll_ms", "1000")         \
+  X(CLOUDAPI_ASIO_CONTROL_PARK_SECONDS, "cloudapi.asio_control_park_seconds", "1000000") \
   /* --- udm ------------------------------------------------------------------ */ \
   /* UDM client passes (ms, scaled): admission, staging cycle when nothing   */ \
   /* is due, packing dispatcher with and without waiting records, manage    */ \

@@ -54,6 +54,7 @@
   X(CLOUD_JOB_VIDEO_FRAME_RESOLUTION, 0x70038, "VideoFrameResolution", 0) \
   X(CLOUD_JOB_ROOT_USER_PROJECT_FOLDER, 0x70039, "RootUserProjectFolder", 0) \
   X(CLOUD_JOB_IMPERSONATED_CUSTOMER, 0x7003A, "ImpersonatedCustomer", 0) \
+  X(CLOUD_JOB_SUBMIT_NODE, 0x7003C, "SubmitNode", 0) \
   X(CLOUD_JOB_NOTES, 0x7003D, "Notes", 0) \
   X(CLOUD_JOB_VIDEO_QUALITY, 0x7003F, "VideoQuality", 0) \
   X(CLOUD_JOB_USER_PROFILE_PROJECT_NAME, 0x70040, "UserProfileProjectName", 0) \
@@ -86,20 +87,26 @@
   X(CLOUD_JOB_AVG_PROCESSING_TIME, 0x10074, "AvgProcessingTime", 0) \
   X(CLOUD_JOB_USER_RENDER_ORDER, 0x10075, "UserRenderOrder", 0) \
   X(CLOUD_JOB_BATCH_ID, 0x7007D, "BatchId", 0) \
+  X(CLOUD_JOB_SQL_LAST_UPDATE_TIME, 0xA007A, "SqlLastUpdateTime", 0) \
   X(CLOUD_JOB_COMMENT, 0x7007E, "Comment", 0) \
   X(CLOUD_JOB_RENDER_PLUGINS_USED, 0x70087, "RenderPluginsUsed", 0) \
   X(CLOUD_JOB_PREFLIGHT_CHECK_EMAIL, 0x70089, "PreflightCheckEmail", 0) \
+  X(CLOUD_JOB_TAG_FOLDER_PATH, 0x7008E, "TagFolderPath", 0) \
   X(CLOUD_JOB_VM_PROFILE_NAME, 0x7008F, "VmProfileName", 0) \
   X(CLOUD_JOB_VM_INSTANCE_PREFIX, 0x70090, "VmInstancePrefix", 0) \
   X(CLOUD_JOB_MAX_CPU_SLICES, 0x10094, "MaxCpuSlices", 0) \
+  X(CLOUD_JOB_TAG_MASK, 0x10097, "TagMask", 0) \
   X(CLOUD_JOB_VM_CREATION_COUNT, 0x10099, "VmCreationCount", 0) \
   X(CLOUD_JOB_FLAGS3, 0x1009B, "Flags3", 0) \
   X(CLOUD_JOB_REQUEUE_SLICE_CREDITS, 0x800A4, "RequeueSliceCredits", 0) \
   X(CLOUD_JOB_VM_POOL, 0x700A5, "VmPool", 0) \
+  X(CLOUD_JOB_SYNC_LOG, 0x700A7, "SyncLog", 0) \
+  X(CLOUD_JOB_TAKE_NAME, 0x700A8, "TakeName", 0) \
   X(CLOUD_JOB_GPU_INCLUDE_LIST, 0x700A9, "GpuIncludeList", 0) \
   X(CLOUD_JOB_GPU_EXCLUDE_LIST, 0x700AA, "GpuExcludeList", 0) \
   X(CLOUD_JOB_SYNC_UPLOAD_LIST, 0x600B1, "SyncUploadList", 0) \
   X(CLOUD_JOB_VIDEO_ENCODER, 0x700B5, "VideoEncoder", 0) \
+  X(CLOUD_JOB_SYNC_LOG_CLIENT, 0x700B7, "SyncLogClient", 0) \
   X(CLOUD_JOB_REMAING_TIME, 0x100C4, "RemaingTime", 0) \
   X(CLOUD_JOB_SYNC_IGNORE_DIR_LIST, 0x700C5, "SyncIgnoreDirList", 0) \
   X(CLOUD_JOB_PRESET_C6, 0x100C6, nullptr, 0) \
@@ -116,6 +123,9 @@
   X(CLOUD_JOB_SYNC_UPLOADED_FILES, 0x100E3, "syncUploadedFiles", 0) \
   X(CLOUD_JOB_ANALYSIS_PROFILE_KEY, 0x700E6, "analysisProfileKey", 0)
 TARVELON_CLOUD_JOB_FIELDS(TARVELON_OID_CONSTANT)
+// The account a job was submitted for when its submitter impersonated
+// another studio: the KXD name the download decision matches.
+constexpr HLV_CONTAINER_OID CLOUD_JOB_IMPERSONATED_KXD = CLOUD_JOB_IMPERSONATED_CCL;
 constexpr uint32_t CLOUD_JOB_SLOT_COUNT = 244;
 // A new, empty job record with 0x100C6 preset to 1; null on failure.
 HLV_CONTAINER* tarvelonContainerCloudJob();

@@ -18,6 +18,13 @@ constexpr HLV_CONTAINER_OID kTransferImagesSource = 0x7000C;
 constexpr HLV_CONTAINER_OID kTransferVideoSource = 0x7000D;
 constexpr HLV_CONTAINER_OID kTransferVideoTarget = 0x70012;
 constexpr HLV_CONTAINER_OID kSliceNumber = 0x10010;
+constexpr HLV_CONTAINER_OID kTransferCid = 0x70001;
+constexpr HLV_CONTAINER_OID kTransferKxd = 0x70002;
+constexpr HLV_CONTAINER_OID kTransferLid = 0x70003;
+constexpr HLV_CONTAINER_OID kTransferBridgeHost = 0x70006;
+constexpr HLV_CONTAINER_OID kTransferBridgePort = 0x10007;
+constexpr HLV_CONTAINER_OID kTransferFlags = 0x1000A;
+constexpr uint32_t kBridgeFlag = 0x1000;
 
 TestFarmReply downloadFile(TestFarmServiceState& state, const TestFarmRequest& request) {
   auto found = state.files.find(TestFarmPayload(request).text(UDM_TRANSFER_SOURCE_PATH));
@@ -50,14 +57,43 @@ TestFarmReply jobVideo(TestFarmServiceState&, const TestFarmRequest& request) {
   return jobFolders(request, kTransferVideoSource, kTransferVideoTarget, "video");
 }
 
-TestFarmReply slice(TestFarmServiceState&, const TestFarmRequest& request) {
+// The slice's folders, the status scripted for it, and for a bridge slice
+// the server that holds it.
+TestFarmReply slice(TestFarmServiceState& state, const TestFarmRequest& request) {
   TestFarmPayload p(request);
   std::string qid = p.text(kTransferQid);
+  std::string key = qid + "|" + std::to_string(p.number(kSliceNumber));
   std::string server = "\\\\farm\\slices\\" + qid + "\\" + std::to_string(p.number(kSliceNumber));
   HLV_CONTAINER* answer = tarvelonContainerJobTransferRequest();
   hlvContainerSet(answer, kTransferQid, qid.c_str());
+  hlvContainerSet(answer, kTransferCid, p.text(kTransferCid).c_str());
+  hlvContainerSet(answer, kTransferKxd, p.text(kTransferKxd).c_str());
+  hlvContainerSet(answer, kTransferLid, state.lid.c_str());
   hlvContainerSet(answer, kTransferImagesSource, server.c_str());
-  return testFarmReplyRecord(answer);
+  hlvContainerSet(answer, kTransferImagesTarget, ("output/" + qid + "/slices").c_str());
+  auto bridge = state.bridgeSlices.find(key);
+  if (bridge != state.bridgeSlices.end()) {
+    hlvContainerSet(answer, kTransferFlags, kBridgeFlag);
+    hlvContainerSet(answer, kTransferBridgeHost, bridge->second.first.c_str());
+    hlvContainerSet(answer, kTransferBridgePort, bridge->second.second);
+  }
+  auto status = state.sliceStatus.find(key);
+  return testFarmReplyRecord(answer, status == state.sliceStatus.end() ? 1 : status->second);
+}
+
+TestFarmReply resetDownloadReady(TestFarmServiceState& state, const TestFarmRequest& request) {
+  state.slicesReset.push_back(TestFarmPayload(request).text(CLOUD_JOB_QID));
+  return testFarmReplyStatus(1);
+}
+
+TestFarmReply bridgeSliceState(TestFarmServiceState& state, const TestFarmRequest& request) {
+  TestFarmPayload p(request);
+  HLV_CONTAINER* c = p.get();
+  state.bridgeReports.push_back(p.text(0x70004) + " " + std::to_string(p.number(0x10009)) + " " +
+                                std::to_string(p.number(0x10003)) + " " +
+                                std::to_string(hlvContainerGetUint64(c, 0xA002F)) + " " +
+                                std::to_string(p.number(0x10025)));
+  return testFarmReplyStatus(1);
 }
 
 }  // namespace
@@ -68,5 +104,7 @@ std::vector<TestFarmServiceRow> testFarmDownloadRows() {
       {TARVELON_MSG_TYPE_CLOUD_DOWNLOAD_JOB_IMAGES, jobImages},
       {TARVELON_MSG_TYPE_CLOUD_VIDEO_FILE_GET, jobVideo},
       {TARVELON_MSG_TYPE_CLOUD_DOWNLOAD_SLICE, slice},
+      {TARVELON_MSG_TYPE_CLOUD_RESET_DOWNLOAD_READY, resetDownloadReady},
+      {TARVELON_MSG_TYPE_BRIDGE_UPDATE_SLICE_STATE, bridgeSliceState},
   };
 }

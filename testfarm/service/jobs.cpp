@@ -2,6 +2,7 @@
 // cancellation, statistics, events and resources, slice logs and previews,
 // the queue and slice lists, job event messages, state reports and the
 // project status.
+#include <cstring>
 #include <string>
 
 #include "cloudapi/core/request_objects.h"
@@ -24,6 +25,12 @@ constexpr HLV_CONTAINER_OID kQueueJobs = 0x6001A;
 constexpr HLV_CONTAINER_OID kQueueCounter1 = 0x10031;
 constexpr HLV_CONTAINER_OID kQueueCounter2 = 0x10032;
 constexpr HLV_CONTAINER_OID kSliceRecordQid = 0x7001C;
+constexpr HLV_CONTAINER_OID kSliceRecordMark = 0xA0005;
+constexpr HLV_CONTAINER_OID kSliceListMarks = 0x6000C;
+constexpr HLV_CONTAINER_OID kQueueFlags = 0x10002;
+constexpr HLV_CONTAINER_OID kQueueGone = 0x70025;
+constexpr HLV_CONTAINER_OID kQueueMark = 0xA0029;
+constexpr uint32_t kQueueWatchFlag = 0x20000;
 
 constexpr char kPreviewBytes[] = "\x89PNG preview";
 
@@ -135,16 +142,54 @@ TestFarmReply historySlices(TestFarmServiceState&, const TestFarmRequest& reques
   return testFarmReplyList(slicesOf(TestFarmPayload(request).text(ZQV_REQUEST_TEXT)));
 }
 
-TestFarmReply sliceList(TestFarmServiceState&, const TestFarmRequest& request) {
+// The scripted slices of the job that changed since the marks the request
+// sent (one u64 per slice number, host order).
+std::vector<TestFarmRecord> changedSlices(const std::vector<TestFarmRecord>& slices, const TestFarmPayload& p) {
+  size_t length = 0;
+  const void* bytes = hlvContainerBinaryGet(p.get(), kSliceListMarks, &length);
+  std::vector<uint64_t> marks(length / sizeof(uint64_t));
+  if (bytes && !marks.empty()) std::memcpy(marks.data(), bytes, marks.size() * sizeof(uint64_t));
+  std::vector<TestFarmRecord> changed;
+  for (const TestFarmRecord& slice : slices) {
+    uint32_t number = hlvContainerInternalGetUint(slice.get(), 0x10000);
+    uint64_t known = number >= 1 && number <= marks.size() ? marks[number - 1] : 0;
+    if (hlvContainerGetUint64(slice.get(), kSliceRecordMark) > known) changed.push_back(slice);
+  }
+  return changed;
+}
+
+TestFarmReply sliceList(TestFarmServiceState& state, const TestFarmRequest& request) {
+  TestFarmPayload p(request);
+  std::string qid = p.text(kSliceListQid);
   HLV_CONTAINER* answer = hlvContainerCreate(hlvContainerOidIndex(kSliceListAnswer) + 1);
   hlvContainerDeclare(answer, kSliceListAnswer);
-  testFarmSetTable(answer, kSliceListAnswer, slicesOf(TestFarmPayload(request).text(kSliceListQid)));
+  auto scripted = state.watchSlices.find(qid);
+  testFarmSetTable(answer, kSliceListAnswer,
+                   scripted == state.watchSlices.end() ? slicesOf(qid) : changedSlices(scripted->second, p));
+  return testFarmReplyRecord(answer);
+}
+
+// The watch's view of the studio (see TestFarmServiceState::watchJobs).
+TestFarmReply watchQueueList(TestFarmServiceState& state, const TestFarmPayload& p) {
+  uint64_t mark = hlvContainerGetUint64(p.get(), kQueueMark);
+  std::vector<TestFarmRecord> jobs;
+  for (const auto& [qid, job] : state.watchJobs) {
+    bool changed = mark == 0 || hlvContainerGetUint64(job.get(), CLOUD_JOB_SQL_LAST_UPDATE_TIME) > mark;
+    if (changed && !state.cancelled.count(qid)) jobs.push_back(job);
+  }
+  HLV_CONTAINER* answer = tarvelonContainerQueueListRequest();
+  if (!state.watchNoTable) testFarmSetTable(answer, kQueueJobs, jobs);
+  std::string gone;
+  for (const std::string& qid : state.goneJobs) gone += (gone.empty() ? "" : ",") + qid;
+  hlvContainerSet(answer, kQueueGone, gone.c_str());
   return testFarmReplyRecord(answer);
 }
 
 // The studio's jobs that were not cancelled, with two queue counters.
 TestFarmReply queueList(TestFarmServiceState& state, const TestFarmRequest& request) {
-  std::string cid = TestFarmPayload(request).text(kQueueCid);
+  TestFarmPayload p(request);
+  if (hlvContainerInternalGetUint(p.get(), kQueueFlags) & kQueueWatchFlag) return watchQueueList(state, p);
+  std::string cid = p.text(kQueueCid);
   std::vector<TestFarmRecord> jobs;
   for (const auto& [id, job] : state.jobs) {
     if (state.cancelled.count(id)) continue;

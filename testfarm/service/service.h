@@ -100,6 +100,22 @@ struct TestFarmServiceState {
   // By the job key 322 sends (0x70024) / the job id 324 sends (0x70004); a
   // job without one gets "<key>.png" / ".png" and bytes that are no picture.
   std::map<std::string, TestFarmPicture> progressiveImages, tilePreviews;
+
+  // The job-queue watch. 247 requests carrying the watch's flag are answered
+  // from watchJobs: every job not cancelled (257) whose SqlLastUpdateTime is
+  // above the request's change mark (all for mark 0), and goneJobs as the
+  // gone QIDs; with watchNoTable the answer holds no job table. 268
+  // answers the job's watchSlices whose change mark is above the one the
+  // request sent for their number. 269 answers sliceStatus ("QID|n", default 1) and, for
+  // bridgeSlices, the bridge server to fetch from.
+  std::map<std::string, TestFarmRecord> watchJobs;
+  std::set<std::string> goneJobs;
+  bool watchNoTable = false;
+  std::map<std::string, std::vector<TestFarmRecord>> watchSlices;
+  std::map<std::string, uint32_t> sliceStatus;
+  std::map<std::string, std::pair<std::string, uint32_t>> bridgeSlices;
+  std::vector<std::string> slicesReset;     // 336: the QID of each job sent
+  std::vector<std::string> bridgeReports;   // 454: "QID slice state bytes seconds"
 };
 
 using TestFarmServiceHandler =

@@ -347,12 +347,12 @@ std::vector<Row> rows() {
        },
        {},
        1},
-      {"DownloadSlice", 0, Form::kStatus,
+      {"DownloadSlice", 269, Form::kStatus,
        [](auto h, auto p) {
          return status(zqvCloudDownloadSlice(h, p, "studio-1", "artist", "lease-1", "QID-1", "slice-1", 5, 1, "/tmp/s"));
        },
-       {},
-       3},
+       {{0x70000, q}, {0x10010, uint64_t{1}}},
+       1},
       {"ReportJobState", 255, Form::kStatus,
        [](auto h, auto p) { return status(zqvCloudReportJobState(h, p, "QID-1", "Job 1", 6)); },
        {{0x70024, q}, {0x10025, uint64_t{6}}}},
