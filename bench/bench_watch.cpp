@@ -6,8 +6,9 @@
 // The merge runs on the watch's workers (one per logical processor), the
 // baseline on one thread; both figures are printed.
 //
-// Memory: the process's resident size after the first pass, for 2,500 and
-// for 10,000 jobs (the watch's lists grow linearly with the job count).
+// Memory: the growth of the process's resident size over a record's first
+// pass, for 2,500 and for 10,000 jobs (the watch's lists grow linearly with
+// the job count; measured first, on fresh pages).
 
 #include <algorithm>
 #include <chrono>
@@ -65,7 +66,17 @@ HLV_CONTAINER* slice(const std::string& qid, uint32_t number) {
   return slice;
 }
 
-std::vector<uint8_t> bytesOf(uint8_t* stream, size_t length) {
+std::vector<uint8_t> containerBytes(HLV_CONTAINER* container) {
+  size_t length = 0;
+  uint8_t* stream = hlvContainerStreamCreate(container, &length);
+  std::vector<uint8_t> bytes(stream, stream + length);
+  hlvContainerStreamFree(stream);
+  return bytes;
+}
+
+std::vector<uint8_t> listBytes(HLV_LIST* list) {
+  size_t length = 0;
+  uint8_t* stream = hlvContainerListStreamCreate(list, &length);
   std::vector<uint8_t> bytes(stream, stream + length);
   hlvContainerStreamFree(stream);
   return bytes;
@@ -80,17 +91,15 @@ Answers makeAnswers(int jobs) {
     hlvListAdd(list, j);
     HLV_LIST* slices = hlvContainerListCreate();
     for (uint32_t s = 1; s <= kSlicesPerJob; ++s) hlvListAdd(slices, slice(qid, s));
-    size_t length = 0;
-    std::vector<uint8_t> table = bytesOf(hlvContainerListStreamCreate(slices, &length), length);
+    std::vector<uint8_t> table = listBytes(slices);
     hlvContainerListDestroy(slices);
     HLV_CONTAINER* answer = hlvContainerCreate(hlvContainerOidIndex(kSliceListAnswer) + 1);
     hlvContainerDeclare(answer, kSliceListAnswer);
     hlvContainerBinarySet(answer, kSliceListAnswer, table.data(), table.size());
-    answers.slices[qid] = bytesOf(hlvContainerStreamCreate(answer, &length), length);
+    answers.slices[qid] = containerBytes(answer);
     hlvContainerFree(answer);
   }
-  size_t length = 0;
-  answers.jobs = bytesOf(hlvContainerListStreamCreate(list, &length), length);
+  answers.jobs = listBytes(list);
   hlvContainerListDestroy(list);
   return answers;
 }
@@ -155,9 +164,12 @@ long recordKib(int jobs, const char* cid) {
 
 int main() {
   constexpr int kJobs = 10000;
+  _zqvCloudWatchSetSliceSource(storedSliceAnswer);
+  // Before anything else, so that each record grows on fresh pages.
+  long small = recordKib(2500, "bench-memory-2500");
+  long large = recordKib(10000, "bench-memory-10000");
   Answers answers = makeAnswers(kJobs);
   g_answers = &answers;
-  _zqvCloudWatchSetSliceSource(storedSliceAnswer);
   _CLOUD_DOWNLOAD_MANAGER_INFO* record = _zqvCloudDownloadManagerAdd("127.0.0.1", 1, "bench-cid", "bench", "lease");
   pass(record, answers);
   std::printf("watch: %zu jobs, %zu slices held\n", record->jobs.count(), record->slices.count());
@@ -171,8 +183,6 @@ int main() {
               kJobs, kSlicesPerJob, ratio, ratio <= 3.0 ? "(met)" : "(NOT met)");
   std::printf("workers: %u\n", hlvHardwareThreads());
 
-  long small = recordKib(2500, "bench-memory-2500");
-  long large = recordKib(10000, "bench-memory-10000");
   std::printf("memory: %ld KiB for 2,500 jobs, %ld KiB for 10,000 jobs (x%.2f for x4 jobs)\n", small, large,
               small > 0 ? static_cast<double>(large) / small : 0.0);
   return 0;
