@@ -7,6 +7,7 @@
 
 #include "halvex/container/container_list.h"
 #include "tarvelon-ui/common/text_helpers.h"
+#include "tarvelon-ui/table/menu_event_filter.h"
 #include "tarvelon-ui/table/sort_proxy.h"
 
 namespace {
@@ -51,6 +52,7 @@ CTableViewModel::~CTableViewModel() {
   mergeWorker_.Join();
   mergeResults_.takeAll();  // frees what no slot applied
   delete proxy_;            // the view lets go of it
+  qDeleteAll(menuItems_);
   qDeleteAll(columns_);
   for (HLV_CONTAINER* row : rows_) hlvContainerFree(row);
   for (auto& [key, term] : filterTerms_) delete term;
@@ -167,8 +169,18 @@ void CTableViewModel::SetupView(HLV_CONTAINER_OID uniqueKey, QTableView* view,
   });
   view_->horizontalHeader()->setHighlightSections(true);
   view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_, &QWidget::customContextMenuRequested, this, &CTableViewModel::ProvideContexMenu,
+          Qt::UniqueConnection);
+
+  TranslateColumns();
+  RestoreColumns();
+
+  auto* keys = new MenuEventFilter(view_);
+  connect(keys, &MenuEventFilter::KeyEvent, this, &CTableViewModel::KeyEvent);
+  view_->installEventFilter(keys);
 
   view_->sortByColumn(0, Qt::AscendingOrder);
+  setupDelegates();
 }
 
 // ---------------------------------------------------------------------------
@@ -235,8 +247,7 @@ QVariant CTableViewModel::data(const QModelIndex& index, int role) const {
   HLV_CONTAINER* row = rows_[index.row()];
   if (!column || !row) return QVariant();
   keepRowHeight(index.row());
-  if (role == Qt::DisplayRole && column->widget)
-    widgetWorker_.PostCell(index.row(), index.column());
+  if (role == Qt::DisplayRole && column->widget) postCellRequest(index.row(), index.column());
 
   switch (role) {
     case Qt::DisplayRole:
@@ -266,15 +277,4 @@ QVariant CTableViewModel::headerData(int section, Qt::Orientation orientation, i
 Qt::ItemFlags CTableViewModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::ItemIsDropEnabled;
   return QAbstractTableModel::flags(index);
-}
-
-void CTableViewModel::UpdateViewWidgetSlot(int row, int column) {
-  // The cell delegates open their persistent editors here; until a column
-  // has one, a displayed widget cell needs nothing more.
-  Q_UNUSED(row);
-  Q_UNUSED(column);
-}
-
-void CTableViewModel::DrainCellRequests() {
-  for (const ViewCellRequest& cell : cellRequests_.takeAll()) UpdateViewWidgetSlot(cell.row, cell.column);
 }

@@ -50,6 +50,24 @@
 //     the first staying, with "Duplicate List Items: <count>" on the debug
 //     output.
 //
+// Cell widgets (cell_delegates.h)
+//   A column with a widget flag gets one delegate at view set-up; each of its
+//   cells gets a persistent editor the first time data() displays it (the
+//   request goes through the widget worker, so editors are opened from the
+//   event loop, never inside data()). Requests for a cell already waiting
+//   are not posted again. The owner fills the editors in answer to
+//   CreateSignal and SetDataSignal and hears of their use through
+//   ClickedSignal, PushButtonReleaseSignal and CurrentIndexChangedSignal; a
+//   use is passed on only while the editor's row container is still a row.
+//   Editors belong to the view and go with their rows.
+//
+// Context menu, keys and column choices (table_model_menu.cpp)
+//   The owner connects MenuEnable and MenuDynList directly (same thread):
+//   they hand it pointers and references into the model, answered before
+//   the menu is built further. Key presses on the view reach MenuKeyEvent and
+//   still the view. The column state file holds the number of columns and
+//   the keys of the shown ones, one decimal number a line.
+//
 // Unique keys are of type 0, 1 or 7. Rows are told apart by that value: an
 // append whose value a row already has frees the newcomer. The model keeps a
 // value -> row index and a row -> position index, so appends and removals
@@ -58,13 +76,19 @@
 
 #include <QAbstractTableModel>
 #include <QBrush>
+#include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QList>
 #include <QMap>
 #include <QModelIndexList>
+#include <QPointer>
 #include <QStringList>
+#include <QVariant>
 #include <cstdint>
 #include <map>
+#include <set>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -74,8 +98,11 @@
 #include "tarvelon-ui/table/table_workers.h"
 #include "tarvelon-ui/table/view_column.h"
 #include "tarvelon-ui/table/view_filter.h"
+#include "tarvelon-ui/table/view_menu.h"
 
 class MyQSortFilterProxyModel;
+class QAction;
+class QMenu;
 class QTableView;
 class QWidget;
 
@@ -88,6 +115,10 @@ class CTableViewModel : public QAbstractTableModel {
   static constexpr int kGradientStartRole = 258;
   static constexpr int kGradientEndRole = 259;
   static constexpr int kDefaultRowHeight = 14;
+  // Dynamic properties of every announced cell widget: the row container's
+  // address (64-bit unsigned) and the view column.
+  static constexpr const char* kCellContainerProperty = "conObject";
+  static constexpr const char* kCellColumnProperty = "column";
 
   // An empty model without view; starts the widget, filter and free workers.
   explicit CTableViewModel(QObject* parent = nullptr);
@@ -104,8 +135,10 @@ class CTableViewModel : public QAbstractTableModel {
   CViewColumn* AddColumn(HLV_CONTAINER_OID key, const QString& title, const QString& description,
                          unsigned flags);
   // Attaches the view through the sort proxy (a child of the model) and sets
-  // its options; the newer key goes back to 0. The display callback may be
-  // null; `user` is handed to it.
+  // its options; the newer key goes back to 0. Translates the column titles,
+  // applies the column state file, installs the key relay and gives each
+  // widget or painted-progress column its delegate. The display callback may
+  // be null; `user` is handed to it.
   void SetupView(HLV_CONTAINER_OID uniqueKey, QTableView* view, ViewDisplayCallback callback,
                  void* user);
 
@@ -127,6 +160,38 @@ class CTableViewModel : public QAbstractTableModel {
   // For display callbacks that paint a row's background: top to bottom over
   // the view's height of that row.
   static QBrush RowGradientBrush(QTableView* view, int row, const QColor& top, const QColor& bottom);
+
+  // --- Context menu and column choices.
+
+  // Appends a top-level entry whose text is translated (misses are
+  // recorded); the owner may fill its sub-items (untranslated) and icon.
+  CViewMenuItem* AddMenuItem(int id, const QString& text, int kind);
+  void AddMenuSeparator();
+  // The column state file (set before SetupView; empty: no choices kept).
+  void SetColumnFile(const QString& path);
+  // Applies the column state file (view attached): none or empty, the hidden
+  // bytes; a first line other than the number of columns deletes the file
+  // and changes nothing; otherwise exactly the listed columns are shown
+  // (fixed columns never hide). Sizes the columns afterwards.
+  void RestoreColumns();
+  // The column chooser (DialogSelectColumns, modal); an accepted choice is
+  // written to the column state file and applied.
+  void SelectColumns();
+  // Column titles through the translation table, when one is loaded; titles
+  // without a translation are recorded as missing.
+  void TranslateColumns();
+  // Every line of a text file without its line end; empty when it does not
+  // open.
+  static QStringList ReadLines(const QString& path);
+  // The recorded misses on the debug output, after a heading line.
+  void PrintMissingTranslations() const;
+  const QStringList& MissingTranslations() const { return missingTranslations_; }
+
+  // --- Cell widgets.
+
+  // The editor recorded for that cell, or null (never created, or a kind
+  // that is not announced).
+  QWidget* GetCellWidget(HLV_CONTAINER* row, HLV_CONTAINER_OID key) const;
 
   // --- Merges of whole lists (see the header comment).
 
@@ -184,10 +249,44 @@ class CTableViewModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  signals:
+  // While the menu is built (direct connection): the owner sets whether the
+  // entry is shown (true beforehand) and enabled (false beforehand).
+  void MenuEnable(int id, bool* enabled, bool* visible);
+  // While the menu is built (direct connection): the owner adds the actions
+  // of a dynamic submenu; their data comes back with MenuDynEvent.
+  void MenuDynList(int id, QMenu& menu);
+  void MenuDynEvent(int id, QVariant actionData);
+  void MenuEvent(int id);
+  // Every key press on the view; the event is valid during the emission.
+  void MenuKeyEvent(QKeyEvent* event);
+  // A cell widget was made for this row container and column key: the owner
+  // fills it (combo items, button text ...).
+  void CreateSignal(QWidget* widget, HLV_CONTAINER* row, HLV_CONTAINER_OID key);
+  // A combo box cell was given its data again: the owner sets its item.
+  void SetDataSignal(QWidget* widget, HLV_CONTAINER* row, HLV_CONTAINER_OID key);
+  void ClickedSignal(QWidget* widget, HLV_CONTAINER* row, HLV_CONTAINER_OID key);
+  void PushButtonReleaseSignal(QWidget* widget, HLV_CONTAINER* row, HLV_CONTAINER_OID key);
+  void CurrentIndexChangedSignal(QWidget* widget, HLV_CONTAINER* row, HLV_CONTAINER_OID key);
+  // A persistent editor was opened in a cell of this row.
+  void editorsOpenedSignal(HLV_CONTAINER* row);
   // After a threaded merge was applied, for owners that act on it.
   void UpdateCompletePatentSignal();
 
  public slots:
+  // Shows the context menu at a position of the view's viewport (nothing
+  // without entries); returns when it closes.
+  void ProvideContexMenu(const QPoint& pos);
+  void triggered(QAction* action);
+  void KeyEvent(QKeyEvent* event);
+  // From the delegates: uses of a cell widget, passed on while its row is one.
+  void ClickedSlot(QWidget* widget, HLV_CONTAINER* row, int column);
+  void PushButtonReleaseSlot(QWidget* widget, HLV_CONTAINER* row, int column);
+  void ComboBoxIndexChanged(QWidget* widget, HLV_CONTAINER* row, int column);
+  // From the delegates (view row and column): tags and records the widget,
+  // then CreateSignal / SetDataSignal.
+  void CreatedSlot(QWidget* widget, int row, int column);
+  void SetDataSlot(QWidget* widget, int row, int column);
+
   // Appends a row, or frees the container when a row has its value.
   void AddContainer(HLV_CONTAINER* container);
   // The owner changed a row in place: repaints it (and re-indexes its value).
@@ -201,7 +300,8 @@ class CTableViewModel : public QAbstractTableModel {
   void Refresh();
   // Sizes columns, then rows, to their contents.
   void ResizeContents();
-  // A displayed cell of a widget column (source row): its persistent editor.
+  // A displayed cell of a widget column (source row): opens its persistent
+  // editor once; refreshes a progress bar widget from its container.
   void UpdateViewWidgetSlot(int row, int column);
   // Shows or hides the view row of this container.
   void FilterModelSlot(HLV_CONTAINER* container, bool visible);
@@ -224,6 +324,16 @@ class CTableViewModel : public QAbstractTableModel {
 
  private:
   CViewColumn* findColumn(HLV_CONTAINER_OID key) const;
+  void setupDelegates();
+  void BuildContextMenu(QMenu* menu, const QList<CViewMenuItem*>& items);
+  // MenuEnable with the answers' defaults (disabled, visible); true when the
+  // owner left the entry visible.
+  bool askOwner(int id, bool* enabled);
+  // The source row and column of a view cell, when both are in range.
+  bool sourceCell(int viewRow, int viewColumn, HLV_CONTAINER** row, CViewColumn** column) const;
+  using CellSignal = void (CTableViewModel::*)(QWidget*, HLV_CONTAINER*, HLV_CONTAINER_OID);
+  void relayCellUse(CellSignal signal, QWidget* widget, HLV_CONTAINER* row, int column);
+  void postCellRequest(int row, int column) const;
   QVariant displayText(HLV_CONTAINER* row, CViewColumn* column, const QModelIndex& index) const;
   QVariant sortValue(HLV_CONTAINER* row, const CViewColumn* column) const;
   QVariant callbackValue(HLV_CONTAINER* row, CViewColumn* column, const QModelIndex& index,
@@ -253,7 +363,8 @@ class CTableViewModel : public QAbstractTableModel {
   // Cell editors (opened once per cell) and the widgets made for cells, per
   // row container; they go with their row.
   std::unordered_map<HLV_CONTAINER*, std::map<HLV_CONTAINER_OID, bool>> openedEditors_;
-  std::unordered_map<HLV_CONTAINER*, std::map<HLV_CONTAINER_OID, QWidget*>> cellWidgets_;
+  // Widgets are watched: one the view deleted reads as null.
+  std::unordered_map<HLV_CONTAINER*, std::map<HLV_CONTAINER_OID, QPointer<QWidget>>> cellWidgets_;
   ViewDisplayCallback displayCallback_ = nullptr;
   QTableView* view_ = nullptr;
   std::vector<HLV_CONTAINER*> rows_;
@@ -265,6 +376,14 @@ class CTableViewModel : public QAbstractTableModel {
   bool merging_ = false;
   HLV_CONTAINER_OID newerKey_ = 0;
   QMap<HLV_CONTAINER_OID, QString> styleSheets_;
+  QList<CViewMenuItem*> menuItems_;
+  // Actions of the dynamic submenus of the menu being shown -> entry id.
+  QHash<QAction*, int> dynamicActions_;
+  QStringList missingTranslations_;
+  QString columnFile_;
+  // Widget cells posted to the widget worker and not drained yet (source
+  // row, column): data() posts each at most once at a time. GUI thread.
+  mutable std::set<std::pair<int, int>> pendingCells_;
   int rowHeight_ = kDefaultRowHeight;
 
   CWorkerResults<CMergeResult> mergeResults_;

@@ -4,11 +4,16 @@
 #pragma once
 
 #include <QColor>
+#include <QMetaType>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
 
 #include "halvex/container/container.h"
+
+// Row containers travel in the signals of the tables and their delegates;
+// Qt must not look inside the opaque record.
+Q_DECLARE_OPAQUE_POINTER(HLV_CONTAINER*)
 
 class QModelIndex;
 class QTableView;
