@@ -30,7 +30,11 @@ BaseDelegate::BaseDelegate(const QString& styleSheet, const QString& toolTip, QO
 
 void BaseDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                         const QModelIndex&) const {
-  if (editor) editor->setGeometry(option.rect);
+  if (!editor) return;
+  editor->setGeometry(option.rect);
+  // The view shows every editor whose cell has a place, in sight or not;
+  // the model shows them again as their cells come into view.
+  if (QWidget* area = editor->parentWidget(); area && !option.rect.intersects(area->rect())) editor->hide();
 }
 
 void BaseDelegate::dress(QWidget* editor) const {

@@ -27,7 +27,7 @@ class BaseDelegate : public QItemDelegate {
  public:
   BaseDelegate(const QString& styleSheet, const QString& toolTip, QObject* parent);
 
-  // The editor covers the cell.
+  // The editor covers the cell; one outside the viewport is hidden.
   void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const override;
 

@@ -2,6 +2,7 @@
 #include "tarvelon-ui/table/table_model.h"
 
 #include <QLinearGradient>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 
@@ -181,6 +182,8 @@ void CTableViewModel::SetupView(HLV_CONTAINER_OID uniqueKey, QTableView* view,
 
   view_->sortByColumn(0, Qt::AscendingOrder);
   setupDelegates();
+  connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, &CTableViewModel::syncEditorVisibility);
+  connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &CTableViewModel::syncEditorVisibility);
 }
 
 // ---------------------------------------------------------------------------

@@ -334,6 +334,11 @@ class CTableViewModel : public QAbstractTableModel {
   using CellSignal = void (CTableViewModel::*)(QWidget*, HLV_CONTAINER*, HLV_CONTAINER_OID);
   void relayCellUse(CellSignal signal, QWidget* widget, HLV_CONTAINER* row, int column);
   void postCellRequest(int row, int column) const;
+  // Qt keeps every persistent editor as a shown child of the viewport, and
+  // each paint and scroll walks all of them: editors outside the viewport
+  // are hidden, those of the shown cells shown (they stay open either way).
+  void syncEditorVisibility();
+  void showEditor(QWidget* editor);
   QVariant displayText(HLV_CONTAINER* row, CViewColumn* column, const QModelIndex& index) const;
   QVariant sortValue(HLV_CONTAINER* row, const CViewColumn* column) const;
   QVariant callbackValue(HLV_CONTAINER* row, CViewColumn* column, const QModelIndex& index,
@@ -384,6 +389,9 @@ class CTableViewModel : public QAbstractTableModel {
   // Widget cells posted to the widget worker and not drained yet (source
   // row, column): data() posts each at most once at a time. GUI thread.
   mutable std::set<std::pair<int, int>> pendingCells_;
+  // Editors shown by the model, by address (watched: a deleted one reads as
+  // null).
+  QHash<QWidget*, QPointer<QWidget>> shownEditors_;
   int rowHeight_ = kDefaultRowHeight;
 
   CWorkerResults<CMergeResult> mergeResults_;

@@ -151,6 +151,35 @@ void CTableViewModel::DrainCellRequests() {
   }
 }
 
+void CTableViewModel::showEditor(QWidget* editor) {
+  if (!editor) return;
+  if (!editor->isVisible() && editor->geometry().intersects(view_->viewport()->rect())) editor->show();
+  if (editor->isVisible()) shownEditors_.insert(editor, editor);
+}
+
+void CTableViewModel::syncEditorVisibility() {
+  if (!view_ || !proxy_) return;
+  const QRect area = view_->viewport()->rect();
+  for (auto editor = shownEditors_.begin(); editor != shownEditors_.end();) {
+    QWidget* widget = editor.value().data();
+    if (widget && widget->geometry().intersects(area)) {
+      ++editor;
+      continue;
+    }
+    if (widget) widget->hide();
+    editor = shownEditors_.erase(editor);
+  }
+  // The cells scrolled into view show their editors before they are painted.
+  const int first = view_->rowAt(area.top());
+  int last = view_->rowAt(area.bottom());
+  if (first < 0) return;
+  if (last < 0) last = proxy_->rowCount() - 1;
+  for (int column = 0; column < columns_.size(); ++column) {
+    if (!columns_[column]->widget || view_->isColumnHidden(column)) continue;
+    for (int row = first; row <= last; ++row) showEditor(view_->indexWidget(proxy_->index(row, column)));
+  }
+}
+
 void CTableViewModel::UpdateViewWidgetSlot(int row, int column) {
   if (!view_ || !proxy_ || row < 0 || column < 0 || static_cast<size_t>(row) >= rows_.size() ||
       column >= columns_.size())
@@ -170,6 +199,7 @@ void CTableViewModel::UpdateViewWidgetSlot(int row, int column) {
       if (!isRow(container)) return;  // the owner removed the row in answer
     }
   }
+  showEditor(view_->indexWidget(proxy_->mapFromSource(index(row, column))));
   if (descriptor->flags & VIEW_COLUMN_PROGRESS_BAR)
     if (auto* bar = qobject_cast<QProgressBar*>(GetCellWidget(container, key)))
       bar->setValue(static_cast<int32_t>(hlvContainerInternalGetUint(container, key)));
