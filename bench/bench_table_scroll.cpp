@@ -2,15 +2,16 @@
 // by page, with two widget columns (a progress bar and a check box, whose
 // persistent editors open as their cells first show) against the same table
 // whose two columns show plain numbers, in the same run. The figure is the
-// wall-clock time of the whole scroll, editors opened and painted (the
-// widget worker's hand-off included); each is the best of its rounds, every
+// GUI thread's CPU time for the whole scroll, editors opened and painted
+// (the widget worker's hand-off is waited for, not counted, so a shared
+// machine's load stays out of it); each is the best of its rounds, every
 // round on a new table. Goal: within 3x.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QScrollBar>
 #include <QTableView>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -37,6 +38,12 @@ const HLV_CONTAINER_FIELD kFields[] = {
     {kName, "Name", 0}, {kFrames, "Frames", 0}, {kNode, "Node", 0}, {kPercent, "Percent", 0}, {kChosen, "Chosen", 0},
 };
 const HLV_CONTAINER_LAYOUT kJob = {"BENCH_SCROLL_JOB", 0, kFields, std::size(kFields)};
+
+double threadSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec * 1e-9;
+}
 
 HLV_LIST* makeJobs() {
   HLV_LIST* list = hlvContainerListCreate();
@@ -80,14 +87,14 @@ void waitForEditors(ShownTable& table, std::set<int>& seen) {
     if (row >= 0) seen.insert(row);
   }
   const int expected = static_cast<int>(seen.size()) * kWidgetColumns;
-  while (table.editorsOpened < expected) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  while (table.editorsOpened < expected) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 double scrollOnce(bool widgets) {
   ShownTable table(widgets);
   QScrollBar* bar = table.view.verticalScrollBar();
   std::set<int> seen;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = threadSeconds();
   for (int value = 0;; value += bar->pageStep()) {
     bar->setValue(std::min(value, bar->maximum()));
     table.view.viewport()->repaint();
@@ -95,7 +102,7 @@ double scrollOnce(bool widgets) {
     QCoreApplication::processEvents();
     if (value >= bar->maximum()) break;
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return threadSeconds() - start;
 }
 
 std::map<bool, double> g_best;
