@@ -17,9 +17,13 @@ extern "C" const char* __lsan_default_suppressions() {
 // own locking (its event queue, QThread's start and end). Named here are
 // accesses made inside Qt and Qt's wait conditions; a stack that merely
 // passes through Qt (a slot, a worker's run) is still checked, and our code
-// hands data between threads through locks the sanitizer sees.
+// hands data between threads through locks the sanitizer sees. Qt's own
+// copies (memmove called from Qt, as when two threads post events to one
+// queue under Qt's futex lock) reach the sanitizer's interceptor first, so
+// they are named by the library that calls them.
 extern "C" const char* __tsan_default_suppressions() {
   return "race_top:libQt5Core.so\n"
+         "called_from_lib:libQt5Core.so\n"
          "race_top:libQt5Gui.so\n"
          "race_top:libQt5Widgets.so\n"
          "race:QWaitCondition\n";
