@@ -81,24 +81,29 @@ std::vector<uint8_t> replyBytes(const TestFarmRequest& request, const TestFarmRe
   return bytes;
 }
 
-// Records the raw header on its way through the client's message reader.
-class CapturingReader {
+// Hands the client's message reader the header already read (kept as the
+// request's raw header), then the rest from the connection.
+class HeaderFirstReader {
  public:
-  CapturingReader(TestFarmConnection& connection, TestFarmRequest& request)
+  HeaderFirstReader(TestFarmConnection& connection, TestFarmRequest& request)
       : connection_(connection), request_(request) {}
   bool operator()(void* buffer, size_t size) {
-    if (!connection_.readExact(buffer, size)) return false;
-    if (first_ && size == TARVELON_MSG_HEADER_SIZE)
-      std::memcpy(request_.rawHeader.data(), buffer, size);
-    first_ = false;
-    return true;
+    auto* at = static_cast<uint8_t*>(buffer);
+    size_t fromHeader = std::min(size, TARVELON_MSG_HEADER_SIZE - used_);
+    std::memcpy(at, request_.rawHeader.data() + used_, fromHeader);
+    used_ += fromHeader;
+    return fromHeader == size || connection_.readExact(at + fromHeader, size - fromHeader);
   }
 
  private:
   TestFarmConnection& connection_;
   TestFarmRequest& request_;
-  bool first_ = true;
+  size_t used_ = 0;
 };
+
+bool hasMessageMagic(const uint8_t* header) {
+  return ((header[20] << 8) | header[21]) == TARVELON_MSG_MAGIC;
+}
 
 class PlainConnection : public TestFarmConnection {
  public:
@@ -246,7 +251,17 @@ void TestFarmServer::reapFinishedLocked() {
 void TestFarmServer::serveMessages(TestFarmConnection& connection) {
   while (!stop_) {
     TestFarmRequest request;
-    CapturingReader reader(connection, request);
+    if (!connection.readExact(request.rawHeader.data(), TARVELON_MSG_HEADER_SIZE)) return;
+    if (!hasMessageMagic(request.rawHeader.data())) {
+      TestFarmFrameHandler handler;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        handler = frameHandler_;
+      }
+      if (!handler || !handler(connection, request.rawHeader.data())) return;
+      continue;
+    }
+    HeaderFirstReader reader(connection, request);
     size_t total = 0;
     uint8_t* message = tarvelonMsgRead(std::ref(reader), &total);
     if (!message) return;
@@ -296,6 +311,11 @@ void TestFarmServer::on(uint32_t type, TestFarmHandler handler) {
 void TestFarmServer::onConnection(TestFarmConnectionHandler handler) {
   std::lock_guard<std::mutex> lock(mutex_);
   connectionHandler_ = std::move(handler);
+}
+
+void TestFarmServer::onForeignFrame(TestFarmFrameHandler handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  frameHandler_ = std::move(handler);
 }
 
 std::vector<TestFarmRequest> TestFarmServer::received() const {

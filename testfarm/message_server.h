@@ -68,6 +68,11 @@ class TestFarmConnection {
   virtual bool writeAll(const void* bytes, size_t size) = 0;
 };
 using TestFarmConnectionHandler = std::function<void(TestFarmConnection&)>;
+// A frame of another framing on a message connection: its first
+// TARVELON_MSG_HEADER_SIZE bytes (already read) lack the message magic. The
+// handler reads the rest of the frame and answers it; false closes the
+// connection.
+using TestFarmFrameHandler = std::function<bool(TestFarmConnection&, const uint8_t* first)>;
 
 class TestFarmServer {
  public:
@@ -84,6 +89,9 @@ class TestFarmServer {
   // Every connection accepted from now on goes to this handler instead of
   // the message loop.
   void onConnection(TestFarmConnectionHandler handler);
+  // Frames without the message magic go to this handler (without one they
+  // close the connection), so that one port serves both framings.
+  void onForeignFrame(TestFarmFrameHandler handler);
 
   // What the farm received, in order. A type may keep only its first
   // `limit` requests (long runs such as benchmarks); receivedCount still
@@ -118,6 +126,7 @@ class TestFarmServer {
   std::condition_variable stopped_;
   std::map<uint32_t, TestFarmHandler> handlers_;
   TestFarmConnectionHandler connectionHandler_;
+  TestFarmFrameHandler frameHandler_;
   std::vector<TestFarmRequest> received_;
   std::map<uint32_t, size_t> receivedCounts_;  // every request, kept or not
   std::map<uint32_t, size_t> recordLimits_;

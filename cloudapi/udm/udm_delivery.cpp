@@ -6,29 +6,43 @@
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/udm/udm_client.h"
 #include "cloudapi/udm/udm_internal.h"
+#include "cloudapi/udm/udm_stream.h"
 #include "halvex/core/log.h"
 
 namespace {
 
-struct DeliveryRow {
+struct DeliveryMethods {
   uint32_t protocol;
-  std::atomic<ZQV_UDM_DELIVERY> upload;
-  std::atomic<ZQV_UDM_DELIVERY> download;
+  ZQV_UDM_DELIVERY upload;
+  ZQV_UDM_DELIVERY download;
 };
 
 // One row per delivery method; a method joins by naming its functions here.
-DeliveryRow g_rows[] = {
-    {ZQV_UDM_DELIVERY_PACKET_STREAM, nullptr, nullptr},
-    {ZQV_UDM_DELIVERY_PACKET_STREAM_PORT, nullptr, nullptr},
+constexpr DeliveryMethods kMethods[] = {
+    {ZQV_UDM_DELIVERY_PACKET_STREAM, zqvCloudUdmStreamUpload, zqvCloudUdmStreamDownload},
+    {ZQV_UDM_DELIVERY_PACKET_STREAM_PORT, zqvCloudUdmStreamUpload, zqvCloudUdmStreamDownload},
     {ZQV_UDM_DELIVERY_FILE_CATALYST, nullptr, nullptr},
     {ZQV_UDM_DELIVERY_ASPERA, nullptr, nullptr},
     {ZQV_UDM_DELIVERY_CURL, nullptr, nullptr},
     {ZQV_UDM_DELIVERY_SYNC_CLIENT, nullptr, nullptr},
 };
+constexpr size_t kRowCount = std::size(kMethods);
+
+// The table in use: the rows above unless a test replaced them.
+struct DeliveryRow {
+  std::atomic<ZQV_UDM_DELIVERY> upload;
+  std::atomic<ZQV_UDM_DELIVERY> download;
+};
+DeliveryRow g_rows[kRowCount] = {
+    {kMethods[0].upload, kMethods[0].download}, {kMethods[1].upload, kMethods[1].download},
+    {kMethods[2].upload, kMethods[2].download}, {kMethods[3].upload, kMethods[3].download},
+    {kMethods[4].upload, kMethods[4].download}, {kMethods[5].upload, kMethods[5].download},
+};
+static_assert(std::size(g_rows) == kRowCount);
 
 DeliveryRow* rowOf(uint32_t protocol) {
-  for (DeliveryRow& row : g_rows)
-    if (row.protocol == protocol) return &row;
+  for (size_t i = 0; i < kRowCount; ++i)
+    if (kMethods[i].protocol == protocol) return &g_rows[i];
   return nullptr;
 }
 
@@ -45,15 +59,20 @@ void unavailable(HLV_CONTAINER* record, bool upload) {
   udmClear(record, ZQV_UDM_FLAG_GRANTED);
 }
 
-void deliver(HLV_CONTAINER* record, bool upload) {
-  std::string host = udmText(record, UDM_TRANSFER_SERVER_HOST);
+// Runs the method of the table for the Protocol (or the fallback protocol).
+void run(HLV_CONTAINER* record, bool upload, HLV_CONTAINER_OID protocolOid) {
   ZQV_UDM_DELIVERY up = nullptr, down = nullptr;
-  zqvCloudUdmDeliveryFind(udmNumber(record, UDM_TRANSFER_PROTOCOL), &up, &down);
+  zqvCloudUdmDeliveryFind(udmNumber(record, protocolOid), &up, &down);
   ZQV_UDM_DELIVERY method = upload ? up : down;
   if (method)
     method(record);
   else
     unavailable(record, upload);
+}
+
+void deliver(HLV_CONTAINER* record, bool upload) {
+  std::string host = udmText(record, UDM_TRANSFER_SERVER_HOST);
+  run(record, upload, UDM_TRANSFER_PROTOCOL);
   udmRelease(record);  // the last touch: the record may now be finished
   if (upload) {
     zqvCloudUdmUploadDone(0, host.c_str());
@@ -80,6 +99,16 @@ bool zqvCloudUdmDeliverySet(uint32_t protocol, ZQV_UDM_DELIVERY upload, ZQV_UDM_
   row->download = download;
   return true;
 }
+
+void zqvCloudUdmDeliveryReset() {
+  for (size_t i = 0; i < kRowCount; ++i) {
+    g_rows[i].upload = kMethods[i].upload;
+    g_rows[i].download = kMethods[i].download;
+  }
+}
+
+void zqvCloudUdmUploadFallback(HLV_CONTAINER* record) { run(record, true, UDM_TRANSFER_FALLBACK_PROTOCOL); }
+void zqvCloudUdmDownloadFallback(HLV_CONTAINER* record) { run(record, false, UDM_TRANSFER_FALLBACK_PROTOCOL); }
 
 void* zqvCloudUdmUploadThread(void* record) {
   deliver(static_cast<HLV_CONTAINER*>(record), true);

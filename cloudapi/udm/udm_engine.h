@@ -8,7 +8,7 @@
 // Protocol (0x1003C, set by the server) up in the delivery table:
 //
 //   Protocol  method (a row's upload and download entries)
-//   0, 1      packet stream (1: to the stream port 17392)
+//   0, 1      packet stream (1: to the stream port 17392; udm_stream.h)
 //   2         FileCatalyst command-line client
 //   3         Aspera ascp
 //   5         curl FTP/FTPS
@@ -66,6 +66,15 @@ bool zqvCloudUdmDeliveryFind(uint32_t protocol, ZQV_UDM_DELIVERY* upload,
 // Replaces the methods of a Protocol that has a row (tests install stubs;
 // the rows of udm_delivery.cpp are the programs' table). false without a row.
 bool zqvCloudUdmDeliverySet(uint32_t protocol, ZQV_UDM_DELIVERY upload, ZQV_UDM_DELIVERY download);
+
+// Puts the programs' methods back into every row (after a test's stubs).
+void zqvCloudUdmDeliveryReset();
+// Runs the method of the table for the record's fallback protocol (0x10051,
+// set by the server) on the calling thread, without the bookkeeping: for an
+// external method whose tool has failed for good. A fallback without a
+// method ends the run as above.
+void zqvCloudUdmUploadFallback(HLV_CONTAINER* record);
+void zqvCloudUdmDownloadFallback(HLV_CONTAINER* record);
 
 // Bodies of the delivery threads (argument: the record).
 void* zqvCloudUdmUploadThread(void* record);

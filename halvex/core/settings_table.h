@@ -294,6 +294,15 @@
   X(UDM_IDLE_SECONDS, "udm.idle_seconds", "30")                                 \
   X(UDM_DELETE_WAIT_SECONDS, "udm.delete_wait_seconds", "10")                   \
   X(UDM_PACK_DELETE_WAIT_SECONDS, "udm.pack_delete_wait_seconds", "30")         \
+  /* Packet streams: the transfer threads' polls and the pause after a   */ \
+  /* reply without data (ms, scaled); the pause between stream cycles    */ \
+  /* (ms, scaled); the wait before a download found empty is unpacked     */ \
+  /* (ms, scaled); received packets a download keeps before its stream    */ \
+  /* stops asking (the writer catches up meanwhile).                      */ \
+  X(UDM_STREAM_POLL_MS, "udm.stream_poll_ms", "1000")                         \
+  X(UDM_STREAM_CYCLE_MS, "udm.stream_cycle_ms", "1")                          \
+  X(UDM_STREAM_EMPTY_WAIT_MS, "udm.stream_empty_wait_ms", "5000")             \
+  X(UDM_STREAM_PACKETS_MAX, "udm.stream_packets_max", "64")                   \
   /* --- ui ------------------------------------------------------------------ */ \
   /* How long the splash picture stays; the log window's poll of its line   */ \
   /* queue (ms, scaled); the lines its view keeps.                          */ \

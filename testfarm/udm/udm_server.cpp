@@ -2,11 +2,14 @@
 
 #include <strings.h>
 
+#include <filesystem>
+
 #include "halvex/container/container.h"
 #include "halvex/core/clock.h"
 #include "tarvelon/layouts/udm_records.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "testfarm/service/service_support.h"
+#include "tests/support/test_env.h"
 
 namespace {
 
@@ -17,6 +20,12 @@ constexpr uint32_t kFlagDrop = 0x400000;
 constexpr uint32_t kFlagProjectSize = 0x800000;
 
 using Handler = TestFarmReply (*)(TestFarmUdmState&, HLV_CONTAINER*);
+
+uint64_t testFarmFileSize(const std::string& path) {
+  std::error_code error;
+  uint64_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
 
 std::string text(HLV_CONTAINER* record, HLV_CONTAINER_OID oid) { return hlvContainerGetText(record, oid); }
 uint32_t number(HLV_CONTAINER* record, HLV_CONTAINER_OID oid) { return hlvContainerInternalGetUint(record, oid); }
@@ -42,6 +51,7 @@ TestFarmReply registration(TestFarmUdmState& s, HLV_CONTAINER* request) {
   hlvContainerSet(copy, UDM_TRANSFER_MAX_USER_TRANSFERS, s.maxUserTransfers);
   hlvContainerSet(copy, UDM_TRANSFER_MAX_CLIENT_COMP_TASKS, s.maxCompTasks);
   hlvContainerSet(copy, UDM_TRANSFER_TRANSFER_PASSPHRASE, s.passphrase.c_str());
+  hlvContainerSet(copy, UDM_TRANSFER_MAX_TRANSFER_STREAMS, s.maxTransferStreams);
   if (number(copy, UDM_TRANSFER_FLAGS_OID) & kFlagDownload)
     hlvContainerSet(copy, UDM_TRANSFER_STATE_OID, s.downloadState);
   s.registered[uid] = testFarmRecord(_hlvContainerDup(copy));
@@ -70,11 +80,19 @@ TestFarmReply admission(TestFarmUdmState& s, HLV_CONTAINER* request) {
   hlvContainerSet(answer, UDM_TRANSFER_TRANSFER_ID, (next.uid.empty() ? uid : next.uid).c_str());
   switch (next.kind) {
     case TestFarmUdmAdmission::kGrant:
-    case TestFarmUdmAdmission::kGrantAnother:
+    case TestFarmUdmAdmission::kGrantAnother: {
       hlvContainerFlagSet2(answer, UDM_TRANSFER_FLAGS_OID, kFlagGranted);
-      hlvContainerSetUint64(answer, UDM_TRANSFER_TRANSFER_SIZE, s.downloadSize);
-      hlvContainerSet(answer, UDM_TRANSFER_TRANSFER_FILE, text(request, UDM_TRANSFER_SOURCE_PATH).c_str());
+      std::string source = text(request, UDM_TRANSFER_SOURCE_PATH);
+      uint64_t size = s.downloadSize;
+      auto served = s.served.find(source);
+      if (download && served != s.served.end()) {
+        s.granted[next.uid.empty() ? uid : next.uid] = served->second;
+        size = testFarmFileSize(served->second);
+      }
+      hlvContainerSetUint64(answer, UDM_TRANSFER_TRANSFER_SIZE, size);
+      hlvContainerSet(answer, UDM_TRANSFER_TRANSFER_FILE, source.c_str());
       break;
+    }
     case TestFarmUdmAdmission::kNo:
       hlvContainerFlagClear2(answer, UDM_TRANSFER_FLAGS_OID, kFlagGranted);
       hlvContainerSet(answer, UDM_TRANSFER_REMAINING_TIME, next.backoff);
@@ -172,6 +190,8 @@ size_t TestFarmUdmState::registrationsOf(const std::string& uid) const {
 }
 
 TestFarmUdm::TestFarmUdm(TestFarmServer& server) : shared_(std::make_shared<Shared>()) {
+  shared_->folder = std::make_unique<TempDir>();
+  servePackets(server);
   std::weak_ptr<Shared> weak = shared_;
   server.on(TARVELON_MSG_TYPE_CLOUD_UDM_REQUEST, [weak](const TestFarmRequest& request) {
     auto shared = weak.lock();

@@ -16,6 +16,18 @@
 //   16  project status: the next scripted status (1 without a script)
 // Any other sub-command is answered with status 2.
 //
+// The packet stream (UDM_PACKET 337 and 338) on the same port (frames
+// without the message magic) and on every server given to servePackets
+// (the stream port of Protocol 1):
+//   337  the payload goes to the UID's file in the farm's folder at its
+//        number's offset; the reply carries the progress text and a rate
+//   338  a number inside the granted file is answered with its bytes (user
+//        value the file's size); one beyond it with "out of range" (flag
+//        bit 1); a request with flag bit 0 (the client is done) with "done"
+//        (user value 0, flag bit 0)
+// Faults are scripted in TestFarmUdmStreamScript. A download's file is the
+// served file of its Source Path (serve), granted with its size.
+//
 // The encrypted files are ours: the farm decrypts an upload's Transfer File
 // with hlvDecryptFile and its passphrase.
 //
@@ -39,6 +51,7 @@
 #include "testfarm/message_server.h"
 
 struct HLV_CONTAINER;
+class TempDir;
 
 // One scripted answer to an admission request (2).
 struct TestFarmUdmAdmission {
@@ -62,6 +75,29 @@ struct TestFarmUdmReport {
   uint32_t state;
   uint64_t size;
   bool cancelled;
+};
+
+// One packet the farm received, in order (at most packetLimit kept).
+struct TestFarmUdmPacketSeen {
+  std::string uid;
+  uint32_t type;  // 337 or 338
+  uint32_t number;
+  uint32_t flags;
+  uint32_t length;  // payload bytes
+  std::string text;
+  uint64_t user;
+};
+
+// Faults of the packet side; ordinals count the packets of both types from
+// 1 over the farm's life.
+struct TestFarmUdmStreamScript {
+  uint64_t dropAt = 0;   // the connection closes instead of answering this packet
+  uint64_t stallAt = 0;  // this packet is not answered: the connection is held stallMs, then closed
+  uint32_t stallMs = 0;
+  bool swapPairs = false;           // 338: an even number n is answered with n + 1 and n + 1 with n
+  uint32_t emptyReplies = 0;        // 338: the next in-range requests get the size but no bytes
+  uint32_t doneFrom = UINT32_MAX;   // 338: numbers from here on are answered "done"
+  uint32_t answerDelayMs = 0;       // every answer waits this long (a slow network)
 };
 
 struct TestFarmUdmState {
@@ -93,6 +129,19 @@ struct TestFarmUdmState {
   size_t tickles = 0;
   size_t shutdowns = 0;
 
+  // Packet streams.
+  uint32_t maxTransferStreams = 4;            // given at registration
+  std::map<std::string, std::string> served;  // Source Path -> local file a download gets
+  std::map<std::string, std::string> granted; // download UID -> local file served
+  std::map<std::string, std::string> uploads; // upload UID -> the farm's file of its packets
+  TestFarmUdmStreamScript script;
+  uint64_t packetsSeen = 0;
+  size_t packetLimit = 100000;
+  std::vector<TestFarmUdmPacketSeen> packets;
+
+  // The packets of one UID and type, their numbers in order of arrival.
+  std::vector<uint32_t> numbersOf(const std::string& uid, uint32_t type) const;
+
   // The reports of one UID, their states in order.
   std::vector<uint32_t> statesOf(const std::string& uid) const;
   size_t registrationsOf(const std::string& uid) const;
@@ -102,6 +151,10 @@ class TestFarmUdm {
  public:
   // Answers 308 on the server.
   explicit TestFarmUdm(TestFarmServer& server);
+
+  // The packet stream also on that server (it must outlive neither this
+  // object nor its farm: the handler holds a weak reference).
+  void servePackets(TestFarmServer& server);
 
   template <typename Fn>
   auto with(Fn&& fn) {
@@ -113,9 +166,13 @@ class TestFarmUdm {
   struct Shared {
     std::mutex mutex;
     TestFarmUdmState state;
+    std::unique_ptr<TempDir> folder;  // the uploads' files
   };
+  static bool packet(Shared& shared, TestFarmConnection& connection, const uint8_t* first);
   std::shared_ptr<Shared> shared_;
 };
 
 // The kxd stand-in of testfarm/tools (a shell script).
 std::string testFarmKxdPath();
+// CRC-32 of a file, read in large blocks (0 when it cannot be read).
+uint32_t testFarmFileCrc(const std::string& path);

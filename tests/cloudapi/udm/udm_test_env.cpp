@@ -63,8 +63,6 @@ class UdmEnvironment : public ::testing::Environment {
 
 const auto* g_registered = ::testing::AddGlobalTestEnvironment(new UdmEnvironment);
 
-constexpr uint32_t kProtocols[] = {0, 1, 2, 3, 5, 8};
-
 void cancelEverything() {
   for (uint32_t direction : {ZQV_UDM_UPLOAD, ZQV_UDM_DOWNLOAD}) {
     HLV_LIST* list = _zqvCloudUdmList(direction);
@@ -107,7 +105,7 @@ void UdmTest::TearDown() {
     cancelEverything();
     return nothingLeft();
   })) << "records left on the lists";
-  for (uint32_t protocol : kProtocols) zqvCloudUdmDeliverySet(protocol, nullptr, nullptr);
+  zqvCloudUdmDeliveryReset();
   zqvCloudUdmSetSyncJobRegister(nullptr);
   kxdFail(0);
   farm_.reset();

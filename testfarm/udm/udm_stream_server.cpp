@@ -1,0 +1,196 @@
+// The packet side of the farm's UDM server: uploads stream to disk,
+// downloads are served from disk, with scripted faults.
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "tarvelon/protocol/msg_types.h"
+#include "tarvelon/transfer/udm_packet.h"
+#include "testfarm/udm/udm_server.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+constexpr uint32_t kPacketSize = 1048576;
+
+struct PacketFree {
+  void operator()(UDM_PACKET* packet) const { zqvCloudUdmPacketFree(packet); }
+};
+using Packet = std::unique_ptr<UDM_PACKET, PacketFree>;
+
+// The whole frame: the header's first bytes came with the call.
+Packet readPacket(TestFarmConnection& connection, const uint8_t* first) {
+  std::vector<uint8_t> header(UDM_PACKET_HEADER_SIZE);
+  std::memcpy(header.data(), first, TARVELON_MSG_HEADER_SIZE);
+  if (!connection.readExact(header.data() + TARVELON_MSG_HEADER_SIZE,
+                            UDM_PACKET_HEADER_SIZE - TARVELON_MSG_HEADER_SIZE))
+    return nullptr;
+  uint32_t total = zqvCloudUdmPacketHeaderTotal(header.data());
+  if (total < UDM_PACKET_HEADER_SIZE || total > UDM_PACKET_HEADER_SIZE + kPacketSize) return nullptr;
+  std::vector<uint8_t> payload(total - UDM_PACKET_HEADER_SIZE);
+  if (!payload.empty() && !connection.readExact(payload.data(), payload.size())) return nullptr;
+  Packet packet(zqvCloudUdmPacketCreate(0, "", kPacketSize));
+  if (!packet || zqvCloudUdmPacketLoad(packet.get(), header.data(), payload.data(), payload.size()) != 1)
+    return nullptr;
+  return packet;
+}
+
+bool writePacket(TestFarmConnection& connection, const UDM_PACKET* packet) {
+  return connection.writeAll(zqvCloudUdmPacketBytes(packet), zqvCloudUdmPacketTotalLength(packet));
+}
+
+Packet replyTo(const UDM_PACKET* request) {
+  Packet reply(zqvCloudUdmPacketCreate(zqvCloudUdmPacketType(request), zqvCloudUdmPacketName(request), kPacketSize));
+  if (reply) zqvCloudUdmPacketSetNumber(reply.get(), zqvCloudUdmPacketNumber(request));
+  return reply;
+}
+
+void progress(UDM_PACKET* reply, uint64_t done, uint64_t size) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%lluMB of %lluMB", static_cast<unsigned long long>(done >> 20),
+                static_cast<unsigned long long>(size >> 20));
+  zqvCloudUdmPacketSetInfo(reply, text);
+  zqvCloudUdmPacketSetRate(reply, 8.0e6);
+}
+
+bool writeAt(const std::string& path, const uint8_t* bytes, size_t length, uint64_t offset) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = pwrite(fd, bytes, length, static_cast<off_t>(offset)) == static_cast<ssize_t>(length);
+  close(fd);
+  return ok;
+}
+
+size_t readAt(const std::string& path, uint8_t* bytes, size_t length, uint64_t offset) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  ssize_t n = pread(fd, bytes, length, static_cast<off_t>(offset));
+  close(fd);
+  return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+uint64_t sizeOf(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  off_t size = lseek(fd, 0, SEEK_END);
+  close(fd);
+  return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
+std::string safeName(const std::string& uid) {
+  std::string name;
+  for (char c : uid) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+// 338: a number inside the served file gets its bytes.
+void answerDownload(TestFarmUdmState& s, const UDM_PACKET* request, UDM_PACKET* reply) {
+  uint32_t number = zqvCloudUdmPacketNumber(request);
+  auto granted = s.granted.find(zqvCloudUdmPacketName(request));
+  if (zqvCloudUdmPacketFlags(request) & UDM_PACKET_FLAG_DONE || number >= s.script.doneFrom) {
+    zqvCloudUdmPacketSetFlags(reply, UDM_PACKET_FLAG_DONE);
+    return;
+  }
+  uint64_t size = granted == s.granted.end() ? 0 : sizeOf(granted->second);
+  uint64_t last = size ? (size - 1) >> 20 : 0;
+  if (granted == s.granted.end() || uint64_t{number} << 20 >= size) {
+    zqvCloudUdmPacketSetFlags(reply, UDM_PACKET_FLAG_OUT_OF_RANGE);
+    return;
+  }
+  zqvCloudUdmPacketSetUser(reply, size);
+  progress(reply, uint64_t{number} << 20, size);
+  if (s.script.emptyReplies) {
+    --s.script.emptyReplies;
+    return;
+  }
+  uint32_t carried = number;
+  if (s.script.swapPairs) carried = number % 2 == 0 ? (number + 1 <= last ? number + 1 : number) : number - 1;
+  size_t read = readAt(granted->second, zqvCloudUdmPacketPayload(reply), kPacketSize, uint64_t{carried} << 20);
+  zqvCloudUdmPacketSetNumber(reply, carried);
+  zqvCloudUdmPacketSetLength(reply, static_cast<uint32_t>(read));
+}
+
+// 337: the payload lands at its number's offset of the UID's file.
+void answerUpload(TestFarmUdmState& s, const std::string& folder, UDM_PACKET* request, UDM_PACKET* reply) {
+  std::string uid = zqvCloudUdmPacketName(request);
+  auto found = s.uploads.find(uid);
+  if (found == s.uploads.end()) {
+    found = s.uploads.emplace(uid, folder + "/" + safeName(uid)).first;
+    writeAt(found->second, nullptr, 0, 0);
+  }
+  writeAt(found->second, zqvCloudUdmPacketPayload(request), zqvCloudUdmPacketLength(request),
+          uint64_t{zqvCloudUdmPacketNumber(request)} << 20);
+  progress(reply, zqvCloudUdmPacketPosition(request), zqvCloudUdmPacketUser(request));
+}
+
+}  // namespace
+
+std::vector<uint32_t> TestFarmUdmState::numbersOf(const std::string& uid, uint32_t type) const {
+  std::vector<uint32_t> numbers;
+  for (const TestFarmUdmPacketSeen& p : packets)
+    if (p.uid == uid && p.type == type) numbers.push_back(p.number);
+  return numbers;
+}
+
+void TestFarmUdm::servePackets(TestFarmServer& server) {
+  std::weak_ptr<Shared> weak = shared_;
+  server.onForeignFrame([weak](TestFarmConnection& connection, const uint8_t* first) {
+    auto shared = weak.lock();
+    return shared && packet(*shared, connection, first);
+  });
+}
+
+bool TestFarmUdm::packet(Shared& shared, TestFarmConnection& connection, const uint8_t* first) {
+  Packet request = readPacket(connection, first);
+  if (!request) return false;
+  Packet reply = replyTo(request.get());
+  if (!reply) return false;
+  uint32_t type = zqvCloudUdmPacketType(request.get());
+  uint32_t stallMs = 0, delayMs = 0;
+  {
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    TestFarmUdmState& s = shared.state;
+    uint64_t ordinal = ++s.packetsSeen;
+    if (s.packets.size() < s.packetLimit)
+      s.packets.push_back({zqvCloudUdmPacketName(request.get()), type, zqvCloudUdmPacketNumber(request.get()),
+                           zqvCloudUdmPacketFlags(request.get()), zqvCloudUdmPacketLength(request.get()),
+                           zqvCloudUdmPacketText(request.get()), zqvCloudUdmPacketUser(request.get())});
+    if (ordinal == s.script.dropAt) return false;
+    if (ordinal == s.script.stallAt) stallMs = s.script.stallMs;
+    delayMs = s.script.answerDelayMs;
+    if (!stallMs) {
+      if (type == TARVELON_MSG_TYPE_CLOUD_UDM_FILE_UPLOAD)
+        answerUpload(s, shared.folder->path(), request.get(), reply.get());
+      else if (type == TARVELON_MSG_TYPE_CLOUD_UDM_FILE_DOWNLOAD)
+        answerDownload(s, request.get(), reply.get());
+      else
+        return false;
+    }
+  }
+  if (stallMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
+    return false;
+  }
+  if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+  return writePacket(connection, reply.get());
+}
+
+uint32_t testFarmFileCrc(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return 0;
+  std::vector<unsigned char> block(8 << 20);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (size_t n; (n = std::fread(block.data(), 1, block.size(), file)) > 0;)
+    crc = crc32(crc, block.data(), static_cast<uInt>(n));
+  std::fclose(file);
+  return static_cast<uint32_t>(crc);
+}
