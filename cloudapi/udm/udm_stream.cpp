@@ -2,6 +2,8 @@
 // lists and number queue, and the counts of running streams.
 #include "cloudapi/udm/udm_stream.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -46,7 +48,12 @@ uint32_t* newNumber(uint32_t number) {
   return item;
 }
 
+std::atomic<uint32_t> g_writerPauseUs{0};
+
 }  // namespace
+
+void _zqvCloudUdmStreamSetWriterPause(uint32_t microseconds) { g_writerPauseUs = microseconds; }
+uint32_t _zqvCloudUdmStreamWriterPause() { return g_writerPauseUs; }
 
 UdmStreamDirection& udmUploadStreams() {
   static auto* direction = new UdmStreamDirection;  // used by detached threads

@@ -110,3 +110,8 @@ void udmStreamInfo(HLV_CONTAINER* record, char text[16]);
 // Copies a reply's progress text and rate into the record.
 struct UDM_PACKET;
 void udmStreamProgress(HLV_CONTAINER* record, const UDM_PACKET* reply);
+
+// Benchmarks and tests: the download writer pauses this long (real
+// microseconds, not scaled) after each packet, as a slow disk would.
+void _zqvCloudUdmStreamSetWriterPause(uint32_t microseconds);
+uint32_t _zqvCloudUdmStreamWriterPause();

@@ -2,6 +2,8 @@
 // packet (338) and hands each received one to the packet list; the
 // transfer thread writes them to the local file in number order.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <string>
 
@@ -259,6 +261,7 @@ uint32_t writeAll(Download& d) {
     hlvContainerSetUint64(d.record, UDM_TRANSFER_BYTES_TRANSFERRED, udmBytesDone(d.record) + length);
     hlvContainerSet(d.record, UDM_TRANSFER_CLIENT_STATUS_TIME, zqvCloudUdmNow());
     ++d.expected;
+    if (uint32_t pause = _zqvCloudUdmStreamWriterPause()) std::this_thread::sleep_for(std::chrono::microseconds(pause));
     log(HLV_LOG_INFO,
         "Download Transfer Check: %s:  %llu of %llu bytes. UdmStreams: %u  ActiveStreams: %u  QueueSize: %u\n",
         d.uid.c_str(), static_cast<unsigned long long>(udmBytesDone(d.record)),

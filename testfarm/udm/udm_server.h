@@ -92,8 +92,7 @@ struct TestFarmUdmPacketSeen {
 // 1 over the farm's life.
 struct TestFarmUdmStreamScript {
   uint64_t dropAt = 0;   // the connection closes instead of answering this packet
-  uint64_t stallAt = 0;  // this packet is not answered: the connection is held stallMs, then closed
-  uint32_t stallMs = 0;
+  uint64_t stallAt = 0;  // this packet is not answered: the connection is held until the client drops it
   bool swapPairs = false;           // 338: an even number n is answered with n + 1 and n + 1 with n
   uint32_t emptyReplies = 0;        // 338: the next in-range requests get the size but no bytes
   uint32_t doneFrom = UINT32_MAX;   // 338: numbers from here on are answered "done"

@@ -155,7 +155,8 @@ bool TestFarmUdm::packet(Shared& shared, TestFarmConnection& connection, const u
   Packet reply = replyTo(request.get());
   if (!reply) return false;
   uint32_t type = zqvCloudUdmPacketType(request.get());
-  uint32_t stallMs = 0, delayMs = 0;
+  bool stall = false;
+  uint32_t delayMs = 0;
   {
     std::lock_guard<std::mutex> lock(shared.mutex);
     TestFarmUdmState& s = shared.state;
@@ -165,9 +166,9 @@ bool TestFarmUdm::packet(Shared& shared, TestFarmConnection& connection, const u
                            zqvCloudUdmPacketFlags(request.get()), zqvCloudUdmPacketLength(request.get()),
                            zqvCloudUdmPacketText(request.get()), zqvCloudUdmPacketUser(request.get())});
     if (ordinal == s.script.dropAt) return false;
-    if (ordinal == s.script.stallAt) stallMs = s.script.stallMs;
+    stall = ordinal == s.script.stallAt;
     delayMs = s.script.answerDelayMs;
-    if (!stallMs) {
+    if (!stall) {
       if (type == TARVELON_MSG_TYPE_CLOUD_UDM_FILE_UPLOAD)
         answerUpload(s, shared.folder->path(), request.get(), reply.get());
       else if (type == TARVELON_MSG_TYPE_CLOUD_UDM_FILE_DOWNLOAD)
@@ -176,8 +177,11 @@ bool TestFarmUdm::packet(Shared& shared, TestFarmConnection& connection, const u
         return false;
     }
   }
-  if (stallMs) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
+  if (stall) {
+    // Nothing comes while the client waits for this answer: the read ends
+    // when the client gives the connection up (or the farm stops).
+    uint8_t byte = 0;
+    connection.readExact(&byte, 1);
     return false;
   }
   if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));

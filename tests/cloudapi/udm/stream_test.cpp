@@ -169,8 +169,7 @@ TEST_F(UdmStream, UploadResendsAfterADroppedConnectionAndRecoversFromAStall) {
   };
   TestFarmUdmStreamScript dropped, stalled;
   dropped.dropAt = 2;
-  stalled.stallAt = 2;
-  stalled.stallMs = 4000;  // beyond the watchdog's limit
+  stalled.stallAt = 2;  // only the watchdog ends the wait for its answer
   for (const Case& c : {Case{"dropped", dropped}, Case{"stalled", stalled}}) {
     SCOPED_TRACE(c.name);
     udm().with([&](TestFarmUdmState& s) {
@@ -236,6 +235,37 @@ TEST_F(UdmStream, DownloadWritesInNumberOrderWhateverTheFarmAnswers) {
   }
   EXPECT_TRUE(logged("Wait after sort"));
   EXPECT_TRUE(logged("Download TRANSFER DONE"));
+}
+
+TEST_F(UdmStream, SlowWriterKeepsThePacketListBounded) {
+  hlvSettingOverride(HLV_SETTING_UDM_STREAM_PACKETS_MAX, "2");
+  _zqvCloudUdmStreamSetWriterPause(5000);
+  std::string server = "\\\\farm\\output\\slow-disk.bin";
+  std::string bytes = randomBytes(8 * kMiB + 9, 9);
+  serveDownload(server, bytes);
+  udm().with([](TestFarmUdmState& s) { s.script.swapPairs = true; });  // and out of order
+  std::string target = folder("target");
+  ASSERT_EQ(1u, download(server, target));
+  std::string uid = uidOf(server);
+  ASSERT_EVENTUALLY(callbacksOf(uid) == 1);
+  _zqvCloudUdmStreamSetWriterPause(0);
+  EXPECT_EQ(ZQV_UDM_STATE_COMPLETE, callbacks().back().state);
+  EXPECT_EQ(bytes, readTestFile(target + "/slow-disk.bin"));
+  // The writer's lines tell how many packets waited after each write.
+  unsigned most = 0, checks = 0;
+  HLV_LIST_POS pos = nullptr;
+  if (hlvListLock(lines_)) {
+    while (auto* line = static_cast<const char*>(hlvListNext(lines_, &pos))) {
+      std::string text = line;
+      size_t at = text.find("QueueSize: ");
+      if (text.find(uid) == std::string::npos || at == std::string::npos) continue;
+      most = std::max(most, static_cast<unsigned>(std::stoul(text.substr(at + 11))));
+      ++checks;
+    }
+    hlvListUnlock(lines_);
+  }
+  EXPECT_EQ(9u, checks);
+  EXPECT_LE(most, 2u) << "the stream stops asking while the writer lags";
 }
 
 TEST_F(UdmStream, EncryptedArchiveUnpacksIntoTheTargetUnderARandomPrefix) {
