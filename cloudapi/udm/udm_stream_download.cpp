@@ -63,7 +63,7 @@ bool nextNumber(HLV_CONTAINER* record, uint32_t* number) {
   return udmTakeNumber(udmStreamNumbers(record), number);
 }
 
-enum class Asked { kNext, kSocketFailed, kEnd };
+enum class Asked { kIdle, kNext, kPacket, kSocketFailed, kEnd };
 
 Asked socketFailed(HLV_LIST* numbers, uint32_t number, UDM_PACKET* packet, const char* reason) {
   log(HLV_LOG_ERROR, "Requeueing pktnum: '%u' number. Reason: %s\n", number, reason);
@@ -79,7 +79,7 @@ Asked answered(HLV_CONTAINER* record, HLV_LIST* numbers, uint32_t number, UDM_PA
       std::lock_guard<std::mutex> lock(udmDownloadStreams().mutex);
       udmStreamProgress(record, packet);
       hlvListAdd(udmStreamPackets(record), packet);  // the writer frees it
-      return Asked::kNext;
+      return Asked::kPacket;
     }
     udmQueueNumber(numbers, number);
     zqvCloudUdmPacketFree(packet);
@@ -139,12 +139,14 @@ bool cycles(HLV_CONTAINER* record, CLOUD_TRANSFER* transfer) {
       number = static_cast<uint32_t>(udmTransferSize(record) >> 20) + 2;
       have = true;
     }
+    Asked asked = Asked::kIdle;
     if (have) {
-      Asked asked = ask(record, transfer, number);
+      asked = ask(record, transfer, number);
       if (asked == Asked::kSocketFailed) return true;
       if (asked == Asked::kEnd) return false;
     }
-    hlvSleepMs(cycleMs());
+    // A cycle that brought a packet goes straight on: the reply has paced it.
+    if (asked != Asked::kPacket) hlvSleepMs(cycleMs());
     if (udmStreamCancelled(record)) return false;
   }
 }

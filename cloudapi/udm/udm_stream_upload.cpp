@@ -135,12 +135,14 @@ bool cycles(HLV_CONTAINER* record, CLOUD_TRANSFER* transfer, FILE* file, uint64_
     udmStreamStamp(record);
     hlvContainerSet(record, UDM_TRANSFER_QUEUE_NUM_SIZE, static_cast<uint32_t>(hlvListCount(numbers)));
     uint32_t number = 0;
+    Sent sent = Sent::kRetry;
     if (!udmTakeNumber(numbers, &number))
       hlvSleepMs(udmSetting(HLV_SETTING_UDM_STREAM_POLL_MS, 1));
-    else if (sendOne(record, transfer, file, numbers, number, fileSize) == Sent::kSocketFailed)
+    else if ((sent = sendOne(record, transfer, file, numbers, number, fileSize)) == Sent::kSocketFailed)
       return true;
     if (whole(record)) return false;
-    hlvSleepMs(cycleMs);
+    // A cycle that moved a packet goes straight on: the reply has paced it.
+    if (sent != Sent::kOk) hlvSleepMs(cycleMs);
     if (udmStreamCancelled(record)) return false;
   }
 }

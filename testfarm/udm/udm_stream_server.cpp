@@ -27,29 +27,33 @@ struct PacketFree {
 };
 using Packet = std::unique_ptr<UDM_PACKET, PacketFree>;
 
-// The whole frame: the header's first bytes came with the call.
-Packet readPacket(TestFarmConnection& connection, const uint8_t* first) {
-  std::vector<uint8_t> header(UDM_PACKET_HEADER_SIZE);
+// The whole frame into the connection thread's own packet (the header's
+// first bytes came with the call): null when it is no packet.
+UDM_PACKET* readPacket(TestFarmConnection& connection, const uint8_t* first) {
+  // Buffers reused by each connection thread, as a server would.
+  thread_local std::vector<uint8_t> header(UDM_PACKET_HEADER_SIZE), payload(kPacketSize);
+  thread_local Packet packet(zqvCloudUdmPacketCreate(0, "", kPacketSize));
   std::memcpy(header.data(), first, TARVELON_MSG_HEADER_SIZE);
-  if (!connection.readExact(header.data() + TARVELON_MSG_HEADER_SIZE,
-                            UDM_PACKET_HEADER_SIZE - TARVELON_MSG_HEADER_SIZE))
+  if (!packet || !connection.readExact(header.data() + TARVELON_MSG_HEADER_SIZE,
+                                       UDM_PACKET_HEADER_SIZE - TARVELON_MSG_HEADER_SIZE))
     return nullptr;
   uint32_t total = zqvCloudUdmPacketHeaderTotal(header.data());
   if (total < UDM_PACKET_HEADER_SIZE || total > UDM_PACKET_HEADER_SIZE + kPacketSize) return nullptr;
-  std::vector<uint8_t> payload(total - UDM_PACKET_HEADER_SIZE);
-  if (!payload.empty() && !connection.readExact(payload.data(), payload.size())) return nullptr;
-  Packet packet(zqvCloudUdmPacketCreate(0, "", kPacketSize));
-  if (!packet || zqvCloudUdmPacketLoad(packet.get(), header.data(), payload.data(), payload.size()) != 1)
-    return nullptr;
-  return packet;
+  size_t length = total - UDM_PACKET_HEADER_SIZE;
+  if (length && !connection.readExact(payload.data(), length)) return nullptr;
+  if (zqvCloudUdmPacketLoad(packet.get(), header.data(), payload.data(), length) != 1) return nullptr;
+  return packet.get();
 }
 
 bool writePacket(TestFarmConnection& connection, const UDM_PACKET* packet) {
   return connection.writeAll(zqvCloudUdmPacketBytes(packet), zqvCloudUdmPacketTotalLength(packet));
 }
 
+// An upload's reply carries no bytes.
 Packet replyTo(const UDM_PACKET* request) {
-  Packet reply(zqvCloudUdmPacketCreate(zqvCloudUdmPacketType(request), zqvCloudUdmPacketName(request), kPacketSize));
+  uint32_t type = zqvCloudUdmPacketType(request);
+  uint32_t room = type == TARVELON_MSG_TYPE_CLOUD_UDM_FILE_DOWNLOAD ? kPacketSize : 0;
+  Packet reply(zqvCloudUdmPacketCreate(type, zqvCloudUdmPacketName(request), room));
   if (reply) zqvCloudUdmPacketSetNumber(reply.get(), zqvCloudUdmPacketNumber(request));
   return reply;
 }
@@ -150,11 +154,11 @@ void TestFarmUdm::servePackets(TestFarmServer& server) {
 }
 
 bool TestFarmUdm::packet(Shared& shared, TestFarmConnection& connection, const uint8_t* first) {
-  Packet request = readPacket(connection, first);
+  UDM_PACKET* request = readPacket(connection, first);
   if (!request) return false;
-  Packet reply = replyTo(request.get());
+  Packet reply = replyTo(request);
   if (!reply) return false;
-  uint32_t type = zqvCloudUdmPacketType(request.get());
+  uint32_t type = zqvCloudUdmPacketType(request);
   bool stall = false;
   uint32_t delayMs = 0;
   {
@@ -162,17 +166,17 @@ bool TestFarmUdm::packet(Shared& shared, TestFarmConnection& connection, const u
     TestFarmUdmState& s = shared.state;
     uint64_t ordinal = ++s.packetsSeen;
     if (s.packets.size() < s.packetLimit)
-      s.packets.push_back({zqvCloudUdmPacketName(request.get()), type, zqvCloudUdmPacketNumber(request.get()),
-                           zqvCloudUdmPacketFlags(request.get()), zqvCloudUdmPacketLength(request.get()),
-                           zqvCloudUdmPacketText(request.get()), zqvCloudUdmPacketUser(request.get())});
+      s.packets.push_back({zqvCloudUdmPacketName(request), type, zqvCloudUdmPacketNumber(request),
+                           zqvCloudUdmPacketFlags(request), zqvCloudUdmPacketLength(request),
+                           zqvCloudUdmPacketText(request), zqvCloudUdmPacketUser(request)});
     if (ordinal == s.script.dropAt) return false;
     stall = ordinal == s.script.stallAt;
     delayMs = s.script.answerDelayMs;
     if (!stall) {
       if (type == TARVELON_MSG_TYPE_CLOUD_UDM_FILE_UPLOAD)
-        answerUpload(s, shared.folder->path(), request.get(), reply.get());
+        answerUpload(s, shared.folder->path(), request, reply.get());
       else if (type == TARVELON_MSG_TYPE_CLOUD_UDM_FILE_DOWNLOAD)
-        answerDownload(s, request.get(), reply.get());
+        answerDownload(s, request, reply.get());
       else
         return false;
     }
