@@ -16,7 +16,7 @@ QString statusText(uint32_t status, int reason, const QString& serverVersion) {
     case ZQV_CLOUD_STATUS_FARM_OFFLINE:
       return uiFormat("%s (code:%u): Render farm service is currently offline.\n\nReason: %s\n",
                       zqvCloudStatusName(status), status,
-                      renderFarmStateName(static_cast<uint32_t>(reason)));
+                      renderFarmStateName(static_cast<RENDER_FARM_STATE>(reason)));
     case ZQV_CLOUD_STATUS_SOFTWARE_MISMATCH:
     case ZQV_CLOUD_STATUS_SOFTWARE_UPDATE_OPTION:
       return uiFormat(
