@@ -32,15 +32,15 @@ void walkRegistry(Visit visit) {
   if (!g_optionRegistry || !hlvListLock(g_optionRegistry)) return;
   HLV_LIST_POS cursor = nullptr;
   while (void* item = hlvListNext(g_optionRegistry, &cursor)) {
-    if (!visit(static_cast<HLV_CONTAINER*>(item))) break;
+    if (!visit(static_cast<HlvCmdlineOption*>(item))) break;
   }
   hlvListUnlock(g_optionRegistry);
 }
 
 // Clears every "given" mark and value; returns the records by exact name.
-std::unordered_map<std::string, HLV_CONTAINER*> resetRecords() {
-  std::unordered_map<std::string, HLV_CONTAINER*> byName;
-  walkRegistry([&](HLV_CONTAINER* record) {
+std::unordered_map<std::string, HlvCmdlineOption*> resetRecords() {
+  std::unordered_map<std::string, HlvCmdlineOption*> byName;
+  walkRegistry([&](HlvCmdlineOption* record) {
     hlvContainerFlagClear2(record, HLV_OPTION_FLAGS, HLV_OPTION_GIVEN);
     hlvContainerSet(record, HLV_OPTION_VALUE, nullptr);
     byName.emplace(textOrEmpty(hlvContainerInternalGetStr(record, HLV_OPTION_NAME)), record);
@@ -56,11 +56,11 @@ HLV_LIST* hlvOptionRegistryCreate() {
   return g_optionRegistry;
 }
 
-HLV_CONTAINER* hlvOptionCreate() { return hlvContainerCreateLayout(&kOptionLayout); }
+HlvCmdlineOption* hlvOptionCreate() { return hlvContainerCreateLayout(&kOptionLayout); }
 
-HLV_CONTAINER* hlvOptionFind(const char* name, int id) {
-  HLV_CONTAINER* found = nullptr;
-  walkRegistry([&](HLV_CONTAINER* record) {
+HlvCmdlineOption* hlvOptionFind(const char* name, int id) {
+  HlvCmdlineOption* found = nullptr;
+  walkRegistry([&](HlvCmdlineOption* record) {
     bool sameId = hlvContainerInternalGetUint(record, HLV_OPTION_ID) == static_cast<uint32_t>(id);
     const char* recordName = textOrEmpty(hlvContainerInternalGetStr(record, HLV_OPTION_NAME));
     if (sameId || strcasecmp(recordName, textOrEmpty(name)) == 0) found = record;
@@ -71,7 +71,7 @@ HLV_CONTAINER* hlvOptionFind(const char* name, int id) {
 
 int hlvOptionRegister(const HLV_OPTION_DEF* option) {
   if (!option || !g_optionRegistry || hlvOptionFind(option->name, option->id)) return 0;
-  HLV_CONTAINER* record = hlvOptionCreate();
+  HlvCmdlineOption* record = hlvOptionCreate();
   if (!record) return 0;
   hlvContainerSet(record, HLV_OPTION_NAME, option->name);
   hlvContainerSet(record, HLV_OPTION_DESCRIPTION, option->description);
@@ -88,11 +88,11 @@ unsigned hlvOptionsParseArgs(int argc, const char* const* argv) { return hlvOpti
 unsigned hlvOptionsParse(int argc, const char* const* argv) {
   if (argc == 0 || !argv) return 1;
   hlvOptionsParser parser(argc, argv);
-  std::unordered_map<std::string, HLV_CONTAINER*> byName = resetRecords();
+  std::unordered_map<std::string, HlvCmdlineOption*> byName = resetRecords();
   for (const std::string& key : parser.Keys()) {
     auto found = byName.find(key);
     if (found == byName.end()) return 0;
-    HLV_CONTAINER* record = found->second;
+    HlvCmdlineOption* record = found->second;
     hlvContainerFlagSet2(record, HLV_OPTION_FLAGS, HLV_OPTION_GIVEN);
     std::string value = parser.Value(key);
     hlvContainerSet(record, HLV_OPTION_VALUE, value.empty() ? nullptr : value.c_str());
@@ -102,7 +102,7 @@ unsigned hlvOptionsParse(int argc, const char* const* argv) {
 
 bool hlvOptionIsSet(int id) {
   bool given = false;
-  walkRegistry([&](HLV_CONTAINER* record) {
+  walkRegistry([&](HlvCmdlineOption* record) {
     given = hlvContainerInternalGetUint(record, HLV_OPTION_ID) == static_cast<uint32_t>(id) &&
             hlvContainerIsFlagSet2(record, HLV_OPTION_FLAGS, HLV_OPTION_GIVEN);
     return !given;

@@ -9,6 +9,9 @@
 
 struct HLV_LIST;
 
+// An option record: one container with the ten objects below.
+using HlvCmdlineOption = HLV_CONTAINER;
+
 // Objects of an option record, declared in this order.
 constexpr HLV_CONTAINER_OID HLV_OPTION_NAME = 0x70000;         // as written after the dashes
 constexpr HLV_CONTAINER_OID HLV_OPTION_DESCRIPTION = 0x70001;
@@ -34,12 +37,12 @@ extern HLV_LIST* g_optionRegistry;
 HLV_LIST* hlvOptionRegistryCreate();
 
 // A new option record with its ten objects declared; null on failure.
-HLV_CONTAINER* hlvOptionCreate();
+HlvCmdlineOption* hlvOptionCreate();
 
 // The first record whose id equals id or whose name equals name ignoring
 // case (a null name counts as ""); null when none or without a registry. The
 // record stays the registry's.
-HLV_CONTAINER* hlvOptionFind(const char* name, int id);
+HlvCmdlineOption* hlvOptionFind(const char* name, int id);
 
 // One declared option.
 struct HLV_OPTION_DEF {

@@ -86,13 +86,13 @@ TEST_F(OptionRegistry, FindAndRegistration) {
   registerPpiOptions();
   EXPECT_EQ(hlvListCount(g_optionRegistry), 4u);
 
-  HLV_CONTAINER* generate = hlvOptionFind("GENERATE", -1);
+  HlvCmdlineOption* generate = hlvOptionFind("GENERATE", -1);
   ASSERT_NE(generate, nullptr);
   EXPECT_EQ(hlvContainerInternalGetUint(generate, HLV_OPTION_ID), 7u);
   EXPECT_STREQ(hlvContainerInternalGetStr(generate, HLV_OPTION_ID_NAME), "PPI_OPTION_GENERATE");
   EXPECT_FALSE(hlvContainerIsSet(generate, HLV_OPTION_ARGUMENT));
 
-  HLV_CONTAINER* script = hlvOptionFind(nullptr, HLV_CMDLINE_OPTION_OPTIONS_SCRIPT);
+  HlvCmdlineOption* script = hlvOptionFind(nullptr, HLV_CMDLINE_OPTION_OPTIONS_SCRIPT);
   ASSERT_NE(script, nullptr);
   EXPECT_STREQ(hlvContainerInternalGetStr(script, HLV_OPTION_NAME), "optionsScript");
   EXPECT_STREQ(hlvContainerInternalGetStr(script, HLV_OPTION_ARGUMENT), "script=file");
