@@ -7,7 +7,7 @@ PACKAGES=(
   cmake g++ ninja-build ccache pkg-config clang libclang-rt-14-dev
   qtbase5-dev qtmultimedia5-dev
   libssl-dev openssl libsqlite3-dev nlohmann-json3-dev libasio-dev libutfcpp-dev
-  libfreeimage-dev zlib1g-dev libbz2-dev libcurl4-openssl-dev libarchive-dev libpcre2-dev
+  libfreeimage-dev zlib1g-dev libdeflate-dev libbz2-dev libcurl4-openssl-dev libarchive-dev libpcre2-dev
   libngtcp2-dev libngtcp2-crypto-gnutls-dev libgnutls28-dev
   libldap-dev slapd ldap-utils
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,11 +1,10 @@
 #include "halvex/core/digest.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
-
-#include <openssl/evp.h>
 
 #include <cerrno>
 #include <cstring>
@@ -92,6 +91,11 @@ const char* hlvSha1Hex(const void* bytes, size_t length, CStore* store) {
   return _digestToStore(_sha1(), bytes, length, store);
 }
 
+char* hlvSha1HexBuf(const void* bytes, size_t length, char* buffer, size_t size) {
+  if (!buffer || size < 41 || (!bytes && length)) return nullptr;
+  return _digestBytes(_sha1(), bytes ? bytes : "", length, buffer) ? buffer : nullptr;
+}
+
 const char* hlvMd5Hex(const void* bytes, size_t length, CStore* store) {
   return _digestToStore(_md5(), bytes, length, store);
 }
@@ -174,10 +178,12 @@ const char* hlvSha1Key(const char* text, CStore* store) {
   return hlvSha1Hex(key.data(), key.size(), store);
 }
 
+// The same CRC as zlib's crc32, several times faster on long buffers
+// (carry-less multiplication): a bulk message's CRC is most of what sending
+// it costs beyond TLS itself.
 uint32_t hlvCrc32Update(uint32_t previous, const void* bytes, size_t length) {
   if (!bytes || length == 0) return previous;
-  return static_cast<uint32_t>(
-      crc32_z(previous, static_cast<const Bytef*>(bytes), static_cast<z_size_t>(length)));
+  return libdeflate_crc32(previous, bytes, length);
 }
 
 const char* hlvCrc32Text(const char* text, CStore* store) {

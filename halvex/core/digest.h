@@ -10,6 +10,9 @@ class CStore;
 
 // SHA-1 of the bytes: 40 hexadecimal digits owned by the store.
 const char* hlvSha1Hex(const void* bytes, size_t length, CStore* store);
+// The same into a caller buffer of size bytes (at least 41); null when it
+// does not fit.
+char* hlvSha1HexBuf(const void* bytes, size_t length, char* buffer, size_t size);
 // SHA-1 of a file's content; null when the file cannot be read or its size
 // changes while it is read.
 const char* hlvSha1File(const char* path, CStore* store);

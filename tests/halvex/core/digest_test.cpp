@@ -1,11 +1,13 @@
 #include "halvex/core/digest.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "halvex/core/store.h"
 #include "tests/support/test_env.h"
@@ -43,6 +45,9 @@ TEST(DigestTest, KnownVectors) {
   EXPECT_EQ(hlvMd5HexBuf("abc", 3, small, sizeof small), nullptr);
   char fits[33];
   EXPECT_STREQ(hlvMd5HexBuf("abc", 3, fits, sizeof fits), "900150983CD24FB0D6963F7D28E17F72");
+  EXPECT_EQ(hlvSha1HexBuf("abc", 3, fits, sizeof fits), nullptr);
+  char sha1[41];
+  EXPECT_STREQ(hlvSha1HexBuf("abc", 3, sha1, sizeof sha1), "A9993E364706816ABA3E25717850C26C9CD0D89D");
 }
 
 TEST(DigestTest, Crc32ContinuesAndFormats) {
@@ -55,6 +60,21 @@ TEST(DigestTest, Crc32ContinuesAndFormats) {
   EXPECT_EQ(whole, 0xCBF43926u);
   EXPECT_EQ(parts, whole);
   EXPECT_EQ(hlvCrc32Update(whole, nullptr, 5), whole);
+}
+
+// Peers check bulk bodies with zlib's CRC: every length and split of a long
+// buffer must give the same number.
+TEST(DigestTest, Crc32OfLongBuffersMatchesZlib) {
+  std::vector<unsigned char> bytes(1 << 20);
+  uint32_t seed = 12345;
+  for (auto& b : bytes) b = static_cast<unsigned char>((seed = seed * 1103515245 + 12345) >> 16);
+  for (size_t length : {size_t(1), size_t(15), size_t(4097), bytes.size()}) {
+    SCOPED_TRACE(length);
+    uint32_t expected = static_cast<uint32_t>(crc32_z(0, bytes.data(), length));
+    EXPECT_EQ(hlvCrc32Update(0, bytes.data(), length), expected);
+    size_t split = length / 3;
+    EXPECT_EQ(hlvCrc32Update(hlvCrc32Update(0, bytes.data(), split), bytes.data() + split, length - split), expected);
+  }
 }
 
 TEST(DigestTest, KeyIgnoresSeparatorsAndOuterBlanks) {
