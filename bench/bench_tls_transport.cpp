@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -239,6 +240,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   testFarmRemoveFoldersOnSignals();
+  // The farm's side of a bare connection writes its close notice after the
+  // client has gone; that must fail the write, not end the benchmark.
+  signal(SIGPIPE, SIG_IGN);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "halvex/container/container.h"
 #include "halvex/container/container_list.h"
@@ -13,10 +12,6 @@
 #include "tarvelon/ssl/ssl.h"
 
 namespace {
-
-// Bodies up to this size go out in one write with their header, so a small
-// request is one TLS record.
-constexpr size_t kJoinedWriteLimit = 16 * 1024;
 
 struct StreamBuffer {
   uint8_t* bytes = nullptr;
@@ -105,17 +100,8 @@ ZQV_CLOUD_STATUS zqvCloudWriteMsg(HLV_SSL* ssl, uint32_t type, uint32_t param1, 
     return ZQV_CLOUD_STATUS_ERROR;
   RequestLock lock(ssl);
   size_t sent = 0;
-  bool whole;
-  if (message.bodyLength <= kJoinedWriteLimit) {
-    std::vector<uint8_t> joined(message.header, message.header + sizeof message.header);
-    joined.insert(joined.end(), message.body, message.body + message.bodyLength);
-    whole = hlvSslWrite(ssl, joined.data(), joined.size(), &sent) == 1;
-  } else {
-    size_t bodySent = 0;
-    whole = hlvSslWrite(ssl, message.header, sizeof message.header, &sent) == 1 &&
-            hlvSslWrite(ssl, message.body, message.bodyLength, &bodySent) == 1;
-    sent += bodySent;
-  }
+  bool whole =
+      hlvSslWriteJoined(ssl, message.header, sizeof message.header, message.body, message.bodyLength, &sent) == 1;
   if (whole) return ZQV_CLOUD_STATUS_OK;
   hlvLogError("zqvCloudWriteMsg(): writing %s to %s:%u failed after %zu bytes\n", msgTypeName(type),
               hlvSslGetHost(ssl), hlvSslGetPort(ssl), sent);

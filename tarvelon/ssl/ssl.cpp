@@ -13,8 +13,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -302,6 +304,30 @@ int hlvSslWrite(HLV_SSL* ssl, const void* bytes, size_t size, size_t* written) {
   if (done == size) return 1;
   ++ssl->sendFailures;
   return 0;
+}
+
+int hlvSslWriteJoined(HLV_SSL* ssl, const void* head, size_t headSize, const void* body, size_t bodySize,
+                      size_t* written) {
+  if (written) *written = 0;
+  if (!ssl || !ssl->ssl || (headSize && !head) || (bodySize && !body)) return 0;
+  // The largest plaintext of one TLS record.
+  constexpr size_t kRecord = SSL3_RT_MAX_PLAIN_LENGTH;
+  if (headSize >= kRecord) {
+    size_t headSent = 0, bodySent = 0;
+    int whole = hlvSslWrite(ssl, head, headSize, &headSent) && hlvSslWrite(ssl, body, bodySize, &bodySent);
+    if (written) *written = headSent + bodySent;
+    return whole;
+  }
+  size_t first = std::min(bodySize, kRecord - headSize);
+  thread_local std::unique_ptr<uint8_t[]> record(new uint8_t[kRecord]);
+  std::memcpy(record.get(), head, headSize);
+  if (first) std::memcpy(record.get() + headSize, body, first);
+  size_t firstSent = 0, restSent = 0;
+  int whole = hlvSslWrite(ssl, record.get(), headSize + first, &firstSent);
+  if (whole && first < bodySize)
+    whole = hlvSslWrite(ssl, static_cast<const uint8_t*>(body) + first, bodySize - first, &restSent);
+  if (written) *written = firstSent + restSent;
+  return whole;
 }
 
 uint32_t hlvSslSendFailures(HLV_SSL* ssl) { return ssl ? ssl->sendFailures.load() : 0; }

@@ -51,6 +51,11 @@ int hlvSslIsAborted(HLV_SSL* ssl);
 int hlvSslRead(HLV_SSL* ssl, void* buffer, size_t size);
 // Writes every byte: 1, or 0; *written (when given) counts what went out.
 int hlvSslWrite(HLV_SSL* ssl, const void* bytes, size_t size, size_t* written = nullptr);
+// Writes head and then body as one stream, as hlvSslWrite would write them
+// joined: a short head shares the first TLS record with the body's start
+// instead of going out alone, and the body is not copied beyond that.
+int hlvSslWriteJoined(HLV_SSL* ssl, const void* head, size_t headSize, const void* body, size_t bodySize,
+                      size_t* written = nullptr);
 // Failed writes / failed reads on this connection so far.
 uint32_t hlvSslSendFailures(HLV_SSL* ssl);
 uint32_t hlvSslReadFailures(HLV_SSL* ssl);

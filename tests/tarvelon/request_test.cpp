@@ -2,12 +2,14 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "halvex/container/container.h"
 #include "halvex/container/container_list.h"
 #include "halvex/core/alloc.h"
 #include "halvex/core/clock.h"
 #include "halvex/core/list.h"
+#include "tarvelon/protocol/header.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "tarvelon/request/request.h"
 #include "tarvelon/ssl/ssl.h"
@@ -136,6 +138,30 @@ TEST_F(RequestTest, CompressedAndPlainPayloadsBothRead) {
     ASSERT_NE(nullptr, decoded);
     EXPECT_EQ(text, hlvContainerInternalGetStr(decoded, 0x70000));
     hlvContainerFree(decoded);
+  }
+}
+
+// The header shares the first TLS record with the start of the body; the
+// stream itself must stay the same on either side of that record's end.
+TEST_F(RequestTest, BulkBodiesAroundTheFirstRecordArriveWhole) {
+  farm().on(TARVELON_MSG_TYPE_CLOUD_UDM_SYNC_UPLOAD_FILE,
+            [](const TestFarmRequest&) { return TestFarmReply::withStatus(1); });
+  const size_t firstRecordBody = 16384 - TARVELON_MSG_HEADER_SIZE;
+  const size_t sizes[] = {1, firstRecordBody, firstRecordBody + 1, (size_t(1) << 20) + 7};
+  for (size_t size : sizes) {
+    std::vector<uint8_t> body(size);
+    for (size_t i = 0; i < size; ++i) body[i] = static_cast<uint8_t>(i * 7 + size);
+    ASSERT_EQ(ZQV_CLOUD_STATUS_OK,
+              zqvCloudWriteMsg(ssl_, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC_UPLOAD_FILE, 0, 0, body.data(), size));
+    size_t length = 0;
+    uint8_t* answer = zqvCloudReadMsg(ssl_, nullptr, nullptr, nullptr, &length);
+    ASSERT_NE(nullptr, answer) << size;
+    hlvFree(answer);
+    auto received = farm().received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back().header.length, TARVELON_MSG_HEADER_SIZE + size);
+    EXPECT_NE(received.back().header.crc, 0u);
+    EXPECT_TRUE(received.back().payload == body) << size;
   }
 }
 
