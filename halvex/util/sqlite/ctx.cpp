@@ -1,8 +1,12 @@
 #include <sys/statfs.h>
 #include <utf8.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "halvex/core/log.h"
 #include "halvex/core/settings.h"
@@ -39,9 +43,84 @@ std::string firstText(sqlite3* db, const char* sql) {
   return text ? reinterpret_cast<const char*>(text) : "";
 }
 
+}  // namespace
+
+// Copies the WAL back into the database on a connection and thread of its
+// own, when a commit has left at least as many pages in it as SQLite's own
+// automatic checkpoint waits for. That checkpoint would run inside the
+// commit, with a sync of the database file, while the caller waits; a
+// passive one elsewhere lets readers and writers go on.
+struct _hlvSqliteCheckpointer {
+  static constexpr int kPages = 1000;
+
+  sqlite3* db = nullptr;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool wanted = false;
+  bool stopping = false;
+  std::thread thread;
+
+  ~_hlvSqliteCheckpointer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    wake.notify_all();
+    if (thread.joinable()) thread.join();
+    sqlite3_close(db);
+  }
+
+  void run() {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [this] { return stopping || wanted; });
+        if (stopping) return;
+        wanted = false;
+      }
+      int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      if (rc != SQLITE_OK && rc != SQLITE_BUSY) hlvLogWarn("SQLite: background checkpoint: %s", sqlite3_errmsg(db));
+    }
+  }
+
+  // Called by SQLite after every commit on the owner's connection.
+  static int onCommit(void* self, sqlite3*, const char*, int pages) {
+    auto* checkpointer = static_cast<_hlvSqliteCheckpointer*>(self);
+    if (pages >= kPages) {
+      {
+        std::lock_guard<std::mutex> lock(checkpointer->mutex);
+        checkpointer->wanted = true;
+      }
+      checkpointer->wake.notify_one();
+    }
+    return SQLITE_OK;
+  }
+};
+
+namespace {
+
+// Without its own connection there is no background checkpoint: SQLite's
+// automatic one stays.
+void startCheckpointer(hlvSqliteCtx* ctx) {
+  auto checkpointer = std::make_unique<_hlvSqliteCheckpointer>();
+  if (sqlite3_open_v2(ctx->path.c_str(), &checkpointer->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    hlvLogWarn("SQLite %s: no background checkpoint: %s", ctx->handleName.c_str(),
+               checkpointer->db ? sqlite3_errmsg(checkpointer->db) : "cannot open");
+    return;
+  }
+  // A connection knows the database is in WAL mode only once it has read it.
+  _hlvSqliteExec(checkpointer->db, "SELECT count(*) FROM sqlite_schema;");
+  checkpointer->thread = std::thread([raw = checkpointer.get()] { raw->run(); });
+  // Replaces the automatic checkpoint.
+  sqlite3_wal_hook(ctx->db, &_hlvSqliteCheckpointer::onCommit, checkpointer.get());
+  ctx->checkpointer = checkpointer.release();
+}
+
 void applyPerformanceSettings(hlvSqliteCtx* ctx) {
   std::string mode = onNetworkFileSystem(ctx->path) ? "" : firstText(ctx->db, "PRAGMA journal_mode=WAL;");
   if (mode != "wal") firstText(ctx->db, "PRAGMA journal_mode=DELETE;");
+  if (mode == "wal") startCheckpointer(ctx);
   _hlvSqliteExec(ctx->db, "PRAGMA synchronous=NORMAL;");
   _hlvSqliteExec(ctx->db, "PRAGMA temp_store=MEMORY;");
   int64_t cacheKib = hlvSettingInt(HLV_SETTING_UTIL_SQLITE_CACHE_KIB);
@@ -128,6 +207,10 @@ void hlvSqliteCtxClose(hlvSqliteCtx* ctx) {
     }
     ctx->tables.clear();  // finalizes the prepared statements
   }
+  // Its connection goes first, so that closing the last one copies the WAL
+  // back and removes it.
+  sqlite3_wal_hook(ctx->db, nullptr, nullptr);
+  delete ctx->checkpointer;
   sqlite3_close(ctx->db);
   delete ctx;
 }

@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -46,7 +47,9 @@ enum HLV_SQLITE_CTX_FLAGS {
   HLV_SQLITE_COMPACT = 1,      // VACUUM at open
   HLV_SQLITE_PERFORMANCE = 2,  // WAL (rollback journal on network file systems),
                                // synchronous NORMAL, temporary store in memory,
-                               // a larger page cache (setting util.sqlite_cache_kib)
+                               // a larger page cache (setting util.sqlite_cache_kib);
+                               // the WAL is copied back into the database by a
+                               // thread of its own, so a commit never waits for it
 };
 constexpr uint32_t HLV_SQLITE_KEY_FLAG = 16;
 constexpr uint32_t HLV_SQLITE_INDEX_FLAG = 64;
@@ -93,6 +96,16 @@ int hlvSqliteRowBitsClear(hlvSqliteRow* row, HLV_CONTAINER_OID oid, uint32_t mas
 // Inserts the container's row or replaces the stored one of its key; returns
 // once it is stored (1), 0 when the container has no key or SQLite fails.
 int hlvSqliteTableInsert(hlvSqliteTable* table, HLV_CONTAINER* container, int tag = 0);
+// Inserts or replaces the rows in order under one hold of the connection and
+// in one transaction, which stays open for the caller's next batch: the rows
+// are committed by hlvSqliteTableCommit, or by the write-back thread after
+// the next change of the table. Containers without a key are skipped (logged).
+// Returns the number stored; the containers stay the caller's.
+size_t hlvSqliteTableInsertBatch(hlvSqliteTable* table, HLV_CONTAINER* const* containers, size_t count);
+// Stores the queued rows and commits every write of the table's database
+// made so far; 1 when they are committed (also when there was nothing to
+// commit), 0 when the commit failed (logged).
+int hlvSqliteTableCommit(hlvSqliteTable* table);
 int hlvSqliteTableKeyExists(hlvSqliteTable* table, const char* key, int tag = 0);
 // The text of a string column of the key's row, copied into the store; null
 // when there is no such row, the value is unset or the object is not a
@@ -113,6 +126,20 @@ using hlvSqliteValue = std::variant<int64_t, double, std::string>;
 std::unique_ptr<hlvSafeVector<std::string>> hlvSqliteTableKeyList(
     hlvSqliteTable* table, const char* statement, int tag = 0,
     std::initializer_list<hlvSqliteValue> values = {});
+
+// The current result row of hlvSqliteTableQuery, valid inside its callback
+// only. Columns count from 0; a NULL value reads as null / 0.
+struct hlvSqliteResultRow;
+const char* hlvSqliteResultText(const hlvSqliteResultRow* row, int column);
+int64_t hlvSqliteResultInt64(const hlvSqliteResultRow* row, int column);
+// Runs one read-only statement as hlvSqliteTableKeyList does and calls
+// onRow for every result row, in order, on the caller's thread; the table's
+// connection stays held meanwhile, so onRow must not call the table layer.
+// Returns the number of rows, or -1 when there is no table or the statement
+// is refused or fails (logged).
+int64_t hlvSqliteTableQuery(hlvSqliteTable* table, const char* statement,
+                            std::initializer_list<hlvSqliteValue> values,
+                            const std::function<void(const hlvSqliteResultRow* row)>& onRow);
 
 const char* hlvSqliteTableName(hlvSqliteTable* table);
 const char* hlvSqliteTableKeyName(hlvSqliteTable* table);

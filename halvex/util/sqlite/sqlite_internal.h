@@ -63,10 +63,13 @@ struct hlvSqliteTable {
   void* deleteHookUser = nullptr;
 };
 
+struct _hlvSqliteCheckpointer;
+
 struct hlvSqliteCtx {
   std::string handleName;
   std::string path;
   sqlite3* db = nullptr;
+  _hlvSqliteCheckpointer* checkpointer = nullptr;  // WAL mode only
   std::mutex dbMutex;
   bool inTransaction = false;  // under dbMutex
   std::mutex tablesMutex;

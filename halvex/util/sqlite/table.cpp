@@ -299,6 +299,33 @@ int hlvSqliteTableInsert(hlvSqliteTable* table, HLV_CONTAINER* container, int ta
   return 1;
 }
 
+size_t hlvSqliteTableInsertBatch(hlvSqliteTable* table, HLV_CONTAINER* const* containers, size_t count) {
+  if (!table || !containers || count == 0) return 0;
+  std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
+  _hlvSqliteTableFlushLocked(table);
+  if (!_hlvSqliteBegin(table->ctx)) return 0;
+  size_t stored = 0;
+  for (size_t i = 0; i < count; ++i) {
+    HLV_CONTAINER* container = containers[i];
+    const char* key = container ? hlvContainerInternalGetStr(container, table->keyOid) : nullptr;
+    if (!key) {
+      hlvLogError("SQLite table %s: insert without a key", table->name.c_str());
+      continue;
+    }
+    if (!_hlvSqliteTableUpsert(table, container)) continue;
+    _hlvSqliteRowsTakeInsert(table, container, key);
+    ++stored;
+  }
+  return stored;
+}
+
+int hlvSqliteTableCommit(hlvSqliteTable* table) {
+  if (!table) return 0;
+  std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
+  _hlvSqliteTableFlushLocked(table);
+  return _hlvSqliteCommit(table->ctx) ? 1 : 0;
+}
+
 int hlvSqliteTableKeyExists(hlvSqliteTable* table, const char* key, int tag) {
   if (!table || !key) return 0;
   std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
@@ -359,10 +386,21 @@ HLV_LIST* hlvSqliteTableGetAll(hlvSqliteTable* table) {
   return list;
 }
 
-std::unique_ptr<hlvSafeVector<std::string>> hlvSqliteTableKeyList(hlvSqliteTable* table, const char* statement,
-                                                                  int tag,
-                                                                  std::initializer_list<hlvSqliteValue> values) {
-  if (!table || !statement) return nullptr;
+struct hlvSqliteResultRow {
+  sqlite3_stmt* stmt;
+};
+
+const char* hlvSqliteResultText(const hlvSqliteResultRow* row, int column) {
+  return row ? reinterpret_cast<const char*>(sqlite3_column_text(row->stmt, column)) : nullptr;
+}
+
+int64_t hlvSqliteResultInt64(const hlvSqliteResultRow* row, int column) {
+  return row ? sqlite3_column_int64(row->stmt, column) : 0;
+}
+
+int64_t hlvSqliteTableQuery(hlvSqliteTable* table, const char* statement, std::initializer_list<hlvSqliteValue> values,
+                            const std::function<void(const hlvSqliteResultRow* row)>& onRow) {
+  if (!table || !statement) return -1;
   std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
   _hlvSqliteTableFlushLocked(table);
   sqlite3_stmt* raw = nullptr;
@@ -370,12 +408,12 @@ std::unique_ptr<hlvSafeVector<std::string>> hlvSqliteTableKeyList(hlvSqliteTable
   if (sqlite3_prepare_v2(table->ctx->db, statement, -1, &raw, &tail) != SQLITE_OK) {
     hlvLogError("SQLite table %s: cannot prepare %s: %s", table->name.c_str(), statement,
                 sqlite3_errmsg(table->ctx->db));
-    return nullptr;
+    return -1;
   }
   _hlvSqliteStmt stmt(raw);
   if (!raw || !sqlite3_stmt_readonly(raw) || !singleStatement(tail) || sqlite3_column_count(raw) < 1) {
     hlvLogError("SQLite table %s: refused a statement that is not one query: %s", table->name.c_str(), statement);
-    return nullptr;
+    return -1;
   }
   int index = 1;
   for (const auto& value : values) {
@@ -387,11 +425,28 @@ std::unique_ptr<hlvSafeVector<std::string>> hlvSqliteTableKeyList(hlvSqliteTable
       sqlite3_bind_text(raw, index, std::get<std::string>(value).c_str(), -1, SQLITE_TRANSIENT);
     ++index;
   }
-  auto keys = std::make_unique<hlvSafeVector<std::string>>();
-  while (sqlite3_step(raw) == SQLITE_ROW) {
-    const unsigned char* text = sqlite3_column_text(raw, 0);
-    keys->push(text ? reinterpret_cast<const char*>(text) : "");
+  const hlvSqliteResultRow row{raw};
+  int64_t rows = 0;
+  int rc;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    if (onRow) onRow(&row);
+    ++rows;
   }
+  if (rc != SQLITE_DONE) {
+    hlvLogError("SQLite table %s: %s failed: %s", table->name.c_str(), statement, sqlite3_errmsg(table->ctx->db));
+    return -1;
+  }
+  return rows;
+}
+
+std::unique_ptr<hlvSafeVector<std::string>> hlvSqliteTableKeyList(hlvSqliteTable* table, const char* statement,
+                                                                  int tag,
+                                                                  std::initializer_list<hlvSqliteValue> values) {
+  auto keys = std::make_unique<hlvSafeVector<std::string>>();
+  hlvSqliteTableQuery(table, statement, values, [&keys](const hlvSqliteResultRow* row) {
+    const char* text = hlvSqliteResultText(row, 0);
+    keys->push(text ? text : "");
+  });
   if (keys->size() == 0) return nullptr;
   return keys;
 }

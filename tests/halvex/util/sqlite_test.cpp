@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <iterator>
@@ -250,6 +251,67 @@ TEST_F(SqliteTableTest, HundredThousandInsertsThenAKeyList) {
   ASSERT_TRUE(all);
   EXPECT_EQ(hlvListCount(all), 100000u);
   hlvContainerListDestroy(all);
+}
+
+// A batch is stored in one go and committed on request; the WAL it leaves
+// is copied back into the database file in the background.
+TEST_F(SqliteTableTest, BatchCommitsOnRequestAndItsWalReachesTheFile) {
+  const std::string bulk(4000, 'p');  // a page per row: more than a checkpoint waits for
+  std::vector<HLV_CONTAINER*> rows;
+  for (uint32_t i = 0; i < 1500; ++i) {
+    rows.push_back(row("BATCH" + std::to_string(i), i, i, 100 + i));
+    hlvContainerBinarySet(rows.back(), kPathUtf8, bulk.data(), bulk.size());
+  }
+  rows.push_back(syncClientFile());  // no key: skipped
+  EXPECT_EQ(hlvSqliteTableInsertBatch(table, rows.data(), rows.size()), 1500u);
+  for (HLV_CONTAINER* c : rows) hlvContainerFree(c);
+  ASSERT_EQ(hlvSqliteTableCommit(table), 1);
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT count(*) FROM SYNC_CLIENT_TABLE;", -1, &count, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int64(count, 0), 1500);
+  sqlite3_finalize(count);
+  sqlite3_close(other);
+
+  auto fileBytes = [this] {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
+  };
+  ASSERT_EVENTUALLY(fileBytes() > 1500 * 4000);
+  EXPECT_EQ(hlvSqliteTableInsertBatch(nullptr, rows.data(), 1), 0u);
+  EXPECT_EQ(hlvSqliteTableCommit(nullptr), 0);
+}
+
+TEST_F(SqliteTableTest, QueryHandsOverTypedColumnsInOrder) {
+  insert("B", 20, 0xF000000000000002ull, 2);
+  insert("A", 10, 1, 1);
+  HLV_CONTAINER* bare = syncClientFile();
+  hlvContainerSet(bare, kKey, "C");  // every other column NULL
+  ASSERT_EQ(hlvSqliteTableInsert(table, bare), 1);
+  hlvContainerFree(bare);
+
+  std::vector<std::string> seen;
+  int64_t rows = hlvSqliteTableQuery(
+      table, "select Key, Sha1File, ModTime, Size from SYNC_CLIENT_TABLE where Key <> ? order by Key;",
+      {std::string("none")}, [&](const hlvSqliteResultRow* r) {
+        const char* sha1 = hlvSqliteResultText(r, 1);
+        seen.push_back(std::string(hlvSqliteResultText(r, 0)) + "," + (sha1 ? sha1 : "null") + "," +
+                       std::to_string(hlvSqliteResultInt64(r, 2)) + "," +
+                       std::to_string(static_cast<uint64_t>(hlvSqliteResultInt64(r, 3))));
+      });
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(seen, (std::vector<std::string>{"A,SHAA,10,1", "B,SHAB,20,17293822569102704642", "C,null,0,0"}));
+
+  bool called = false;
+  EXPECT_EQ(hlvSqliteTableQuery(table, "delete from SYNC_CLIENT_TABLE;", {},
+                                [&](const hlvSqliteResultRow*) { called = true; }),
+            -1);
+  EXPECT_EQ(hlvSqliteTableQuery(nullptr, "select 1;", {}, nullptr), -1);
+  EXPECT_FALSE(called);
+  EXPECT_EQ(hlvSqliteTableCount(table), 3u);
 }
 
 TEST_F(SqliteTableTest, KeyListRunsOnlyOneReadOnlyQuery) {
