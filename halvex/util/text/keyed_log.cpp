@@ -1,5 +1,6 @@
 #include "halvex/util/text/keyed_log.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -9,21 +10,33 @@ namespace {
 
 constexpr size_t kMaxLineText = 4096;
 
-std::string localTimeText() {
+// The local time text of this second. Each thread keeps the last one it
+// made: localtime_r takes the C library's time-zone lock, which threads
+// logging a line per file would otherwise queue on.
+const std::string& localTimeText() {
+  thread_local std::time_t second = -1;
+  thread_local std::string text;
   std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  if (now != second) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    char made[32];
+    std::strftime(made, sizeof made, "%Y-%m-%d %H:%M:%S", &local);
+    text = made;
+    second = now;
+  }
   return text;
 }
 
+// Most lines fit the first try; only longer ones are formatted twice.
 std::string formatted(const char* format, va_list args) {
+  char shortText[512];
   va_list copy;
   va_copy(copy, args);
-  int length = std::vsnprintf(nullptr, 0, format, copy);
+  int length = std::vsnprintf(shortText, sizeof shortText, format, copy);
   va_end(copy);
   if (length <= 0) return {};
+  if (static_cast<size_t>(length) < sizeof shortText) return std::string(shortText, static_cast<size_t>(length));
   std::string text(static_cast<size_t>(length) + 1, '\0');
   std::vsnprintf(text.data(), text.size(), format, args);
   text.resize(static_cast<size_t>(length));
@@ -42,13 +55,46 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
+// One keyed-log line: the local time, a blank, the text, a line feed.
+std::string keyedLine(const char* format, va_list args) {
+  std::string text = formatted(format, args);
+  const std::string& time = localTimeText();
+  std::string line;
+  line.reserve(time.size() + 2 + text.size());
+  line.append(time).append(1, ' ').append(text);
+  if (line.back() != '\n') line.push_back('\n');
+  return line;
+}
+
 }  // namespace
+
+void hlvKeyedLogBatch::append(const std::string& key, const std::string& line) {
+  whole_ += line;
+  auto it = std::find_if(byKey_.begin(), byKey_.end(), [&key](const keyed& k) { return k.key == key; });
+  if (it == byKey_.end()) it = byKey_.insert(byKey_.end(), keyed{key, {}, 0});
+  it->text += line;
+  ++it->lines;
+}
 
 void hlvKeyedLog::append(const std::string& key, const std::string& line) {
   std::lock_guard<std::mutex> lock(mutex_);
   whole_ += line;
   byKey_[key] += line;
   ++counts_[key];
+}
+
+void hlvKeyedLog::appendBatch(hlvKeyedLogBatch& batch) {
+  if (batch.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    whole_ += batch.whole_;
+    for (const auto& keyed : batch.byKey_) {
+      byKey_[keyed.key] += keyed.text;
+      counts_[keyed.key] += keyed.lines;
+    }
+  }
+  batch.whole_.clear();
+  batch.byKey_.clear();
 }
 
 std::string hlvKeyedLog::wholeText() const {
@@ -83,11 +129,22 @@ void hlvKeyedLogPrintf(hlvKeyedLog* log, const char* key, const char* format, ..
   if (!log || !key || !*key || !format) return;
   va_list args;
   va_start(args, format);
-  std::string text = formatted(format, args);
+  std::string line = keyedLine(format, args);
   va_end(args);
-  std::string line = localTimeText() + " " + text;
-  if (line.empty() || line.back() != '\n') line += '\n';
   log->append(key, line);
+}
+
+void hlvKeyedLogBatchPrintf(hlvKeyedLogBatch* batch, const char* key, const char* format, ...) {
+  if (!batch || !key || !*key || !format) return;
+  va_list args;
+  va_start(args, format);
+  std::string line = keyedLine(format, args);
+  va_end(args);
+  batch->append(key, line);
+}
+
+void hlvKeyedLogAppendBatch(hlvKeyedLog* log, hlvKeyedLogBatch* batch) {
+  if (log && batch) log->appendBatch(*batch);
 }
 
 std::string hlvKeyedLogToJson(const hlvKeyedLog* log, int indent) {

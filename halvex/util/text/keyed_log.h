@@ -2,6 +2,8 @@
 //
 // hlvKeyedLog: one whole stream plus one stream per key ("Error", "Hash",
 // ...), so that a report can show each topic on its own and count errors.
+// hlvKeyedLogBatch: lines one thread gathers for a keyed log, handed over
+// under one hold of the log's lock (a loop over many files logs per file).
 // hlvLogLines: a vector of "[time] [level] text" lines.
 #pragma once
 
@@ -10,9 +12,30 @@
 #include <string>
 #include <vector>
 
+class hlvKeyedLog;
+
+// Not thread-safe: one per thread. Its lines keep their order.
+class hlvKeyedLogBatch {
+ public:
+  void append(const std::string& key, const std::string& line);
+  bool empty() const { return whole_.empty(); }
+
+ private:
+  friend class hlvKeyedLog;
+  struct keyed {
+    std::string key;
+    std::string text;
+    size_t lines = 0;
+  };
+  std::string whole_;
+  std::vector<keyed> byKey_;  // few keys: a scan beats a map
+};
+
 class hlvKeyedLog {
  public:
   void append(const std::string& key, const std::string& line);
+  // Appends the batch's lines in its order and empties it.
+  void appendBatch(hlvKeyedLogBatch& batch);
   std::string wholeText() const;
   std::string keyText(const std::string& key) const;
   size_t lineCount(const std::string& key) const;
@@ -31,6 +54,11 @@ class hlvKeyedLog {
 // log or an empty key.
 void hlvKeyedLogPrintf(hlvKeyedLog* log, const char* key, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// The same line, gathered in the batch (nothing for a null batch or an
+// empty key); hlvKeyedLogAppendBatch hands the batch to the log.
+void hlvKeyedLogBatchPrintf(hlvKeyedLogBatch* batch, const char* key, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+void hlvKeyedLogAppendBatch(hlvKeyedLog* log, hlvKeyedLogBatch* batch);
 std::string hlvKeyedLogToJson(const hlvKeyedLog* log, int indent);
 size_t hlvKeyedLogLineCount(const hlvKeyedLog* log, const char* key);
 

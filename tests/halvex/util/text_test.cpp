@@ -148,6 +148,34 @@ TEST(KeyedLog, KeysStreamsCountsAndJson) {
   EXPECT_EQ(json.size(), 2u);
 }
 
+// A batch's lines reach the log together, in their order, and count as
+// lines of their keys; the batch is empty afterwards.
+TEST(KeyedLog, BatchesArriveWholeAndInOrder) {
+  hlvKeyedLog log;
+  hlvKeyedLogPrintf(&log, "Hash", "first\n");
+  hlvKeyedLogBatch batch;
+  hlvKeyedLogBatchPrintf(&batch, "Hash", "'%s' Hash: '%s'\n", "/a", "AB");
+  hlvKeyedLogBatchPrintf(&batch, "Error", "no line feed");
+  hlvKeyedLogBatchPrintf(&batch, "Hash", "%s", std::string(1000, 'x').c_str());  // longer than a short line
+  hlvKeyedLogBatchPrintf(&batch, "", "dropped\n");
+  hlvKeyedLogBatchPrintf(nullptr, "Hash", "dropped\n");
+  EXPECT_EQ(hlvKeyedLogLineCount(&log, "Hash"), 1u);  // nothing before the hand-over
+  hlvKeyedLogAppendBatch(&log, &batch);
+  EXPECT_TRUE(batch.empty());
+  hlvKeyedLogAppendBatch(&log, &batch);  // an empty batch adds nothing
+  hlvKeyedLogAppendBatch(nullptr, &batch);
+  EXPECT_EQ(hlvKeyedLogLineCount(&log, "Hash"), 3u);
+  EXPECT_EQ(hlvKeyedLogLineCount(&log, "Error"), 1u);
+  std::string whole = log.wholeText();
+  size_t first = whole.find("first"), named = whole.find("'/a' Hash: 'AB'"), error = whole.find("no line feed\n");
+  size_t longLine = whole.find(std::string(1000, 'x') + "\n");
+  ASSERT_NE(longLine, std::string::npos);
+  EXPECT_LT(first, named);
+  EXPECT_LT(named, error);
+  EXPECT_LT(error, longLine);
+  EXPECT_EQ(log.keyText("Error").find("no line feed\n"), 20u);  // after "YYYY-MM-DD HH:MM:SS "
+}
+
 TEST(LogLines, LevelsLimitAndJoin) {
   hlvLogLines lines;
   hlvLogLinesPrintf(&lines, 0, "one %d", 1);
