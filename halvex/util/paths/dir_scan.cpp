@@ -6,19 +6,29 @@
 #include <unistd.h>
 #include <utf8.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "halvex/util/sync/machine.h"
 #include "halvex/util/text/strings.h"
 
 // The walk runs over directory descriptors: every name is looked up relative
 // to its open folder, so a 100,000-file tree costs one short stat per file
 // instead of a full path resolution, and the folder's wide prefix is built
-// once rather than converting each full path.
+// once rather than converting each full path. A recursive walk reads
+// folders on every hardware thread: listing a big tree is mostly waiting
+// for stat, one file at a time. The files of one folder reach the queue
+// together; folders come in no set order, as a single walk's readdir order
+// is none either.
 
 namespace {
 
@@ -27,16 +37,23 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-// One open folder of the walk with the prefixes its entries' paths share.
-struct Level {
-  DirHandle dir;
-  std::string path;       // UTF-8, ends with '/', for error lines
-  std::u16string wide;    // the same prefix in wide form, when it has one
-  bool wideValid = true;  // false below a folder whose name is not UTF-8
+// A folder waiting to be read. It is opened below its parent, which stays
+// open while any of its sub-folders waits, so that a folder swapped for a
+// link while the walk runs is not followed.
+struct FolderJob {
+  std::shared_ptr<DIR> parent;  // null for the root
+  std::string name;             // below parent; the whole path for the root
+  std::string path;             // UTF-8 as it is reported in error lines
+  std::string prefix;           // the same with a trailing '/'
+  std::u16string wide;          // the prefix in wide form, when it has one
+  bool wideValid = true;        // false below a folder whose name is not UTF-8
 };
 
+// Whole lines, so that the lines of several walking threads do not mix.
+void _reportError(const std::string& line) { std::cerr << line << std::flush; }
+
 void _reportFolderError(const std::string& path, int error) {
-  std::cerr << "Error: cannot read folder \"" << path << "\": " << std::strerror(error) << "\n";
+  _reportError("Error: cannot read folder \"" + path + "\": " + std::strerror(error) + "\n");
 }
 
 DirHandle _openFolder(int parent, const char* name, int flags) {
@@ -104,86 +121,121 @@ class Walk {
  public:
   Walk(hlvFileQueue& queue, bool recursive) : queue_(queue), recursive_(recursive) {}
 
-  // Walks depth first, entering each sub-folder where it is met; the first
-  // folder that cannot be opened or read ends the walk.
-  void run(DirHandle root, std::string path, std::u16string wide) {
-    levels_.push_back(Level{std::move(root), _withSlash(std::move(path)), _withSlash(std::move(wide)), true});
-    while (!levels_.empty()) {
-      if (!step()) return;
-    }
+  // Reads folders on `threads` threads, this one among them, until every
+  // folder is read or the first folder that cannot be opened or read ends
+  // the walk.
+  void run(FolderJob root, unsigned threads) {
+    pending_.push_back(std::move(root));
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back([this] { work(); });
+    work();
+    for (auto& helper : helpers) helper.join();
   }
 
   size_t count() const { return count_; }
 
  private:
-  // Handles the next entry of the innermost folder; false when the walk must end.
-  bool step() {
-    Level& level = levels_.back();
-    errno = 0;
-    const dirent* entry = ::readdir(level.dir.get());
-    if (!entry) {
-      if (errno != 0) {
-        _reportFolderError(level.path, errno);
-        return false;
+  void work() {
+    std::vector<std::pair<std::u16string, uint64_t>> files;
+    std::vector<FolderJob> found;
+    for (;;) {
+      FolderJob job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return failed_ || !pending_.empty() || busy_ == 0; });
+        if (failed_ || pending_.empty()) return;
+        job = std::move(pending_.back());
+        pending_.pop_back();
+        ++busy_;
       }
-      levels_.pop_back();
-      return true;
+      bool read = readFolder(job, files, found);
+      count_ += files.size();
+      queue_.pushAll(files);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --busy_;
+        if (!read) failed_ = true;
+        for (auto& folder : found) pending_.push_back(std::move(folder));
+      }
+      found.clear();
+      wake_.notify_all();
     }
-    std::string_view name(entry->d_name);
-    if (name == "." || name == "..") return true;
-    uint64_t size = 0;
-    switch (_classify(::dirfd(level.dir.get()), *entry, size)) {
-      case EntryKind::kFile:
-        pushFile(level, name, size);
-        return true;
-      case EntryKind::kFolder:
-        return !recursive_ || enter(level, name);
-      case EntryKind::kSkip:
-        return true;
-    }
-    return true;
   }
 
-  void pushFile(const Level& level, std::string_view name, uint64_t size) {
-    std::u16string path;
-    if (level.wideValid) {
-      path.reserve(level.wide.size() + name.size());
-      path.append(level.wide);
-    }
-    if (!level.wideValid || !_appendWide(name, path)) {
-      // A name that is not UTF-8 has no wide form: skip it, keep walking.
-      std::cerr << "Error: file name is not UTF-8: " << level.path << name << "\n";
-      return;
-    }
-    queue_.push(std::move(path), size);
-    ++count_;
-  }
-
-  bool enter(const Level& parent, std::string_view name) {
-    std::string path = parent.path;
-    path.append(name);
-    // A folder swapped for a link while the walk runs is not followed.
-    DirHandle dir = _openFolder(::dirfd(parent.dir.get()), std::string(name).c_str(), O_NOFOLLOW);
-    if (!dir) {
-      _reportFolderError(path, errno);
+  // Lists one folder: its files into `files`, its sub-folders into `found`.
+  bool readFolder(FolderJob& job, std::vector<std::pair<std::u16string, uint64_t>>& files,
+                  std::vector<FolderJob>& found) {
+    int parentFd = job.parent ? ::dirfd(job.parent.get()) : AT_FDCWD;
+    DirHandle opened = _openFolder(parentFd, job.name.c_str(), job.parent ? O_NOFOLLOW : 0);
+    job.parent.reset();
+    if (!opened) {
+      _reportFolderError(job.path, errno);
       return false;
     }
-    std::u16string wide;
-    bool wideValid = parent.wideValid;
-    if (wideValid) {
-      wide = parent.wide;
-      wideValid = _appendWide(name, wide);
+    std::shared_ptr<DIR> dir(opened.release(), DirCloser());
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir.get());
+      if (!entry) {
+        if (errno == 0) return true;
+        _reportFolderError(job.prefix, errno);
+        return false;
+      }
+      std::string_view name(entry->d_name);
+      if (name == "." || name == "..") continue;
+      uint64_t size = 0;
+      switch (_classify(::dirfd(dir.get()), *entry, size)) {
+        case EntryKind::kFile:
+          addFile(job, name, size, files);
+          break;
+        case EntryKind::kFolder:
+          if (recursive_) found.push_back(subFolder(job, dir, name));
+          break;
+        case EntryKind::kSkip:
+          break;
+      }
     }
-    path += '/';
-    if (wideValid) wide += u'/';
-    levels_.push_back(Level{std::move(dir), std::move(path), std::move(wide), wideValid});
-    return true;
+  }
+
+  static void addFile(const FolderJob& job, std::string_view name, uint64_t size,
+                      std::vector<std::pair<std::u16string, uint64_t>>& files) {
+    std::u16string path;
+    if (job.wideValid) {
+      path.reserve(job.wide.size() + name.size());
+      path.append(job.wide);
+    }
+    if (!job.wideValid || !_appendWide(name, path)) {
+      // A name that is not UTF-8 has no wide form: skip it, keep walking.
+      _reportError("Error: file name is not UTF-8: " + job.prefix + std::string(name) + "\n");
+      return;
+    }
+    files.emplace_back(std::move(path), size);
+  }
+
+  static FolderJob subFolder(const FolderJob& parent, const std::shared_ptr<DIR>& dir, std::string_view name) {
+    FolderJob job;
+    job.parent = dir;
+    job.name = name;
+    job.path = parent.prefix;
+    job.path.append(name);
+    job.prefix = job.path + '/';
+    job.wideValid = parent.wideValid;
+    if (job.wideValid) {
+      job.wide = parent.wide;
+      job.wideValid = _appendWide(name, job.wide);
+      if (job.wideValid) job.wide += u'/';
+    }
+    return job;
   }
 
   hlvFileQueue& queue_;
   bool recursive_;
-  std::vector<Level> levels_;
-  size_t count_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<FolderJob> pending_;  // read last-in first: the walk stays deep and keeps few folders open
+  unsigned busy_ = 0;
+  bool failed_ = false;
+  std::atomic<size_t> count_{0};
 };
 
 }  // namespace
@@ -203,12 +255,13 @@ size_t hlvDirScanToQueue(const std::u16string& folder, hlvFileQueue& queue, bool
     return 0;  // the type cannot be read
   }
 
+  FolderJob top;
+  top.name = root;
+  top.path = root;
+  top.prefix = _withSlash(root);
+  top.wide = _withSlash(folder);
   Walk walk(queue, recursive);
-  DirHandle dir = _openFolder(AT_FDCWD, root.c_str(), 0);
-  if (dir)
-    walk.run(std::move(dir), root, folder);
-  else
-    _reportFolderError(root, errno);
+  walk.run(std::move(top), recursive ? std::max(1u, hlvHardwareThreads()) : 1);
   queue.close();
   return walk.count();
 }

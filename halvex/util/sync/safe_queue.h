@@ -46,6 +46,22 @@ class hlvSafeVector {
     cv_.notify_all();
   }
 
+  // Pushes every (item, size) pair in order under one hold of the lock;
+  // `items` is left empty.
+  void pushAll(std::vector<std::pair<T, uint64_t>>& items) {
+    if (items.empty()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (auto& [item, size] : items) {
+        items_.push_back(std::move(item));
+        bytes_ += size;
+      }
+      pushed_ += items.size();
+    }
+    items.clear();
+    cv_.notify_all();
+  }
+
   T pop() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (items_.empty())
@@ -172,6 +188,20 @@ class hlvSafeMap {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (auto& [key, element] : elements) map_[key].push_back(std::move(element));
+    }
+    elements.clear();
+  }
+  // Moves every entry of `elements` in, appending the elements of a key
+  // present in both; `elements` is left empty. Its entries are made by the
+  // caller beforehand, so the lock is held only to link them in.
+  void mergeAll(std::unordered_map<K, V>& elements) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      map_.merge(elements);
+      for (auto& [key, values] : elements) {
+        auto& into = map_[key];
+        for (auto& value : values) into.push_back(std::move(value));
+      }
     }
     elements.clear();
   }

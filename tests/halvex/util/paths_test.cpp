@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -183,4 +184,30 @@ TEST_F(DirScanTest, UnreadableSubFolderStillClosesTheQueue) {
   chmod(locked.c_str(), 0755);
   EXPECT_TRUE(closed);
   EXPECT_LT(count, 3u);
+}
+
+// Folders are read on several threads: every file of a wide, deep tree comes
+// exactly once, with its size, and the walk still closes the queue.
+TEST_F(DirScanTest, WideTreeListsEveryFileOnce) {
+  std::set<std::u16string> expected;
+  uint64_t bytes = 0;
+  for (int a = 0; a < 12; ++a)
+    for (int b = 0; b < 6; ++b)
+      for (int f = 0; f < 4; ++f) {
+        std::string folder = dir.file("wide/a" + std::to_string(a) + "/b" + std::to_string(b));
+        std::filesystem::create_directories(folder);
+        std::string path = folder + "/f" + std::to_string(f) + ".bin";
+        ASSERT_TRUE(writeTestFile(path, std::string(a + b + f, 'w')));
+        expected.insert(W(path));
+        bytes += a + b + f;
+      }
+  hlvFileQueue queue;
+  EXPECT_EQ(hlvDirScanToQueue(W(dir.file("wide")), queue, true), expected.size());
+  EXPECT_TRUE(queue.isClosed());
+  EXPECT_EQ(queue.pushedCount(), expected.size());
+  EXPECT_EQ(queue.totalBytes(), bytes);
+  std::multiset<std::u16string> listed;
+  std::u16string path;
+  while (queue.tryPop(path)) listed.insert(path);
+  EXPECT_EQ(listed, std::multiset<std::u16string>(expected.begin(), expected.end()));
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "halvex/util/sync/machine.h"
@@ -203,6 +204,31 @@ TEST(SafeMap, RemoveValueFindAndGet) {
   EXPECT_EQ(map.keys(), std::vector<std::string>{"a"});
   map.erase("a");
   EXPECT_EQ(map.size(), 0u);
+}
+
+// The batch forms hand over several items under one lock, as single calls
+// would one after the other.
+TEST(SafeQueues, BatchesKeepOrderCountsAndExistingKeys) {
+  hlvSafeVector<std::string> queue;
+  queue.push("a", 1);
+  std::vector<std::pair<std::string, uint64_t>> more = {{"b", 2}, {"c", 3}};
+  queue.pushAll(more);
+  EXPECT_TRUE(more.empty());
+  EXPECT_EQ(queue.pushedCount(), 3u);
+  EXPECT_EQ(queue.totalBytes(), 6u);
+  std::vector<std::string> order;
+  std::string item;
+  while (queue.tryPop(item)) order.push_back(item);
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c"}));
+
+  hlvSafeMap<std::string, std::vector<int>> map;
+  map.append("both", 1);
+  std::unordered_map<std::string, std::vector<int>> local = {{"both", {2, 3}}, {"new", {4}}};
+  map.mergeAll(local);
+  EXPECT_TRUE(local.empty());
+  EXPECT_EQ(map.get("both"), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(map.get("new"), std::vector<int>{4});
+  EXPECT_EQ(map.size(), 2u);
 }
 
 class SystemMutexTest : public HomeTest {};
