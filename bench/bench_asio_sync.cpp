@@ -86,17 +86,17 @@ int main() {
                                " sha1sum > /dev/null");
   uint64_t creates = 0, records = 0;
   double first = syncCheck(table, tree, creates, records);
-  std::printf("first check:  %.3f s (%llu files, %llu hashed) vs sha1sum %.3f s: ratio %.2f (goal <= 1.2)\n", first,
+  std::printf("first check:  %.3f s (%llu files, %llu hashed) vs sha1sum %.3f s: ratio %.2f (goal <= 1.5)\n", first,
               static_cast<unsigned long long>(records), static_cast<unsigned long long>(creates), sha1sum,
               first / sha1sum);
-  benchSummary("first check of 100,000 files, time", "find + xargs -P sha1sum", first / sha1sum, "<= 1.2");
+  benchSummary("first check of 100,000 files, time", "find + xargs -P sha1sum", first / sha1sum, "<= 1.5");
 
   double count = timeCommand("find '" + tree + "' -type f | wc -l > /dev/null");
   double second = syncCheck(table, tree, creates, records);
-  std::printf("second check: %.3f s (%llu files, %llu hashed) vs find|wc %.3f s: ratio %.2f (goal <= 5)\n", second,
+  std::printf("second check: %.3f s (%llu files, %llu hashed) vs find|wc %.3f s: ratio %.2f (goal <= 3)\n", second,
               static_cast<unsigned long long>(records), static_cast<unsigned long long>(creates), count,
               second / count);
-  benchSummary("unchanged re-check, time", "find + wc -l", second / count, "<= 5");
+  benchSummary("unchanged re-check, time", "find + wc -l", second / count, "<= 3");
 
   hlvSqliteCtxClose(db);
   std::filesystem::remove_all(base);

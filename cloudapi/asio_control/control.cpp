@@ -147,7 +147,7 @@ void cloudAsioControl::startSequence() {
   if (ok) {
     openSyncDatabase();
     hlvSqliteTable* table = syncTable_;
-    if (table) spawn([table] { pruneSyncTable(table); });
+    if (table) spawn([table] { syncPruneDb(table); });
     started_ = true;
   }
   startDone_ = true;
@@ -213,7 +213,7 @@ void cloudAsioControl::openSyncDatabase() {
   syncTable_ = table;
 }
 
-size_t cloudAsioControl::pruneSyncTable(hlvSqliteTable* table) {
+size_t cloudAsioControl::syncPruneDb(hlvSqliteTable* table) {
   if (!table) return 0;
   int64_t age = hlvSettingInt(HLV_SETTING_ASIO_CONTROL_PRUNE_AGE_SECONDS);
   int64_t cutoff = static_cast<int64_t>(hlvTimeSeconds()) - (age > 0 ? age : 2592000);

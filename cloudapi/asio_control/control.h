@@ -151,7 +151,7 @@ class cloudAsioControl {
   static void hashFiles(hlvSqliteTable* table, QueueEntry& entry, hlvFileQueue& queue, hashMap& pending,
                         std::atomic<uint64_t>& taken);
   // Removes the rows not rewritten within the prune age.
-  static size_t pruneSyncTable(hlvSqliteTable* table);
+  static size_t syncPruneDb(hlvSqliteTable* table);
 
  private:
   struct threadCount;

@@ -6,9 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <iostream>
 #include <thread>
@@ -17,10 +15,9 @@
 
 #include "cloudapi/asio_control/control.h"
 #include "cloudapi/asio_control/sync_list.h"
-#include "halvex/container/container_list.h"
+#include "cloudapi/asio_control/sync_rows.h"
 #include "halvex/core/clock.h"
 #include "halvex/core/digest.h"
-#include "halvex/core/list.h"
 #include "halvex/core/settings.h"
 #include "halvex/core/store.h"
 #include "halvex/files/files.h"
@@ -32,12 +29,6 @@
 #include "tarvelon/layouts/udm_records.h"
 
 namespace {
-
-// One lock for every insert into and change of a hash row, in all controls.
-std::mutex& syncTableMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
 
 uint32_t settingMs(HLV_SETTING_ID id, uint32_t fallback) {
   int64_t ms = hlvSettingInt(id);
@@ -51,185 +42,79 @@ std::string sha1OfFile(const std::string& path) {
 }
 
 std::string sha1OfText(const std::string& text) {
-  CStore store;
-  const char* hash = hlvSha1Hex(text.data(), text.size(), &store);
-  return hash ? hash : "";
+  char hash[41];
+  return hlvSha1HexBuf(text.data(), text.size(), hash, sizeof hash) ? hash : "";
 }
 
-// NOCASE, as the table compares its keys.
-std::string foldKey(std::string key) {
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return key;
-}
+// Records of the files one thread hashed, handed to the pending map together.
+using pendingRecords = std::unordered_map<std::string, std::vector<std::shared_ptr<cloudAsioControl::hashData>>>;
 
-// What a file's row holds: enough to tell whether the file changed.
-struct knownRow {
-  uint32_t modTime = 0;
-  uint64_t size = 0;
-  std::string sha1;
-  bool createdHere = false;  // its row may still wait in the insert queue
-};
-
-// The hash table as one check sees it. Every row is read once when the
-// check starts, so an unchanged file costs its stat and a lookup, not
-// several serialised table calls. New rows go to one writer thread that
-// stores them while the hashing goes on; changed rows take the row
-// write-back, which stores them in batches too. A file this check wrote is
-// remembered, so seeing it again reads the row as it now stands.
-class checkCache {
+// One hashing thread's work on the files it takes. Records, log lines and
+// new rows gather here and reach the pending map, the entry's log and the
+// writer together: on a busy machine a thread that waits for a lock can
+// lose its processor for a long time, so the threads should seldom meet.
+class fileHasher {
  public:
-  explicit checkCache(hlvSqliteTable* table) : table_(table) {
-    load();
-    writer_ = std::thread([this] { writeLoop(); });
-  }
-  ~checkCache() {
-    {
-      std::lock_guard<std::mutex> lock(insertMutex_);
-      closing_ = true;
-    }
-    insertWake_.notify_all();
-    writer_.join();
-  }
-  checkCache(const checkCache&) = delete;
-  checkCache& operator=(const checkCache&) = delete;
+  fileHasher(asioSyncRows* cache, cloudAsioControl::QueueEntry& entry) : cache_(cache), entry_(entry) {}
+  ~fileHasher() { handOverRows(); }
+  fileHasher(const fileHasher&) = delete;
+  fileHasher& operator=(const fileHasher&) = delete;
 
-  hlvSqliteTable* table() const { return table_; }
+  void hash(std::u16string path);
 
-  bool find(const std::string& key, knownRow& out) const {
-    std::string folded = foldKey(key);
-    const shard& part = shardOf(folded);
-    std::lock_guard<std::mutex> lock(part.mutex);
-    auto it = part.rows.find(folded);
-    if (it == part.rows.end()) return false;
-    out = it->second;
-    return true;
+  // New rows go to the writer after every share of the queue, so that it
+  // is busy from the start.
+  void handOverRows() {
+    if (cache_) cache_->queueInserts(newRows_);
   }
-
-  void remember(const std::string& key, knownRow row) {
-    std::string folded = foldKey(key);
-    shard& part = shardOf(folded);
-    std::lock_guard<std::mutex> lock(part.mutex);
-    part.rows[std::move(folded)] = std::move(row);
+  // Records and log lines, and the count of the files they stand for.
+  void handOverRecords(cloudAsioControl::hashMap& pending, std::atomic<uint64_t>& taken, uint64_t files) {
+    hlvKeyedLogAppendBatch(&entry_.log, &log_);
+    pending.mergeAll(records_);
+    taken += files;
   }
-
-  // Takes the container; rows are stored in the order queued.
-  void queueInsert(HLV_CONTAINER* row) {
-    {
-      std::lock_guard<std::mutex> lock(insertMutex_);
-      inserts_.push_back(row);
-    }
-    insertWake_.notify_one();
-  }
-
-  // Returns once every queued row is stored.
-  void drainInserts() {
-    std::unique_lock<std::mutex> lock(insertMutex_);
-    drained_.wait(lock, [this] { return inserts_.empty() && !writing_; });
-  }
+  hlvKeyedLogBatch& log() { return log_; }
 
  private:
-  void load() {
-    HLV_LIST* all = hlvSqliteTableGetAll(table_);
-    if (!all) return;
-    size_t perShard = hlvListCount(all) / kShards + 1;
-    for (auto& part : shards_) part.rows.reserve(perShard);
-    HLV_LIST_POS pos = nullptr;
-    if (hlvListLock(all)) {
-      while (auto* row = static_cast<HLV_CONTAINER*>(hlvListNext(all, &pos))) {
-        const char* key = hlvContainerInternalGetStr(row, UDM_SYNC_CLIENT_FILE_KEY);
-        if (!key) continue;
-        const char* sha1 = hlvContainerInternalGetStr(row, UDM_SYNC_CLIENT_FILE_SHA1_FILE);
-        knownRow known;
-        known.modTime = hlvContainerInternalGetUint(row, UDM_SYNC_CLIENT_FILE_MOD_TIME);
-        known.size = hlvContainerGetUint64(row, UDM_SYNC_CLIENT_FILE_SIZE);
-        if (sha1) known.sha1 = sha1;
-        std::string folded = foldKey(key);
-        shardOf(folded).rows.emplace(std::move(folded), std::move(known));
-      }
-      hlvListUnlock(all);
-    }
-    hlvContainerListDestroy(all);
-  }
+  std::string hashThroughTable(const std::string& key, const std::u16string& path, const std::string& utf8,
+                               uint64_t size, uint32_t modTime);
+  std::string updateRow(const std::string& key, const std::string& utf8, uint64_t size, uint32_t modTime,
+                        bool createdHere);
 
-  void writeLoop() {
-    std::vector<HLV_CONTAINER*> batch;
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(insertMutex_);
-        writing_ = false;
-        if (inserts_.empty()) drained_.notify_all();
-        insertWake_.wait(lock, [this] { return closing_ || !inserts_.empty(); });
-        if (inserts_.empty()) return;
-        batch.swap(inserts_);
-        writing_ = true;
-      }
-      // In key order the inserts touch neighbouring pages of the table.
-      auto keyOf = [](HLV_CONTAINER* row) {
-        const char* key = hlvContainerInternalGetStr(row, UDM_SYNC_CLIENT_FILE_KEY);
-        return key ? key : "";
-      };
-      std::stable_sort(batch.begin(), batch.end(),
-                       [&](HLV_CONTAINER* a, HLV_CONTAINER* b) { return std::strcmp(keyOf(a), keyOf(b)) < 0; });
-      for (HLV_CONTAINER* row : batch) {
-        {
-          std::lock_guard<std::mutex> lock(syncTableMutex());
-          hlvSqliteTableInsert(table_, row);
-        }
-        hlvContainerFree(row);
-      }
-      batch.clear();
-    }
-  }
-
-  // Every hashing thread looks up and adds rows: split so that they rarely
-  // wait for each other.
-  static constexpr size_t kShards = 64;
-  struct shard {
-    mutable std::mutex mutex;
-    std::unordered_map<std::string, knownRow> rows;  // by folded key
-  };
-  shard& shardOf(const std::string& folded) { return shards_[std::hash<std::string>{}(folded) % kShards]; }
-  const shard& shardOf(const std::string& folded) const {
-    return shards_[std::hash<std::string>{}(folded) % kShards];
-  }
-
-  hlvSqliteTable* table_;
-  std::array<shard, kShards> shards_;
-
-  std::mutex insertMutex_;
-  std::condition_variable insertWake_;
-  std::condition_variable drained_;
-  std::vector<HLV_CONTAINER*> inserts_;
-  bool writing_ = false;
-  bool closing_ = false;
-  std::thread writer_;
+  asioSyncRows* cache_;
+  cloudAsioControl::QueueEntry& entry_;
+  hlvKeyedLogBatch log_;
+  pendingRecords records_;
+  std::vector<HLV_CONTAINER*> newRows_;
 };
 
 // Rewrites the row of a file that changed since it was hashed, through the
 // row itself so that the rest of it stays; returns the hash now stored.
-std::string updateRow(checkCache& cache, cloudAsioControl::QueueEntry& entry, const std::string& key,
-                      const std::string& utf8, uint64_t size, uint32_t modTime, bool createdHere) {
+std::string fileHasher::updateRow(const std::string& key, const std::string& utf8, uint64_t size, uint32_t modTime,
+                                  bool createdHere) {
   // A row made earlier in this check must be stored before it is read.
-  if (createdHere) cache.drainInserts();
-  hlvSqliteRow* row = hlvSqliteRowGet(cache.table(), key.c_str());
+  if (createdHere) {
+    handOverRows();
+    cache_->drainInserts();
+  }
+  hlvSqliteRow* row = hlvSqliteRowGet(cache_->table(), key.c_str());
   if (!row) return {};
   const char* stored = hlvSqliteRowGetStr(row, UDM_SYNC_CLIENT_FILE_SHA1_FILE);
   bool unchanged = hlvSqliteRowGetUint(row, UDM_SYNC_CLIENT_FILE_MOD_TIME) == modTime &&
                    hlvSqliteRowGetUint64(row, UDM_SYNC_CLIENT_FILE_SIZE) == size && stored && *stored;
   if (!unchanged) {
     std::string hash = sha1OfFile(utf8);
-    std::lock_guard<std::mutex> lock(syncTableMutex());
+    std::lock_guard<std::mutex> lock(asioSyncTableMutex());
     hlvSqliteRowSetStr(row, UDM_SYNC_CLIENT_FILE_SHA1_FILE, hash.empty() ? nullptr : hash.c_str());
     hlvSqliteRowSetUint(row, UDM_SYNC_CLIENT_FILE_MOD_TIME, modTime);
     hlvSqliteRowSetValue(row, UDM_SYNC_CLIENT_FILE_SIZE, size);
-    hlvKeyedLogPrintf(&entry.log, "Hash", "Something changed. Updating '%s' ....\n", utf8.c_str());
-    entry.hashUpdates += 1;
+    hlvKeyedLogBatchPrintf(&log_, "Hash", "Something changed. Updating '%s' ....\n", utf8.c_str());
+    entry_.hashUpdates += 1;
     hlvSqliteRowSetUint(row, UDM_SYNC_CLIENT_FILE_LAST_ACCESS_TIME, hlvTimeSeconds());
   }
   std::string hash;
   {
-    std::lock_guard<std::mutex> lock(syncTableMutex());
+    std::lock_guard<std::mutex> lock(asioSyncTableMutex());
     const char* now = hlvSqliteRowGetStr(row, UDM_SYNC_CLIENT_FILE_SHA1_FILE);
     if (now) hash = now;
   }
@@ -239,36 +124,32 @@ std::string updateRow(checkCache& cache, cloudAsioControl::QueueEntry& entry, co
 
 // The file's content hash from its row, rewriting the row when the file
 // changed since it was hashed; creates the row on first sight.
-std::string hashThroughTable(checkCache& cache, cloudAsioControl::QueueEntry& entry, const std::string& key,
-                             const std::u16string& path, const std::string& utf8, uint64_t size, uint32_t modTime) {
-  knownRow known;
-  if (!cache.find(key, known)) {
+std::string fileHasher::hashThroughTable(const std::string& key, const std::u16string& path, const std::string& utf8,
+                                         uint64_t size, uint32_t modTime) {
+  asioKnownRow known;
+  if (!cache_->find(key, known)) {
     std::string hash = sha1OfFile(utf8);
     HLV_CONTAINER* row = tarvelonContainerUdmSyncClientFile();
-    hlvKeyedLogPrintf(&entry.log, "Hash", "Creating '%s' ....\n", utf8.c_str());
-    entry.hashCreates += 1;
+    hlvKeyedLogBatchPrintf(&log_, "Hash", "Creating '%s' ....\n", utf8.c_str());
+    entry_.hashCreates += 1;
     hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_KEY, key.c_str());
     if (!hash.empty()) hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_SHA1_FILE, hash.c_str());
     hlvContainerBinarySetWide(row, UDM_SYNC_CLIENT_FILE_PATH_UTF8, path.c_str());
     hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_MOD_TIME, modTime);
     hlvContainerSetUint64(row, UDM_SYNC_CLIENT_FILE_SIZE, size);
     hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_LAST_ACCESS_TIME, hlvTimeSeconds());
-    cache.remember(key, knownRow{modTime, size, hash, true});
-    cache.queueInsert(row);
+    cache_->remember(key, asioKnownRow{modTime, size, hash, true});
+    newRows_.push_back(row);
     // The row holds exactly what was just computed.
     return hash;
   }
   if (known.modTime == modTime && known.size == size && !known.sha1.empty()) return known.sha1;
-  std::string hash = updateRow(cache, entry, key, utf8, size, modTime, known.createdHere);
-  cache.remember(key, knownRow{modTime, size, hash, known.createdHere});
+  std::string hash = updateRow(key, utf8, size, modTime, known.createdHere);
+  cache_->remember(key, asioKnownRow{modTime, size, hash, known.createdHere});
   return hash;
 }
 
-// Records of one batch of files, handed to the pending map together.
-using pendingRecords = std::vector<std::pair<std::string, std::shared_ptr<cloudAsioControl::hashData>>>;
-
-void hashOneFile(checkCache* cache, cloudAsioControl::QueueEntry& entry, const std::u16string& path,
-                 pendingRecords& pending) {
+void fileHasher::hash(std::u16string path) {
   std::string utf8 = hlvWideToUtf8(path);
   std::string key = sha1OfText(utf8);
   struct stat info {};
@@ -279,25 +160,25 @@ void hashOneFile(checkCache* cache, cloudAsioControl::QueueEntry& entry, const s
     modTime = static_cast<uint32_t>(info.st_mtime);
   }
   std::string hash;
-  if (cache) {
-    hash = hashThroughTable(*cache, entry, key, path, utf8, size, modTime);
+  if (cache_) {
+    hash = hashThroughTable(key, path, utf8, size, modTime);
   } else {
     // Without the table nothing is kept: the file is read and counts as new.
     sha1OfFile(utf8);
-    hlvKeyedLogPrintf(&entry.log, "Hash", "Creating '%s' ....\n", utf8.c_str());
-    entry.hashCreates += 1;
+    hlvKeyedLogBatchPrintf(&log_, "Hash", "Creating '%s' ....\n", utf8.c_str());
+    entry_.hashCreates += 1;
   }
   if (key.empty()) {
-    hlvKeyedLogPrintf(&entry.log, "Error", "No hash for '%s' ....\n", utf8.c_str());
+    hlvKeyedLogBatchPrintf(&log_, "Error", "No hash for '%s' ....\n", utf8.c_str());
     return;
   }
   auto record = std::make_shared<cloudAsioControl::hashData>();
-  record->path = path;
+  record->path = std::move(path);
   record->sha1File = hash;
   record->size = size;
-  pending.emplace_back(std::move(key), std::move(record));
-  hlvKeyedLogPrintf(&entry.log, "Hash", "'%s' Hash: '%s' Size: %zu\n", utf8.c_str(), hash.c_str(),
-                    static_cast<size_t>(size));
+  records_[std::move(key)].push_back(std::move(record));
+  hlvKeyedLogBatchPrintf(&log_, "Hash", "'%s' Hash: '%s' Size: %zu\n", utf8.c_str(), hash.c_str(),
+                         static_cast<size_t>(size));
 }
 
 // Waits at most the poll time (scaled) for the queue to fill or close, in
@@ -313,38 +194,47 @@ void awaitFiles(hlvFileQueue& queue, uint32_t pollMs) {
 }
 
 // Files are taken in shares of the queue so that the threads seldom meet on
-// its lock, and a share's records reach the pending map under one lock.
-// The taken count rises only once the records are in the map: the server
-// question ends when every pushed file is taken and the map is empty.
-void hashFolderThread(checkCache* cache, cloudAsioControl::QueueEntry& entry, hlvFileQueue& queue,
+// its lock; records go to the pending map when enough have gathered or the
+// thread is about to wait. The taken count rises only once the records are
+// in the map: the server question ends when every pushed file is taken and
+// the map is empty.
+void hashFolderThread(asioSyncRows* cache, cloudAsioControl::QueueEntry& entry, hlvFileQueue& queue,
                       cloudAsioControl::hashMap& pending, std::atomic<uint64_t>& taken, unsigned threads) {
   const uint32_t pollMs = settingMs(HLV_SETTING_ASIO_CONTROL_HASH_POLL_MS, 100);
-  constexpr size_t kMostPerTake = 64;
+  constexpr size_t kMostPerTake = 256;
+  constexpr size_t kMostGathered = 2048;
   std::vector<std::u16string> paths;
-  pendingRecords records;
-  records.reserve(kMostPerTake);
+  fileHasher hasher(cache, entry);
+  uint64_t gathered = 0;
   for (;;) {
     bool closed = false;
     if (!queue.tryPopShare(paths, threads, kMostPerTake, closed)) {
+      hasher.handOverRecords(pending, taken, gathered);
+      gathered = 0;
       if (closed) return;
       awaitFiles(queue, pollMs);
       continue;
     }
-    for (const auto& path : paths) {
+    for (auto& path : paths) {
       // A file that fails here is still counted as taken, so the server
       // question does not wait for its record for ever.
       try {
-        hashOneFile(cache, entry, path, records);
+        hasher.hash(std::move(path));
       } catch (const std::exception& error) {
         std::cerr << "Caught std::exception: " << error.what() << "\n";
-        hlvKeyedLogPrintf(&entry.log, "Error", "Exception '%s' caught in hashFolderThread()\n", error.what());
+        hlvKeyedLogBatchPrintf(&hasher.log(), "Error", "Exception '%s' caught in hashFolderThread()\n",
+                               error.what());
       } catch (...) {
         std::cerr << "An unknown error occurred!\n";
-        hlvKeyedLogPrintf(&entry.log, "Error", "Exception caught in hashFolderThread()\n");
+        hlvKeyedLogBatchPrintf(&hasher.log(), "Error", "Exception caught in hashFolderThread()\n");
       }
     }
-    pending.appendAll(records);
-    taken += paths.size();
+    hasher.handOverRows();
+    gathered += paths.size();
+    if (gathered >= kMostGathered) {
+      hasher.handOverRecords(pending, taken, gathered);
+      gathered = 0;
+    }
   }
 }
 
@@ -356,8 +246,8 @@ void cloudAsioControl::hashFiles(hlvSqliteTable* table, QueueEntry& entry, hlvFi
                                  std::atomic<uint64_t>& taken) {
   unsigned threads = hlvHardwareThreads();
   if (threads == 0) threads = 1;
-  std::unique_ptr<checkCache> cache;
-  if (table) cache = std::make_unique<checkCache>(table);
+  std::unique_ptr<asioSyncRows> cache;
+  if (table) cache = std::make_unique<asioSyncRows>(table);
   std::vector<std::thread> pool;
   pool.reserve(threads);
   for (unsigned i = 0; i < threads; ++i)
@@ -516,15 +406,17 @@ void cloudAsioControl::uploadCheck(QueueEntry& entry, hlvFileQueue& queue) {
       continue;
     }
     hlvJson syncData = hlvJson::array();
+    hlvKeyedLogBatch log;
     for (const auto& key : pending.keys()) {
       for (const auto& record : pending.get(key)) {
         std::string line = key + "|" + record->sha1File + "|" + hlvWideToUtf8(record->path);
         if (auto context = entry.contexts.find(record->path)) line += '|' + hlvWideToUtf8((*context)->relPath);
-        hlvKeyedLogPrintf(&entry.log, "UploadCheck", "'%s' \n", line.c_str());
+        hlvKeyedLogBatchPrintf(&log, "UploadCheck", "'%s' \n", line.c_str());
         syncData.push_back(std::move(line));
         sent.append(key, record);
       }
     }
+    hlvKeyedLogAppendBatch(&entry.log, &log);
     if (syncData.empty()) continue;
     entry.uploadChecks += syncData.size();
     question["syncData"] = std::move(syncData);

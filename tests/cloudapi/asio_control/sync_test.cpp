@@ -1,9 +1,13 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <set>
 
 #include "halvex/core/digest.h"
 #include "halvex/core/store.h"
 #include "halvex/util/sqlite/sqlite.h"
+#include "tarvelon/layouts/udm_records.h"
 #include "tests/cloudapi/asio_control/control_fixture.h"
 
 namespace {
@@ -126,7 +130,25 @@ TEST_F(AsioSyncTest, ServerChosenSubsetIsUploadedSmallestFirstAndTheCacheHoldsFo
   EXPECT_NE(syncLogKey(answer, "Summary").find("Num upload attempts : 3"), std::string::npos);
   ASSERT_EQ(hlvSqliteTableCount(control_->syncTable()), 5u);
 
-  // Unchanged: every hash comes from the table; the server has them all now.
+  // Unchanged in size and time: every hash comes from the table, no file is
+  // read and no row written. New bytes under the old time would show a read
+  // in the hashes asked about, an old access time a written row.
+  std::set<std::string> storedLines;
+  for (int size : {30, 10, 20, 50, 40}) {
+    std::string path = project_ + "/f" + std::to_string(size) + ".bin";
+    CStore store;
+    std::string key = hlvSha1Hex(path.data(), path.size(), &store);
+    storedLines.insert(key + "|" + sha1Of(path) + "|" + path);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    ASSERT_TRUE(writeTestFile(path, std::string(size, 'y')));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    hlvSqliteRow* row = hlvSqliteRowGet(control_->syncTable(), key.c_str());
+    hlvSqliteRowSetUint(row, UDM_SYNC_CLIENT_FILE_LAST_ACCESS_TIME, 1000);
+    hlvSqliteRowRelease(row);
+  }
+  size_t questionsBefore = server_->stats().syncQuestions.size();
   server_->setSyncResponder([](const hlvJson& question) { return lackNamed(question, {}); });
   hlvJson second = awaitResult(sync(R"({"syncProfile":"default"})"));
   std::string summary = syncLogKey(second, "Summary");
@@ -136,6 +158,15 @@ TEST_F(AsioSyncTest, ServerChosenSubsetIsUploadedSmallestFirstAndTheCacheHoldsFo
   EXPECT_NE(summary.find("Num server copies   : 5"), std::string::npos);
   EXPECT_EQ(syncLogKey(second, "Hash").find("Creating"), std::string::npos);
   EXPECT_EQ(hlvSqliteTableCount(control_->syncTable()), 5u);
+  std::set<std::string> askedLines;
+  auto questions = server_->stats().syncQuestions;
+  for (size_t i = questionsBefore; i < questions.size(); ++i)
+    for (const auto& line : questions[i]["syncData"]) askedLines.insert(line.get<std::string>());
+  EXPECT_EQ(askedLines, storedLines);
+  auto untouched = hlvSqliteTableKeyList(control_->syncTable(),
+                                         "select Key from ASIO_SYNC_CLIENT_TABLE where LastAccessTime = 1000;");
+  ASSERT_TRUE(untouched);
+  EXPECT_EQ(untouched->size(), 5u);
 
   // A touched file is read again, and only that one.
   runTestCommand("touch -d '2001-02-03 04:05:06' '" + project_ + "/f20.bin'");
