@@ -49,6 +49,10 @@ class asioSyncRows {
 
   hlvSqliteTable* table() const { return table_; }
 
+  // Whether the rows are read; the wait for it.
+  bool isLoaded() const { return loaded_.load(std::memory_order_acquire); }
+  void awaitLoaded();
+
   // The row of the key (compared as the table does: ASCII letters folded);
   // waits until the rows are read.
   bool find(const std::string& key, asioKnownRow& out);
@@ -90,7 +94,6 @@ class asioSyncRows {
   size_t firstSlot(const digestKey& key) const;
   void placeReadRow(size_t index);
   const readRow* findReadRow(const digestKey& key) const;
-  void awaitLoaded();
   void writeLoop();
   shard& shardOf(const std::string& folded);
 

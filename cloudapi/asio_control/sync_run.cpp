@@ -49,6 +49,15 @@ std::string sha1OfText(const std::string& text) {
 // Records of the files one thread hashed, handed to the pending map together.
 using pendingRecords = std::unordered_map<std::string, std::vector<std::shared_ptr<cloudAsioControl::hashData>>>;
 
+// A file as far as it can be looked at before the table's rows are read.
+struct seenFile {
+  std::u16string path;
+  std::string utf8;
+  std::string key;  // SHA-1 of the path's UTF-8 text
+  uint64_t size = 0;
+  uint32_t modTime = 0;
+};
+
 // One hashing thread's work on the files it takes. Records, log lines and
 // new rows gather here and reach the pending map, the entry's log and the
 // writer together: on a busy machine a thread that waits for a lock can
@@ -60,7 +69,8 @@ class fileHasher {
   fileHasher(const fileHasher&) = delete;
   fileHasher& operator=(const fileHasher&) = delete;
 
-  void hash(std::u16string path);
+  seenFile look(std::u16string path);
+  void hash(seenFile file);
 
   // New rows go to the writer after every share of the queue, so that it
   // is busy from the start.
@@ -149,36 +159,40 @@ std::string fileHasher::hashThroughTable(const std::string& key, const std::u16s
   return hash;
 }
 
-void fileHasher::hash(std::u16string path) {
-  std::string utf8 = hlvWideToUtf8(path);
-  std::string key = sha1OfText(utf8);
+seenFile fileHasher::look(std::u16string path) {
+  seenFile file;
+  file.utf8 = hlvWideToUtf8(path);
+  file.key = sha1OfText(file.utf8);
+  file.path = std::move(path);
   struct stat info {};
-  uint64_t size = 0;
-  uint32_t modTime = 0;
-  if (::stat(utf8.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    size = static_cast<uint64_t>(info.st_size);
-    modTime = static_cast<uint32_t>(info.st_mtime);
+  if (::stat(file.utf8.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    file.size = static_cast<uint64_t>(info.st_size);
+    file.modTime = static_cast<uint32_t>(info.st_mtime);
   }
+  return file;
+}
+
+void fileHasher::hash(seenFile file) {
   std::string hash;
   if (cache_) {
-    hash = hashThroughTable(key, path, utf8, size, modTime);
+    hash = hashThroughTable(file.key, file.path, file.utf8, file.size, file.modTime);
   } else {
     // Without the table nothing is kept: the file is read and counts as new.
-    sha1OfFile(utf8);
-    hlvKeyedLogBatchPrintf(&log_, "Hash", "Creating '%s' ....\n", utf8.c_str());
+    sha1OfFile(file.utf8);
+    hlvKeyedLogBatchPrintf(&log_, "Hash", "Creating '%s' ....\n", file.utf8.c_str());
     entry_.hashCreates += 1;
   }
-  if (key.empty()) {
-    hlvKeyedLogBatchPrintf(&log_, "Error", "No hash for '%s' ....\n", utf8.c_str());
+  if (file.key.empty()) {
+    hlvKeyedLogBatchPrintf(&log_, "Error", "No hash for '%s' ....\n", file.utf8.c_str());
     return;
   }
   auto record = std::make_shared<cloudAsioControl::hashData>();
-  record->path = std::move(path);
+  record->path = std::move(file.path);
   record->sha1File = hash;
-  record->size = size;
-  records_[std::move(key)].push_back(std::move(record));
-  hlvKeyedLogBatchPrintf(&log_, "Hash", "'%s' Hash: '%s' Size: %zu\n", utf8.c_str(), hash.c_str(),
-                         static_cast<size_t>(size));
+  record->size = file.size;
+  records_[std::move(file.key)].push_back(std::move(record));
+  hlvKeyedLogBatchPrintf(&log_, "Hash", "'%s' Hash: '%s' Size: %zu\n", file.utf8.c_str(), hash.c_str(),
+                         static_cast<size_t>(file.size));
 }
 
 // Waits at most the poll time (scaled) for the queue to fill or close, in
@@ -195,20 +209,46 @@ void awaitFiles(hlvFileQueue& queue, uint32_t pollMs) {
 
 // Files are taken in shares of the queue so that the threads seldom meet on
 // its lock; records go to the pending map when enough have gathered or the
-// thread is about to wait. The taken count rises only once the records are
-// in the map: the server question ends when every pushed file is taken and
-// the map is empty.
+// thread is about to wait. Until the table's rows are read, files are only
+// looked at (path hash, stat), so that the reading and the folder scan
+// overlap that work. The taken count rises only once the records are in
+// the map: the server question ends when every pushed file is taken and the
+// map is empty.
 void hashFolderThread(asioSyncRows* cache, cloudAsioControl::QueueEntry& entry, hlvFileQueue& queue,
                       cloudAsioControl::hashMap& pending, std::atomic<uint64_t>& taken, unsigned threads) {
   const uint32_t pollMs = settingMs(HLV_SETTING_ASIO_CONTROL_HASH_POLL_MS, 100);
   constexpr size_t kMostPerTake = 256;
   constexpr size_t kMostGathered = 2048;
   std::vector<std::u16string> paths;
+  std::vector<seenFile> seen;
   fileHasher hasher(cache, entry);
   uint64_t gathered = 0;
+  // A file that fails here is still counted as taken, so the server
+  // question does not wait for its record for ever.
+  auto guarded = [&](const auto& step) {
+    try {
+      step();
+    } catch (const std::exception& error) {
+      std::cerr << "Caught std::exception: " << error.what() << "\n";
+      hlvKeyedLogBatchPrintf(&hasher.log(), "Error", "Exception '%s' caught in hashFolderThread()\n", error.what());
+    } catch (...) {
+      std::cerr << "An unknown error occurred!\n";
+      hlvKeyedLogBatchPrintf(&hasher.log(), "Error", "Exception caught in hashFolderThread()\n");
+    }
+  };
+  auto hashSeen = [&] {
+    for (auto& file : seen) guarded([&] { hasher.hash(std::move(file)); });
+    gathered += seen.size();
+    seen.clear();
+    hasher.handOverRows();
+  };
   for (;;) {
     bool closed = false;
     if (!queue.tryPopShare(paths, threads, kMostPerTake, closed)) {
+      if (!seen.empty()) {
+        if (cache) cache->awaitLoaded();
+        hashSeen();
+      }
       hasher.handOverRecords(pending, taken, gathered);
       gathered = 0;
       if (closed) return;
@@ -216,21 +256,14 @@ void hashFolderThread(asioSyncRows* cache, cloudAsioControl::QueueEntry& entry, 
       continue;
     }
     for (auto& path : paths) {
-      // A file that fails here is still counted as taken, so the server
-      // question does not wait for its record for ever.
-      try {
-        hasher.hash(std::move(path));
-      } catch (const std::exception& error) {
-        std::cerr << "Caught std::exception: " << error.what() << "\n";
-        hlvKeyedLogBatchPrintf(&hasher.log(), "Error", "Exception '%s' caught in hashFolderThread()\n",
-                               error.what());
-      } catch (...) {
-        std::cerr << "An unknown error occurred!\n";
-        hlvKeyedLogBatchPrintf(&hasher.log(), "Error", "Exception caught in hashFolderThread()\n");
-      }
+      bool looked = false;
+      guarded([&] {
+        seen.push_back(hasher.look(std::move(path)));
+        looked = true;
+      });
+      if (!looked) ++gathered;
     }
-    hasher.handOverRows();
-    gathered += paths.size();
+    if (!cache || cache->isLoaded()) hashSeen();
     if (gathered >= kMostGathered) {
       hasher.handOverRecords(pending, taken, gathered);
       gathered = 0;
