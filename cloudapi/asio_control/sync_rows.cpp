@@ -13,12 +13,16 @@ std::string columnName(HLV_CONTAINER_OID oid) {
   return name ? name : "";
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Every key of a check is parsed twice (read and looked up): by table.
+constexpr std::array<int8_t, 256> kHexValues = [] {
+  std::array<int8_t, 256> values{};
+  values.fill(-1);
+  for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<int8_t>(i);
+  for (int i = 0; i < 6; ++i) values['a' + i] = values['A' + i] = static_cast<int8_t>(10 + i);
+  return values;
+}();
+
+int hexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -74,6 +78,7 @@ void asioSyncRows::load() {
     addReadRow(hlvSqliteResultText(row, 0), hlvSqliteResultText(row, 1),
                static_cast<uint32_t>(hlvSqliteResultInt64(row, 2)), static_cast<uint64_t>(hlvSqliteResultInt64(row, 3)));
   });
+  placeReadRows();
   {
     std::lock_guard<std::mutex> lock(loadMutex_);
     loaded_ = true;
@@ -94,12 +99,14 @@ void asioSyncRows::addReadRow(const char* key, const char* sha1, uint32_t modTim
   row.sha1Length = static_cast<uint8_t>(sha1Length);
   if (sha1Length) std::memcpy(row.sha1, sha1, sha1Length);
   read_.push_back(row);
-  if (read_.size() * 2 <= slots_.size()) {
-    placeReadRow(read_.size() - 1);
-    return;
-  }
-  // Rebuilt at twice the size, so that a probe stays short.
-  slots_.assign(std::max<size_t>(1024, slots_.size() * 2), 0);
+}
+
+// Once, after the last row: at most half the slots are taken, so that a
+// probe stays short.
+void asioSyncRows::placeReadRows() {
+  size_t size = 1024;
+  while (size < read_.size() * 2) size *= 2;
+  slots_.assign(size, 0);
   for (size_t i = 0; i < read_.size(); ++i) placeReadRow(i);
 }
 

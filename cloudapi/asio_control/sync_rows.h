@@ -93,6 +93,7 @@ class asioSyncRows {
   void addReadRow(const char* key, const char* sha1, uint32_t modTime, uint64_t size);
   size_t firstSlot(const digestKey& key) const;
   void placeReadRow(size_t index);
+  void placeReadRows();
   const readRow* findReadRow(const digestKey& key) const;
   void writeLoop();
   shard& shardOf(const std::string& folded);
