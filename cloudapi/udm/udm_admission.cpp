@@ -83,7 +83,8 @@ void refused(HLV_LIST* list, HLV_CONTAINER* entry, HLV_CONTAINER* answer, const 
   uint32_t backoff = udmNumber(answer, UDM_TRANSFER_REMAINING_TIME);
   zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KXD_API, HLV_LOG_INFO,
                    "Asking server if OK to transfer. Server says '%s'  Backoff Time: %u  Status: %s\n", "NO",
-                   backoff, udmAdmissionReasonName(udmNumber(answer, UDM_TRANSFER_LAST_STATUS)));
+                   backoff,
+                   udmAdmissionReasonName(static_cast<UDM_ADMISSION_REASON>(udmNumber(answer, UDM_TRANSFER_LAST_STATUS))));
   if (udmHas(answer, ZQV_UDM_FLAG_DROP)) {
     withWaiting(list, udmText(answer, UDM_TRANSFER_TRANSFER_ID), d.upload,
                 [](HLV_CONTAINER* record) { udmSet(record, ZQV_UDM_FLAG_DELETE); });

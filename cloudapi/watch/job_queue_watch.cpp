@@ -227,7 +227,7 @@ void mergeJob(WorkerContext& context, HLV_CONTAINER* job) {
     hlvContainerCopy(watched, job);
     zqvCloudWatchLog(HLV_LOG_INFO, "[ %u of %u ] Job queue list: Updating '%s' State: '%s'....\n", context.counter.load(),
             context.count, hlvContainerGetText(watched, CLOUD_JOB_JOB_ID).c_str(),
-            jobStateName(hlvContainerInternalGetUint(watched, CLOUD_JOB_STATE)));
+            jobStateName(static_cast<JOB_STATE>(hlvContainerInternalGetUint(watched, CLOUD_JOB_STATE))));
     ++context.counter;
     hlvContainerFree(job);
     afterRenderQueue(record, watched);
