@@ -56,24 +56,13 @@ HLV_CONTAINER* makeJob(int n) {
   return c;
 }
 
-template <typename F>
-double bestSeconds(int rounds, F&& work) {
-  double best = 1e30;
-  for (int r = 0; r < rounds; ++r) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
-
 void streamsAgainstMemcpy() {
   std::vector<HLV_CONTAINER*> jobs;
   for (int n = 0; n < kRecords; ++n) jobs.push_back(makeJob(n));
   std::vector<std::pair<uint8_t*, size_t>> streams(kRecords);
   size_t totalBytes = 0;
 
-  double encode = bestSeconds(5, [&] {
+  double encode = benchBestSeconds(5, [&] {
     totalBytes = 0;
     for (int n = 0; n < kRecords; ++n) {
       if (streams[n].first) hlvContainerStreamFree(streams[n].first);
@@ -82,14 +71,14 @@ void streamsAgainstMemcpy() {
     }
   });
   std::vector<HLV_CONTAINER*> decoded(kRecords, nullptr);
-  double decode = bestSeconds(5, [&] {
+  double decode = benchBestSeconds(5, [&] {
     for (int n = 0; n < kRecords; ++n) {
       if (decoded[n]) hlvContainerFree(decoded[n]);
       decoded[n] = hlvContainerFromStreamBuf(streams[n].first, streams[n].second);
     }
   });
   std::vector<uint8_t> target(totalBytes);
-  double copy = bestSeconds(5, [&] {
+  double copy = benchBestSeconds(5, [&] {
     uint8_t* out = target.data();
     for (int n = 0; n < kRecords; ++n) {
       std::memcpy(out, streams[n].first, streams[n].second);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,18 @@ inline bool benchWriteRandomFile(const std::string& path, uint64_t size, uint64_
     }
   }
   return std::fclose(file) == 0;
+}
+
+// The shortest wall time of `rounds` runs of work, in seconds.
+template <typename F>
+double benchBestSeconds(int rounds, F&& work) {
+  double best = 1e30;
+  for (int r = 0; r < rounds; ++r) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
 }
 
 // One figure for the table of scripts/bench.sh: our result against its

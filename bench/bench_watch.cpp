@@ -27,6 +27,8 @@
 #include "halvex/util/sync/machine.h"
 #include "tarvelon/layouts/layouts.h"
 
+#include "bench/bench_support.h"
+
 namespace {
 
 constexpr uint32_t kSlicesPerJob = 10;
@@ -131,17 +133,6 @@ void pass(_CLOUD_DOWNLOAD_MANAGER_INFO* record, const Answers& answers) {
   hlvContainerListDestroy(jobs);
 }
 
-template <typename F>
-double bestSeconds(int rounds, F&& work) {
-  double best = 1e30;
-  for (int r = 0; r < rounds; ++r) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
-
 long residentKib() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -174,8 +165,8 @@ int main() {
   pass(record, answers);
   std::printf("watch: %zu jobs, %zu slices held\n", record->jobs.count(), record->slices.count());
 
-  double decode = bestSeconds(5, [&] { decodeOnly(answers); });
-  double merge = bestSeconds(5, [&] { pass(record, answers); });
+  double decode = benchBestSeconds(5, [&] { decodeOnly(answers); });
+  double merge = benchBestSeconds(5, [&] { pass(record, answers); });
   double ratio = merge / decode;
   std::printf("%-52s %10.1f ms\n", "decoding the 247 and 268 answers alone (1 thread)", decode * 1e3);
   std::printf("%-52s %10.1f ms\n", "pass: decode and merge (workers)", merge * 1e3);
