@@ -1,0 +1,50 @@
+#include "cloudapi/apps/app_render.h"
+
+#include <cstdint>
+
+#include "cloudapi/apps/morwe_ver.h"
+#include "tarvelon/layouts/cloud_job.h"
+
+namespace {
+
+using RenderCommand = const char* (*)(HLV_CONTAINER* job, CStore* store);
+
+// The applications that have a job builder. Each page's issue fills its own
+// operation; until then its id gives no command line.
+struct AppBuilderRow {
+  uint32_t templateId;
+  RenderCommand renderCommand;
+};
+constexpr AppBuilderRow kAppBuilders[] = {
+    {1, nullptr},    // Autodesk Maya, 58 rows
+    {2, nullptr},    // Blender, 54 rows
+    {3, nullptr},    // 3D Studio Max, 57 rows
+    {8, nullptr},    // Adobe After Effects, 48 rows
+    {9, zqvCloudMorweVerRenderCommand},  // Tarvelon Verification, 44 rows
+    {14, nullptr},   // Terragen, 46 rows
+    {16, nullptr},   // Maxwell Render, 48 rows
+    {17, nullptr},   // Cinema 4D, 54 rows
+    {18, nullptr},   // V-Ray Standalone, 55 rows
+    {20, nullptr},   // Vue, 41 rows
+    {21, nullptr},   // Autodesk Softimage, 45 rows
+    {22, nullptr},   // Luxology Modo, 55 rows
+    {23, nullptr},   // Nuke, 40 rows
+    {28, nullptr},   // LightWave, 46 rows
+    {30, nullptr},   // Arnold, 45 rows
+    {31, nullptr},   // Synchro, 43 rows
+    {32, nullptr},   // Redshift, 44 rows
+    {33, nullptr},   // Houdini, 47 rows
+    {34, nullptr},   // KeyShot, 57 rows
+    {35, nullptr},   // Daz3D, 44 rows
+    {36, nullptr},   // Octane, 43 rows
+    {39, nullptr},   // UnrealEngine, 47 rows
+};
+
+}  // namespace
+
+const char* zqvCloudAppRenderCommand(HLV_CONTAINER* job, CStore* store) {
+  uint32_t templateId = hlvContainerInternalGetUint(job, CLOUD_JOB_TEMPLATE_ID);
+  for (const AppBuilderRow& row : kAppBuilders)
+    if (row.templateId == templateId) return row.renderCommand ? row.renderCommand(job, store) : nullptr;
+  return nullptr;
+}
