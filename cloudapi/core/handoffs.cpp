@@ -30,6 +30,10 @@ bool _zqvCloudWatchVisitJobs(const char* cid, const std::function<void(HLV_CONTA
   return zqvCloudWatchVisitDisplay(cid, visit);
 }
 
+bool _zqvCloudWatchAddSubmittedJob(const char* cid, HLV_CONTAINER* job) {
+  return zqvCloudWatchAddSubmittedJob(cid, job) != 0;
+}
+
 bool _zqvCloudWatchVisitSlices(const char* cid, const std::function<void(HLV_CONTAINER*)>& visit) {
   return zqvCloudWatchVisitSlices(cid, visit);
 }

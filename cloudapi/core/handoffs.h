@@ -15,6 +15,7 @@
 #include "tarvelon/protocol/status.h"
 
 struct HLV_CONTAINER;
+struct HLV_LIST;
 struct HLV_LOG;
 struct HLV_SSL;
 
@@ -58,6 +59,12 @@ void _zqvCloudPackSetLogLevel(uint32_t enable);
 // CID (letter case ignored), holding the watch's display lock; false when
 // no record has that CID.
 bool _zqvCloudWatchVisitJobs(const char* cid, const std::function<void(HLV_CONTAINER*)>& visit);
+// Shows an accepted job at once in the watch of its account
+// (zqvCloudWatchAddSubmittedJob): in the watch record of the CID, a copy
+// joins its job and display lists unless a job of its QID is shown already,
+// and the submission is counted. The job stays the caller's. False when no
+// record has that CID.
+bool _zqvCloudWatchAddSubmittedJob(const char* cid, HLV_CONTAINER* job);
 // The same over the record's slice list (through a snapshot taken under its lock).
 bool _zqvCloudWatchVisitSlices(const char* cid, const std::function<void(HLV_CONTAINER*)>& visit);
 // Asks the session for one slice and queues its download.

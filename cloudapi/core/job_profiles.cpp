@@ -5,8 +5,10 @@
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/request_pattern.h"
 #include "halvex/container/container.h"
+#include "halvex/container/container_list.h"
 #include "halvex/core/list.h"
 #include "halvex/core/strings.h"
+#include "tarvelon/layouts/cloud_job.h"
 #include "tarvelon/layouts/requests.h"
 #include "tarvelon/protocol/msg_types.h"
 
@@ -85,6 +87,33 @@ void zqvCloudJobProfileCacheRemove(const char*, uint32_t, const char* cid, const
     if (sameText(entry, kCid, cid) && sameText(entry, kKxd, kxd) && sameText(entry, kProject, project)) {
       hlvListRemoveCurrent(cache, &cursor);
       hlvContainerFree(entry);
+      break;
+    }
+  }
+  hlvListUnlock(cache);
+}
+
+namespace {
+
+void replaceProfileJob(HLV_CONTAINER* entry, HLV_CONTAINER* job) {
+  HLV_LIST* table = hlvContainerBinaryTableGet(entry, kProfileTable);
+  if (!table) table = hlvContainerListCreate();
+  const char* jobId = hlvContainerInternalGetStr(job, CLOUD_JOB_JOB_ID);
+  if (HLV_CONTAINER* old = hlvContainerListFindStr(table, CLOUD_JOB_JOB_ID, jobId, 1)) hlvContainerFree(old);
+  hlvListAdd(table, _hlvContainerDup(job));
+  hlvContainerBinaryTableSet(entry, kProfileTable, table);
+  hlvContainerListDestroy(table);
+}
+
+}  // namespace
+
+void zqvCloudJobProfileCacheUpdateJob(const char* cid, const char* project, HLV_CONTAINER* job) {
+  HLV_LIST* cache = zqvCloudJobProfileCache();
+  if (!job || !hlvListLock(cache)) return;
+  HLV_LIST_POS cursor = nullptr;
+  while (auto* entry = static_cast<HLV_CONTAINER*>(hlvListNext(cache, &cursor))) {
+    if (sameText(entry, kCid, cid) && sameText(entry, kProject, project)) {
+      replaceProfileJob(entry, job);
       break;
     }
   }

@@ -32,3 +32,7 @@ HLV_CONTAINER* zqvCloudJobProfileGet(const char* host, uint32_t port, const char
 // equal the texts (letter case ignored). Host and port are not used.
 void zqvCloudJobProfileCacheRemove(const char* host, uint32_t port, const char* cid,
                                    const char* kxd, const char* project);
+// A submitted job of a saved profile: in the cached entry of the CID and
+// project (when there is one), the profile table's entry with the job's
+// job id is replaced by a copy of the job (appended at the end).
+void zqvCloudJobProfileCacheUpdateJob(const char* cid, const char* project, HLV_CONTAINER* job);

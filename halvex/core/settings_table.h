@@ -303,6 +303,12 @@
   X(UDM_STREAM_CYCLE_MS, "udm.stream_cycle_ms", "1")                          \
   X(UDM_STREAM_EMPTY_WAIT_MS, "udm.stream_empty_wait_ms", "5000")             \
   X(UDM_STREAM_PACKETS_MAX, "udm.stream_packets_max", "64")                   \
+  /* --- sync lists and direct uploads ------------------------------------ */ \
+  /* Largest piece of a direct file upload (bytes); the workers' poll of an */ \
+  /* empty queue (ms, scaled); the machine-wide lock of the list builder.   */ \
+  X(SYNC_UPLOAD_PIECE_BYTES, "sync.upload_piece_bytes", "20971520")             \
+  X(SYNC_QUEUE_POLL_MS, "sync.queue_poll_ms", "10")                             \
+  X(SYNC_LIST_LOCK_NAME, "sync.list_lock_name", "ClientSyncFileCreate")         \
   /* --- ui ------------------------------------------------------------------ */ \
   /* How long the splash picture stays; the log window's poll of its line   */ \
   /* queue (ms, scaled); the lines its view keeps.                          */ \

@@ -88,6 +88,8 @@ const char* CStrList::getAt(size_t index) const {
 
 size_t CStrList::count() const { return hlvListCount(list_); }
 
+void CStrList::clear() { hlvListClear(list_); }
+
 const char* CStrList::join(CStore* store) {
   if (!store) store = &store_;
   if (!hlvListLock(list_)) return nullptr;

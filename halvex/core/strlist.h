@@ -41,6 +41,10 @@ class CStrList {
   // The index-th string (from 0); null past the end.
   const char* getAt(size_t index) const;
   size_t count() const;
+  // Drops every string (their texts stay in the store until it goes).
+  void clear();
+  // Replaces the flags for later adds.
+  void setFlags(unsigned flags) { flags_ = flags; }
   // The strings joined with the separator, owned by store (the list's own
   // when null); null when the list is empty.
   const char* join(CStore* store = nullptr);

@@ -7,6 +7,9 @@
 
 // Slot 0x6002A holds the job's slice records; slot 0x100C6 starts at 1 in
 // every new job (the service reads it as set unless told otherwise).
+// OperationsID, ProjectFolderSize, clientType, Platform and PreFlightFrames
+// sit in slots 14 to 19 that no other field uses; their ids must match the
+// service's.
 #define TARVELON_CLOUD_JOB_FIELDS(X) \
   X(CLOUD_JOB_QID, 0x70000, "QID", 16) \
   X(CLOUD_JOB_CID, 0x70001, "CID", 0) \
@@ -22,7 +25,12 @@
   X(CLOUD_JOB_ENQUEUE_TIME, 0x1000B, "EnqueueTime", 0) \
   X(CLOUD_JOB_QUEUE_POSTION, 0x1000C, "QueuePostion", 0) \
   X(CLOUD_JOB_FRAMES_PER_SLICE, 0x1000D, "FramesPerSlice", 0) \
+  X(CLOUD_JOB_OPERATIONS_ID, 0x7000E, "OperationsID", 0) \
+  X(CLOUD_JOB_PROJECT_FOLDER_SIZE, 0xA000F, "ProjectFolderSize", 0) \
+  X(CLOUD_JOB_CLIENT_TYPE, 0x10010, "clientType", 0) \
   X(CLOUD_JOB_FTP_PROFILE, 0x60011, "FtpProfile", 0) \
+  X(CLOUD_JOB_PLATFORM, 0x10012, "Platform", 0) \
+  X(CLOUD_JOB_PRE_FLIGHT_FRAMES, 0x70013, "PreFlightFrames", 0) \
   X(CLOUD_JOB_SCENE_FILE, 0x70014, "SceneFile", 0) \
   X(CLOUD_JOB_USER_OUTPUT_DIR, 0x70015, "UserOutputDir", 0) \
   X(CLOUD_JOB_JOB_DESCRIPTION, 0x70016, "JobDescription", 0) \

@@ -34,6 +34,28 @@ constexpr uint32_t kQueueWatchFlag = 0x20000;
 
 constexpr char kPreviewBytes[] = "\x89PNG preview";
 
+// 250: kept as received; approved with the request itself as the answer
+// (for another customer, naming the customer's account) unless a status is
+// scripted.
+TestFarmReply addJob(TestFarmServiceState& state, const TestFarmRequest& request) {
+  HLV_CONTAINER* record = request.container();
+  if (!record) return testFarmReplyStatus(2);
+  hlvContainerUpdateConInPlace(record, tarvelonContainerJobTransferRequest);
+  state.submissions.push_back(testFarmRecord(_hlvContainerDup(record)));
+  if (state.submitStatus != 1) {
+    hlvContainerFree(record);
+    return testFarmReplyStatus(state.submitStatus);
+  }
+  if (hlvContainerIsFlagSet2(record, ZQV_JOB_TRANSFER_FLAGS, 32)) {
+    const TestFarmServiceState::Customer& c = state.customer;
+    hlvContainerSet(record, ZQV_JOB_TRANSFER_CID, c.cid.c_str());
+    hlvContainerSet(record, ZQV_JOB_TRANSFER_UID, c.kxd.c_str());
+    hlvContainerSet(record, ZQV_JOB_TRANSFER_LID, c.lid.c_str());
+    hlvContainerSet(record, ZQV_JOB_TRANSFER_USER_NAME, c.user.c_str());
+  }
+  return testFarmReplyRecord(record);
+}
+
 // A handler that changes the farm's record of the job the request names.
 using JobChange = void (*)(TestFarmJob& job, const TestFarmPayload& request);
 TestFarmServiceHandler jobUpdate(HLV_CONTAINER_OID jobKey, JobChange change) {
@@ -238,6 +260,7 @@ std::vector<TestFarmServiceRow> testFarmJobRows() {
       {TARVELON_MSG_TYPE_CLOUD_RENDER_ORDER, setRenderOrder},
       {kClearRenderOrder, clearRenderOrder},
       {TARVELON_MSG_TYPE_CLOUD_CANCEL_JOBS, cancelJobs},
+      {TARVELON_MSG_TYPE_CLOUD_ADD_JOB, addJob},
       {TARVELON_MSG_TYPE_CLOUD_GET_JOB_STATISTICS,
        jobUpdate(kTransferQid, [](TestFarmJob& j, const TestFarmPayload&) { j.statisticsReported = true; })},
       {TARVELON_MSG_TYPE_CLOUD_CHANGE_JOB_STATE,

@@ -71,6 +71,15 @@ struct TestFarmServiceState {
   std::vector<std::string> jobEventMessages;  // 520: "n1 n2 text1 text2"
   std::vector<std::string> disconnects;       // 353: "cid kxd"
 
+  // Job submissions (250): every request as received; the status answered
+  // (1 approves with the request record itself as answer); for a job
+  // submitted for another customer the account the approval names.
+  std::vector<TestFarmRecord> submissions;
+  uint32_t submitStatus = 1;
+  struct Customer {
+    std::string cid = "customer-1", kxd = "customer-artist", lid = "customer-lease", user = "Customer User";
+  } customer;
+
   std::map<std::string, TestFarmOperation> operations;  // by operation id
   uint32_t nextOperation = 1;
 
