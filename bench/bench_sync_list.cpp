@@ -18,6 +18,7 @@
 #include "halvex/core/settings.h"
 #include "halvex/core/store.h"
 #include "halvex/core/utf.h"
+#include "halvex/util/paths/dir_scan.h"
 
 namespace {
 
@@ -72,6 +73,17 @@ void BM_SyncListCreate(benchmark::State& state) {
   }
 }
 
+// The walk alone, as the builder runs it.
+void BM_DirScanToQueue(benchmark::State& state) {
+  std::u16string root;
+  hlvUtf8ToUtf16(g_tree.data(), g_tree.size(), &root);
+  for (auto _ : state) {
+    hlvFileQueue queue;
+    if (hlvDirScanToQueue(root, queue, true, false) != kFiles) state.SkipWithError("the walk counted something else");
+  }
+}
+
+BENCHMARK(BM_DirScanToQueue)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_FindTypeFWcL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_SyncListCreate)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 

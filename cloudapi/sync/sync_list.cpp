@@ -12,13 +12,28 @@
 
 namespace {
 
-std::u16string listLine(const std::u16string& root, const std::u16string& path) {
-  std::u16string folder = hlvRelativePathW(root, hlvPathParentW(path));
-  if (folder == u".") folder.clear();
-  std::u16string line;
-  line.reserve(path.size() + folder.size() + 2);
-  line.append(path).append(u",").append(folder).append(u"\n");
-  return line;
+// Taken from the queue at once by one worker at most.
+constexpr size_t kBatch = 256;
+
+// The folder of the file relative to the root, "" for the root itself. The
+// walk names every file by the root's own text, so the folder is usually
+// the rest of that text; any other path goes the long way.
+std::u16string relativeFolder(const std::u16string& root, const std::u16string& path) {
+  std::u16string parent = hlvPathParentW(path);
+  if (parent.size() >= root.size() && parent.compare(0, root.size(), root) == 0 &&
+      (parent.size() == root.size() || parent[root.size()] == u'/' || (!root.empty() && root.back() == u'/'))) {
+    size_t start = parent.find_first_not_of(u'/', root.size());
+    if (start == std::u16string::npos) return {};
+    std::u16string rest = parent.substr(start);
+    if (rest.find(u"/.") == std::u16string::npos && rest.find(u"//") == std::u16string::npos && rest[0] != u'.')
+      return rest;
+  }
+  std::u16string folder = hlvRelativePathW(root, parent);
+  return folder == u"." ? std::u16string() : folder;
+}
+
+void appendLine(std::u16string& text, const std::u16string& root, const std::u16string& path) {
+  text.append(path).append(u",").append(relativeFolder(root, path)).append(u"\n");
 }
 
 }  // namespace
@@ -26,17 +41,24 @@ std::u16string listLine(const std::u16string& root, const std::u16string& path) 
 void zqvCloudUdmSyncListCreateWorker(const std::u16string& root, hlvFileQueue& queue,
                                      ZQV_CLOUD_SYNC_LIST_OUTPUT& output) {
   const auto pollMs = static_cast<uint32_t>(hlvSettingInt(HLV_SETTING_SYNC_QUEUE_POLL_MS));
-  std::u16string path;
+  std::vector<std::u16string> batch;
+  std::u16string lines;
+  bool closed = false;
   while (true) {
-    // Read before the pop: a queue found closed and then empty stays empty.
-    bool closed = queue.isClosed();
-    if (queue.tryPop(path)) {
-      std::u16string line = listLine(root, path);
-      std::lock_guard<std::mutex> lock(output.mutex);
-      output.text.append(line);
-      continue;
+    if (queue.tryPopShare(batch, 1, kBatch, closed)) {
+      lines.clear();
+      for (const std::u16string& path : batch) appendLine(lines, root, path);
+      {
+        std::lock_guard<std::mutex> lock(output.mutex);
+        output.text.append(lines);
+      }
+      // A full batch says the walk is ahead: take the next one at once.
+      // Otherwise the walk is the slower side, and many workers asking
+      // for each new path would only hold up its pushes.
+      if (batch.size() == kBatch) continue;
+    } else if (closed) {
+      return;
     }
-    if (closed) return;
     hlvSleepMs(pollMs);
   }
 }
@@ -51,7 +73,7 @@ const char16_t* zqvCloudUdmSyncListCreate(const char16_t* folder, CStore* store)
   std::vector<std::thread> workers;
   for (unsigned i = 0; i < 4 * hlvHardwareThreads(); ++i)
     workers.emplace_back(zqvCloudUdmSyncListCreateWorker, std::cref(root), std::ref(queue), std::ref(output));
-  hlvDirScanToQueue(root, queue, true);
+  hlvDirScanToQueue(root, queue, true, false);
   // A folder that cannot be walked leaves the queue open.
   queue.close();
   for (std::thread& worker : workers) worker.join();

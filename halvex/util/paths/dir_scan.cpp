@@ -81,8 +81,9 @@ std::u16string _withSlash(std::u16string path) {
 enum class EntryKind { kSkip, kFile, kFolder };
 
 // What an entry is, as a walk that follows links to files but not to
-// folders sees it; `size` is set for files (0 when it cannot be read).
-EntryKind _classify(int dirFd, const dirent& entry, uint64_t& size) {
+// folders sees it; `size` is set for files (0 when it cannot be read, and
+// for plain files when no sizes are wanted).
+EntryKind _classify(int dirFd, const dirent& entry, bool withSizes, uint64_t& size) {
   struct stat info {};
   unsigned char type = entry.d_type;
   if (type == DT_UNKNOWN) {
@@ -99,6 +100,7 @@ EntryKind _classify(int dirFd, const dirent& entry, uint64_t& size) {
     case DT_DIR:
       return EntryKind::kFolder;
     case DT_REG:
+      if (!withSizes) return EntryKind::kFile;
       size = ::fstatat(dirFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
       return EntryKind::kFile;
     case DT_LNK:
@@ -119,7 +121,8 @@ bool _appendWide(std::string_view name, std::u16string& out) {
 
 class Walk {
  public:
-  Walk(hlvFileQueue& queue, bool recursive) : queue_(queue), recursive_(recursive) {}
+  Walk(hlvFileQueue& queue, bool recursive, bool withSizes)
+      : queue_(queue), recursive_(recursive), withSizes_(withSizes) {}
 
   // Reads folders on `threads` threads, this one among them, until every
   // folder is read or the first folder that cannot be opened or read ends
@@ -184,7 +187,7 @@ class Walk {
       std::string_view name(entry->d_name);
       if (name == "." || name == "..") continue;
       uint64_t size = 0;
-      switch (_classify(::dirfd(dir.get()), *entry, size)) {
+      switch (_classify(::dirfd(dir.get()), *entry, withSizes_, size)) {
         case EntryKind::kFile:
           addFile(job, name, size, files);
           break;
@@ -230,6 +233,7 @@ class Walk {
 
   hlvFileQueue& queue_;
   bool recursive_;
+  bool withSizes_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::vector<FolderJob> pending_;  // read last-in first: the walk stays deep and keeps few folders open
@@ -240,7 +244,7 @@ class Walk {
 
 }  // namespace
 
-size_t hlvDirScanToQueue(const std::u16string& folder, hlvFileQueue& queue, bool recursive) {
+size_t hlvDirScanToQueue(const std::u16string& folder, hlvFileQueue& queue, bool recursive, bool withSizes) {
   std::string root;
   try {
     root = hlvWideToUtf8(folder);
@@ -260,7 +264,7 @@ size_t hlvDirScanToQueue(const std::u16string& folder, hlvFileQueue& queue, bool
   top.path = root;
   top.prefix = _withSlash(root);
   top.wide = _withSlash(folder);
-  Walk walk(queue, recursive);
+  Walk walk(queue, recursive, withSizes);
   walk.run(std::move(top), recursive ? std::max(1u, hlvHardwareThreads()) : 1);
   queue.close();
   return walk.count();
