@@ -22,6 +22,16 @@ QString displayText(const QModelIndex& index) { return index.data(Qt::DisplayRol
 
 }  // namespace
 
+QWidget* uiEditorParking(QWidget* viewport) {
+  static const char* const kParkingName = "editorParking";
+  if (!viewport) return nullptr;
+  if (auto* parking = viewport->findChild<QWidget*>(kParkingName, Qt::FindDirectChildrenOnly)) return parking;
+  auto* parking = new QWidget(viewport);
+  parking->setObjectName(kParkingName);
+  parking->hide();
+  return parking;
+}
+
 // ---------------------------------------------------------------------------
 // BaseDelegate
 
@@ -66,7 +76,7 @@ int BaseDelegate::cellColumn(const QWidget* editor) {
 
 QWidget* ComboBoxDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                         const QModelIndex& index) const {
-  auto* box = new QComboBox(parent);
+  auto* box = new QComboBox(uiEditorParking(parent));
   dress(box);
   connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,
           qOverload<int>(&ComboBoxDelegate::currentIndexChanged));
@@ -94,7 +104,7 @@ void ComboBoxDelegate::currentIndexChanged(int) {
 
 QWidget* ProgressBarDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                            const QModelIndex& index) const {
-  auto* bar = new QProgressBar(parent);
+  auto* bar = new QProgressBar(uiEditorParking(parent));
   dress(bar);
   announceCreated(bar, index);
   return bar;
@@ -106,7 +116,7 @@ void ProgressBarDelegate::setEditorData(QWidget* editor, const QModelIndex& inde
 
 QWidget* CheckBoxDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                         const QModelIndex& index) const {
-  auto* box = new QCheckBox(parent);
+  auto* box = new QCheckBox(uiEditorParking(parent));
   dress(box);
   connect(box, &QCheckBox::clicked, this, qOverload<bool>(&CheckBoxDelegate::clicked));
   announceCreated(box, index);
@@ -120,7 +130,7 @@ void CheckBoxDelegate::clicked(bool) {
 
 QWidget* SpinBoxDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                        const QModelIndex& index) const {
-  auto* box = new QSpinBox(parent);
+  auto* box = new QSpinBox(uiEditorParking(parent));
   dress(box);
   announceCreated(box, index);
   return box;
@@ -128,7 +138,7 @@ QWidget* SpinBoxDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
 
 QWidget* PushButtonDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                           const QModelIndex& index) const {
-  auto* button = new QPushButton(parent);
+  auto* button = new QPushButton(uiEditorParking(parent));
   dress(button);
   connect(button, &QPushButton::released, this, &PushButtonDelegate::pushButtonSlot);
   announceCreated(button, index);
@@ -146,7 +156,7 @@ const char* const SliderDelegate::kStyleSheet =
     "QPushButton:focus {background-color: rgb(84,122,191);}";
 
 QWidget* SliderDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
-  auto* slider = new QSlider(Qt::Horizontal, parent);
+  auto* slider = new QSlider(Qt::Horizontal, uiEditorParking(parent));
   slider->setRange(0, 100);
   slider->setValue(33);
   slider->setStyleSheet(kStyleSheet);
@@ -158,7 +168,7 @@ void SliderDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
 }
 
 QWidget* LabelDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
-  auto* label = new QLabel(parent);
+  auto* label = new QLabel(uiEditorParking(parent));
   label->setAlignment(Qt::Alignment(kCentred));
   dress(label);
   return label;

@@ -49,6 +49,13 @@ class BaseDelegate : public QItemDelegate {
   QString toolTip_;
 };
 
+// Editors out of sight wait in a hidden child of the viewport (made on first
+// use), so the viewport's paints, scrolls and focus chain walk only the
+// editors in view; the model moves an editor into the viewport as its cell
+// comes into view and back out as it leaves. Delegates make their editors
+// here, not in the viewport they are given.
+QWidget* uiEditorParking(QWidget* viewport);
+
 class ComboBoxDelegate : public BaseDelegate {
   Q_OBJECT
  public:

@@ -334,11 +334,13 @@ class CTableViewModel : public QAbstractTableModel {
   using CellSignal = void (CTableViewModel::*)(QWidget*, HLV_CONTAINER*, HLV_CONTAINER_OID);
   void relayCellUse(CellSignal signal, QWidget* widget, HLV_CONTAINER* row, int column);
   void postCellRequest(int row, int column) const;
-  // Qt keeps every persistent editor as a shown child of the viewport, and
-  // each paint and scroll walks all of them: editors outside the viewport
-  // are hidden, those of the shown cells shown (they stay open either way).
+  // Qt would keep every persistent editor as a shown child of the viewport,
+  // and each paint, scroll and new editor would walk all of them: editors
+  // outside the viewport wait hidden in the viewport's parking
+  // (uiEditorParking), those of the shown cells are moved into the viewport
+  // and shown (they stay open either way).
   void syncEditorVisibility();
-  void showEditor(QWidget* editor);
+  void showEditor(QWidget* editor, const QModelIndex& viewIndex);
   QVariant displayText(HLV_CONTAINER* row, CViewColumn* column, const QModelIndex& index) const;
   QVariant sortValue(HLV_CONTAINER* row, const CViewColumn* column) const;
   QVariant callbackValue(HLV_CONTAINER* row, CViewColumn* column, const QModelIndex& index,

@@ -151,22 +151,31 @@ void CTableViewModel::DrainCellRequests() {
   }
 }
 
-void CTableViewModel::showEditor(QWidget* editor) {
+void CTableViewModel::showEditor(QWidget* editor, const QModelIndex& viewIndex) {
   if (!editor) return;
-  if (!editor->isVisible() && editor->geometry().intersects(view_->viewport()->rect())) editor->show();
+  QWidget* viewport = view_->viewport();
+  if (editor->parentWidget() != viewport) {
+    // A parked editor did not move with the scrolls: place it anew.
+    const QRect cell = view_->visualRect(viewIndex);
+    if (!cell.intersects(viewport->rect())) return;
+    editor->setParent(viewport);
+    editor->setGeometry(cell);
+  }
+  if (!editor->isVisible() && editor->geometry().intersects(viewport->rect())) editor->show();
   if (editor->isVisible()) shownEditors_.insert(editor, editor);
 }
 
 void CTableViewModel::syncEditorVisibility() {
   if (!view_ || !proxy_) return;
   const QRect area = view_->viewport()->rect();
+  QWidget* parking = uiEditorParking(view_->viewport());
   for (auto editor = shownEditors_.begin(); editor != shownEditors_.end();) {
     QWidget* widget = editor.value().data();
-    if (widget && widget->geometry().intersects(area)) {
+    if (widget && widget->parentWidget() == view_->viewport() && widget->geometry().intersects(area)) {
       ++editor;
       continue;
     }
-    if (widget) widget->hide();
+    if (widget && widget->parentWidget() == view_->viewport()) widget->setParent(parking);
     editor = shownEditors_.erase(editor);
   }
   // The cells scrolled into view show their editors before they are painted.
@@ -176,7 +185,10 @@ void CTableViewModel::syncEditorVisibility() {
   if (last < 0) last = proxy_->rowCount() - 1;
   for (int column = 0; column < columns_.size(); ++column) {
     if (!columns_[column]->widget || view_->isColumnHidden(column)) continue;
-    for (int row = first; row <= last; ++row) showEditor(view_->indexWidget(proxy_->index(row, column)));
+    for (int row = first; row <= last; ++row) {
+      const QModelIndex viewIndex = proxy_->index(row, column);
+      showEditor(view_->indexWidget(viewIndex), viewIndex);
+    }
   }
 }
 
@@ -199,7 +211,8 @@ void CTableViewModel::UpdateViewWidgetSlot(int row, int column) {
       if (!isRow(container)) return;  // the owner removed the row in answer
     }
   }
-  showEditor(view_->indexWidget(proxy_->mapFromSource(index(row, column))));
+  const QModelIndex shownIndex = proxy_->mapFromSource(index(row, column));
+  showEditor(view_->indexWidget(shownIndex), shownIndex);
   if (descriptor->flags & VIEW_COLUMN_PROGRESS_BAR)
     if (auto* bar = qobject_cast<QProgressBar*>(GetCellWidget(container, key)))
       bar->setValue(static_cast<int32_t>(hlvContainerInternalGetUint(container, key)));

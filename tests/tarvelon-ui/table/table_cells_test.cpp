@@ -300,3 +300,56 @@ TEST_F(TableCells, NumbersSortByValueAndTextsByWhatTheyShow) {
   showView();
   saveScreenshot(view_.get());
 }
+
+// Editors stay open for the life of their row, but only those in view are
+// children of the viewport: scrolling away parks them hidden, scrolling back
+// shows the same widgets over their cells, with no new editor opened.
+TEST_F(TableCells, EditorsScrolledAwayWaitHiddenAndComeBackOverTheirCells) {
+  model_->AddColumn(kName, "Name", "", VIEW_COLUMN_SHOWN);
+  model_->AddColumn(kDelta, "Use", "", VIEW_COLUMN_CHECK_BOX);
+  model_->AddColumn(kId, "Progress", "", VIEW_COLUMN_PROGRESS_BAR);
+  Owner owner;
+  owner.listen(model_.get());
+  attach(kName, nullptr, nullptr, false);
+  showView();
+  QStringList names;
+  for (int i = 0; i < 200; ++i) names << QString("row%1").arg(i, 3, 10, QChar('0'));
+  fill(names);
+  HLV_CONTAINER* top = model_->FindContainerStr(kName, "row000");
+  HLV_CONTAINER* bottom = model_->FindContainerStr(kName, "row199");
+  QWidget* viewport = view_->viewport();
+  auto inViewport = [viewport](QWidget* w) { return w && w->parentWidget() == viewport && w->isVisible(); };
+  auto overItsCell = [this](QWidget* w, int viewRow, int column) {
+    return w && w->geometry() == view_->visualRect(view_->model()->index(viewRow, column));
+  };
+  ASSERT_EVENTUALLY_QT(inViewport(model_->GetCellWidget(top, kDelta)));
+  QPointer<QWidget> topCheck = model_->GetCellWidget(top, kDelta);
+
+  view_->scrollToBottom();
+  ASSERT_EVENTUALLY_QT(inViewport(model_->GetCellWidget(bottom, kDelta)) &&
+                       inViewport(model_->GetCellWidget(bottom, kId)));
+  saveScreenshot(view_.get(), "bottom");
+  EXPECT_TRUE(overItsCell(model_->GetCellWidget(bottom, kDelta), 199, 1));
+  ASSERT_TRUE(topCheck);
+  EXPECT_FALSE(topCheck->isVisible());
+  EXPECT_NE(topCheck->parentWidget(), viewport);
+  const int shownRows = view_->rowAt(viewport->height() - 1) - view_->rowAt(0) + 1;
+  int editorsInViewport = 0;
+  for (QObject* child : viewport->children())
+    if (qobject_cast<QCheckBox*>(child) || qobject_cast<QProgressBar*>(child)) ++editorsInViewport;
+  EXPECT_LE(editorsInViewport, 2 * (shownRows + 1)) << "parked editors are no children of the viewport";
+
+  const int opened = owner.editorsOpened;
+  view_->scrollToTop();
+  ASSERT_EVENTUALLY_QT(inViewport(topCheck));
+  EXPECT_EQ(model_->GetCellWidget(top, kDelta), topCheck.data());
+  EXPECT_TRUE(overItsCell(topCheck, 0, 1));
+  EXPECT_EQ(owner.editorsOpened, opened) << "coming back opens nothing new";
+  auto* check = qobject_cast<QCheckBox*>(topCheck.data());
+  ASSERT_NE(check, nullptr);
+  QStyleOptionButton box;
+  box.initFrom(check);
+  QTest::mouseClick(check, Qt::LeftButton, {}, check->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &box, check).center());
+  EXPECT_EQ(owner.count("clicked", top, kDelta), 1);
+  saveScreenshot(view_.get(), "top_again");
+}
