@@ -58,6 +58,20 @@ struct TestFarmPicture {
   uint32_t delayMs = 0;  // pause before answering
 };
 
+// Synced-project conversations (sync_profiles.cpp): statuses to answer and
+// what the farm was sent. Profiles themselves live in `syncs`.
+struct TestFarmSyncProfiles {
+  uint32_t createStatus = 1;   // 277
+  uint32_t startStatus = 1;    // 286
+  bool noSignatureList = false;  // 279 answers the profile without its list
+  uint32_t smartStatus = 1;    // 459: the answer's Status
+  std::string smartServerPath = "\\\\farm\\smart";  // 459: the answer's ServerPath
+  uint32_t nextSid = 1;
+  std::vector<TestFarmRecord> smartRequests;     // 459 as sent
+  std::vector<TestFarmRecord> signatureUpdates;  // 290: the lists sent (SignatureBuffer)
+  std::vector<TestFarmRecord> completions;       // 278 and 287: the profiles sent
+};
+
 struct TestFarmServiceState {
   // The demo studio every farm starts with.
   std::string cid = "studio-1";
@@ -95,6 +109,7 @@ struct TestFarmServiceState {
   std::vector<TestFarmRecord> ppi, plugins;
   std::map<std::string, std::pair<double, double>> bandwidth;  // CID -> (up, down), 227
   std::map<std::string, std::string> downloadClients;          // CID -> "node|path", 302
+  TestFarmSyncProfiles syncProfiles;                           // 277-290, 459
 
   // Sign-in (236): the demo account's password; user names that are
   // directory accounts, and the directory server the farm names for them.
@@ -166,3 +181,4 @@ std::vector<TestFarmServiceRow> testFarmDownloadRows();
 std::vector<TestFarmServiceRow> testFarmOperationRows();
 std::vector<TestFarmServiceRow> testFarmProfileRows();
 std::vector<TestFarmServiceRow> testFarmSignInRows();
+std::vector<TestFarmServiceRow> testFarmSyncProfileRows();

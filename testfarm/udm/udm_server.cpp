@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <filesystem>
+#include <map>
 
 #include "halvex/container/container.h"
 #include "halvex/core/clock.h"
@@ -130,6 +131,13 @@ TestFarmReply listUnknown(TestFarmUdmState& s, HLV_CONTAINER* request) {
   if (!s.unknownScript.empty()) {
     names = s.unknownScript.front();
     s.unknownScript.pop_front();
+  }
+  if (s.forgetArrived) {
+    std::map<std::string, uint64_t> announced;  // UID -> the file size its packets carry
+    for (const TestFarmUdmPacketSeen& packet : s.packets)
+      if (packet.type == TARVELON_MSG_TYPE_CLOUD_UDM_FILE_UPLOAD) announced[packet.uid] = packet.user;
+    for (const auto& [uid, file] : s.uploads)
+      if (announced.count(uid) && testFarmFileSize(file) >= announced[uid]) names.insert(uid);
   }
   std::string unknown;
   for (const std::string& uid : testFarmSplit(asked))

@@ -120,6 +120,7 @@ struct TestFarmUdmState {
   std::set<std::string> unknown;              // UIDs that 8 names as unknown
   std::deque<std::set<std::string>> unknownScript;  // the next questions' unknown UIDs, before `unknown`
   bool forgetAll = false;                     // 8 names every UID it is asked about
+  bool forgetArrived = false;                 // 8 also names the uploads whose every byte arrived
   std::vector<std::string> listQuestions;     // 8: the UID text of each request
   std::vector<std::pair<std::string, uint32_t>> commands;  // 11 to 15
   std::deque<uint32_t> projectStatus;         // next answers to 16
