@@ -7,8 +7,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cloudapi/core/cloud_api.h"
@@ -47,12 +47,6 @@ bool components(const std::string& path, std::vector<std::string>* parts) {
   if (!parts->empty() && (*parts)[0].size() == 2 && (*parts)[0][1] == ':')
     (*parts)[0][0] = static_cast<char>(std::toupper(static_cast<unsigned char>((*parts)[0][0])));
   return true;
-}
-
-std::string lowered(const char* text) {
-  std::string out = text ? text : "";
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 struct Entry {
@@ -148,7 +142,8 @@ class ServerFolder {
  public:
   explicit ServerFolder(const char* path) {
     HLV_CONFINED* root = nullptr;
-    if (path && *path && hlvConfinedOpenRoot(path, 0, &root) == HLV_CONFINED_OK) root_.reset(root);
+    if (path && *path && hlvIsDirectory(path) && hlvConfinedOpenRoot(path, 0, &root) == HLV_CONFINED_OK)
+      root_.reset(root);
   }
   bool holds(const char* name) const {
     struct stat info;
@@ -158,6 +153,71 @@ class ServerFolder {
  private:
   hlvConfinedRootPtr root_;
 };
+
+// Relative names compared without regard to letter case. Each entry's name
+// is hashed once; both lists are then sorted by (hash, name) and walked side
+// by side, so a list of 100,000 entries costs one sort, not 100,000 probes.
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+struct Keyed {
+  uint64_t hash;
+  std::string_view name;  // the entry's own text (zero-terminated)
+  HLV_CONTAINER* record;
+  size_t index;           // position in its list
+};
+
+int compareNames(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    char x = lowerAscii(a[i]), y = lowerAscii(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int compareKeys(const Keyed& a, const Keyed& b) {
+  if (a.hash != b.hash) return a.hash < b.hash ? -1 : 1;
+  return compareNames(a.name, b.name);
+}
+
+std::vector<Keyed> keyed(const CHlvContainerList& entries) {
+  std::vector<Keyed> out;
+  out.reserve(entries.size());
+  for (HLV_CONTAINER* entry : entries) {
+    std::string_view name = text(entry, SYNC_FILE_NAME);
+    uint64_t hash = 1469598103934665603ull;
+    for (char c : name) hash = (hash ^ static_cast<unsigned char>(lowerAscii(c))) * 1099511628211ull;
+    out.push_back({hash, name, entry, out.size()});
+  }
+  std::sort(out.begin(), out.end(), [](const Keyed& a, const Keyed& b) { return compareKeys(a, b) < 0; });
+  return out;
+}
+
+// For each entry of either list, its namesake in the other (null when none).
+struct Matches {
+  std::vector<HLV_CONTAINER*> ofLocal, ofServer;
+};
+Matches match(const std::vector<Keyed>& mine, const std::vector<Keyed>& theirs) {
+  Matches matches{std::vector<HLV_CONTAINER*>(mine.size()), std::vector<HLV_CONTAINER*>(theirs.size())};
+  size_t i = 0, j = 0;
+  while (i < mine.size() && j < theirs.size()) {
+    int order = compareKeys(mine[i], theirs[j]);
+    if (order < 0) {
+      ++i;
+    } else if (order > 0) {
+      ++j;
+    } else {
+      // Names equal but for letter case may repeat on either side: each
+      // pairs with the first of the other side.
+      size_t first = j;
+      for (; i < mine.size() && compareKeys(mine[i], theirs[first]) == 0; ++i)
+        matches.ofLocal[mine[i].index] = theirs[first].record;
+      for (; j < theirs.size() && compareKeys(theirs[j], mine[i - 1]) == 0; ++j)
+        matches.ofServer[theirs[j].index] = mine[i - 1].record;
+    }
+  }
+  return matches;
+}
 
 const char* kindOf(uint32_t flags) {
   if (flags & ZQV_SYNC_FILE_NEW) return "New:     ";
@@ -222,14 +282,19 @@ HLV_CONTAINER* zqvCloudSyncFileList(const char* folder, const char* subFolder) {
 
 HLV_CONTAINER* zqvCloudSyncDiff(HLV_CONTAINER* local, HLV_CONTAINER* server) {
   if (!local || !server) return nullptr;
-  std::unique_ptr<CHlvContainerList> localEntries = entriesOf(local), serverEntries = entriesOf(server);
+  // The two lists decode and sort side by side: on large lists that is most
+  // of the work, and so is freeing them afterwards.
+  std::unique_ptr<CHlvContainerList> serverEntries;
+  std::vector<Keyed> serverKeys;
+  std::thread preparing([&] {
+    serverEntries = entriesOf(server);
+    serverKeys = keyed(*serverEntries);
+  });
+  std::unique_ptr<CHlvContainerList> localEntries = entriesOf(local);
+  std::vector<Keyed> localKeys = keyed(*localEntries);
+  preparing.join();
   const CHlvContainerList &mine = *localEntries, &theirs = *serverEntries;
-  std::unordered_map<std::string, HLV_CONTAINER*> serverByName;
-  serverByName.reserve(theirs.size());
-  for (HLV_CONTAINER* entry : theirs) serverByName.emplace(lowered(text(entry, SYNC_FILE_NAME)), entry);
-  std::unordered_set<std::string> localNames;
-  localNames.reserve(mine.size());
-  for (HLV_CONTAINER* entry : mine) localNames.insert(lowered(text(entry, SYNC_FILE_NAME)));
+  Matches matches = match(localKeys, serverKeys);
 
   HLV_LIST* differences = hlvContainerListCreate();
   uint64_t total = 0;
@@ -237,25 +302,22 @@ HLV_CONTAINER* zqvCloudSyncDiff(HLV_CONTAINER* local, HLV_CONTAINER* server) {
     total += hlvContainerGetUint64(copy, SYNC_FILE_SIZE);
     hlvListAdd(differences, copy);
   };
-  for (HLV_CONTAINER* entry : mine)
-    if (!serverByName.count(lowered(text(entry, SYNC_FILE_NAME))))
-      add(flaggedCopy(entry, ZQV_SYNC_FILE_NEW, "NEW FILE: %s\n"));
+  for (size_t i = 0; i < mine.size(); ++i)
+    if (!matches.ofLocal[i]) add(flaggedCopy(mine[i], ZQV_SYNC_FILE_NEW, "NEW FILE: %s\n"));
   ServerFolder serverFolder(text(server, SYNC_FILE_LIST_PATH));
-  for (HLV_CONTAINER* entry : theirs) {
-    const char* name = text(entry, SYNC_FILE_NAME);
-    if (!localNames.count(lowered(name)) && !serverFolder.holds(name))
-      add(flaggedCopy(entry, ZQV_SYNC_FILE_DELETED, "REMOVED FILE: %s\n"));
-  }
-  for (HLV_CONTAINER* entry : mine) {
-    auto found = serverByName.find(lowered(text(entry, SYNC_FILE_NAME)));
-    if (found != serverByName.end() &&
-        strcasecmp(text(entry, SYNC_FILE_HASH), text(found->second, SYNC_FILE_HASH)) != 0)
-      add(flaggedCopy(entry, ZQV_SYNC_FILE_MODIFIED, "MODIFIED FILE: %s\n"));
-  }
+  for (size_t j = 0; j < theirs.size(); ++j)
+    if (!matches.ofServer[j] && !serverFolder.holds(text(theirs[j], SYNC_FILE_NAME)))
+      add(flaggedCopy(theirs[j], ZQV_SYNC_FILE_DELETED, "REMOVED FILE: %s\n"));
+  for (size_t i = 0; i < mine.size(); ++i)
+    if (matches.ofLocal[i] && strcasecmp(text(mine[i], SYNC_FILE_HASH), text(matches.ofLocal[i], SYNC_FILE_HASH)) != 0)
+      add(flaggedCopy(mine[i], ZQV_SYNC_FILE_MODIFIED, "MODIFIED FILE: %s\n"));
   HLV_CONTAINER* result = nullptr;
   if (hlvListCount(differences))
     result = newList(text(local, SYNC_FILE_LIST_SIGNATURE), text(local, SYNC_FILE_LIST_PATH), differences, total);
   hlvContainerListDestroy(differences);
+  std::thread freeing([&] { serverEntries.reset(); });
+  localEntries.reset();
+  freeing.join();
   return result;
 }
 
