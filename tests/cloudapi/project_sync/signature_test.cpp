@@ -174,3 +174,19 @@ TEST_F(SyncSignature, NoUploadListWithoutNewOrModifiedFiles) {
   CStore store;
   EXPECT_EQ(nullptr, zqvCloudSyncWriteUploadList(diff.get(), &store));
 }
+
+// Names equal but for letter case are one name: each pairs with its namesake.
+TEST_F(SyncSignature, NamesDifferingInLetterCaseAreOneName) {
+  std::string before = path("before"), now = path("now");
+  writeSyncFile(before + "/a.ma", "a", 1700000000);
+  writeSyncFile(before + "/b.ma", "b", 1700000000);
+  writeSyncFile(now + "/A.ma", "a", 1700000000);
+  writeSyncFile(now + "/a.ma", "a", 1700000000);
+  writeSyncFile(now + "/B.MA", "b", 1700000000);
+  Owned server(zqvCloudSyncFileList(before.c_str(), nullptr));
+  Owned local(zqvCloudSyncFileList(now.c_str(), nullptr));
+  Owned diff(zqvCloudSyncDiff(local.get(), server.get()));
+  ASSERT_TRUE(diff);
+  // The names are hashed as written: only a.ma keeps its hash.
+  EXPECT_EQ((std::vector<std::string>{"A.ma|2", "B.MA|2"}), entryNames(diff.get()));
+}
