@@ -10,25 +10,12 @@
 #include "tarvelon-ui/common/text_helpers.h"
 #include "tarvelon-ui/table/menu_event_filter.h"
 #include "tarvelon-ui/table/sort_proxy.h"
+#include "tarvelon-ui/table/view_choices.h"
 
 namespace {
 
-constexpr int kAlignLeft = Qt::AlignLeft | Qt::AlignVCenter;        // 129
-constexpr int kAlignCenter = Qt::AlignHCenter | Qt::AlignVCenter;   // 132
-constexpr int kAlignRight = Qt::AlignRight | Qt::AlignVCenter;      // 130
 const QColor kDefaultGradientStart(0, 50, 0);
 const QColor kDefaultGradientEnd(0, 220, 0);
-
-int alignmentOf(uint32_t flags) {
-  if (flags & VIEW_COLUMN_ALIGN_LEFT) return kAlignLeft;
-  if (flags & VIEW_COLUMN_ALIGN_CENTER) return kAlignCenter;
-  if (flags & VIEW_COLUMN_ALIGN_RIGHT) return kAlignRight;
-  return kAlignCenter;
-}
-
-bool isIntegerKeyType(uint32_t type) {
-  return type == HLV_TYPE_INT32 || type == HLV_TYPE_UINT32 || type == HLV_TYPE_UINT64;
-}
 
 }  // namespace
 
@@ -62,22 +49,11 @@ CTableViewModel::~CTableViewModel() {
 // ---------------------------------------------------------------------------
 // Columns
 
-CViewColumn* CTableViewModel::findColumn(HLV_CONTAINER_OID key) const {
-  for (CViewColumn* column : columns_)
-    if (column->key == key) return column;
-  return nullptr;
-}
+CViewColumn* CTableViewModel::findColumn(HLV_CONTAINER_OID key) const { return viewFindColumn(columns_, key); }
 
 CViewColumn* CTableViewModel::AddColumn(HLV_CONTAINER_OID key, const QString& title,
                                         const QString& description, unsigned flags) {
-  auto* column = new CViewColumn;
-  column->title = title;
-  column->description = description;
-  column->key = key;
-  column->flags = flags;
-  if (isIntegerKeyType(hlvContainerOidType(key))) column->flags |= VIEW_COLUMN_INTEGER_KEY;
-  column->hidden = (flags & VIEW_COLUMN_SHOWN) ? 0 : 1;
-  column->widget = (flags & VIEW_COLUMN_WIDGET_FLAGS) ? 1 : 0;
+  CViewColumn* column = viewNewColumn(key, title, description, flags);
   columns_.append(column);
   return column;
 }
@@ -210,22 +186,7 @@ QVariant CTableViewModel::callbackValue(HLV_CONTAINER* row, CViewColumn* column,
 QVariant CTableViewModel::displayText(HLV_CONTAINER* row, CViewColumn* column, const QModelIndex& index) const {
   if (column->flags & VIEW_COLUMN_CALLBACK_TEXT) return callbackValue(row, column, index, Qt::DisplayRole);
   if (column->widget) return QVariant();
-  switch (hlvContainerOidType(column->key)) {
-    case HLV_TYPE_STRING: {
-      const char* text = hlvContainerInternalGetStr(row, column->key);
-      return (text && *text) ? QString::fromUtf8(text) : QStringLiteral("-");
-    }
-    case HLV_TYPE_INT32:
-      return QString::number(static_cast<int32_t>(hlvContainerInternalGetUint(row, column->key)));
-    case HLV_TYPE_UINT32:
-      return uiFormatGrouped(hlvContainerInternalGetUint(row, column->key));
-    case HLV_TYPE_UINT64:
-      return uiFormatGrouped64(hlvContainerGetUint64(row, column->key));
-    case HLV_TYPE_DOUBLE:
-      return QString::number(hlvContainerGetDouble(row, column->key), 'f', 3);
-    default:
-      return QVariant();
-  }
+  return viewCellText(row, column->key);
 }
 
 QVariant CTableViewModel::sortValue(HLV_CONTAINER* row, const CViewColumn* column) const {
@@ -256,7 +217,7 @@ QVariant CTableViewModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       return displayText(row, column, index);
     case Qt::TextAlignmentRole:
-      return alignmentOf(column->flags);
+      return viewColumnAlignment(column->flags);
     case kSortValueRole:
       return sortValue(row, column);
     case kGradientStartRole:

@@ -169,6 +169,7 @@ class CTableViewModel : public QAbstractTableModel {
   void AddMenuSeparator();
   // The column state file (set before SetupView; empty: no choices kept).
   void SetColumnFile(const QString& path);
+  const QString& ColumnFile() const { return columnFile_; }
   // Applies the column state file (view attached): none or empty, the hidden
   // bytes; a first line other than the number of columns deletes the file
   // and changes nothing; otherwise exactly the listed columns are shown
