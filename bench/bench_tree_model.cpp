@@ -5,7 +5,8 @@
 // a QStandardItemModel tree of the same records' texts (500 group rows of 20
 // member rows) and handing it to the same kind of proxy and view (filled
 // detached, its fastest use). The figure is the best round's time; the
-// incoming records are made before the clock starts. Goal: below 1x.
+// incoming records are made before the clock starts and the caller's records
+// are freed after it stopped, on both sides. Goal: below 1x.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -128,10 +129,14 @@ void BM_TreeUpdate(benchmark::State& state) {
   model.UpdateContainerList(first);
   hlvContainerListDestroy(first);
   showView(view);
-  timeRounds(state, "tree", jobs, [&] { return jobs.list(); }, [&](HLV_LIST* list) {
-    model.UpdateContainerList(list);
-    hlvContainerListDestroy(list);
-  });
+  HLV_LIST* shown = nullptr;  // the round before's list, destroyed off the clock as the peer's records are
+  auto input = [&] {
+    hlvContainerListDestroy(shown);
+    shown = jobs.list();
+    return shown;
+  };
+  timeRounds(state, "tree", jobs, input, [&](HLV_LIST* list) { model.UpdateContainerList(list); });
+  hlvContainerListDestroy(shown);
 }
 
 void BM_StandardItemTree(benchmark::State& state) {

@@ -79,6 +79,8 @@ void CTreeViewModel::SetupView(HLV_CONTAINER_OID nameKey, HLV_CONTAINER_OID grou
   view_->setAlternatingRowColors(true);
   view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  // Every row is 22 pixels (ItemDelegate): the view need not measure each.
+  view_->setUniformRowHeights(true);
   QHeaderView* header = view_->header();
   header->setDefaultAlignment(Qt::AlignHCenter);
   header->setCascadingSectionResizes(false);
