@@ -39,8 +39,10 @@
 #include <QKeyEvent>
 #include <QList>
 #include <QModelIndexList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTreeView>
 #include <QVariant>
 #include <vector>
 
@@ -50,7 +52,6 @@
 
 class QAction;
 class QSortFilterProxyModel;
-class QTreeView;
 struct HLV_LIST;
 
 // The owner's formatter, asked for the display text of columns flagged
@@ -198,7 +199,7 @@ class CTreeViewModel : public QAbstractItemModel {
   QList<CViewMenuItem*> menuItems_;
   HLV_CONTAINER_OID nameKey_ = 0;
   HLV_CONTAINER_OID groupKey_ = 0;
-  QTreeView* view_ = nullptr;
+  QPointer<QTreeView> view_;  // not owned; may go before the model
   QSortFilterProxyModel* proxy_ = nullptr;
   QString columnFile_;
   CTreeNode* root_ = nullptr;

@@ -186,3 +186,12 @@ TEST_F(TreeUpdate, KeysOfOtherTypesNeverMatch) {
   EXPECT_EQ(model_->rowCount(), 2);
   EXPECT_NE(model_->index(0, 0).internalPointer(), first) << "every update replaces the rows";
 }
+
+TEST_F(TreeUpdate, TheViewMayGoBeforeTheModel) {
+  update({makeJob("A", "s1")});
+  view_.reset();
+  update({makeJob("A", "s1"), makeJob("B", "s2")});
+  EXPECT_EQ(shape(), QStringList({"s1: A", "s2: B"}));
+  EXPECT_TRUE(model_->GetSelectedRows().isEmpty());
+  model_->RefreshAll();
+}
