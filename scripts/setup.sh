@@ -12,6 +12,7 @@ PACKAGES=(
   libldap-dev slapd ldap-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb fonts-dejavu-core traceroute ncompress bzip2 time locales
+  curl python3-pyftpdlib python3-openssl
 )
 
 SUDO=""

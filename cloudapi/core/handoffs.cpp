@@ -1,5 +1,6 @@
 #include "cloudapi/core/handoffs.h"
 
+#include "cloudapi/core/file_catalyst_bandwidth.h"
 #include "cloudapi/udm/udm_client.h"
 #include "cloudapi/watch/job_downloads.h"
 #include "cloudapi/watch/job_queue_watch.h"
@@ -48,7 +49,4 @@ ZQV_CLOUD_STATUS _zqvCloudDownloadSliceSSL(HLV_SSL* session, const char* cid, co
 
 ZQV_CLOUD_UDM_DONE_CALLBACK _zqvCloudTransferDoneEvent() { return zqvCloudTransferDoneEvent; }
 
-void* _zqvCloudFileCatalystThread(void* record) {
-  hlvContainerFree(static_cast<HLV_CONTAINER*>(record));
-  return nullptr;
-}
+void* _zqvCloudFileCatalystThread(void* record) { return zqvCloudFileCatalystThread(record); }

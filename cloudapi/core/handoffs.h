@@ -77,5 +77,4 @@ ZQV_CLOUD_UDM_DONE_CALLBACK _zqvCloudTransferDoneEvent();
 
 // FileCatalyst bandwidth test: the body of "CLOUD_FILE_CATALYST_THREAD",
 // owning the request record (host 0x70027, port 0x10025, KXD 0x70028).
-// Until it joins it frees the record and ends.
 void* _zqvCloudFileCatalystThread(void* record);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cloudapi/core/cloud_api.h"
+#include "cloudapi/udm/external/external.h"
 #include "cloudapi/udm/udm_client.h"
 #include "cloudapi/udm/udm_internal.h"
 #include "cloudapi/udm/udm_stream.h"
@@ -21,9 +22,9 @@ struct DeliveryMethods {
 constexpr DeliveryMethods kMethods[] = {
     {ZQV_UDM_DELIVERY_PACKET_STREAM, zqvCloudUdmStreamUpload, zqvCloudUdmStreamDownload},
     {ZQV_UDM_DELIVERY_PACKET_STREAM_PORT, zqvCloudUdmStreamUpload, zqvCloudUdmStreamDownload},
-    {ZQV_UDM_DELIVERY_FILE_CATALYST, nullptr, nullptr},
-    {ZQV_UDM_DELIVERY_ASPERA, nullptr, nullptr},
-    {ZQV_UDM_DELIVERY_CURL, nullptr, nullptr},
+    {ZQV_UDM_DELIVERY_FILE_CATALYST, zqvCloudUdmFileCatalystUpload, zqvCloudUdmFileCatalystDownload},
+    {ZQV_UDM_DELIVERY_ASPERA, zqvCloudUdmAsperaUpload, zqvCloudUdmAsperaDownload},
+    {ZQV_UDM_DELIVERY_CURL, zqvCloudUdmCurlUpload, zqvCloudUdmCurlDownload},
     {ZQV_UDM_DELIVERY_SYNC_CLIENT, nullptr, nullptr},
 };
 constexpr size_t kRowCount = std::size(kMethods);

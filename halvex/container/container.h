@@ -170,6 +170,11 @@ int hlvContainerFree(HLV_CONTAINER* container, const char* file = __builtin_FILE
 // The container under shared ownership (released through hlvContainerFree
 // when the last owner lets go); empty for null.
 std::shared_ptr<HLV_CONTAINER> hlvContainerMakeShared(HLV_CONTAINER* container);
+// The container under one owner, released through hlvContainerFree.
+struct hlvContainerCloser {
+  void operator()(HLV_CONTAINER* container) const { hlvContainerFree(container); }
+};
+using hlvContainerPtr = std::unique_ptr<HLV_CONTAINER, hlvContainerCloser>;
 
 // Turns the container tracker on or off. While on, every live container is
 // known with the file and line that made it, and releasing a container that

@@ -303,6 +303,10 @@
   X(UDM_STREAM_CYCLE_MS, "udm.stream_cycle_ms", "1")                          \
   X(UDM_STREAM_EMPTY_WAIT_MS, "udm.stream_empty_wait_ms", "5000")             \
   X(UDM_STREAM_PACKETS_MAX, "udm.stream_packets_max", "64")                   \
+  /* External delivery methods: the wait before ascp runs again (ms,       */ \
+  /* scaled); the curl program (the system's).                             */ \
+  X(UDM_ASPERA_RETRY_MS, "udm.aspera_retry_ms", "60000")                       \
+  X(TOOLS_CURL, "tools.curl", "/usr/bin/curl")                                 \
   /* --- sync lists and direct uploads ------------------------------------ */ \
   /* Largest piece of a direct file upload (bytes); the workers' poll of an */ \
   /* empty queue (ms, scaled); the machine-wide lock of the list builder.   */ \

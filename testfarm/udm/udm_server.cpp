@@ -55,6 +55,7 @@ TestFarmReply registration(TestFarmUdmState& s, HLV_CONTAINER* request) {
   hlvContainerSet(copy, UDM_TRANSFER_MAX_TRANSFER_STREAMS, s.maxTransferStreams);
   if (number(copy, UDM_TRANSFER_FLAGS_OID) & kFlagDownload)
     hlvContainerSet(copy, UDM_TRANSFER_STATE_OID, s.downloadState);
+  if (s.decorate) s.decorate(copy);
   s.registered[uid] = testFarmRecord(_hlvContainerDup(copy));
   return testFarmReplyRecord(copy);
 }
@@ -154,6 +155,7 @@ TestFarmReply shutdown(TestFarmUdmState& s, HLV_CONTAINER*) {
 
 TestFarmReply command(TestFarmUdmState& s, HLV_CONTAINER* request) {
   s.commands.emplace_back(text(request, UDM_TRANSFER_UID), number(request, UDM_TRANSFER_REQUEST_COMMAND));
+  s.commandRecords[s.commands.back()] = testFarmRecord(copyOf(request));
   return testFarmReplyRecord(copyOf(request));
 }
 
@@ -214,3 +216,4 @@ TestFarmUdm::TestFarmUdm(TestFarmServer& server) : shared_(std::make_shared<Shar
 }
 
 std::string testFarmKxdPath() { return VANTREL_TESTFARM_TOOLS "/kxd"; }
+std::string testFarmToolPath(const std::string& name) { return std::string(VANTREL_TESTFARM_TOOLS) + "/" + name; }

@@ -109,6 +109,9 @@ struct TestFarmUdmState {
   uint64_t downloadSize = 4096;
   uint32_t registerStatus = 1;   // a refusal when not 1
   bool closeOnRegister = false;  // no answer: the connection closes
+  // Applied to the server's copy at registration (the fields an external
+  // delivery method needs: FTP account, Aspera connection, templates).
+  std::function<void(HLV_CONTAINER*)> decorate;
 
   std::vector<std::string> registrations;            // UIDs in order of arrival
   std::map<std::string, std::shared_ptr<HLV_CONTAINER>> registered;  // UID -> server's copy
@@ -123,6 +126,8 @@ struct TestFarmUdmState {
   bool forgetArrived = false;                 // 8 also names the uploads whose every byte arrived
   std::vector<std::string> listQuestions;     // 8: the UID text of each request
   std::vector<std::pair<std::string, uint32_t>> commands;  // 11 to 15
+  // The last record of each UID and sub-command (11 to 15) as it came.
+  std::map<std::pair<std::string, uint32_t>, std::shared_ptr<HLV_CONTAINER>> commandRecords;
   std::deque<uint32_t> projectStatus;         // next answers to 16
   uint64_t projectSize = 0;                   // with flag 0x800000 when set
   size_t projectQuestions = 0;
@@ -174,5 +179,7 @@ class TestFarmUdm {
 
 // The kxd stand-in of testfarm/tools (a shell script).
 std::string testFarmKxdPath();
+// Another stand-in of testfarm/tools by name (ascp, java, curl).
+std::string testFarmToolPath(const std::string& name);
 // CRC-32 of a file, read in large blocks (0 when it cannot be read).
 uint32_t testFarmFileCrc(const std::string& path);

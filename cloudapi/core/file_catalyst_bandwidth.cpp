@@ -1,0 +1,115 @@
+#include "cloudapi/core/file_catalyst_bandwidth.h"
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cloudapi/core/cloud_api.h"
+#include "cloudapi/core/request_objects.h"
+#include "cloudapi/core/request_pattern.h"
+#include "halvex/container/container.h"
+#include "halvex/core/store.h"
+#include "halvex/kit/regex/regex.h"
+#include "halvex/platform/process/process.h"
+#include "tarvelon/layouts/requests.h"
+#include "tarvelon/protocol/msg_types.h"
+#include "tarvelon/request/request.h"
+
+namespace {
+
+constexpr HLV_CONTAINER_OID kKxd = 0x70000;
+constexpr HLV_CONTAINER_OID kCommand = 0x10001;
+constexpr HLV_CONTAINER_OID kZero = 0x10002;
+constexpr HLV_CONTAINER_OID kError = 0x10003;
+constexpr HLV_CONTAINER_OID kUploadArguments = 0x70004;
+constexpr HLV_CONTAINER_OID kDownloadArguments = 0x70005;
+constexpr HLV_CONTAINER_OID kUploadRate = 0x70006;
+constexpr HLV_CONTAINER_OID kDownloadRate = 0x70007;
+constexpr uint32_t kAskArguments = 1;
+constexpr uint32_t kReport = 2;
+
+std::atomic<bool> g_busy{false};
+
+
+void collect(int kind, pid_t, const char* text, void* arg) {
+  if (kind == HLV_PROCESS_CHUNK) static_cast<std::string*>(arg)->append(text);
+}
+
+// One run of the client with the server's arguments (split without a
+// shell); what the client wrote, "" when nothing.
+std::string runClient(const std::string& arguments) {
+  CStore store;
+  std::string java = zqvCloudJavaPath(&store);
+  if (java.size() >= 2 && java.front() == '"' && java.back() == '"') java = java.substr(1, java.size() - 2);
+  std::string jar = zqvCloudConfigPath() + "/FileCatalyst/FileCatalystCL.jar";
+  std::vector<std::string> words = hlvCommandLineSplit(arguments.c_str());
+  std::vector<const char*> argv = {java.c_str(), "-jar", jar.c_str()};
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  argv.push_back(nullptr);
+  std::string written;
+  ProcessRunCaptureArgv(argv.data(), nullptr, nullptr, nullptr, collect, &written);
+  return written;
+}
+
+// Runs one test and stores its rate in the report; nothing without output.
+void measure(HLV_CONTAINER* answer, HLV_CONTAINER_OID arguments, HLV_CONTAINER* report, HLV_CONTAINER_OID slot,
+             const char* label) {
+  std::string output = runClient(hlvContainerGetText(answer, arguments));
+  if (output.empty()) return;
+  std::string rate = zqvCloudFileCatalystRate(output);
+  const char* shown = rate.empty() ? "-" : rate.c_str();
+  std::printf("\t%s %s\n", label, shown);
+  hlvContainerSet(report, slot, shown);
+}
+
+void test(HLV_CONTAINER* start) {
+  std::string host = hlvContainerGetText(start, ZQV_REQUEST_TEXT2);
+  zqv_request::Handle handle(host.c_str(), hlvContainerInternalGetUint(start, ZQV_REQUEST_FLAGS));
+  if (!handle) return;
+  hlvContainerPtr record(tarvelonContainerFileCatalystBandwidth());
+  if (!record) return;
+  hlvContainerSet(record.get(), kKxd, hlvContainerGetText(start, ZQV_REQUEST_TEXT3).c_str());
+  hlvContainerSet(record.get(), kCommand, kAskArguments);
+  hlvContainerSet(record.get(), kZero, uint32_t{0});
+  hlvContainerSet(record.get(), kError, uint32_t{0});
+  ZQV_CLOUD_STATUS status = ZQV_CLOUD_STATUS_NO_CONNECTION;
+  hlvContainerPtr answer(zqvCloudSendConGetCon(handle.ssl(), TARVELON_MSG_TYPE_CLOUD_FILE_CATALYST_BANDWIDTH, &status, nullptr,
+                                     record.get()));
+  if (!answer) return;
+  if (uint32_t error = hlvContainerInternalGetUint(answer.get(), kError)) {
+    std::printf("\tErorr: %u\n", error);
+    return;
+  }
+  measure(answer.get(), kUploadArguments, record.get(), kUploadRate, "Upload rate:  ");
+  measure(answer.get(), kDownloadArguments, record.get(), kDownloadRate, "Download rate:");
+  hlvContainerSet(record.get(), kCommand, kReport);
+  hlvContainerPtr ignored(zqvCloudSendConGetCon(handle.ssl(), TARVELON_MSG_TYPE_CLOUD_FILE_CATALYST_BANDWIDTH, &status,
+                                      nullptr, record.get()));
+}
+
+}  // namespace
+
+std::string zqvCloudFileCatalystRate(std::string_view output) {
+  CStore store;
+  std::string text(output);
+  const char* rate = hlvRegexFirstMatch(text.c_str(), "([0-9]+)(\\.[0-9]*)* (bps|kbps|mbps|gbps)", &store);
+  return rate ? rate : "";
+}
+
+bool zqvCloudFileCatalystBusy() { return g_busy; }
+
+void* zqvCloudFileCatalystThread(void* start) {
+  hlvContainerPtr owned(static_cast<HLV_CONTAINER*>(start));
+  // Only the thread that took the flag clears it: a second start must not
+  // free the place of the test that runs.
+  if (!g_busy.exchange(true)) {
+    test(owned.get());
+    g_busy = false;
+  }
+  owned.reset();
+  std::printf("\nPlease ctrl-z to exit ....\n\n");
+  std::fflush(stdout);
+  return nullptr;
+}

@@ -1,0 +1,123 @@
+// External delivery methods: the record's Protocol names an outside tool
+// that moves the file instead of the packet stream (udm_engine.h's table):
+//   2  FileCatalyst command-line client (Java), 3 Aspera ascp, 5 curl FTP/FTPS.
+//
+// Each method runs on its delivery thread ("CLOUD_CLIENT_UPLOAD_THREAD" /
+// "CLOUD_CLIENT_DOWNLOAD_THREAD") with the list's own record, which that
+// thread holds for the whole run. It tells the server 12 at the start, 11
+// with each progress update and 13 (done), 14 (cancelled, then a state-19
+// report) or 15 (failed) at the end, and leaves the record in its final
+// state:
+//   upload    State 20 with Last Status 1, or 19 (cancelled: Last Status 20);
+//   download  State 17 with flag 0x400, handed to unpacking, or 19
+//             (cancelled: Last Status 20, the local file removed);
+//   failed    the fallback method of the record (udm_engine.h) runs on the
+//             same thread; a FileCatalyst upload falls back only with flag
+//             0x10000 and otherwise ends as cancelled.
+// An Aspera record without its connection or settings fails at once (its
+// fallback runs).
+//
+// Tools start by argument vector, never through a shell or a script file:
+// every server-given text is one argument, numbers are checked as numbers,
+// and a host, user or path that would read as an option is refused (the run
+// fails and falls back). Secrets never stand on a command line nor in the
+// captured output: ascp finds its password in ASPERA_SCP_PASS, curl its user
+// and password in a 0600 configuration file that lives for the run.
+//
+// Threads: the process runner's threads call the progress callbacks with the
+// run (UdmToolRun) as argument; they write Process ID, Bytes Transferred and
+// the rate fields, send 11 on connections of their own, and end the tool's
+// process tree at the first call after the record was marked for deletion
+// (flag 0x100), about once a second.
+//
+// Internal to cloudapi/udm (and its tests).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct HLV_CONTAINER;
+
+// UDM_TRANSFER_FLAGS and UDM_TRANSFER_OPTIONS bits of the external methods.
+constexpr uint32_t ZQV_UDM_FLAG_FTPS = 0x2000;
+constexpr uint32_t ZQV_UDM_FLAG_NATIVE_FALLBACK = 0x10000;  // FileCatalyst upload may fall back
+constexpr uint32_t ZQV_UDM_FLAG_PACK_CONTENT = 0x20000;
+constexpr uint32_t ZQV_UDM_OPTION_NO_SRC_BASE = 0x800;
+
+// Aspera connection (nested in 0x60055) and its settings (0x60005 upload,
+// 0x60006 download).
+constexpr uint32_t ZQV_ASPERA_HOST = 0x70001;
+constexpr uint32_t ZQV_ASPERA_USER = 0x70002;
+constexpr uint32_t ZQV_ASPERA_PASSWORD = 0x70003;
+constexpr uint32_t ZQV_ASPERA_UPLOAD_SETTINGS = 0x60005;
+constexpr uint32_t ZQV_ASPERA_DOWNLOAD_SETTINGS = 0x60006;
+constexpr uint32_t ZQV_ASPERA_TARGET_RATE = 0x70002;
+constexpr uint32_t ZQV_ASPERA_MIN_RATE = 0x70001;
+constexpr uint32_t ZQV_ASPERA_BLOCK_SIZE = 0x70003;
+constexpr uint32_t ZQV_ASPERA_TCP_PORT = 0x1000B;
+constexpr uint32_t ZQV_ASPERA_CIPHER = 0x10004;
+constexpr uint32_t ZQV_ASPERA_POLICY = 0x10005;
+constexpr uint32_t ZQV_ASPERA_RESUME = 0x10006;
+constexpr uint32_t ZQV_ASPERA_CHECKSUM = 0x10007;
+
+// The six methods (delivery-table entries).
+void zqvCloudUdmFileCatalystUpload(HLV_CONTAINER* record);
+void zqvCloudUdmFileCatalystDownload(HLV_CONTAINER* record);
+void zqvCloudUdmAsperaUpload(HLV_CONTAINER* record);
+void zqvCloudUdmAsperaDownload(HLV_CONTAINER* record);
+void zqvCloudUdmCurlUpload(HLV_CONTAINER* record);
+void zqvCloudUdmCurlDownload(HLV_CONTAINER* record);
+
+// Once a calendar day (the marker "settings/asper_run_today.dat" of the
+// configuration folder holds the day of the year of the last test): ascp
+// measures the path to the Aspera host forward and back, and when exactly
+// two "Measured bottleneck capacity:" values came, "<forward>|<reverse>"
+// goes into the record's Aspera capacity (0x7000A). The marker is written
+// whatever the outcome. connection: the record's Aspera connection.
+void zqvCloudUdmAsperaBandwidthTest(const char* ascpPath, HLV_CONTAINER* record, HLV_CONTAINER* connection);
+
+// One run of a tool: the record, what of the output was parsed, and the
+// Aspera per-file table (file name, letter case ignored, to bytes done).
+struct UdmToolRun {
+  HLV_CONTAINER* record = nullptr;
+  size_t parsed = 0;  // bytes of the whole output up to the start of its unfinished line
+  std::unordered_map<std::string, uint64_t> files;  // keys in lower case
+  uint64_t filesTotal = 0;
+  // The entry of the previous line: ascp prints many lines of one file in a row.
+  std::string lastName;
+  uint64_t* last = nullptr;
+};
+
+// Progress callbacks of the process runner (kind, process id, text, run).
+// Each keeps Process ID, ends a cancelled record's tool and, on the whole
+// output (kind 1), parses only what came since the last call.
+void zqvCloudUdmAsperaProgress(int kind, pid_t pid, const char* text, void* run);
+void zqvCloudUdmCurlProgress(int kind, pid_t pid, const char* text, void* run);
+void zqvCloudUdmFileCatalystProgress(int kind, pid_t pid, const char* text, void* run);
+
+// Parsing rules (for the callbacks and their tests).
+// An ascp size text ("1.5 MB"): the integer part shifted by the unit (KB,
+// MB, GB, TB looked for in that order); 0 without a unit.
+uint64_t zqvCloudUdmAsperaSizeBytes(std::string_view sizeText);
+// An ascp progress line (it holds "%"): the file name (its first 45
+// characters, trimmed) and the bytes of the size column (7 characters from
+// position 50). false for other lines.
+bool zqvCloudUdmAsperaLine(std::string_view line, std::string* name, uint64_t* bytes);
+// curl's meter: the first word of the last line holding ":" as a
+// percentage; false when no line holds one.
+bool zqvCloudUdmCurlPercent(std::string_view output, double* percent);
+// The FileCatalyst client's percentage ("12.5%"): the latest match; false
+// when none.
+bool zqvCloudUdmFileCatalystPercent(std::string_view output, double* percent);
+
+// Tool paths of the configuration folder, and curl (setting tools.curl).
+std::string zqvCloudUdmAscpPath();
+std::string zqvCloudUdmFileCatalystJar();
+std::string zqvCloudUdmCurlPath();

@@ -1,0 +1,176 @@
+// The frame of an external delivery run and the pieces the tools share.
+#include "cloudapi/udm/external/external_frame.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "cloudapi/core/cloud_api.h"
+#include "cloudapi/udm/udm_client.h"
+#include "cloudapi/udm/udm_internal.h"
+#include "cloudapi/udm/udm_stream.h"
+#include "halvex/container/container.h"
+#include "halvex/core/alloc.h"
+#include "halvex/core/clock.h"
+#include "halvex/core/log.h"
+#include "halvex/files/confined.h"
+#include "halvex/files/files.h"
+#include "tarvelon/transfer/transfer.h"
+
+uint32_t udmToolBegin(HLV_CONTAINER* record, bool setStartTime, const uint64_t* transferSize) {
+  zqvCloudUdmSendCommand(record, ZQV_UDM_COMMAND_STARTED);
+  hlvContainerSetUint64(record, UDM_TRANSFER_BYTES_TRANSFERRED, 0);
+  udmSet(record, ZQV_UDM_FLAG_STARTED);
+  udmClear(record, ZQV_UDM_FLAG_DONE);
+  // The rate text compares Start Time with the wall clock.
+  if (setStartTime) hlvContainerSet(record, UDM_TRANSFER_START_TIME, hlvTimeSeconds());
+  if (transferSize) hlvContainerSetUint64(record, UDM_TRANSFER_TRANSFER_SIZE, *transferSize);
+  return zqvCloudUdmNow();
+}
+
+void udmToolEnd(HLV_CONTAINER* record) {
+  udmClear(record, ZQV_UDM_FLAG_STARTED | ZQV_UDM_FLAG_GRANTED);
+  udmSet(record, ZQV_UDM_FLAG_DONE | ZQV_UDM_FLAG_DONE_SENT);
+}
+
+namespace {
+
+void finishTimes(HLV_CONTAINER* record, uint32_t begin) {
+  hlvContainerSet(record, UDM_TRANSFER_TRANSFER_TIME, zqvCloudUdmNow() - begin);
+  hlvContainerSet(record, UDM_TRANSFER_LAST_STATUS, uint32_t{ZQV_CLOUD_STATUS_OK});
+}
+
+}  // namespace
+
+void udmToolUploadDone(HLV_CONTAINER* record, uint32_t begin, uint64_t bytes, const std::string& transferFile) {
+  std::string staged = udmText(record, UDM_TRANSFER_TRANSFER_FILE);
+  hlvContainerSetUint64(record, UDM_TRANSFER_BYTES_TRANSFERRED, bytes);
+  finishTimes(record, begin);
+  hlvContainerSet(record, UDM_TRANSFER_TRANSFER_FILE, transferFile.c_str());
+  udmSetState(record, ZQV_UDM_STATE_COMPLETE);
+  if (udmHas(record, ZQV_UDM_FLAG_REMOVE_FILE) && !staged.empty()) hlvFileDelete(staged.c_str());
+  zqvCloudUdmSendCommand(record, ZQV_UDM_COMMAND_COMPLETE);
+}
+
+void udmToolDownloadDone(HLV_CONTAINER* record, uint32_t begin, uint64_t bytes, const std::string* transferFile) {
+  finishTimes(record, begin);
+  if (transferFile) hlvContainerSet(record, UDM_TRANSFER_TRANSFER_FILE, transferFile->c_str());
+  hlvContainerSetUint64(record, UDM_TRANSFER_BYTES_TRANSFERRED, bytes);
+  udmSetState(record, ZQV_UDM_STATE_DECOMPRESS_WAIT);
+  udmSet(record, ZQV_UDM_FLAG_PACK_WAIT);
+  zqvCloudUdmQueueDecompress(record);
+  zqvCloudUdmSendCommand(record, ZQV_UDM_COMMAND_COMPLETE);
+}
+
+void udmToolCancelled(HLV_CONTAINER* record, bool upload) {
+  udmSetState(record, ZQV_UDM_STATE_ERROR);
+  hlvContainerSet(record, UDM_TRANSFER_LAST_STATUS, uint32_t{ZQV_CLOUD_STATUS_TARGET_FILE_WRITE_ERROR});
+  zqvCloudUdmSendCommand(record, ZQV_UDM_COMMAND_CANCELLED);
+  zqvCloudUdmReportState(record, ZQV_UDM_STATE_ERROR, upload ? 1 : 0, 0);
+  zqvCloudUdmCancelTransfer(record, upload ? "Upload error"
+                                           : zqvCloudStatusName(ZQV_CLOUD_STATUS_TARGET_FILE_WRITE_ERROR));
+}
+
+void udmToolFailed(HLV_CONTAINER* record, bool upload, bool keepProtocol, bool warn) {
+  hlvContainerSetUint64(record, UDM_TRANSFER_BYTES_TRANSFERRED, 0);
+  if (!upload) udmClear(record, ZQV_UDM_FLAG_DONE | ZQV_UDM_FLAG_DONE_SENT);
+  if (warn) {
+    std::string host = udmText(record, UDM_TRANSFER_SERVER_HOST);
+    zqvCloudLogPrint(upload ? ZQV_CLOUD_CHANNEL_UDM_UPLOAD : ZQV_CLOUD_CHANNEL_UDM_DOWNLOAD, HLV_LOG_WARN,
+                     "FTP DOWNLOAD ERROR: Server: %s:  Dropping back to backup protocol\n", host.c_str());
+  }
+  zqvCloudUdmSendCommand(record, ZQV_UDM_COMMAND_FAILED);
+  if (!keepProtocol)
+    hlvContainerSet(record, UDM_TRANSFER_PROTOCOL, udmNumber(record, UDM_TRANSFER_FALLBACK_PROTOCOL));
+  if (upload)
+    zqvCloudUdmUploadFallback(record);
+  else
+    zqvCloudUdmDownloadFallback(record);
+}
+
+bool udmMarkedForDeletion(HLV_CONTAINER* record) { return udmHas(record, ZQV_UDM_FLAG_DELETE); }
+
+std::string_view udmToolFresh(UdmToolRun& run, int kind, pid_t pid, const char* text) {
+  if (kind == HLV_PROCESS_STARTED && pid > 0) hlvContainerSet(run.record, UDM_TRANSFER_PROCESS_ID, uint32_t(pid));
+  if (pid > 0 && udmMarkedForDeletion(run.record)) ProcessKillTree(pid);
+  if (kind != HLV_PROCESS_OUTPUT || !text) return {};
+  std::string_view whole(text);
+  if (run.parsed > whole.size()) run.parsed = 0;  // a new run of the tool
+  std::string_view fresh = whole.substr(run.parsed);
+  size_t lastEnd = fresh.find_last_of("\r\n");
+  if (lastEnd != std::string_view::npos) run.parsed += lastEnd + 1;
+  return fresh;
+}
+
+int udmToolRun(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+               HLV_PROCESS_CALLBACK callback, UdmToolRun* run, std::string* output) {
+  std::vector<const char*> args, env;
+  for (const std::string& a : argv) args.push_back(a.c_str());
+  args.push_back(nullptr);
+  for (const std::string& e : environment) env.push_back(e.c_str());
+  env.push_back(nullptr);
+  run->parsed = 0;
+  char* captured = nullptr;
+  size_t length = 0;
+  int code = ProcessRunCaptureArgv(args.data(), &captured, &length, env.data(), callback, run);
+  if (output) output->assign(captured ? captured : "", captured ? length : 0);
+  hlvFree(captured);
+  return code;
+}
+
+void udmToolStoreOutput(HLV_CONTAINER* record, const std::string& output) {
+  hlvContainerCompressSet(record, UDM_TRANSFER_TOOL_OUTPUT, output.data(), output.size());
+}
+
+bool udmIsToolNumber(std::string_view text) {
+  size_t digits = 0;
+  while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+  if (digits == 0 || digits > 12) return false;
+  if (digits == text.size()) return true;
+  return digits + 1 == text.size() && std::strchr("kKmMgG", text[digits]) != nullptr;
+}
+
+bool udmIsToolWord(std::string_view text) {
+  if (text.empty() || text.front() == '-') return false;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+bool udmIsToolHost(std::string_view text) {
+  if (text.empty() || text.front() == '-') return false;
+  for (char c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr(".-:[]", c)) return false;
+  return true;
+}
+
+void udmToolLog(bool upload, int level, const std::string& text) {
+  zqvCloudLogPrint(upload ? ZQV_CLOUD_CHANNEL_UDM_UPLOAD : ZQV_CLOUD_CHANNEL_UDM_DOWNLOAD, level, "%s\n",
+                   text.c_str());
+}
+
+std::string udmToolLocalFile(const std::string& folder, const std::string& serverName) {
+  std::string name = udmLastComponent(serverName);
+  if (hlvConfinedCheckName(name) != HLV_CONFINED_OK) return "";
+  HLV_CONFINED* root = nullptr;
+  if (hlvConfinedOpenRoot(folder.c_str(), 1, &root) != HLV_CONFINED_OK) return "";
+  hlvConfinedRootPtr owner(root);
+  // The tool writes the file by its path: make sure that path is a plain
+  // file of the folder now, not a link that points elsewhere.
+  int fd = -1;
+  if (hlvConfinedOpenFile(root, name, HLV_CONFINED_APPEND, &fd) != HLV_CONFINED_OK) return "";
+  ::close(fd);
+  return folder + "/" + name;
+}
+
+void udmToolRemoveLocal(const std::string& folder, const std::string& localFile) {
+  if (localFile.empty()) return;
+  HLV_CONFINED* root = nullptr;
+  if (hlvConfinedOpenRoot(folder.c_str(), 0, &root) != HLV_CONFINED_OK) return;
+  hlvConfinedRootPtr owner(root);
+  hlvConfinedRemove(root, udmLastComponent(localFile));
+}
