@@ -76,6 +76,17 @@ int main() {
                         {"curl", zqvCloudUdmCurlProgress, curlLine},
                         {"FileCatalyst", zqvCloudUdmFileCatalystProgress, fileCatalystLine}};
   int failures = 0;
+  {
+    // What the process runner costs alone (no callback), for reading the figures below.
+    std::string path = base.file("runner.out");
+    if (!writeLines(path, curlLine)) return 1;
+    UdmToolRun run;
+    double runner = benchBestSeconds(3, [&] { udmToolRun({"/bin/cat", path}, {}, nullptr, &run, nullptr); });
+    std::string peerCommand = "/bin/cat '" + path + "' | /bin/cat > /dev/null";
+    double peer = benchBestSeconds(3, [&] { (void)std::system(peerCommand.c_str()); });
+    std::printf("process runner alone: 100 MB %.3f s, cat | cat > /dev/null %.3f s\n", runner, peer);
+    benchSummary("100 MB through the process runner alone, time", "cat of the output to /dev/null", runner / peer);
+  }
   for (const Tool& tool : tools) {
     std::string path = base.file(std::string(tool.name) + ".out");
     if (!writeLines(path, tool.line)) return 1;

@@ -101,8 +101,9 @@ std::string_view udmToolFresh(UdmToolRun& run, int kind, pid_t pid, const char* 
   std::string_view whole(text);
   if (run.parsed > whole.size()) run.parsed = 0;  // a new run of the tool
   std::string_view fresh = whole.substr(run.parsed);
-  size_t lastEnd = fresh.find_last_of("\r\n");
-  if (lastEnd != std::string_view::npos) run.parsed += lastEnd + 1;
+  size_t lastEnd = fresh.size();
+  while (lastEnd && fresh[lastEnd - 1] != '\n' && fresh[lastEnd - 1] != '\r') --lastEnd;
+  run.parsed += lastEnd;
   return fresh;
 }
 
@@ -116,9 +117,11 @@ int udmToolRun(const std::vector<std::string>& argv, const std::vector<std::stri
   run->parsed = 0;
   char* captured = nullptr;
   size_t length = 0;
-  int code = ProcessRunCaptureArgv(args.data(), &captured, &length, env.data(), callback, run);
+  // The copy of the whole output is made only for a caller that keeps it.
+  int code = ProcessRunCaptureArgv(args.data(), output ? &captured : nullptr, output ? &length : nullptr,
+                                   env.data(), callback, run);
   if (output) output->assign(captured ? captured : "", captured ? length : 0);
-  hlvFree(captured);
+  if (captured) hlvFree(captured);
   return code;
 }
 

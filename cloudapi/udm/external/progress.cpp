@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "cloudapi/udm/external/external_frame.h"
@@ -16,21 +17,31 @@
 
 namespace {
 
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
 std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   return text;
 }
 
-// Calls fn for each line of the text split at CR and LF (empty lines skipped).
+// Calls fn for each piece of the text between CRs and LFs (empty pieces
+// skipped). The output runs to gigabytes: LFs are found with memchr, the CRs
+// of a line within it.
 template <typename Fn>
 void eachLine(std::string_view text, Fn&& fn) {
-  while (!text.empty()) {
-    size_t end = text.find_first_of("\r\n");
-    std::string_view line = text.substr(0, end);
-    if (!line.empty()) fn(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while (at < end) {
+    const char* lf = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
+    const char* lineEnd = lf ? lf : end;
+    while (at < lineEnd) {
+      const char* cr = static_cast<const char*>(std::memchr(at, '\r', size_t(lineEnd - at)));
+      const char* pieceEnd = cr ? cr : lineEnd;
+      if (pieceEnd != at) fn(std::string_view(at, size_t(pieceEnd - at)));
+      at = pieceEnd + (cr ? 1 : 0);
+    }
+    at = lineEnd + 1;
   }
 }
 
@@ -53,9 +64,17 @@ uint64_t zqvCloudUdmAsperaSizeBytes(std::string_view sizeText) {
     const char* unit;
     unsigned shift;
   } kUnits[] = {{"KB", 10}, {"MB", 20}, {"GB", 30}, {"TB", 40}};
-  std::string text(sizeText);
-  for (const auto& u : kUnits)
-    if (text.find(u.unit) != std::string::npos) return std::strtoull(text.c_str(), nullptr, 10) << u.shift;
+  for (const auto& u : kUnits) {
+    if (sizeText.find(u.unit) == std::string_view::npos) continue;
+    // The integer part: the digits after any leading blanks.
+    std::string_view digits = trimmed(sizeText);
+    uint64_t value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') break;
+      value = value * 10 + uint64_t(c - '0');
+    }
+    return value << u.shift;
+  }
   return 0;
 }
 
@@ -78,10 +97,16 @@ bool zqvCloudUdmAsperaLine(std::string_view line, std::string* name, uint64_t* b
 }
 
 bool zqvCloudUdmCurlPercent(std::string_view output, double* percent) {
+  // From the end: only the last line with a ":" counts.
   std::string_view last;
-  eachLine(output, [&](std::string_view line) {
+  size_t end = output.size();
+  while (end && last.empty()) {
+    size_t start = end;
+    while (start && output[start - 1] != '\n' && output[start - 1] != '\r') --start;
+    std::string_view line = output.substr(start, end - start);
     if (line.find(':') != std::string_view::npos) last = line;
-  });
+    end = start ? start - 1 : 0;
+  }
   if (last.empty()) return false;
   std::string_view word = trimmed(last);
   word = word.substr(0, std::min<size_t>(word.find_first_of(" \t"), 63));

@@ -50,14 +50,13 @@ int _runCapture(const std::vector<std::string>& argv, const std::string& command
   const uint64_t outputMs = hlvScaleMs(uint64_t(hlvSettingInt(HLV_SETTING_PLATFORM_PROCESS_OUTPUT_MS)));
   uint64_t nextTick = _hlvNowMs() + tickMs;
   uint64_t nextOutput = _hlvNowMs() + outputMs;
-  std::string chunkText;
 
   int exitCode = _hlvPumpOutput(
       &child,
       [&](std::string_view chunk) {
         captured.append(chunk);
-        chunkText.assign(chunk);
-        notify(HLV_PROCESS_CHUNK, child.pid, chunkText.c_str());
+        // The chunk is the captured text's zero-terminated tail: no copy.
+        notify(HLV_PROCESS_CHUNK, child.pid, captured.c_str() + (captured.size() - chunk.size()));
       },
       [&] {
         uint64_t now = _hlvNowMs();

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "halvex/core/settings.h"
 
@@ -62,11 +63,12 @@ struct _SpawnSetup {
   }
 };
 
-bool _readAvailable(int* fd, const std::function<void(std::string_view)>& onChunk) {
-  char buffer[65536];
-  ssize_t got = read(*fd, buffer, sizeof(buffer));
+constexpr int kPipeBytes = 1 << 20;
+
+bool _readAvailable(int* fd, std::vector<char>& buffer, const std::function<void(std::string_view)>& onChunk) {
+  ssize_t got = read(*fd, buffer.data(), buffer.size());
   if (got > 0) {
-    onChunk(std::string_view(buffer, size_t(got)));
+    onChunk(std::string_view(buffer.data(), size_t(got)));
     return true;
   }
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
@@ -108,6 +110,10 @@ bool _hlvSpawn(const std::vector<std::string>& argv, const char* const* environm
     for (int* fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]}) _hlvCloseFd(fd);
     return false;
   }
+  // A tool that prints fast (progress lines) would otherwise wait for every
+  // 64 KiB the reader takes: larger pipes halve the switches back and forth.
+  for (int fd : {outPipe[0], errPipe[0]})
+    if (fd >= 0) (void)fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
   _SpawnSetup setup;
   sigset_t noSignals, allSignals;
   sigemptyset(&noSignals);
@@ -150,6 +156,7 @@ int _hlvPumpOutput(_HlvChild* child, const std::function<void(std::string_view c
   const int pollStep = int(hlvScaleMs(uint64_t(hlvSettingInt(HLV_SETTING_PLATFORM_PROCESS_POLL_MS))));
   bool exited = false;
   int status = 0;
+  std::vector<char> buffer(kPipeBytes);  // as much as a pipe holds, in one read
   while (child->outFd >= 0 || child->errFd >= 0) {
     struct pollfd fds[2];
     int count = 0;
@@ -160,7 +167,7 @@ int _hlvPumpOutput(_HlvChild* child, const std::function<void(std::string_view c
     if (ready > 0) {
       for (int* fd : {&child->outFd, &child->errFd})
         for (int i = 0; i < count; ++i)
-          if (*fd >= 0 && fds[i].fd == *fd && fds[i].revents) gotData |= _readAvailable(fd, onChunk);
+          if (*fd >= 0 && fds[i].fd == *fd && fds[i].revents) gotData |= _readAvailable(fd, buffer, onChunk);
     }
     onIdle();
     if (!exited) {

@@ -17,6 +17,7 @@
 #include "cloudapi/core/requests_downloads.h"
 #include "cloudapi/udm/external/external.h"
 #include "cloudapi/udm/udm_internal.h"
+#include "cloudapi/udm/udm_stream.h"
 #include "halvex/container/container.h"
 #include "halvex/core/alloc.h"
 #include "halvex/core/clock.h"
@@ -300,7 +301,10 @@ TEST_F(UdmExternal, CurlUploadsOverFtpsWithTheAccountOutOfSight) {
   EXPECT_EQ(12u + std::string("-render.exr").size(), names[0].size()) << names[0];
   EXPECT_EQ(12u, names[0].find("-render.exr")) << names[0];
   EXPECT_EQ(std::string::npos, names[0].substr(0, 12).find_first_not_of("0123456789ABCDEF")) << names[0];
-  EXPECT_EQ(std::string(300000, 'r'), readTestFile(ftp.home(kFtpUser) + "/" + names[0]));
+  // The server may still be closing the file when curl has its answer.
+  std::string stored = ftp.home(kFtpUser) + "/" + names[0];
+  EXPECT_EVENTUALLY(readTestFile(stored) == std::string(300000, 'r'));
+  EXPECT_EQ(300000u, readTestFile(stored).size());
   std::vector<uint32_t> commands = commandsOf(uid);
   ASSERT_FALSE(commands.empty());
   EXPECT_EQ(ZQV_UDM_COMMAND_STARTED, commands.front());
@@ -625,5 +629,101 @@ TEST_F(UdmExternal, FileCatalystBandwidthTestRunsBothTestsAndOneAtATime) {
     EXPECT_TRUE(contains(calls[0], "[-mode][upload][-size][10]")) << calls[0];
     EXPECT_TRUE(contains(calls[1], "[-mode][download]")) << calls[1];
     ++i;
+  }
+}
+
+// --- every tool and direction ------------------------------------------------
+
+class UdmExternalEach : public UdmExternal {
+ protected:
+  struct Tool {
+    uint32_t protocol;
+    bool upload;
+    std::string dir;  // the stand-in's folder
+    std::string name;
+  };
+  std::vector<Tool> tools() {
+    std::vector<Tool> all;
+    for (bool up : {true, false}) {
+      all.push_back({5, up, curlDir_, "curl"});
+      all.push_back({3, up, ascpDir_, "ascp"});
+      all.push_back({2, up, javaDir_, "java"});
+    }
+    return all;
+  }
+  void serveTool(const Tool& tool, const TestFarmFtpServer& ftp) {
+    if (tool.protocol == 5) return ftpAccount(ftp, false);
+    if (tool.protocol == 3) return decorate(asperaConnection, 3);
+    decorate([](HLV_CONTAINER* r) { hlvContainerSet(r, UDM_TRANSFER_FILE_CATALYST_ARGUMENTS, "-file $(FC_LOCAL_PATH)"); },
+             2);
+  }
+  std::string start(const Tool& tool, int i) {
+    std::string name = tool.name + std::to_string(i);
+    if (tool.upload) return upUid(file("out/" + name, "bytes of " + name));
+    std::string served = file("farm/" + name, "served " + name);
+    udmServeFile(name, served);
+    return downUid(name, folder("in/" + name));
+  }
+};
+
+TEST_F(UdmExternalEach, ACancelEndsTheRunningToolAndTheTransfer) {
+  TestFarmFtpServer ftp({{kFtpUser, kFtpPassword}}, false);
+  ASSERT_TRUE(ftp.running());
+  // No bandwidth test today: ascp's first call is the transfer.
+  std::string marker = udmTestEnv().configFolder + "/settings/asper_run_today.dat";
+  fs::create_directories(fs::path(marker).parent_path());
+  ASSERT_TRUE(writeTestFile(marker, std::to_string(hlvTimeDayOfYear())));
+  int i = 0;
+  for (const Tool& tool : tools()) {
+    SCOPED_TRACE(tool.name + (tool.upload ? " upload" : " download"));
+    serveTool(tool, ftp);
+    std::string calls = tool.dir + "/" + tool.name + ".calls", hold = tool.dir + "/" + tool.name + ".hold";
+    fs::remove(calls);
+    ASSERT_TRUE(writeTestFile(hold, ""));
+    std::string uid = start(tool, i++);
+    cancelWhenRunning(uid, calls);
+    ASSERT_EVENTUALLY(callbacksOf(uid) == 1);
+    fs::remove(hold);
+    expectCancelled(uid);
+    bool flagged = udm().with([&](TestFarmUdmState& s) {
+      for (const TestFarmUdmReport& r : s.reports)
+        if (r.uid == uid && r.state == ZQV_UDM_STATE_ERROR) return r.cancelled;
+      return false;
+    });
+    EXPECT_EQ(tool.upload, flagged) << "uploads report the cancel flag, downloads not";
+    EXPECT_EQ(1u, lines(readTestFile(calls)).size()) << "the tool ran once";
+  }
+}
+
+TEST_F(UdmExternalEach, AFailedDownloadFallsBackToTheServersSecondMethod) {
+  TestFarmFtpServer ftp({{kFtpUser, kFtpPassword}}, false);
+  ASSERT_TRUE(ftp.running());
+  ASSERT_TRUE(writeTestFile(curlDir_ + "/curl.fail", "9"));
+  ASSERT_TRUE(writeTestFile(javaDir_ + "/java.exit", "1"));
+  int i = 0;
+  for (const Tool& tool : tools()) {
+    if (tool.upload) continue;
+    SCOPED_TRACE(tool.name);
+    serveTool(tool, ftp);
+    // ascp retries without end: only a connection it cannot use fails it.
+    if (tool.protocol == 3)
+      decorate(
+          [](HLV_CONTAINER* r) {
+            asperaConnection(r);
+            hlvContainerSet(r, UDM_TRANSFER_REMOTE_PATH, "/in");
+            HLV_CONTAINER* connection = hlvContainerBinaryGetCon(r, UDM_TRANSFER_ASPERA_CONNECTION);
+            hlvContainerSet(connection, ZQV_ASPERA_USER, "-oevil");
+            hlvContainerBinarySetCon(r, UDM_TRANSFER_ASPERA_CONNECTION, connection);
+            hlvContainerFree(connection);
+          },
+          3);
+    std::string uid = start(tool, i++);
+    ASSERT_EVENTUALLY(callbacksOf(uid) == 1);
+    EXPECT_EQ(ZQV_UDM_STATE_COMPLETE, seen(uid).state) << "the fallback fetched it";
+    EXPECT_TRUE(sent(uid, ZQV_UDM_COMMAND_FAILED));
+    std::shared_ptr<HLV_CONTAINER> failed = commandRecord(uid, ZQV_UDM_COMMAND_FAILED);
+    ASSERT_NE(nullptr, failed);
+    EXPECT_EQ(0u, udmFlags(failed.get()) & (ZQV_UDM_FLAG_DONE | ZQV_UDM_FLAG_DONE_SENT));
+    EXPECT_EQ(0u, hlvContainerGetUint64(failed.get(), UDM_TRANSFER_BYTES_TRANSFERRED));
   }
 }
