@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cloudapi/core/cloud_api.h"
+#include "cloudapi/sync/client/sync_run.h"
 #include "cloudapi/udm/external/external.h"
 #include "cloudapi/udm/udm_client.h"
 #include "cloudapi/udm/udm_internal.h"
@@ -25,7 +26,7 @@ constexpr DeliveryMethods kMethods[] = {
     {ZQV_UDM_DELIVERY_FILE_CATALYST, zqvCloudUdmFileCatalystUpload, zqvCloudUdmFileCatalystDownload},
     {ZQV_UDM_DELIVERY_ASPERA, zqvCloudUdmAsperaUpload, zqvCloudUdmAsperaDownload},
     {ZQV_UDM_DELIVERY_CURL, zqvCloudUdmCurlUpload, zqvCloudUdmCurlDownload},
-    {ZQV_UDM_DELIVERY_SYNC_CLIENT, nullptr, nullptr},
+    {ZQV_UDM_DELIVERY_SYNC_CLIENT, zqvCloudUdmSyncUpload, nullptr},
 };
 constexpr size_t kRowCount = std::size(kMethods);
 

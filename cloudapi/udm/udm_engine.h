@@ -131,8 +131,8 @@ ZQV_CLOUD_STATUS zqvCloudUdmTransferGone(HLV_CONTAINER* record);
 
 // The folder-sync client's job map: registration of a record with option
 // 0x2000 and a job record hands the job's QID and the record's UID to it.
-// The sync client installs its zqvCloudUdmSyncJobRegister here when it
-// starts; null (the default) drops them.
+// The hook is the sync client's zqvCloudUdmSyncJobRegister unless a test
+// installs another; null puts the sync client's back.
 typedef int (*ZQV_UDM_SYNC_JOB_REGISTER)(const char* qid, const char* uid);
 void zqvCloudUdmSetSyncJobRegister(ZQV_UDM_SYNC_JOB_REGISTER hook);
 

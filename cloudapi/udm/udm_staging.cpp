@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cloudapi/core/cloud_api.h"
+#include "cloudapi/sync/client/sync_run.h"
 #include "cloudapi/udm/udm_client.h"
 #include "cloudapi/udm/udm_internal.h"
 #include "halvex/container/container_list.h"
@@ -247,6 +248,7 @@ HLV_CONTAINER* _zqvCloudUdmRegisterSSL(HLV_SSL* session, HLV_CONTAINER* record, 
   hlvContainerUpdateConInPlace(answer, tarvelonContainerUdmTransfer);
   udmSet(answer, ZQV_UDM_FLAG_REGISTERED);
   ZQV_UDM_SYNC_JOB_REGISTER hook = _zqvCloudUdm().syncJobRegister;
+  if (!hook) hook = zqvCloudUdmSyncJobRegister;
   if (hook && (udmOptions(answer) & ZQV_UDM_OPTION_NO_SIZES)) {
     if (HLV_CONTAINER* job = hlvContainerBinaryGetCon(answer, UDM_TRANSFER_JOB_RECORD)) {
       std::string qid = udmText(job, 0x70000);

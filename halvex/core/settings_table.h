@@ -313,6 +313,21 @@
   X(SYNC_UPLOAD_PIECE_BYTES, "sync.upload_piece_bytes", "20971520")             \
   X(SYNC_QUEUE_POLL_MS, "sync.queue_poll_ms", "10")                             \
   X(SYNC_LIST_LOCK_NAME, "sync.list_lock_name", "ClientSyncFileCreate")         \
+  /* --- folder-sync client runs ------------------------------------------ */   \
+  /* Keep-alive stamps of busy runs, the pause after a failed request, the */    \
+  /* least time between progress reports, the poll while another upload   */     \
+  /* holds the folder, the check and report passes, the pipeline's short  */     \
+  /* passes and the folder walk's pause while the check queue is full (ms, */    \
+  /* scaled); records per server question; the check queue's high mark.   */     \
+  X(SYNC_CLIENT_KEEP_ALIVE_MS, "sync_client.keep_alive_ms", "5000")              \
+  X(SYNC_CLIENT_REQUEST_RETRY_MS, "sync_client.request_retry_ms", "1000")        \
+  X(SYNC_CLIENT_PROGRESS_REPORT_MS, "sync_client.progress_report_ms", "15000")   \
+  X(SYNC_CLIENT_FOLDER_POLL_MS, "sync_client.folder_poll_ms", "1000")            \
+  X(SYNC_CLIENT_CHECK_PASS_MS, "sync_client.check_pass_ms", "1000")              \
+  X(SYNC_CLIENT_PASS_MS, "sync_client.pass_ms", "10")                            \
+  X(SYNC_CLIENT_FULL_QUEUE_MS, "sync_client.full_queue_ms", "1000")              \
+  X(SYNC_CLIENT_BATCH, "sync_client.batch", "10000")                             \
+  X(SYNC_CLIENT_CHECK_QUEUE_MAX, "sync_client.check_queue_max", "50000")         \
   /* --- ui ------------------------------------------------------------------ */ \
   /* How long the splash picture stays; the log window's poll of its line   */ \
   /* queue (ms, scaled); the lines its view keeps.                          */ \

@@ -62,6 +62,9 @@ HLV_CONTAINER* zqvCloudUdmRequest(HLV_SSL* session, HLV_CONTAINER* record, uint3
 // Registers a UDM server once. 1 when added; 0 for a null host, port 0, a
 // server already known or one that cannot be reached.
 int zqvCloudUdmServerAdd(const char* host, uint32_t port);
+// 1 when a server of that host (letter case ignored) is registered, on any
+// port; 0 otherwise and for a null or empty host.
+int zqvCloudUdmServerKnown(const char* host);
 // Sends the shutdown notice (sub-command 9, with the session id) to every
 // registered server; the number that answered with status 1.
 int zqvCloudUdmServersNotify();

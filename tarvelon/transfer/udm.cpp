@@ -119,6 +119,15 @@ int zqvCloudUdmServerAdd(const char* host, uint32_t port) {
   return 1;
 }
 
+int zqvCloudUdmServerKnown(const char* host) {
+  if (!host || !*host) return 0;
+  UdmServers& s = servers();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (const UdmServer& server : s.servers)
+    if (strcasecmp(server.host.c_str(), host) == 0) return 1;
+  return 0;
+}
+
 int zqvCloudUdmServersNotify() { return _zqvCloudUdmServersSend(ZQV_UDM_COMMAND_SHUTDOWN); }
 
 int zqvCloudUdmServersClose() {

@@ -1,0 +1,219 @@
+// The folder-sync client's runs (delivery method 8): the request layer on
+// the server's sync port, the upload attempts, the scan/check/send pipeline
+// and the sync check with its reports. The run object is UDM_SYNC_CLIENT
+// (sync_client.h).
+//
+// Connections. A run speaks to (record host, setting port.udm_sync: 17393)
+// over one CLOUD_TRANSFER handle; every sub-command is a
+// TARVELON_MSG_TYPE_CLOUD_UDM_SYNC (198) message whose payload is a sync
+// request container (tarvelonContainerUdmSyncRequest) and whose answer is one
+// such container, its status in 0x10002 (1 OK, 131 the server already holds
+// the file). Job states (573) and progress commands go on connections of
+// their own.
+//
+// Process-wide limits (counting gates): 10 live upload clients, 50 requests
+// in flight, 3 files sending data at once.
+//
+// Threads. zqvCloudUdmSyncUpload and zqvCloudUdmSyncCheck run on the
+// caller's thread and start the pipeline threads they join before they
+// return. The keep-alive thread (detached, started by the first client)
+// stamps the record of every client that is inside a request or a list scan
+// every 5 s (setting sync_client.keep_alive_ms), so that the download watchdog (180
+// s without a stamp) leaves a busy run alone. Every call below may come from
+// any thread; the client's counters are updated atomically.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cloudapi/sync/sync_client.h"
+
+class CStore;
+class hlvCountGate;
+
+// UDM_SYNC_OP sub-commands the client sends (tarvelon/names/names.h).
+enum : uint32_t {
+  ZQV_SYNC_OP_INIT = 0,
+  ZQV_SYNC_OP_UPLOAD_LIST = 1,
+  ZQV_SYNC_OP_UPLOAD = 2,
+  ZQV_SYNC_OP_REMOVE_LIST = 6,
+  ZQV_SYNC_OP_COMPLETE = 8,
+  ZQV_SYNC_OP_RENAME_LIST = 9,
+  ZQV_SYNC_OP_CHECK_LIST = 10,
+  ZQV_SYNC_OP_UPLOAD_FILE = 11,  // counter only: lost data pieces
+  ZQV_SYNC_OP_UPLOAD_CRC = 12,   // counter only
+  ZQV_SYNC_OP_UPLOAD_NONE = 13,  // counter only: a try without uploads
+  ZQV_SYNC_OP_UPLOAD_PACK_FILE = 14,
+};
+
+// Objects of the sync request container.
+enum : uint32_t {
+  ZQV_SYNC_REQ_CID = 0x70000,
+  ZQV_SYNC_REQ_OP = 0x10001,
+  ZQV_SYNC_REQ_STATUS = 0x10002,
+  ZQV_SYNC_REQ_LOCAL_PATH = 0x70003,
+  ZQV_SYNC_REQ_SERVER_PATH = 0x70004,
+  ZQV_SYNC_REQ_FLAGS = 0x10005,
+  ZQV_SYNC_REQ_NAME = 0x70006,
+  ZQV_SYNC_REQ_PAYLOAD = 0x60007,
+  ZQV_SYNC_REQ_QID = 0x70008,
+  ZQV_SYNC_REQ_JOB_ID = 0x70009,
+  ZQV_SYNC_REQ_ATTEMPT = 0x1000A,
+  ZQV_SYNC_REQ_PACK_SIZE_MIB = 0x1000B,
+  ZQV_SYNC_REQ_THREAD_PERCENT = 0x1000C,
+  ZQV_SYNC_REQ_CLIENT_VERSION = 0x1000D,
+  ZQV_SYNC_REQ_SERVER_VERSION = 0x1000E,
+  ZQV_SYNC_REQ_FILE_BYTES = 0xA000F,
+};
+// Request flags (0x10005).
+enum : uint32_t {
+  ZQV_SYNC_REQ_FLAG_PREPARED = 0x1,      // INIT: the record brings prepared lists
+  ZQV_SYNC_REQ_FLAG_FINAL = 0x8,         // COMPLETE: no try follows
+  ZQV_SYNC_REPLY_FLAG_NOTHING = 0x4,     // CHECK_LIST: nothing synced
+  ZQV_SYNC_REPLY_FLAG_PACKING = 0x20,    // INIT: packing supported
+  ZQV_SYNC_REPLY_FLAG_COMPRESS = 0x40,   // INIT: compress pack entries
+};
+// Sync file record flags (UDM_SYNC_FILE_FLAGS).
+enum : uint32_t {
+  ZQV_SYNC_FILE_NOT_FILE = 0x1,
+  ZQV_SYNC_FILE_ABSOLUTE = 0x2,          // ParentKey holds the local path
+  ZQV_SYNC_FILE_NOT_SYNCED = 0x4,
+  ZQV_SYNC_FILE_SIZE_MISMATCH = 0x8,
+  ZQV_SYNC_FILE_MOD_TIME_MISMATCH = 0x10,
+  ZQV_SYNC_FILE_HASH_MISMATCH = 0x20,
+  ZQV_SYNC_FILE_PACK = 0x40,
+  ZQV_SYNC_FILE_PACK_CHECKED = 0x80,
+};
+// Data piece flag (tarvelonContainerFileChunk 0x10000).
+constexpr uint32_t ZQV_SYNC_PIECE_LAST = 0x1;
+// Transfer record flag: a request failed three times, a connection failed or
+// the watchdog fired; cleared when a client is made.
+constexpr uint32_t ZQV_UDM_FLAG_TIMED_OUT = 0x200000;
+// The client version every request names (0x1000D).
+constexpr uint32_t ZQV_SYNC_CLIENT_VERSION = 176;
+// UDM attempts of one upload record (its Error Count), tries per attempt.
+constexpr uint32_t ZQV_SYNC_UDM_ATTEMPTS = 10;
+constexpr uint32_t ZQV_SYNC_UPLOAD_TRIES = 3;
+
+// JOB_SYNC_STATE values the client reports (573).
+enum : uint32_t {
+  ZQV_SYNC_JOB_SCANNING_LIST = 1,
+  ZQV_SYNC_JOB_HASHING_LIST = 2,
+  ZQV_SYNC_JOB_SERVER_CHECK = 3,
+  ZQV_SYNC_JOB_PACKING = 4,
+  ZQV_SYNC_JOB_TRANSFERRING = 6,
+};
+
+// ---------------------------------------------------------------------------
+// Request layer
+
+// A new request container for the sub-command, with the client's names and
+// paths (the caller frees it); null for a null client.
+HLV_CONTAINER* zqvCloudUdmSyncRequestCreate(UDM_SYNC_CLIENT* client, uint32_t op);
+// Sends the request (message type 198 for every sub-command and data piece)
+// on the client's connection and returns the answer container (the caller
+// frees it), or null after three failed tries 1 s apart (setting
+// sync_client.request_retry_ms, scaled), which set the record's time-out flag. The
+// client stays in the active-client map (keep-alive) for the whole call.
+// Callers that share the connection hold client->requestLock.
+HLV_CONTAINER* zqvCloudUdmSyncRequest(UDM_SYNC_CLIENT* client, uint32_t type, HLV_CONTAINER* request);
+// The answer's status (0x10002); 0 for null.
+uint32_t zqvCloudUdmSyncReplyStatus(HLV_CONTAINER* reply);
+// True when the run must stop: its connection was aborted, or the record
+// has the time-out flag or is marked for deletion. False for a client
+// without a record (a check).
+bool zqvCloudUdmSyncAborted(UDM_SYNC_CLIENT* client);
+// Copies the byte counters into the record (Bytes Transferred, Transfer and
+// Source Size, connection statistics, rate text) and, at most every 15 s
+// (setting sync_client.progress_report_ms, scaled), sends the progress command (11)
+// to the server's sync port. Nothing without a record.
+void zqvCloudUdmSyncProgress(UDM_SYNC_CLIENT* client);
+// Reports a job sync state (573) on a connection of its own: the JSON
+// object text (may be null: {}) gains "qid" and "state" and is sent indented
+// by 4. Nothing when the client has no qid or no record.
+void zqvCloudUdmSyncJobState(UDM_SYNC_CLIENT* client, uint32_t state, const char* json);
+// The job map (QID -> transfer UID): 1 registered; 0 for a null argument or
+// a QID already registered. The UDM engine's registration hook.
+int zqvCloudUdmSyncJobRegister(const char* qid, const char* uid);
+// Whether the QID is registered (tests).
+bool zqvCloudUdmSyncJobRegistered(const char* qid);
+// Puts and removes a client in the active-client map that the keep-alive
+// thread stamps (nested puts count).
+void zqvCloudUdmSyncActiveEnter(UDM_SYNC_CLIENT* client);
+void zqvCloudUdmSyncActiveLeave(UDM_SYNC_CLIENT* client);
+// One pass of the keep-alive thread: stamps the record of every active
+// client. The thread body loops over it.
+void zqvCloudUdmSyncKeepAlivePass();
+void* zqvCloudUdmSyncKeepAliveThread(void*);
+
+// The gates.
+hlvCountGate& zqvCloudUdmSyncClientGate();
+hlvCountGate& zqvCloudUdmSyncRequestGate();
+hlvCountGate& zqvCloudUdmSyncSendGate();
+
+// Atomic counter updates of the client's fields.
+void zqvCloudUdmSyncCount(uint32_t& field, uint32_t amount = 1);
+void zqvCloudUdmSyncCount64(uint64_t& field, uint64_t amount);
+void zqvCloudUdmSyncCountSigned(int32_t& field, int32_t amount = 1);
+void zqvCloudUdmSyncMoved(UDM_SYNC_CLIENT* client, uint64_t bytes);
+// A failed try of the sub-command (when below 15) and a network error.
+void zqvCloudUdmSyncCountFailure(UDM_SYNC_CLIENT* client, uint32_t op);
+
+// Stamps the record's Thread last update with the current time (seconds).
+void zqvCloudUdmSyncStamp(UDM_SYNC_CLIENT* client);
+// The local path of a sync file record: localPath + "/" + RefPathUtf8, or
+// ParentKey under flag 0x2, normalised to the local form.
+std::string zqvCloudUdmSyncLocalPath(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record);
+
+// ---------------------------------------------------------------------------
+// Upload
+
+// Delivery method 8, upload: runs the attempts on the calling thread. A run
+// whose last try left nothing missing ends in State 20 with Last Status 1
+// and the complete command (13); any other run ends in State 19 with its
+// failing status and the error command (15), and the record is cancelled
+// ("Upload error") so that supervision finishes it.
+void zqvCloudUdmSyncUpload(HLV_CONTAINER* record);
+// The attempt loop of one upload (see zqvCloudUdmSyncUpload); the prepared
+// lists (null, or three container lists) go to the first client. 1 when the
+// last try completed (no retry was asked for), else 0.
+int zqvCloudUdmSyncUploadRun(HLV_CONTAINER* record, HLV_LIST* const* preparedLists);
+
+// ---------------------------------------------------------------------------
+// Pipeline (one upload try, and the check's scan)
+
+void* zqvCloudUdmSyncScanThread(void* client);
+size_t zqvCloudUdmSyncListScan(UDM_SYNC_CLIENT* client);
+void* zqvCloudUdmSyncScanSubThread(void* client);
+// Folder walk callback (user: the client): 1 to go on, 0 when the run is aborted.
+struct HLV_FILE_LIST;
+int zqvCloudUdmSyncDetectFile(const HLV_FILE_LIST* entry, void* client);
+void* zqvCloudUdmSyncUploadCheckThread(void* client);
+void* zqvCloudUdmSyncUploadSendThread(void* client);
+// Sends one record's file with the buffer (sync.upload_piece_bytes long) and
+// releases the record.
+void zqvCloudUdmSyncSendFile(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, uint8_t* buffer);
+
+// ---------------------------------------------------------------------------
+// Check and reports
+
+// The sync check of a folder or of a list file against the server at
+// host:port: the report text (plain: database size line, one line per file,
+// closing block; CSV: "path,status words" lines) owned by the store, or null
+// when the report file cannot be made or the host is not a UDM server
+// registered at sign-in (zqvCloudUdmServerAdd).
+const char* zqvCloudUdmSyncCheck(const char* host, uint32_t port, const char* cid, const char* path,
+                                 CStore* store, int csv);
+// Records of the client's check list into hashQueue; their number.
+size_t zqvCloudUdmSyncCheckListParse(UDM_SYNC_CLIENT* client);
+void* zqvCloudUdmSyncCheckMoveThread(void* client);
+void* zqvCloudUdmSyncCheckReportThread(void* client);
+// The Transfer Details block into the attempt log; the upload delta
+// (detected files not accounted for; 0 when every one is).
+uint32_t zqvCloudUdmSyncTransferDetails(UDM_SYNC_CLIENT* client);
+// The summary into the attempt log and COMPLETE (final unless a retry follows).
+void zqvCloudUdmSyncSummary(UDM_SYNC_CLIENT* client, bool retryFollows);
+// The status words of a checked record ("notSynced" alone, else
+// "sizeMismatch", "modtimeMismatch", "HashMismatch" joined with ",", else
+// "synced"), counting each in the client's check counters.
+std::string zqvCloudUdmSyncStatusWords(UDM_SYNC_CLIENT* client, uint32_t flags);
