@@ -260,6 +260,24 @@
   /* scaled); the sleep step of the thread that keeps the control (s).      */ \
   X(CLOUDAPI_ASIO_READY_POLL_MS, "cloudapi.asio_ready_poll_ms", "1000")         \
   X(CLOUDAPI_ASIO_CONTROL_PARK_SECONDS, "cloudapi.asio_control_park_seconds", "1000000") \
+  /* --- sync client ---------------------------------------------------------- */ \
+  /* Hash database rows older than this are purged (seconds); the purge    */ \
+  /* pauses (ms, scaled) after each batch of deletions.                    */ \
+  X(SYNC_HASH_PURGE_AGE_SECONDS, "sync_client.hash_purge_age_seconds", "18144000") \
+  X(SYNC_HASH_PURGE_BATCH, "sync_client.hash_purge_batch", "20")                \
+  X(SYNC_HASH_PURGE_PAUSE_MS, "sync_client.hash_purge_pause_ms", "50")          \
+  /* Content-addressed uploads: workers per round, retry rounds and the      */ \
+  /* step of their pauses (ms, scaled: 250, 500, 750), attempts per file and */ \
+  /* the pause after a failed one (ms, scaled), the workers' poll of an      */ \
+  /* empty queue (ms, scaled).                                               */ \
+  X(SYNC_CAS_WORKERS, "sync_client.cas_workers", "5")                           \
+  X(SYNC_CAS_RETRY_ROUNDS, "sync_client.cas_retry_rounds", "3")                 \
+  X(SYNC_CAS_RETRY_STEP_MS, "sync_client.cas_retry_step_ms", "250")             \
+  X(SYNC_CAS_FILE_ATTEMPTS, "sync_client.cas_file_attempts", "3")               \
+  X(SYNC_CAS_FILE_RETRY_MS, "sync_client.cas_file_retry_ms", "10")              \
+  X(SYNC_CAS_POLL_MS, "sync_client.cas_poll_ms", "10")                          \
+  /* The work dispatchers' handler limit.                                   */ \
+  X(CLOUDAPI_DISPATCHER_LIMIT, "cloudapi.dispatcher_limit", "5")                \
   /* --- udm ------------------------------------------------------------------ */ \
   /* UDM client passes (ms, scaled): admission, staging cycle when nothing   */ \
   /* is due, packing dispatcher with and without waiting records, manage    */ \

@@ -1,0 +1,272 @@
+// The sync client's hash database: content hashes of local files kept with
+// the modification time and size they had when hashed, so that an unchanged
+// file is never read again to learn its hash.
+#include <atomic>
+#include <cinttypes>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "cloudapi/core/cloud_api.h"
+#include "cloudapi/sync/sync_client.h"
+#include "halvex/container/container.h"
+#include "halvex/core/clock.h"
+#include "halvex/core/digest.h"
+#include "halvex/core/log.h"
+#include "halvex/core/settings.h"
+#include "halvex/core/store.h"
+#include "halvex/core/text_log.h"
+#include "halvex/core/thread.h"
+#include "halvex/core/utf.h"
+#include "halvex/files/files.h"
+#include "halvex/files/local_path.h"
+#include "halvex/files/paths.h"
+#include "halvex/util/sqlite/sqlite.h"
+#include "tarvelon/layouts/udm_records.h"
+
+namespace {
+
+constexpr const char* kDatabaseFile = "tarvelon_sync_client.db";
+constexpr const char* kHandleName = "SQLITE_SYNC_CLIENT";
+constexpr const char* kTableName = "SYNC_CLIENT_TABLE";
+
+hlvSqliteCtx* g_database = nullptr;
+std::atomic<hlvSqliteTable*> g_table{nullptr};
+
+// The counters of every client move under one lock: the hash workers of a
+// run share their client.
+std::mutex& counterLock() {
+  static std::mutex lock;
+  return lock;
+}
+// The existence test and the insert of a new path form one step, so two
+// workers meeting one path make one row.
+std::mutex& insertLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::string contentHash(const std::string& localPath) {
+  CStore store;
+  const char* hash = hlvSha1File(localPath.c_str(), &store);
+  return hash ? hash : "";
+}
+
+std::string textHash(const std::string& text) {
+  char hash[41];
+  return hlvSha1HexBuf(text.data(), text.size(), hash, sizeof hash) ? hash : "";
+}
+
+void count(uint32_t& counter) {
+  std::lock_guard<std::mutex> lock(counterLock());
+  counter += 1;
+}
+
+HLV_CONTAINER* newRow(const std::string& key, const std::string& hash, const std::string& path, uint32_t modTime,
+                      uint64_t size) {
+  HLV_CONTAINER* row = tarvelonContainerUdmSyncClientFile();
+  hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_KEY, key.c_str());
+  if (!hash.empty()) hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_SHA1_FILE, hash.c_str());
+  hlvContainerBinarySet(row, UDM_SYNC_CLIENT_FILE_PATH_UTF8, path.data(), path.size());
+  hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_MOD_TIME, modTime);
+  hlvContainerSetUint64(row, UDM_SYNC_CLIENT_FILE_SIZE, size);
+  hlvContainerSet(row, UDM_SYNC_CLIENT_FILE_LAST_ACCESS_TIME, hlvTimeSeconds());
+  return row;
+}
+
+// Stores a fresh hash with the time and size it belongs to.
+void rewriteRow(hlvSqliteRow* row, const std::string& hash, uint32_t modTime, uint64_t size) {
+  hlvSqliteRowSetStr(row, UDM_SYNC_CLIENT_FILE_SHA1_FILE, hash.empty() ? nullptr : hash.c_str());
+  hlvSqliteRowSetUint(row, UDM_SYNC_CLIENT_FILE_MOD_TIME, modTime);
+  hlvSqliteRowSetValue(row, UDM_SYNC_CLIENT_FILE_SIZE, size);
+  hlvSqliteRowSetUint(row, UDM_SYNC_CLIENT_FILE_LAST_ACCESS_TIME, hlvTimeSeconds());
+}
+
+bool rowMatches(hlvSqliteRow* row, uint32_t modTime, uint64_t size) {
+  const char* stored = hlvSqliteRowGetStr(row, UDM_SYNC_CLIENT_FILE_SHA1_FILE);
+  return stored && *stored && hlvSqliteRowGetUint(row, UDM_SYNC_CLIENT_FILE_MOD_TIME) == modTime &&
+         hlvSqliteRowGetUint64(row, UDM_SYNC_CLIENT_FILE_SIZE) == size;
+}
+
+std::string rowHash(hlvSqliteRow* row) {
+  const char* stored = hlvSqliteRowGetStr(row, UDM_SYNC_CLIENT_FILE_SHA1_FILE);
+  return stored ? stored : "";
+}
+
+// Inserts the row made by makeRow when the table has none for the key (or,
+// with needHash, none holding a hash); true when this call stored it. The
+// row is made outside the lock, because making it reads the file: two
+// workers meeting a new path may both read it, but one row is stored. A
+// null row from makeRow stores nothing.
+bool insertIfNew(hlvSqliteTable* table, const std::string& key, const std::function<HLV_CONTAINER*()>& makeRow,
+                 bool needHash = false) {
+  auto absent = [&] {
+    if (!needHash) return !hlvSqliteTableKeyExists(table, key.c_str());
+    CStore store;
+    const char* stored = hlvSqliteTableStr(table, key.c_str(), UDM_SYNC_CLIENT_FILE_SHA1_FILE, &store);
+    return !stored || !*stored;
+  };
+  if (!absent()) return false;
+  HLV_CONTAINER* row = makeRow();
+  if (!row) return false;
+  bool stored = false;
+  {
+    std::lock_guard<std::mutex> lock(insertLock());
+    if (absent()) stored = hlvSqliteTableInsert(table, row) == 1;
+  }
+  hlvContainerFree(row);
+  return stored;
+}
+
+void* purgeThread(void*) {
+  zqvCloudUdmSyncDbPurge();
+  return nullptr;
+}
+
+// The path text of a record (the key is its hash) and the same path as the
+// local file system reads it.
+bool recordPath(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, std::string& text, std::string& local) {
+  if (hlvContainerInternalGetUint(record, UDM_SYNC_FILE_FLAGS) & 0x2) {
+    CStore store;
+    const char* normalised = hlvPathNormalize(hlvContainerInternalGetStr(record, UDM_SYNC_FILE_PARENT_KEY), &store);
+    if (!normalised) return false;
+    text = normalised;
+    local = _hlvLocalPath(normalised);
+    return true;
+  }
+  size_t length = 0;
+  const char* relative = static_cast<const char*>(hlvContainerBinaryGet(record, UDM_SYNC_FILE_REF_PATH_UTF8, &length));
+  text = std::string(client && client->localPath ? client->localPath : "") + "/" +
+         (relative ? std::string(relative, length) : std::string());
+  local = text;
+  return true;
+}
+
+}  // namespace
+
+void zqvCloudUdmSyncDbOpen(int startPurge) {
+  static std::mutex openLock;
+  std::lock_guard<std::mutex> lock(openLock);
+  std::string config = zqvCloudConfigPath();
+  if (config.empty() || g_table.load()) return;
+  std::string folder = config + "/" + hlvSettingText(HLV_SETTING_CLOUDAPI_SQLDB_FOLDER);
+  std::string path = folder + "/" + kDatabaseFile;
+  hlvPathCreateFor(path.c_str());
+  if (!hlvIsDirectory(folder.c_str())) return;
+  std::u16string widePath;
+  hlvUtf8ToUtf16(path.data(), path.size(), &widePath);
+  std::string error;
+  if (hlvSqliteIntegrityCheck(widePath, error))
+    zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KXD_API, HLV_LOG_INFO, "Database integriry passed for: %s\n", folder.c_str());
+  else
+    zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KXD_API, HLV_LOG_ERROR, "Database integriry failed for: %s Error : %s\n",
+                     folder.c_str(), error.c_str());
+  hlvSqliteCtx* database = hlvSqliteCtxOpen(kHandleName, path.c_str(), HLV_SQLITE_COMPACT | HLV_SQLITE_PERFORMANCE);
+  if (!database) return;
+  hlvSqliteTable* table = hlvSqliteTableOpen(database, kTableName, tarvelonContainerUdmSyncClientFile, 0);
+  if (!table) {
+    hlvSqliteCtxClose(database);
+    return;
+  }
+  hlvSqliteTableTriggerDrop(table, "delete");
+  g_database = database;
+  g_table = table;
+  if (startPurge) hlvThreadStart("CLOUD_SYNC_PURGE_THREAD", purgeThread, nullptr);
+}
+
+hlvSqliteTable* zqvCloudUdmSyncTable() { return g_table.load(); }
+
+uint64_t zqvCloudUdmSyncDbPurge() {
+  static std::mutex purgeLock;
+  std::unique_lock<std::mutex> lock(purgeLock, std::try_to_lock);
+  hlvSqliteTable* table = g_table.load();
+  if (!lock.owns_lock() || !table) return 0;
+  int64_t limit = static_cast<int64_t>(hlvTimeSeconds()) - hlvSettingInt(HLV_SETTING_SYNC_HASH_PURGE_AGE_SECONDS);
+  const char* column = hlvContainerLayoutOidName(UDM_SYNC_CLIENT_FILE_LAST_ACCESS_TIME, tarvelonContainerUdmSyncClientFile);
+  // The limit goes in as a bound value: the statement text is ours alone.
+  std::string statement = std::string("select ") + hlvSqliteTableKeyName(table) + " from " +
+                          hlvSqliteTableName(table) + " where " + column + " < ?;";
+  auto keys = hlvSqliteTableKeyList(table, statement.c_str(), 0, {limit});
+  int64_t batch = hlvSettingInt(HLV_SETTING_SYNC_HASH_PURGE_BATCH);
+  uint64_t removed = 0;
+  std::string key;
+  while (keys && keys->tryPop(key)) {
+    hlvSqliteRowRelease(hlvSqliteRowDelete(table, key.c_str()));
+    removed += 1;
+    if (batch > 0 && removed % static_cast<uint64_t>(batch) == 0)
+      hlvSleepMs(static_cast<uint32_t>(hlvSettingInt(HLV_SETTING_SYNC_HASH_PURGE_PAUSE_MS)));
+  }
+  return removed;
+}
+
+int zqvCloudUdmSyncHashCheck(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record) {
+  hlvSqliteTable* table = g_table.load();
+  if (!client || !record || !table) return 0;
+  if (hlvContainerInternalGetUint(record, UDM_SYNC_FILE_FLAGS) & 0x1) return 0;
+  std::string path, local;
+  if (!recordPath(client, record, path, local) || hlvFileAccess(local.c_str(), 0) != 0) return 0;
+  count(client->hashChecked);
+  std::string key = textHash(path);
+  uint32_t modTime = hlvContainerInternalGetUint(record, UDM_SYNC_FILE_MOD_TIME);
+  uint64_t size = hlvContainerGetUint64(record, UDM_SYNC_FILE_SIZE);
+  HLV_TEXT_LOG* log = client->attemptLog;
+  std::string newHash;
+  int inserted = insertIfNew(table, key, [&] {
+    newHash = contentHash(local);
+    return newRow(key, newHash, path, modTime, size);
+  }) ? 1 : 0;
+  if (inserted) {
+    if (log)
+      hlvTextLogPrint(log, "CLIENT HASH (NEW): path: :%s : KeySha1: %s : FileSha1: %s : Size: %" PRIu64 "\n",
+                      path.c_str(), key.c_str(), newHash.c_str(), size);
+    count(client->hashNew);
+  }
+  hlvSqliteRow* row = hlvSqliteRowGet(table, key.c_str());
+  if (!row) return inserted;
+  if (rowMatches(row, modTime, size)) {
+    if (!inserted) {
+      if (log)
+        hlvTextLogPrint(log, "CLIENT HASH (MATCH): path: :%s : KeySha1: %s : FileSha1: %s : Size: %" PRIu64 "\n",
+                        path.c_str(), key.c_str(), rowHash(row).c_str(),
+                        hlvSqliteRowGetUint64(row, UDM_SYNC_CLIENT_FILE_SIZE));
+      count(client->hashMatched);
+    }
+  } else {
+    std::string hash = contentHash(local);
+    rewriteRow(row, hash, modTime, size);
+    if (log)
+      hlvTextLogPrint(log, "CLIENT HASH (UPDATING): path: :%s : KeySha1: %s : FileSha1: %s : Size: %" PRIu64 "\n",
+                      path.c_str(), key.c_str(), hash.c_str(), size);
+    count(client->hashUpdated);
+  }
+  std::string hash = rowHash(row);
+  if (!hash.empty()) hlvContainerSet(record, UDM_SYNC_FILE_SHA1, hash.c_str());
+  hlvSqliteRowRelease(row);
+  return inserted;
+}
+
+std::string zqvCloudUdmSyncFileHash(const char* path) {
+  hlvSqliteTable* table = g_table.load();
+  if (!path || !table) return {};
+  std::string text = path;
+  std::string key = textHash(text);
+  int64_t size = hlvFileSize64(path);
+  uint32_t modTime = hlvFileModTime(path);
+  if (size < 0) return {};
+  // A path without a stored hash is hashed here, and its new row then
+  // matches: one read at most.
+  bool inserted = insertIfNew(
+      table, key,
+      [&]() -> HLV_CONTAINER* {
+        std::string hash = contentHash(text);
+        return hash.empty() ? nullptr : newRow(key, hash, text, modTime, static_cast<uint64_t>(size));
+      },
+      true);
+  hlvSqliteRow* row = hlvSqliteRowGet(table, key.c_str());
+  if (!row) return {};
+  if (!inserted && !rowMatches(row, modTime, static_cast<uint64_t>(size)))
+    rewriteRow(row, contentHash(text), modTime, static_cast<uint64_t>(size));
+  std::string hash = rowHash(row);
+  hlvSqliteRowRelease(row);
+  return hash;
+}
