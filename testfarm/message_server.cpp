@@ -249,8 +249,11 @@ void TestFarmServer::reapFinishedLocked() {
 }
 
 void TestFarmServer::serveMessages(TestFarmConnection& connection) {
+  static std::atomic<uint64_t> serials{0};
+  const uint64_t serial = ++serials;
   while (!stop_) {
     TestFarmRequest request;
+    request.connection = serial;
     if (!connection.readExact(request.rawHeader.data(), TARVELON_MSG_HEADER_SIZE)) return;
     if (!hasMessageMagic(request.rawHeader.data())) {
       TestFarmFrameHandler handler;

@@ -31,6 +31,7 @@ struct TestFarmRequest {
   TARVELON_MSG_HEADER header{};  // host order, flags as they came
   std::array<uint8_t, TARVELON_MSG_HEADER_SIZE> rawHeader{};  // as on the wire
   std::vector<uint8_t> payload;  // after decompression
+  uint64_t connection = 0;       // serial of the connection it came on (from 1)
   // The payload decoded as a container (the caller frees it), or null.
   HLV_CONTAINER* container() const;
 };

@@ -413,3 +413,9 @@ HLV_CONTAINER* hlvContainerFromJson(const char* text, HLV_CONTAINER_BUILDER buil
 // The container in a hash table (HLV_HASH of containers) whose string object
 // equals the text, letter case ignored; null when none.
 HLV_CONTAINER* hlvContainerHashFindStr(HLV_HASH* table, HLV_CONTAINER_OID oid, const char* text);
+
+// A container held by a scope: hlvContainerFree when it ends.
+struct hlvContainerDeleter {
+  void operator()(HLV_CONTAINER* container) const { hlvContainerFree(container); }
+};
+using hlvContainerPtr = std::unique_ptr<HLV_CONTAINER, hlvContainerDeleter>;

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "halvex/container/container.h"
@@ -124,3 +125,9 @@ class CHlvContainerList {
  private:
   std::vector<HLV_CONTAINER*> containers_;
 };
+
+// A container list held by a scope: hlvContainerListDestroy when it ends.
+struct hlvContainerListDeleter {
+  void operator()(HLV_LIST* list) const { hlvContainerListDestroy(list); }
+};
+using hlvContainerListPtr = std::unique_ptr<HLV_LIST, hlvContainerListDeleter>;

@@ -34,19 +34,9 @@
 
 namespace {
 
-struct ContainerFree {
-  void operator()(HLV_CONTAINER* container) const { hlvContainerFree(container); }
-};
-using ContainerPtr = std::unique_ptr<HLV_CONTAINER, ContainerFree>;
-struct ListFree {
-  void operator()(HLV_LIST* list) const { hlvContainerListDestroy(list); }
-};
-using ListPtr = std::unique_ptr<HLV_LIST, ListFree>;
 
 UDM_SYNC_CLIENT* asClient(void* argument) { return static_cast<UDM_SYNC_CLIENT*>(argument); }
 
-bool flagSet(const uint32_t& flag) { return std::atomic_ref<const uint32_t>(flag).load() != 0; }
-void setFlag(uint32_t& flag) { std::atomic_ref<uint32_t>(flag).store(1); }
 
 uint32_t databaseRows() { return static_cast<uint32_t>(hlvSqliteTableCount(zqvCloudUdmSyncTable())); }
 
@@ -139,15 +129,15 @@ void runCheckThreads(UDM_SYNC_CLIENT* client) {
 }
 
 void reportBatch(UDM_SYNC_CLIENT* client, HLV_LIST* batch, uint32_t& lineNumber) {
-  ContainerPtr request(zqvCloudUdmSyncRequestCreate(client, ZQV_SYNC_OP_CHECK_LIST));
+  hlvContainerPtr request(zqvCloudUdmSyncRequestCreate(client, ZQV_SYNC_OP_CHECK_LIST));
   hlvContainerBinaryTableSet(request.get(), ZQV_SYNC_REQ_PAYLOAD, batch);
-  ContainerPtr reply;
+  hlvContainerPtr reply;
   {
     std::lock_guard<std::mutex> lock(client->requestLock);
     reply.reset(zqvCloudUdmSyncRequest(client, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, request.get()));
   }
   if (zqvCloudUdmSyncReplyStatus(reply.get()) != 1) return;
-  ListPtr returned(hlvContainerBinaryTableGet(reply.get(), ZQV_SYNC_REQ_PAYLOAD));
+  hlvContainerListPtr returned(hlvContainerBinaryTableGet(reply.get(), ZQV_SYNC_REQ_PAYLOAD));
   if (!returned) return;
   uint32_t replyFlags = hlvContainerInternalGetUint(reply.get(), ZQV_SYNC_REQ_FLAGS);
   HLV_LIST_POS pos = nullptr;
@@ -249,12 +239,12 @@ void* zqvCloudUdmSyncCheckMoveThread(void* argument) {
       else
         hlvListAdd(client->transferQueue, record);
     }
-    if (hlvListCount(client->hashQueue) == 0 && hlvListCount(client->checkQueue) == 0 && flagSet(client->scanDone) &&
-        flagSet(client->hashDone))
+    if (hlvListCount(client->hashQueue) == 0 && hlvListCount(client->checkQueue) == 0 && zqvCloudUdmSyncPhaseDone(client->scanDone) &&
+        zqvCloudUdmSyncPhaseDone(client->hashDone))
       break;
     hlvSleepMs(passMs);
   }
-  setFlag(client->checkDone);
+  zqvCloudUdmSyncPhaseSet(client->checkDone);
   return nullptr;
 }
 
@@ -265,8 +255,8 @@ void* zqvCloudUdmSyncCheckReportThread(void* argument) {
   uint32_t lineNumber = 0;
   for (;;) {
     bool last = hlvListCount(client->hashQueue) == 0 && hlvListCount(client->checkQueue) == 0 &&
-                flagSet(client->checkDone) && flagSet(client->hashDone);
-    ListPtr batch(hlvContainerListCreate());
+                zqvCloudUdmSyncPhaseDone(client->checkDone) && zqvCloudUdmSyncPhaseDone(client->hashDone);
+    hlvContainerListPtr batch(hlvContainerListCreate());
     hlvContainerListCopy(batch.get(), client->transferQueue, 1);
     if (hlvListCount(batch.get()) != 0) reportBatch(client, batch.get(), lineNumber);
     if (last && hlvListCount(client->transferQueue) == 0) break;
@@ -291,8 +281,8 @@ const char* zqvCloudUdmSyncCheck(const char* host, uint32_t port, const char* ci
     if (zqvCloudUdmSyncTable()) client = checkClient(connection, cid, path, report, csv);
   }
   if (client) {
-    ContainerPtr init(zqvCloudUdmSyncRequestCreate(client, ZQV_SYNC_OP_INIT));
-    ContainerPtr reply(zqvCloudUdmSyncRequest(client, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, init.get()));
+    hlvContainerPtr init(zqvCloudUdmSyncRequestCreate(client, ZQV_SYNC_OP_INIT));
+    hlvContainerPtr reply(zqvCloudUdmSyncRequest(client, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, init.get()));
     if (reply) {
       uint64_t start = hlvTickMs64();
       runCheckThreads(client);
@@ -321,13 +311,16 @@ uint32_t zqvCloudUdmSyncTransferDetails(UDM_SYNC_CLIENT* client) {
   hlvTextLogPrint(log, "numFilesDuplicate     : %u\n", client->duplicateFiles);
   hlvTextLogPrint(log, "numFilesUploadIgnored : %u\n", client->ignoredFiles);
   hlvTextLogPrint(log, "numFilesZeroBytes     : %u\n", zeroBytes);
-  return client->detectedFiles - client->uploadedFiles - client->duplicateFiles - client->ignoredFiles - zeroBytes -
-         client->packedFiles;
+  // Files sent from prepared lists were never detected: accounting for more
+  // files than were detected leaves nothing missing, not a wrapped count.
+  uint64_t accounted = uint64_t{client->uploadedFiles} + client->duplicateFiles + client->ignoredFiles + zeroBytes +
+                       client->packedFiles;
+  return accounted >= client->detectedFiles ? 0 : static_cast<uint32_t>(client->detectedFiles - accounted);
 }
 
 void zqvCloudUdmSyncSummary(UDM_SYNC_CLIENT* client, bool retryFollows) {
   if (!client) return;
-  ContainerPtr request(zqvCloudUdmSyncRequestCreate(client, ZQV_SYNC_OP_COMPLETE));
+  hlvContainerPtr request(zqvCloudUdmSyncRequestCreate(client, ZQV_SYNC_OP_COMPLETE));
   if (!request) return;
   if (HLV_TEXT_LOG* log = client->attemptLog) {
     uint32_t delta = zqvCloudUdmSyncTransferDetails(client);
@@ -393,5 +386,5 @@ void zqvCloudUdmSyncSummary(UDM_SYNC_CLIENT* client, bool retryFollows) {
     }
   }
   if (!retryFollows) hlvContainerFlagSet2(request.get(), ZQV_SYNC_REQ_FLAGS, ZQV_SYNC_REQ_FLAG_FINAL);
-  ContainerPtr reply(zqvCloudUdmSyncRequest(client, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, request.get()));
+  hlvContainerPtr reply(zqvCloudUdmSyncRequest(client, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, request.get()));
 }

@@ -143,7 +143,7 @@ bool isRun(const UDM_SYNC_CLIENT* client) { return client->record != nullptr; }
 
 void zqvCloudUdmSyncClientSetText(char** field, const char* text) {
   if (!field) return;
-  hlvFree(*field);
+  if (*field) hlvFree(*field);
   *field = text ? hlvStrdup(text) : nullptr;
 }
 
@@ -208,8 +208,8 @@ void zqvCloudUdmSyncClientFree(UDM_SYNC_CLIENT* client) {
   char** texts[] = {&client->cid, &client->name, &client->localPath, &client->serverPath,
                     &client->qid, &client->ignoreList, &client->jobId};
   for (char** text : texts) zqvCloudUdmSyncClientSetText(text, nullptr);
-  hlvFree(client->syncListText);
-  hlvFree(client->checkListText);
+  for (char16_t* text : {client->syncListText, client->checkListText})
+    if (text) hlvFree(text);
   HLV_LIST* queues[] = {client->hashQueue, client->checkQueue, client->transferQueue,
                         client->removalQueue, client->renameQueue};
   for (HLV_LIST* queue : queues) hlvContainerListDestroy(queue);

@@ -138,7 +138,7 @@ bool recordPath(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, std::string& tex
   const char* relative = static_cast<const char*>(hlvContainerBinaryGet(record, UDM_SYNC_FILE_REF_PATH_UTF8, &length));
   text = std::string(client && client->localPath ? client->localPath : "") + "/" +
          (relative ? std::string(relative, length) : std::string());
-  local = text;
+  local = _hlvLocalPath(text.c_str());  // relative paths of a walk use "\"
   return true;
 }
 

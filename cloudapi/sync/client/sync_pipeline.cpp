@@ -43,14 +43,6 @@ namespace {
 
 constexpr unsigned kScanWorkers = 3;
 
-struct ContainerFree {
-  void operator()(HLV_CONTAINER* container) const { hlvContainerFree(container); }
-};
-using ContainerPtr = std::unique_ptr<HLV_CONTAINER, ContainerFree>;
-struct ListFree {
-  void operator()(HLV_LIST* list) const { hlvContainerListDestroy(list); }
-};
-using ListPtr = std::unique_ptr<HLV_LIST, ListFree>;
 
 UDM_SYNC_CLIENT* asClient(void* argument) { return static_cast<UDM_SYNC_CLIENT*>(argument); }
 
@@ -78,8 +70,6 @@ bool queuesEmpty(UDM_SYNC_CLIENT* c, bool withHash) {
          hlvListCount(c->renameQueue) == 0;
 }
 
-bool flagSet(const uint32_t& flag) { return std::atomic_ref<const uint32_t>(flag).load() != 0; }
-void setFlag(uint32_t& flag) { std::atomic_ref<uint32_t>(flag).store(1); }
 
 HLV_CONTAINER* fileRecord(const std::string& userPath, uint32_t modTime, uint64_t size) {
   HLV_CONTAINER* record = tarvelonContainerUdmSyncFile();
@@ -240,7 +230,7 @@ void splitLines(const char16_t* text, hlvFileQueue& lines) {
 size_t inlineCheck(ListScan& scan) {
   UDM_SYNC_CLIENT* client = scan.client;
   zqvCloudUdmSyncJobState(client, ZQV_SYNC_JOB_SERVER_CHECK, "{}");
-  ContainerPtr request(zqvCloudUdmSyncRequestCreate(client, ZQV_SYNC_OP_UPLOAD_LIST));
+  hlvContainerPtr request(zqvCloudUdmSyncRequestCreate(client, ZQV_SYNC_OP_UPLOAD_LIST));
   auto count = static_cast<uint32_t>(hlvListCount(scan.checked));
   logUpload("Upload sync check send size: %u....\n", count);
   hlvTextLogPrint(client->attemptLog, "Upload check send: %u files\n", count);
@@ -251,7 +241,7 @@ size_t inlineCheck(ListScan& scan) {
     hlvListUnlock(scan.checked);
   }
   hlvContainerBinaryTableSet(request.get(), ZQV_SYNC_REQ_PAYLOAD, scan.checked);
-  ContainerPtr reply;
+  hlvContainerPtr reply;
   {
     std::lock_guard<std::mutex> lock(client->requestLock);
     reply.reset(zqvCloudUdmSyncRequest(client, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, request.get()));
@@ -260,7 +250,7 @@ size_t inlineCheck(ListScan& scan) {
   hlvListClear(scan.checked);
   client->duplicateFiles = client->detectedFiles;
   uint32_t status = zqvCloudUdmSyncReplyStatus(reply.get());
-  ListPtr returned(status == 1 || status == 131 ? hlvContainerBinaryTableGet(reply.get(), ZQV_SYNC_REQ_PAYLOAD)
+  hlvContainerListPtr returned(status == 1 || status == 131 ? hlvContainerBinaryTableGet(reply.get(), ZQV_SYNC_REQ_PAYLOAD)
                                                 : nullptr);
   if (!returned) return 0;
   auto back = static_cast<uint32_t>(hlvListCount(returned.get()));
@@ -390,7 +380,7 @@ int zqvCloudUdmSyncDetectFile(const HLV_FILE_LIST* entry, void* argument) {
 void* zqvCloudUdmSyncScanSubThread(void* argument) {
   UDM_SYNC_CLIENT* client = asClient(argument);
   uint32_t passMs = settingU32(HLV_SETTING_SYNC_CLIENT_PASS_MS);
-  while ((!zqvCloudUdmSyncAborted(client) && !flagSet(client->scanDone)) || hlvListCount(client->hashQueue) != 0) {
+  while ((!zqvCloudUdmSyncAborted(client) && !zqvCloudUdmSyncPhaseDone(client->scanDone)) || hlvListCount(client->hashQueue) != 0) {
     while (auto* record = static_cast<HLV_CONTAINER*>(hlvListPopHead(client->hashQueue))) {
       if (!(recordFlags(record) & ZQV_SYNC_FILE_NOT_FILE))
         hlvTextLogPrint(client->attemptLog, "From HashQueue: '%s'\n", relativePath(record).c_str());
@@ -420,10 +410,10 @@ void* zqvCloudUdmSyncScanThread(void* argument) {
       hlvListCount(client->transferQueue) == 0 && hlvListCount(client->removalQueue) == 0 &&
       hlvListCount(client->renameQueue) == 0)
     hlvFileListWalk(client->localPath ? client->localPath : "", zqvCloudUdmSyncDetectFile, client, 1);
-  setFlag(client->scanDone);
+  zqvCloudUdmSyncPhaseSet(client->scanDone);
   for (HLV_THREAD* worker : workers)
     if (worker) hlvThreadJoin(worker, nullptr);
-  setFlag(client->hashDone);
+  zqvCloudUdmSyncPhaseSet(client->hashDone);
   logUpload("Completed threads that calculated/checked file SHA1 hashes !!\n");
   return nullptr;
 }
@@ -437,7 +427,7 @@ namespace {
 // join the transfer queue. A batch without an accepted answer goes back.
 void checkBatch(UDM_SYNC_CLIENT* client, uint32_t& requeued) {
   logUpload("Upload sync list queue size: %u....\n", static_cast<uint32_t>(hlvListCount(client->checkQueue)));
-  ListPtr batch(hlvContainerListCreate());
+  hlvContainerListPtr batch(hlvContainerListCreate());
   uint32_t batchMost = settingU32(HLV_SETTING_SYNC_CLIENT_BATCH);
   uint32_t filesChecked = 0;
   while (hlvListCount(batch.get()) < batchMost) {
@@ -457,12 +447,12 @@ void checkBatch(UDM_SYNC_CLIENT* client, uint32_t& requeued) {
     hlvListAdd(batch.get(), record);
   }
   if (hlvListCount(batch.get()) == 0) return;
-  ContainerPtr request(zqvCloudUdmSyncRequestCreate(client, ZQV_SYNC_OP_UPLOAD_LIST));
+  hlvContainerPtr request(zqvCloudUdmSyncRequestCreate(client, ZQV_SYNC_OP_UPLOAD_LIST));
   hlvContainerBinaryTableSet(request.get(), ZQV_SYNC_REQ_PAYLOAD, batch.get());
   auto sent = static_cast<uint32_t>(hlvListCount(batch.get()));
   logUpload("Upload sync check send size: %u....\n", sent);
   hlvTextLogPrint(client->attemptLog, "Upload check send: %u files\n", sent);
-  ContainerPtr reply;
+  hlvContainerPtr reply;
   {
     std::lock_guard<std::mutex> lock(client->requestLock);
     reply.reset(zqvCloudUdmSyncRequest(client, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, request.get()));
@@ -474,7 +464,7 @@ void checkBatch(UDM_SYNC_CLIENT* client, uint32_t& requeued) {
     logUpload("Upload sync check reque count: %u....\n", requeued);
     return;
   }
-  ListPtr returned(hlvContainerBinaryTableGet(reply.get(), ZQV_SYNC_REQ_PAYLOAD));
+  hlvContainerListPtr returned(hlvContainerBinaryTableGet(reply.get(), ZQV_SYNC_REQ_PAYLOAD));
   if (!returned) {
     hlvTextLogPrint(client->attemptLog, "Upload check returned: NO LIST !!\n");
     zqvCloudUdmSyncCount(client->ignoredFiles, filesChecked);
@@ -498,10 +488,10 @@ void checkBatch(UDM_SYNC_CLIENT* client, uint32_t& requeued) {
 // Sends a removal or rename queue as one list; status 1 empties it.
 void sendQueue(UDM_SYNC_CLIENT* client, HLV_LIST* queue, uint32_t op) {
   if (hlvListCount(queue) == 0) return;
-  ContainerPtr request(zqvCloudUdmSyncRequestCreate(client, op));
-  ListPtr copy(hlvContainerListShallowCopy(queue));
+  hlvContainerPtr request(zqvCloudUdmSyncRequestCreate(client, op));
+  hlvContainerListPtr copy(hlvContainerListShallowCopy(queue));
   hlvContainerBinaryTableSet(request.get(), ZQV_SYNC_REQ_PAYLOAD, copy.get());
-  ContainerPtr reply;
+  hlvContainerPtr reply;
   {
     std::lock_guard<std::mutex> lock(client->requestLock);
     reply.reset(zqvCloudUdmSyncRequest(client, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, request.get()));
@@ -521,13 +511,13 @@ void* zqvCloudUdmSyncUploadCheckThread(void* argument) {
   uint32_t passMs = settingU32(HLV_SETTING_SYNC_CLIENT_CHECK_PASS_MS);
   for (;;) {
     if (zqvCloudUdmSyncAborted(client)) break;
-    if (flagSet(client->scanDone) && flagSet(client->hashDone) && queuesEmpty(client, true)) break;
+    if (zqvCloudUdmSyncPhaseDone(client->scanDone) && zqvCloudUdmSyncPhaseDone(client->hashDone) && queuesEmpty(client, true)) break;
     if (hlvListCount(client->checkQueue) != 0) checkBatch(client, requeued);
     sendQueue(client, client->removalQueue, ZQV_SYNC_OP_REMOVE_LIST);
     sendQueue(client, client->renameQueue, ZQV_SYNC_OP_RENAME_LIST);
     hlvSleepMs(passMs);
   }
-  setFlag(client->checkDone);
+  zqvCloudUdmSyncPhaseSet(client->checkDone);
   logUpload("Upload sync list completed:\n");
   logUpload("\t Time               : %u secs:\n", static_cast<uint32_t>(elapsedSince(start) / 1000));
   logUpload("\t Checked            : %u:\n", static_cast<uint32_t>(client->counters[UDM_SYNC_COUNTER_FILES_CHECKED]));
@@ -554,7 +544,7 @@ void sendPieces(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, const std::strin
   if (size == 0) zqvCloudUdmSyncCountSigned(client->counters[UDM_SYNC_COUNTER_ZERO_BYTE_FILES]);
   std::unique_ptr<FILE, FileCloser> file(hlvFileOpen(local.c_str(), "rb"));
   auto pieceBytes = static_cast<size_t>(hlvSettingInt(HLV_SETTING_SYNC_UPLOAD_PIECE_BYTES));
-  ContainerPtr piece(tarvelonContainerFileChunk());
+  hlvContainerPtr piece(tarvelonContainerFileChunk());
   uint64_t sent = 0;
   for (bool last = false; file && !last && !zqvCloudUdmSyncAborted(client);) {
     hlvContainerFlagClear2(piece.get(), 0x10000, ZQV_SYNC_PIECE_LAST);
@@ -569,7 +559,7 @@ void sendPieces(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, const std::strin
     }
     if (last) hlvContainerFlagSet2(piece.get(), 0x10000, ZQV_SYNC_PIECE_LAST);
     hlvContainerBinarySet(piece.get(), 0x60003, buffer, read);
-    ContainerPtr reply(zqvCloudUdmSyncRequest(client, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, piece.get()));
+    hlvContainerPtr reply(zqvCloudUdmSyncRequest(client, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, piece.get()));
     if (!reply) {
       zqvCloudUdmSyncCountFailure(client, ZQV_SYNC_OP_UPLOAD_FILE);
       break;
@@ -593,10 +583,10 @@ void zqvCloudUdmSyncSendFile(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, uin
   }
   {
     std::lock_guard<std::mutex> lock(client->requestLock);
-    ContainerPtr request(
+    hlvContainerPtr request(
         zqvCloudUdmSyncRequestCreate(client, packFile ? ZQV_SYNC_OP_UPLOAD_PACK_FILE : ZQV_SYNC_OP_UPLOAD));
     hlvContainerBinarySetCon(request.get(), ZQV_SYNC_REQ_PAYLOAD, record);
-    ContainerPtr reply(zqvCloudUdmSyncRequest(client, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, request.get()));
+    hlvContainerPtr reply(zqvCloudUdmSyncRequest(client, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, request.get()));
     uint32_t status = zqvCloudUdmSyncReplyStatus(reply.get());
     if (status == 1) {
       sendPieces(client, record, local, buffer);
@@ -625,7 +615,7 @@ void* zqvCloudUdmSyncUploadSendThread(void* argument) {
   auto dequeued = [client] { return std::atomic_ref<uint32_t>(client->filesDequeued).load(); };
   auto toUpload = [client] { return std::atomic_ref<uint32_t>(client->filesToUpload).load(); };
   while (!zqvCloudUdmSyncAborted(client)) {
-    if (dequeued() >= toUpload() && flagSet(client->checkDone) && hlvListCount(client->checkQueue) == 0 &&
+    if (dequeued() >= toUpload() && zqvCloudUdmSyncPhaseDone(client->checkDone) && hlvListCount(client->checkQueue) == 0 &&
         hlvListCount(client->transferQueue) == 0)
       break;
     while (auto* record = static_cast<HLV_CONTAINER*>(hlvListPopHead(client->transferQueue))) {

@@ -36,9 +36,6 @@ ActiveClients& activeClients() {
   return *active;
 }
 
-struct ContainerFree {
-  void operator()(HLV_CONTAINER* container) const { hlvContainerFree(container); }
-};
 
 uint32_t settingMs(HLV_SETTING_ID id) { return static_cast<uint32_t>(hlvSettingInt(id)); }
 
@@ -48,7 +45,7 @@ void setText(HLV_CONTAINER* request, HLV_CONTAINER_OID oid, const char* text) {
 
 // Sends the record's UDM command to the server's sync port on a copy.
 void sendSyncPortCommand(HLV_CONTAINER* record, uint32_t command) {
-  std::unique_ptr<HLV_CONTAINER, ContainerFree> copy(_hlvContainerDup(record));
+  hlvContainerPtr copy(_hlvContainerDup(record));
   if (!copy) return;
   hlvContainerSet(copy.get(), UDM_TRANSFER_SERVER_PORT, uint32_t{hlvSettingPort(HLV_SETTING_PORT_UDM_SYNC)});
   zqvCloudUdmSendCommand(copy.get(), command);
@@ -225,7 +222,7 @@ void zqvCloudUdmSyncJobState(UDM_SYNC_CLIENT* client, uint32_t state, const char
   object["qid"] = client->qid;
   object["state"] = state;
   std::string text = object.dump(4);
-  std::unique_ptr<HLV_CONTAINER, ContainerFree> message(hlvContainerJsonCreate(text.c_str()));
+  hlvContainerPtr message(hlvContainerJsonCreate(text.c_str()));
   std::string host = hlvContainerGetText(client->record, UDM_TRANSFER_SERVER_HOST);
   CLOUD_TRANSFER* connection = zqvCloudTransferOpen(host.c_str(), hlvSettingPort(HLV_SETTING_PORT_UDM_SYNC));
   if (!connection) return;

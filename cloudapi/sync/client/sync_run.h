@@ -23,6 +23,7 @@
 // any thread; the client's counters are updated atomically.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -158,6 +159,11 @@ void zqvCloudUdmSyncCountSigned(int32_t& field, int32_t amount = 1);
 void zqvCloudUdmSyncMoved(UDM_SYNC_CLIENT* client, uint64_t bytes);
 // A failed try of the sub-command (when below 15) and a network error.
 void zqvCloudUdmSyncCountFailure(UDM_SYNC_CLIENT* client, uint32_t op);
+
+// The pipeline's phase flags (scanDone, hashDone, checkDone), read and set
+// across threads.
+inline bool zqvCloudUdmSyncPhaseDone(const uint32_t& flag) { return std::atomic_ref<const uint32_t>(flag).load() != 0; }
+inline void zqvCloudUdmSyncPhaseSet(uint32_t& flag) { std::atomic_ref<uint32_t>(flag).store(1); }
 
 // Stamps the record's Thread last update with the current time (seconds).
 void zqvCloudUdmSyncStamp(UDM_SYNC_CLIENT* client);

@@ -1,0 +1,253 @@
+#include "testfarm/sync/sync_server.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "halvex/container/container.h"
+#include "halvex/container/container_list.h"
+#include "halvex/core/list.h"
+#include "halvex/files/confined.h"
+#include "tarvelon/layouts/requests.h"
+#include "tarvelon/layouts/udm_records.h"
+#include "tarvelon/protocol/msg_types.h"
+
+namespace {
+
+// Sync request objects and sub-commands as the client sends them.
+constexpr HLV_CONTAINER_OID kOp = 0x10001;
+constexpr HLV_CONTAINER_OID kStatus = 0x10002;
+constexpr HLV_CONTAINER_OID kServerPath = 0x70004;
+constexpr HLV_CONTAINER_OID kFlags = 0x10005;
+constexpr HLV_CONTAINER_OID kPayload = 0x60007;
+constexpr HLV_CONTAINER_OID kAttempt = 0x1000A;
+constexpr HLV_CONTAINER_OID kClientVersion = 0x1000D;
+constexpr HLV_CONTAINER_OID kPieceFlags = 0x10000;
+constexpr HLV_CONTAINER_OID kPieceData = 0x60003;
+enum : uint32_t { kInit = 0, kUploadList = 1, kUpload = 2, kRemove = 6, kComplete = 8, kRename = 9, kCheck = 10 };
+
+
+std::string relativeOf(HLV_CONTAINER* record) {
+  size_t length = 0;
+  const auto* bytes = static_cast<const char*>(hlvContainerBinaryGet(record, UDM_SYNC_FILE_REF_PATH_UTF8, &length));
+  std::string text = bytes ? std::string(bytes, strnlen(bytes, length)) : std::string();
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+TestFarmReply withStatusRecord(uint32_t status, HLV_LIST* list = nullptr, uint32_t flags = 0) {
+  hlvContainerPtr reply(tarvelonContainerUdmSyncRequest());
+  hlvContainerSet(reply.get(), kStatus, status);
+  if (flags) hlvContainerSet(reply.get(), kFlags, flags);
+  if (list && hlvListCount(list)) hlvContainerBinaryTableSet(reply.get(), kPayload, list);
+  return TestFarmReply::withContainer(reply.get());
+}
+
+bool writeBelow(const std::string& folder, const std::string& name, const void* bytes, size_t length, bool append) {
+  HLV_CONFINED* root = nullptr;
+  if (hlvConfinedOpenRoot(folder.c_str(), 1, &root) != HLV_CONFINED_OK) return false;
+  hlvConfinedRootPtr holder(root);
+  size_t slash = name.rfind('/');
+  if (slash != std::string::npos && hlvConfinedMakeFolders(root, name.substr(0, slash)) != HLV_CONFINED_OK)
+    return false;
+  FILE* file = hlvConfinedFopen(root, name, append ? HLV_CONFINED_APPEND : HLV_CONFINED_WRITE);
+  if (!file) return false;
+  bool written = length == 0 || fwrite(bytes, 1, length, file) == length;
+  return fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+TestFarmSync::TestFarmSync(TestFarmServer& server, std::string folder) : folder_(std::move(folder)) {
+  server.recordAtMost(TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, 0);
+  server.on(TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, [this](const TestFarmRequest& request) { return answer(request); });
+  server.on(TARVELON_MSG_TYPE_CLOUD_UDM_SYNC_SERVER_JOB_STATS,
+            [this](const TestFarmRequest& request) { return jobState(request); });
+}
+
+void TestFarmSync::setInit(const TestFarmSyncInit& init) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  init_ = init;
+}
+
+void TestFarmSync::addHash(const std::string& sha1) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  hashes_.insert(sha1);
+}
+
+bool TestFarmSync::hasHash(const std::string& sha1) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return hashes_.count(sha1) != 0;
+}
+
+void TestFarmSync::setCheckFlags(const std::string& pathEnd, uint32_t flags) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  checkFlags_[pathEnd] = flags;
+}
+
+void TestFarmSync::dropNext(uint32_t op, uint32_t count, uint32_t skip) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  drops_[op] = Drop{skip, count};
+}
+
+void TestFarmSync::silence(uint32_t op) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  silent_ = op;
+}
+
+void TestFarmSync::answerAllDuplicate(bool on) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  allDuplicate_ = on;
+}
+
+TestFarmSync::Seen TestFarmSync::seen() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return seen_;
+}
+
+size_t TestFarmSync::count(uint32_t op) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<size_t>(std::count(seen_.ops.begin(), seen_.ops.end(), op));
+}
+
+TestFarmReply TestFarmSync::jobState(const TestFarmRequest& request) {
+  hlvContainerPtr container(request.container());
+  std::lock_guard<std::mutex> lock(mutex_);
+  seen_.jobStates.push_back(container ? hlvContainerGetText(container.get(), 0x70000) : std::string());
+  return withStatusRecord(1);
+}
+
+TestFarmReply TestFarmSync::answer(const TestFarmRequest& request) {
+  hlvContainerPtr container(request.container());
+  if (!container) return TestFarmReply::withStatus(2);
+  if (hlvContainerIsSet(container.get(), kClientVersion)) return answerRequest(request, container.get());
+  return answerPiece(request, container.get());
+}
+
+TestFarmReply TestFarmSync::answerPiece(const TestFarmRequest& request, HLV_CONTAINER* piece) {
+  size_t length = 0;
+  const void* bytes = hlvContainerBinaryGet(piece, kPieceData, &length);
+  bool last = hlvContainerIsFlagSet2(piece, kPieceFlags, 0x1);
+  Upload upload;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = uploads_.find(request.connection);
+    if (found == uploads_.end()) return TestFarmReply::withStatus(2);
+    upload = found->second;
+  }
+  bool written = writeBelow(folder_, upload.path, bytes, length, true);
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++seen_.pieces;
+  seen_.largestPiece = std::max(seen_.largestPiece, length);
+  if (last) {
+    if (length == 0) ++seen_.emptyLastPieces;
+    if (written) {
+      hashes_.insert(upload.sha1);
+      seen_.uploaded.push_back(upload.path);
+    }
+    uploads_.erase(request.connection);
+  }
+  return withStatusRecord(written ? 1 : 2);
+}
+
+TestFarmReply TestFarmSync::answerRequest(const TestFarmRequest& request, HLV_CONTAINER* container) {
+  uint32_t op = hlvContainerInternalGetUint(container, kOp);
+  std::unique_lock<std::mutex> lock(mutex_);
+  seen_.ops.push_back(op);
+  if (op == kInit) {
+    seen_.initAttempts.push_back(hlvContainerInternalGetUint(container, kAttempt));
+    seen_.initFlags.push_back(hlvContainerInternalGetUint(container, kFlags));
+  }
+  if (op == silent_) {
+    TestFarmReply reply;
+    reply.noReply = true;
+    return reply;
+  }
+  Drop& drop = drops_[op];
+  if (drop.skip > 0) {
+    --drop.skip;
+  } else if (drop.count > 0) {
+    --drop.count;
+    TestFarmReply reply;
+    reply.closeAfter = 0;
+    return reply;
+  }
+  std::string serverPath = hlvContainerGetText(container, kServerPath);
+  std::replace(serverPath.begin(), serverPath.end(), '\\', '/');
+  serverPath.erase(0, serverPath.find_first_not_of('/'));
+  switch (op) {
+    case kInit: {
+      hlvContainerPtr reply(tarvelonContainerUdmSyncRequest());
+      hlvContainerSet(reply.get(), kStatus, init_.status);
+      hlvContainerSet(reply.get(), kFlags, init_.flags);
+      hlvContainerSet(reply.get(), 0x1000B, init_.packSizeMiB);
+      hlvContainerSet(reply.get(), 0x1000C, init_.threadPercent);
+      hlvContainerSet(reply.get(), 0x1000E, init_.serverVersion);
+      return TestFarmReply::withContainer(reply.get());
+    }
+    case kUploadList: {
+      hlvContainerListPtr records(hlvContainerBinaryTableGet(container, kPayload));
+      hlvContainerListPtr lacking(hlvContainerListCreate());
+      seen_.uploadListSizes.push_back(records ? hlvListCount(records.get()) : 0);
+      while (records && hlvListCount(records.get())) {
+        auto* record = static_cast<HLV_CONTAINER*>(hlvListPopHead(records.get()));
+        bool folder = hlvContainerIsFlagSet2(record, UDM_SYNC_FILE_FLAGS, 0x1);
+        if (!folder && !hashes_.count(hlvContainerGetText(record, UDM_SYNC_FILE_SHA1)))
+          hlvListAdd(lacking.get(), record);
+        else
+          hlvContainerFree(record);
+      }
+      return withStatusRecord(1, lacking.get());
+    }
+    case kUpload: {
+      hlvContainerPtr record(hlvContainerBinaryGetCon(container, kPayload));
+      if (!record) return withStatusRecord(2);
+      std::string sha1 = hlvContainerGetText(record.get(), UDM_SYNC_FILE_SHA1);
+      if (allDuplicate_ || hashes_.count(sha1)) return withStatusRecord(131);
+      std::string path = serverPath.empty() ? relativeOf(record.get()) : serverPath + "/" + relativeOf(record.get());
+      uploads_[request.connection] = Upload{path, sha1};
+      lock.unlock();
+      writeBelow(folder_, path, nullptr, 0, false);
+      return withStatusRecord(1);
+    }
+    case kRemove:
+    case kRename: {
+      hlvContainerListPtr records(hlvContainerBinaryTableGet(container, kPayload));
+      auto& into = op == kRemove ? seen_.removed : seen_.renamed;
+      HLV_LIST_POS pos = nullptr;
+      if (records && hlvListLock(records.get())) {
+        while (auto* record = static_cast<HLV_CONTAINER*>(hlvListNext(records.get(), &pos)))
+          into.push_back(relativeOf(record));
+        hlvListUnlock(records.get());
+      }
+      return withStatusRecord(1);
+    }
+    case kComplete: {
+      size_t length = 0;
+      const auto* text = static_cast<const char*>(hlvContainerBinaryGet(container, kPayload, &length));
+      seen_.completeLogs.emplace_back(text ? std::string(text, strnlen(text, length)) : std::string());
+      seen_.completeFlags.push_back(hlvContainerInternalGetUint(container, kFlags));
+      return withStatusRecord(1);
+    }
+    case kCheck: {
+      hlvContainerListPtr records(hlvContainerBinaryTableGet(container, kPayload));
+      HLV_LIST_POS pos = nullptr;
+      if (records && hlvListLock(records.get())) {
+        while (auto* record = static_cast<HLV_CONTAINER*>(hlvListNext(records.get(), &pos))) {
+          std::string path = hlvContainerGetText(record, UDM_SYNC_FILE_PARENT_KEY);
+          if (path.empty()) path = relativeOf(record);
+          uint32_t flags = hashes_.count(hlvContainerGetText(record, UDM_SYNC_FILE_SHA1)) ? 0 : 0x4;
+          for (const auto& [end, given] : checkFlags_)
+            if (path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0)
+              flags = given;
+          hlvContainerSet(record, UDM_SYNC_FILE_FLAGS,
+                          (hlvContainerInternalGetUint(record, UDM_SYNC_FILE_FLAGS) & 0x3) | flags);
+        }
+        hlvListUnlock(records.get());
+      }
+      return withStatusRecord(1, records.get());
+    }
+    default:
+      return withStatusRecord(1);
+  }
+}

@@ -1,0 +1,101 @@
+// The farm's folder-sync server (TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, 198, by
+// sub-command) on a message server, with the job states (573) recorded.
+//
+// The farm holds a set of content hashes: UPLOAD_LIST answers with the
+// records whose Sha1 it lacks (folder entries never), UPLOAD with 131 for a
+// hash it holds, else 1, after which that connection's data pieces are
+// written below the folder, by the run's server path and the record's
+// relative path ("\" read as "/"); a last piece adds the hash to the set.
+// REMOVE_LIST and RENAME_LIST are kept, COMPLETE keeps the attempt log and
+// its final flag, CHECK_LIST answers each record with the flags a test gave
+// for its path, else 0x4 (not synced) for a hash it lacks and 0 for one it
+// holds. INIT answers the options a test set and keeps the attempt number.
+//
+// Scripted faults by sub-command: the next n requests of one are answered
+// by closing the connection (a lost reply), or never (silence until the
+// client gives up).
+//
+// Test code only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testfarm/message_server.h"
+
+struct TestFarmSyncInit {
+  uint32_t status = 1;
+  uint32_t flags = 0;  // 0x20 packing, 0x40 compression
+  uint32_t packSizeMiB = 0;
+  uint32_t threadPercent = 0;
+  uint32_t serverVersion = 5;
+};
+
+class TestFarmSync {
+ public:
+  // Installs 198 and 573 on the server (which must outlive this object's use)
+  // and writes uploaded files below the folder.
+  TestFarmSync(TestFarmServer& server, std::string folder);
+
+  void setInit(const TestFarmSyncInit& init);
+  // The farm already holds this content.
+  void addHash(const std::string& sha1);
+  bool hasHash(const std::string& sha1) const;
+  // CHECK_LIST flags for a record whose local path (ParentKey, or the
+  // relative path) ends with the text.
+  void setCheckFlags(const std::string& pathEnd, uint32_t flags);
+  // After `skip` more requests of the sub-command, the next `count` end the
+  // connection unanswered.
+  void dropNext(uint32_t op, uint32_t count, uint32_t skip = 0);
+  // Every request of the sub-command goes unanswered (0xFFFFFFFF: none).
+  void silence(uint32_t op);
+  // An UPLOAD answered 131 for every file, whatever the set holds.
+  void answerAllDuplicate(bool on);
+
+  struct Seen {
+    std::vector<uint32_t> ops;                  // sub-commands in arrival order
+    std::vector<uint32_t> initAttempts;         // INIT 0x1000A
+    std::vector<uint32_t> initFlags;            // INIT 0x10005
+    std::vector<size_t> uploadListSizes;        // records per UPLOAD_LIST
+    std::vector<std::string> removed, renamed;  // relative paths
+    std::vector<std::string> completeLogs;      // COMPLETE payload text
+    std::vector<uint32_t> completeFlags;
+    size_t pieces = 0;
+    size_t emptyLastPieces = 0;
+    size_t largestPiece = 0;
+    std::vector<std::string> uploaded;          // files whose last piece came
+    std::vector<std::string> jobStates;         // 573 JSON texts
+  };
+  Seen seen() const;
+  size_t count(uint32_t op) const;
+
+ private:
+  TestFarmReply answer(const TestFarmRequest& request);
+  TestFarmReply answerRequest(const TestFarmRequest& request, HLV_CONTAINER* container);
+  TestFarmReply answerPiece(const TestFarmRequest& request, HLV_CONTAINER* container);
+  TestFarmReply jobState(const TestFarmRequest& request);
+
+  struct Upload {
+    std::string path;  // below the folder
+    std::string sha1;
+  };
+
+  mutable std::mutex mutex_;
+  std::string folder_;
+  TestFarmSyncInit init_;
+  std::set<std::string> hashes_;
+  std::map<std::string, uint32_t> checkFlags_;
+  struct Drop {
+    uint32_t skip = 0;
+    uint32_t count = 0;
+  };
+  std::map<uint32_t, Drop> drops_;
+  uint32_t silent_ = 0xFFFFFFFF;
+  bool allDuplicate_ = false;
+  std::map<uint64_t, Upload> uploads_;  // by connection
+  Seen seen_;
+};
