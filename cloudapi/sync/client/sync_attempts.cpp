@@ -8,6 +8,7 @@
 #include "cloudapi/sync/client/sync_run.h"
 #include "cloudapi/udm/udm_client.h"
 #include "cloudapi/udm/udm_engine.h"
+#include "cloudapi/udm/udm_stream.h"
 #include "halvex/container/container.h"
 #include "halvex/core/log.h"
 #include "halvex/core/settings.h"
@@ -186,7 +187,7 @@ void zqvCloudUdmSyncUpload(HLV_CONTAINER* record) {
   bool completed = zqvCloudUdmSyncUploadRun(record, prepared) == 1;
   uint32_t status = completed ? uint32_t{ZQV_CLOUD_STATUS_OK} : t_failingStatus;
   hlvContainerFlagClear2(record, UDM_TRANSFER_FLAGS_OID, ZQV_UDM_FLAG_STARTED | ZQV_UDM_FLAG_GRANTED);
-  hlvContainerFlagSet2(record, UDM_TRANSFER_FLAGS_OID, ZQV_UDM_FLAG_DONE | 0x4000u);
+  hlvContainerFlagSet2(record, UDM_TRANSFER_FLAGS_OID, ZQV_UDM_FLAG_DONE | ZQV_UDM_FLAG_DONE_SENT);
   hlvContainerSet(record, UDM_TRANSFER_TRANSFER_TIME, zqvCloudUdmNow() - start);
   hlvContainerSet(record, UDM_TRANSFER_LAST_STATUS, status);
   hlvContainerSet(record, UDM_TRANSFER_TRANSFER_FILE, hlvContainerGetText(record, UDM_TRANSFER_TARGET_PATH).c_str());

@@ -10,6 +10,7 @@
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/sync/client/sync_run.h"
+#include "cloudapi/udm/udm_client.h"
 #include "halvex/container/container.h"
 #include "halvex/container/container_list.h"
 #include "halvex/core/alloc.h"
@@ -325,7 +326,7 @@ void zqvCloudUdmSyncSummary(UDM_SYNC_CLIENT* client, bool retryFollows) {
   if (HLV_TEXT_LOG* log = client->attemptLog) {
     uint32_t delta = zqvCloudUdmSyncTransferDetails(client);
     int32_t* counters = client->counters;
-    bool download = client->record && hlvContainerIsFlagSet2(client->record, UDM_TRANSFER_FLAGS_OID, 0x1);
+    bool download = client->record && hlvContainerIsFlagSet2(client->record, UDM_TRANSFER_FLAGS_OID, ZQV_UDM_FLAG_DOWNLOAD);
     hlvTextLogPrint(log, "\n");
     hlvTextLogPrint(log, "%s Sync Complete:\n", download ? "Download" : "Upload");
     sectionHeader(log, "Project Info:");

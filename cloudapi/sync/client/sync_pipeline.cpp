@@ -547,8 +547,8 @@ void sendPieces(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, const std::strin
   hlvContainerPtr piece(tarvelonContainerFileChunk());
   uint64_t sent = 0;
   for (bool last = false; file && !last && !zqvCloudUdmSyncAborted(client);) {
-    hlvContainerFlagClear2(piece.get(), 0x10000, ZQV_SYNC_PIECE_LAST);
-    hlvContainerSet(piece.get(), 0x10001, uint32_t{1});
+    hlvContainerFlagClear2(piece.get(), ZQV_SYNC_PIECE_FLAGS, ZQV_SYNC_PIECE_LAST);
+    hlvContainerSet(piece.get(), ZQV_SYNC_PIECE_KIND, uint32_t{1});
     size_t read = fread(buffer, 1, pieceBytes, file.get());
     bool atEnd = read < pieceBytes || feof(file.get());
     if (read && (atEnd || sent + read == size)) {
@@ -557,8 +557,8 @@ void sendPieces(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, const std::strin
     } else if (!read) {
       last = true;
     }
-    if (last) hlvContainerFlagSet2(piece.get(), 0x10000, ZQV_SYNC_PIECE_LAST);
-    hlvContainerBinarySet(piece.get(), 0x60003, buffer, read);
+    if (last) hlvContainerFlagSet2(piece.get(), ZQV_SYNC_PIECE_FLAGS, ZQV_SYNC_PIECE_LAST);
+    hlvContainerBinarySet(piece.get(), ZQV_SYNC_PIECE_DATA, buffer, read);
     hlvContainerPtr reply(zqvCloudUdmSyncRequest(client, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, piece.get()));
     if (!reply) {
       zqvCloudUdmSyncCountFailure(client, ZQV_SYNC_OP_UPLOAD_FILE);

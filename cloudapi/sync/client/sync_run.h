@@ -85,7 +85,13 @@ enum : uint32_t {
   ZQV_SYNC_FILE_PACK = 0x40,
   ZQV_SYNC_FILE_PACK_CHECKED = 0x80,
 };
-// Data piece flag (tarvelonContainerFileChunk 0x10000).
+// Data piece objects (tarvelonContainerFileChunk) and its last-piece flag.
+enum : uint32_t {
+  ZQV_SYNC_PIECE_FLAGS = 0x10000,
+  ZQV_SYNC_PIECE_KIND = 0x10001,  // 1 in upload pieces
+  ZQV_SYNC_PIECE_CRC = 0x10002,   // downloads: CRC-32 of the whole file in the last piece
+  ZQV_SYNC_PIECE_DATA = 0x60003,
+};
 constexpr uint32_t ZQV_SYNC_PIECE_LAST = 0x1;
 // Transfer record flag: a request failed three times, a connection failed or
 // the watchdog fired; cleared when a client is made.

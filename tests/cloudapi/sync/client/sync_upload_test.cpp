@@ -11,6 +11,7 @@
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/sync/client/sync_run.h"
 #include "cloudapi/udm/udm_client.h"
+#include "cloudapi/udm/udm_engine.h"
 #include "halvex/container/container.h"
 #include "halvex/container/container_list.h"
 #include "halvex/core/base64.h"
@@ -395,6 +396,16 @@ TEST_F(SyncUploadTest, CheckRefusesAHostNotRegisteredAtSignIn) {
   CStore store;
   EXPECT_EQ(zqvCloudUdmSyncCheck(farm_.host(), farm_.port(), "CID-1", project_.c_str(), &store, 0), nullptr);
   EXPECT_TRUE(sync_->seen().ops.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SyncDelivery, Protocol8UploadIsTheSyncClient) {
+  ZQV_UDM_DELIVERY upload = nullptr, download = nullptr;
+  ASSERT_TRUE(zqvCloudUdmDeliveryFind(ZQV_UDM_DELIVERY_SYNC_CLIENT, &upload, &download));
+  EXPECT_EQ(upload, &zqvCloudUdmSyncUpload);
 }
 
 }  // namespace
