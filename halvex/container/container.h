@@ -414,8 +414,3 @@ HLV_CONTAINER* hlvContainerFromJson(const char* text, HLV_CONTAINER_BUILDER buil
 // equals the text, letter case ignored; null when none.
 HLV_CONTAINER* hlvContainerHashFindStr(HLV_HASH* table, HLV_CONTAINER_OID oid, const char* text);
 
-// A container held by a scope: hlvContainerFree when it ends.
-struct hlvContainerDeleter {
-  void operator()(HLV_CONTAINER* container) const { hlvContainerFree(container); }
-};
-using hlvContainerPtr = std::unique_ptr<HLV_CONTAINER, hlvContainerDeleter>;
