@@ -96,7 +96,7 @@ TEST_F(UdmAdmission, ADropOrderCancelsTheNamedRecord) {
 
 TEST_F(UdmAdmission, AProtocolWithoutMethodEndsInErrorAndFreesItsPlace) {
   udm().with([](TestFarmUdmState& s) {
-    s.protocol = 8;  // the folder-sync client: no method in this build
+    s.protocol = 4;  // no delivery method has this number
     s.maxUserTransfers = 1;
   });
   HLV_CONTAINER* before = zqvCloudUdmClientStats();
