@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "cloudapi/sync/sync_list.h"
 #include "halvex/core/settings.h"
 #include "halvex/core/store.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
   if (find <= 0 || list <= 0) return 1;
   std::printf("\nSync list of %zu files: %.1f ms, find -type f | wc -l: %.1f ms, ratio %.2fx (goal within 3x)\n",
               kFiles, list, find, list / find);
+  benchSummary("sync list of 100,000 files, time", "find -type f | wc -l", list / find, "<= 3");
   benchmark::Shutdown();
   return 0;
 }

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "halvex/container/container_list.h"
 #include "halvex/core/list.h"
 #include "tarvelon-ui/common/text_helpers.h"
@@ -175,6 +176,7 @@ void keepBest(const std::string& name, double seconds) {
   if (!added) it->second = std::min(it->second, seconds);
 }
 
+// The goals hold for changed values; the replaced mix is reported only.
 const char* const kMixes[] = {"values", "replaced"};
 std::string figure(const char* what, int rows, int mix) {
   return std::string(what) + "/" + std::to_string(rows) + "/" + kMixes[mix];
@@ -299,10 +301,16 @@ int main(int argc, char** argv) {
         std::printf("table model %d rows, 10 %% %s: threaded merge GUI time %.1f ms, model reset %.1f ms, "
                     "ratio %.2f (goal <= 1)\n",
                     rows, kMixes[mix], threaded * 1e3, reset * 1e3, threaded / reset);
+      if (reset > 0)
+        benchSummary("table merge of " + std::to_string(rows) + " rows, 10 % " + kMixes[mix] + ", GUI time",
+                     "model reset", threaded / reset, mix == 0 ? "<= 1" : "-");
       if (standard > 0)
         std::printf("table model %d rows, 10 %% %s: synchronous merge %.1f ms, QStandardItemModel fill %.1f ms, "
                     "ratio %.2f (goal < 1)\n",
                     rows, kMixes[mix], synchronous * 1e3, standard * 1e3, synchronous / standard);
+      if (standard > 0)
+        benchSummary("synchronous table merge of " + std::to_string(rows) + " rows, 10 % " + kMixes[mix],
+                     "QStandardItemModel fill", synchronous / standard, mix == 0 ? "< 1" : "-");
     }
   }
   return 0;

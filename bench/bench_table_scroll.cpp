@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "halvex/container/container.h"
 #include "halvex/container/container_list.h"
 #include "halvex/core/list.h"
@@ -132,6 +133,8 @@ int main(int argc, char** argv) {
     std::printf("table scroll %d rows top to bottom: two widget columns %.1f ms, plain %.1f ms, ratio %.2fx "
                 "(goal: within 3x)\n",
                 kRows, g_best[true] * 1e3, g_best[false] * 1e3, ratio);
+    benchSummary("table scroll of 10,000 rows with two widget columns, GUI CPU", "the same table with plain columns",
+                 ratio, "<= 3");
   }
   return 0;
 }

@@ -150,6 +150,8 @@ int main(int argc, char** argv) {
   if (pipeline > 0 && bare > 0)
     std::printf("records/s: UDM pipeline %.0f, bare register-and-admit pairs %.0f; slower by %.2fx (goal: within 3x)\n",
                 pipeline, bare, bare / pipeline);
+  if (pipeline > 0 && bare > 0)
+    benchSummary("UDM pipeline, time per record", "bare register-and-admit pairs", bare / pipeline, "<= 3");
   benchmark::Shutdown();
   made.reset();
   return 0;

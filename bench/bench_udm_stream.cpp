@@ -203,9 +203,12 @@ double shellRoad(Farm& f, const std::string& project) {
   return secs;
 }
 
-void report(const char* figure, double ours, double peer, const char* goal) {
+// `goal` as printed; `summaryGoal` as the bench table reads it.
+void report(const char* figure, double ours, double peer, const char* goal, const char* summaryGoal,
+            const char* peerName) {
   std::printf("%-34s ours %8.1f MB/s  peer %8.1f MB/s  ratio %.2f  (%s)\n", figure, ours, peer,
               peer > 0 ? ours / peer : 0, goal);
+  benchSummary(std::string(figure) + ", rate", peerName, peer > 0 ? ours / peer : 0, summaryGoal);
 }
 
 }  // namespace
@@ -258,8 +261,10 @@ int main() {
                  upStream, upIntact, bareUpOk, downStream, downIntact, bareDownOk, slowStream);
     return 1;
   }
-  report("packet upload vs bare TLS copy", rate(size, upStream), rate(size, upBare), "goal: at least 0.70");
-  report("packet download vs bare TLS copy", rate(size, downStream), rate(size, downBare), "goal: at least 0.70");
+  report("packet upload vs bare TLS copy", rate(size, upStream), rate(size, upBare), "goal: at least 0.70", ">= 0.7",
+         "bare TLS copy");
+  report("packet download vs bare TLS copy", rate(size, downStream), rate(size, downBare), "goal: at least 0.70",
+         ">= 0.7", "bare TLS copy");
   std::printf("%-34s %8.1f MB/s with a writer pausing 2 ms per packet\n", "slowed download", rate(size, slowStream));
   std::printf("peak memory: %ld MB after the upload, %ld MB after the download, %ld MB after the slowed download (goal: under 300 MB)\n",
               peakUp, peakDown, peakSlow);
@@ -279,7 +284,8 @@ int main() {
     std::fprintf(stderr, "bench_udm_stream: the whole road failed (%.1f, %.1f)\n", road, shell);
     return 1;
   }
-  report("folder: UDM client vs tar+openssl+copy", rate(roadSize, road), rate(roadSize, shell), "reported");
+  report("folder: UDM client vs tar+openssl+copy", rate(roadSize, road), rate(roadSize, shell), "reported", "-",
+         "tar czf + openssl enc + bare copy");
   std::printf("peak memory after the whole road: %ld MB\n", peakMegabytes());
   std::fflush(stdout);
   std::_Exit(0);  // the client's threads run on

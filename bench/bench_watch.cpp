@@ -172,6 +172,7 @@ int main() {
   std::printf("%-52s %10.1f ms\n", "pass: decode and merge (workers)", merge * 1e3);
   std::printf("figure: watch pass over %d jobs / %u slices each, peer: decoding alone, ratio %.2f, goal <= 3.00 %s\n",
               kJobs, kSlicesPerJob, ratio, ratio <= 3.0 ? "(met)" : "(NOT met)");
+  benchSummary("watch pass over 10,000 jobs, time", "decoding the answers alone", ratio, "<= 3");
   std::printf("workers: %u\n", hlvHardwareThreads());
 
   std::printf("memory: %ld KiB for 2,500 jobs, %ld KiB for 10,000 jobs (x%.2f for x4 jobs)\n", small, large,

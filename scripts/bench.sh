@@ -49,6 +49,8 @@ awk -F ' [|] ' -v colour="$colour" '
     split(goal, part, " ")
     if (part[1] == ">=") return ratio + 0 >= part[2] + 0 ? "met" : "missed"
     if (part[1] == "<=") return ratio + 0 <= part[2] + 0 ? "met" : "missed"
+    if (part[1] == "<") return ratio + 0 < part[2] + 0 ? "met" : "missed"
+    if (part[1] == ">") return ratio + 0 > part[2] + 0 ? "met" : "missed"
     return "missed"
   }
   {
