@@ -262,7 +262,7 @@ class UdmExternal : public UdmTest {
       return found == s.commandRecords.end() ? nullptr : found->second;
     });
   }
-  // The record of sub-command 14 ends as the Part's cancellation says.
+  // The record of sub-command 14 carries a cancelled tool's end: State 19 with Last Status 20.
   void expectCancelled(const std::string& uid) {
     std::shared_ptr<HLV_CONTAINER> cancelled = commandRecord(uid, ZQV_UDM_COMMAND_CANCELLED);
     ASSERT_NE(nullptr, cancelled);
