@@ -142,6 +142,17 @@ void QuicTestServer::setFileList(const std::string& serverFolder, const std::str
   std::lock_guard<std::mutex> lock(mutex_);
   fileLists_[serverFolder] = replyText;
 }
+void QuicTestServer::setJsonHandler(uint32_t code, JsonHandler handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (handler)
+    jsonHandlers_[code] = std::move(handler);
+  else
+    jsonHandlers_.erase(code);
+}
+void QuicTestServer::refuseUploadsTo(const std::string& serverPath) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  refusedUploads_.insert(serverPath);
+}
 void QuicTestServer::serveFile(const std::string& serverPath, const QuicServedFile& file) {
   std::lock_guard<std::mutex> lock(mutex_);
   files_[serverPath] = file;
@@ -299,9 +310,15 @@ void QuicTestServer::onReceive(const std::shared_ptr<_Stream>& record,
           std::string rest = record->data.substr(header.length);
           record->data.clear();
           record->upload = upload;
+          bool refused;
           {
             std::lock_guard<std::mutex> serverLock(mutex_);
             uploads_.push_back(upload);
+            refused = refusedUploads_.count(upload->meta.serverPath) != 0;
+          }
+          if (refused) {
+            hlvQuicStreamShutdown(record->handle, HLV_QUIC_STREAM_SHUTDOWN_ABORT, 3);
+            return;
           }
           takeUploadBytes(*upload, rest.data(), rest.size());
         }
@@ -350,7 +367,10 @@ void QuicTestServer::onMessage(const std::shared_ptr<_Stream>& record) {
   }
 
   std::unique_lock<std::mutex> lock(mutex_);
-  messages_.push_back({header.code, header.operation, payload});
+  messages_.push_back({header.code, header.operation, payload,
+                       static_cast<uint64_t>(std::chrono::duration_cast<milliseconds>(
+                                                 std::chrono::steady_clock::now().time_since_epoch())
+                                                 .count())});
   const ReplyFault fault = fault_;
   const uint32_t delay = delayMs_;
   switch (header.operation) {
@@ -371,6 +391,15 @@ void QuicTestServer::onMessage(const std::shared_ptr<_Stream>& record) {
       return;
   }
   std::string answer = payload;
+  auto handler = jsonHandlers_.find(header.code);
+  if (header.operation == HLV_MSQUIC_OP_GET_JSON && handler != jsonHandlers_.end()) {
+    JsonHandler answerFor = handler->second;
+    lock.unlock();
+    std::optional<std::string> text = answerFor(nlohmann::json::parse(payload, nullptr, false));
+    if (!text || fault == ReplyFault::NoReply) return;
+    reply(record, frame(header.operation, header.code, *text), delay);
+    return;
+  }
   if (header.operation == HLV_MSQUIC_OP_GET_JSON) {
     nlohmann::json request = nlohmann::json::parse(payload, nullptr, false);
     if (request.is_object() && request.contains("quic::serverPath")) {

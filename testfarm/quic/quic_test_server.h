@@ -9,7 +9,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cloudapi/quic/client/quic_message.h"
 #include "cloudapi/quic/transport/quic_transport.h"
 
@@ -25,6 +29,7 @@ struct QuicTestMessage {
   uint32_t code = 0;
   uint32_t operation = 0;
   std::string payload;
+  uint64_t steadyMs = 0;  // when it arrived (steady clock)
 };
 
 struct QuicTestUpload {
@@ -69,6 +74,16 @@ class QuicTestServer {
   // A fixed GET_JSON answer text in place of the echo (file lists aside).
   void setJsonReply(std::optional<std::string> text);
   void setFileList(const std::string& serverFolder, const std::string& replyText);
+  // The answer to GET_JSON requests of one code: the handler gets the
+  // request (null when it is not JSON) and returns the reply text, or
+  // nullopt for no reply. Called on the I/O thread without the server's
+  // lock; every request stays recorded in messages().
+  using JsonHandler = std::function<std::optional<std::string>(const nlohmann::json& request)>;
+  void setJsonHandler(uint32_t code, JsonHandler handler);
+  // Uploads to this server path are refused: the server aborts the stream
+  // as soon as the upload record arrives (the record still counts in
+  // uploads()). Needs a file larger than one flight of packets to fail.
+  void refuseUploadsTo(const std::string& serverPath);
   void serveFile(const std::string& serverPath, const QuicServedFile& file);
 
   std::vector<QuicTestMessage> messages() const;
@@ -115,6 +130,8 @@ class QuicTestServer {
   uint32_t delayMs_ = 0;
   std::optional<std::string> jsonReply_;
   std::map<std::string, std::string> fileLists_;
+  std::map<uint32_t, JsonHandler> jsonHandlers_;
+  std::set<std::string> refusedUploads_;
   std::map<std::string, QuicServedFile> files_;
   std::vector<QuicTestMessage> messages_;
   std::vector<std::shared_ptr<QuicTestUpload>> uploads_;

@@ -34,6 +34,13 @@ std::u16string hlvTrimW(const std::u16string& text) {
   return text.substr(first, last - first);
 }
 
+std::string hlvTrim(const std::string& text) {
+  const char* blanks = " \t\r\n";
+  size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 std::vector<std::u16string> hlvSplitW(const std::u16string& text, const std::u16string& delimiter) {
   std::vector<std::u16string> fields;
   if (delimiter.empty()) {

@@ -16,6 +16,7 @@ bool hlvVectorContains(const std::vector<std::string>& list, const std::string& 
 
 // Without blanks, tabs, line feeds and carriage returns at both ends.
 std::u16string hlvTrimW(const std::u16string& text);
+std::string hlvTrim(const std::string& text);
 // Fields between occurrences of the delimiter, in order (the whole text for
 // an empty delimiter).
 std::vector<std::u16string> hlvSplitW(const std::u16string& text, const std::u16string& delimiter);

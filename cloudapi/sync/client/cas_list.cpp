@@ -1,0 +1,90 @@
+// Sync-list entries of the content-addressed uploads: reading the list,
+// splitting a line, forming a file's server path.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cloudapi/sync/client/cas_upload.h"
+#include "halvex/files/files.h"
+#include "halvex/util/paths/dir_scan.h"
+#include "halvex/util/text/strings.h"
+
+namespace {
+
+bool splitUtf8(const std::string& line, std::string& localPath, std::string& relative) {
+  std::string text = hlvTrim(line);
+  if (text.empty() || text[0] == '#') return false;
+  size_t comma = text.find(',');
+  localPath = hlvTrim(text.substr(0, comma));
+  relative.clear();
+  if (comma != std::string::npos) {
+    size_t next = text.find(',', comma + 1);
+    relative = hlvTrim(text.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1));
+  }
+  return true;
+}
+
+uint64_t sizeOf(const std::string& path) {
+  int64_t size = hlvFileSize64(path.c_str());
+  return size < 0 ? ZQV_CLOUD_SYNC_NO_SIZE : static_cast<uint64_t>(size);
+}
+
+void pushEntry(zqvCloudSyncUploadQueue& queue, std::u16string line, uint64_t size, uint64_t& totalBytes) {
+  if (size != ZQV_CLOUD_SYNC_NO_SIZE) totalBytes += size;
+  queue.push(zqvCloudSyncListEntry{std::move(line), size}, size == ZQV_CLOUD_SYNC_NO_SIZE ? 0 : size);
+}
+
+// Every file below the folder, with the line's relative folder.
+void pushFolder(const std::string& folder, const std::string& relative, zqvCloudSyncUploadQueue& queue,
+                uint64_t& totalBytes) {
+  hlvFileQueue files;
+  hlvDirScanToQueue(hlvUtf8ToWide(folder), files, true);
+  std::u16string suffix = u"," + hlvUtf8ToWide(relative);
+  std::u16string file;
+  while (files.tryPop(file)) pushEntry(queue, file + suffix, sizeOf(hlvWideToUtf8(file)), totalBytes);
+}
+
+}  // namespace
+
+void zqvCloudSyncListRead(const std::string& listText, zqvCloudSyncUploadQueue& queue, uint64_t& totalBytes) {
+  size_t start = 0;
+  while (start < listText.size()) {
+    size_t end = listText.find('\n', start);
+    std::string line = listText.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    start = end == std::string::npos ? listText.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string localPath, relative;
+    if (!splitUtf8(line, localPath, relative)) continue;
+    try {
+      if (hlvIsDirectory(localPath.c_str()))
+        pushFolder(localPath, relative, queue, totalBytes);
+      else
+        pushEntry(queue, hlvUtf8ToWide(line), sizeOf(localPath), totalBytes);
+    } catch (const std::runtime_error&) {
+      // Not UTF-8: no file can be named by it.
+    }
+  }
+}
+
+bool zqvCloudSyncEntrySplit(const std::u16string& line, std::string& localPath, std::string& relative) {
+  try {
+    return splitUtf8(hlvWideToUtf8(line), localPath, relative);
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
+std::string zqvCloudSyncServerPath(const std::string& serverFolder, const std::string& relative,
+                                   const std::string& localPath) {
+  size_t slash = localPath.find_last_of('/');
+  std::string name = slash == std::string::npos ? localPath : localPath.substr(slash + 1);
+  return serverFolder + "/" + relative + "/" + name;
+}
+
+uint64_t zqvCloudSyncUsableEntries(zqvCloudSyncUploadQueue& queue, const std::string& serverFolder) {
+  if (serverFolder.empty()) return 0;
+  std::lock_guard<std::mutex> lock(queue.mutex());
+  uint64_t usable = 0;
+  for (const zqvCloudSyncListEntry& entry : queue.itemsLocked()) usable += entry.size != ZQV_CLOUD_SYNC_NO_SIZE;
+  return usable;
+}

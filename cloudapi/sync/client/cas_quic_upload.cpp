@@ -1,0 +1,330 @@
+// The content-addressed project upload over the QUIC session: announce,
+// hydrate / upload / ingest per file on 5 workers, retry rounds, close the
+// transfer and send the run's log.
+#include <atomic>
+#include <chrono>
+#include <cinttypes>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cloudapi/core/cloud_api.h"
+#include "cloudapi/quic/client/quic_client.h"
+#include "cloudapi/sync/client/cas_upload.h"
+#include "cloudapi/sync/sync_client.h"
+#include "halvex/core/clock.h"
+#include "halvex/core/log.h"
+#include "halvex/core/settings.h"
+#include "halvex/util/sync/timing.h"
+#include "halvex/util/text/format.h"
+#include "halvex/util/text/keyed_log.h"
+#include "halvex/util/text/strings.h"
+
+namespace {
+
+constexpr const char* kSummaryRule = "--------------------------------";
+
+uint32_t settingCount(HLV_SETTING_ID id, uint32_t fallback) {
+  int64_t value = hlvSettingInt(id);
+  return value > 0 ? static_cast<uint32_t>(value) : fallback;
+}
+
+std::string textMember(const hlvJson& object, const char* key, const char* fallbackKey = nullptr) {
+  for (const char* name : {key, fallbackKey}) {
+    if (!name) continue;
+    auto found = object.find(name);
+    if (found != object.end() && found->is_string()) return found->get<std::string>();
+  }
+  return {};
+}
+
+bool casEnabled(const hlvJson& request) {
+  for (const char* name : {"casEnable", "useQuicCas"}) {
+    auto found = request.find(name);
+    if (found == request.end()) continue;
+    if (found->is_boolean()) return found->get<bool>();
+    if (found->is_number()) return found->get<double>() != 0;
+    return false;
+  }
+  return false;
+}
+
+int64_t qfaDataType(const hlvJson& request) {
+  auto found = request.find("qfaDataType");
+  return found != request.end() && found->is_number_integer() ? found->get<int64_t>() : 0;
+}
+
+// One GET_JSON exchange without time-out; a reply that is not JSON counts
+// as no reply.
+bool askJson(hlvMsQuicClient* client, uint32_t code, const hlvJson& message, hlvJson& reply) {
+  try {
+    return client->requestJson(code, message, reply, 0);
+  } catch (const std::exception&) {
+    reply = nullptr;
+    return false;
+  }
+}
+
+// Everything the workers of one run share.
+struct quicRun {
+  hlvMsQuicClient* client = nullptr;
+  hlvJson& request;
+  std::mutex requestLock;  // the workers touch the request object on a cancel
+  ZQV_CLOUD_SYNC_PROGRESS progress = nullptr;
+  void* user = nullptr;
+  hlvLogLines* lines = nullptr;
+  bool cas = false;
+  std::string cid, qid, kxd, id, serverFolder, transferId;
+  std::atomic<uint64_t> filesDone{0}, bytesDone{0};
+  uint64_t totalBytes = 0;
+  std::chrono::steady_clock::time_point announced;
+  uint32_t fileAttempts = 3;
+  uint32_t fileRetryMs = 10;
+  uint32_t pollMs = 10;
+
+  explicit quicRun(hlvJson& object) : request(object) {}
+
+  void counted(uint64_t size) {
+    filesDone += 1;
+    bytesDone += size;
+  }
+  void reportProgress() {
+    if (progress) progress(bytesDone.load(), totalBytes, user);
+  }
+};
+
+hlvJson hydrateMessage(quicRun& run, const char* operation, const std::string& hash, const std::string& serverPath,
+                       uint64_t size) {
+  uint64_t done = run.bytesDone.load();
+  uint64_t total = run.totalBytes;
+  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.announced).count();
+  uint64_t wholeSeconds = static_cast<uint64_t>(elapsed);
+  hlvJson message = {{"operation", operation},
+                     {"direction", 1},
+                     {"qid", run.qid},
+                     {"cid", run.cid},
+                     {"kxd", run.kxd},
+                     {"id", run.id},
+                     {"hash", hash},
+                     {"path", serverPath},
+                     {"transferId", run.transferId},
+                     {"numFilesUploaded", run.filesDone.load()},
+                     {"numBytesUploaded", done},
+                     {"totalBytes", total},
+                     {"pctComplete", total ? static_cast<uint64_t>(static_cast<double>(done) / total * 100) : 0},
+                     {"ETA", total ? hlvEtaText(elapsed, done, total) : std::string("-")},
+                     {"bitRate", wholeSeconds ? static_cast<double>(done) * 8 / static_cast<double>(wholeSeconds) : 0.0},
+                     {"fileSize", static_cast<int64_t>(size)}};
+  return message;
+}
+
+bool uploadWithRetries(quicRun& run, const std::string& localPath, const std::string& serverPath) {
+  std::u16string wide = hlvUtf8ToWide(localPath);
+  for (uint32_t attempt = 1; attempt <= run.fileAttempts; ++attempt) {
+    if (run.client->uploadFile(0, wide, serverPath, nullptr)) return true;
+    if (attempt < run.fileAttempts) hlvSleepMs(run.fileRetryMs);
+  }
+  return false;
+}
+
+enum class entryResult { done, failed, skipped, cancelled };
+
+void logUploaded(quicRun& run, const char* what, const std::string& serverPath, uint64_t size) {
+  hlvLogLinesPrintf(run.lines, HLV_LOG_LINE_INFO, "%s: %s Size: %lld", what, serverPath.c_str(),
+                    static_cast<long long>(size));
+}
+
+entryResult casEntry(quicRun& run, zqvCloudSyncUploadQueue& queue, const std::string& localPath,
+                     const std::string& serverPath, uint64_t size) {
+  std::string hash = zqvCloudUdmSyncFileHash(localPath.c_str());
+  if (hash.empty()) {
+    hlvLogLinesPrintf(run.lines, HLV_LOG_LINE_ERROR, "Can't get hash for file: %s Size: %lld", localPath.c_str(),
+                      static_cast<long long>(size));
+    return entryResult::skipped;
+  }
+  hlvJson reply;
+  if (!askJson(run.client, TARVELON_MSG_TYPE_CLOUD_CAS_UPLOAD_OPERATION,
+               hydrateMessage(run, "hydrate", hash, serverPath, size), reply)) {
+    hlvLogLinesPrintf(run.lines, HLV_LOG_LINE_ERROR, "Quic getJson returned false");
+    return entryResult::failed;
+  }
+  if (reply.is_object() && reply.contains("cancelTransfer")) {
+    std::string jobId;
+    {
+      std::lock_guard<std::mutex> lock(run.requestLock);
+      run.request["cancelTransfer"] = true;
+      jobId = textMember(run.request, "jobId");
+    }
+    queue.clear();
+    zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KXD_API, HLV_LOG_INFO, "Job '%s' was cancelled. Aborting upload...",
+                     jobId.c_str());
+    return entryResult::cancelled;
+  }
+  entryResult result = entryResult::failed;
+  auto status = reply.is_object() ? reply.find("status") : reply.end();
+  if (!reply.is_object() || status == reply.end() || !status->is_boolean()) {
+    hlvLogLinesPrintf(run.lines, HLV_LOG_LINE_ERROR, "Quic server did't return status field");
+  } else if (status->get<bool>()) {
+    run.counted(size);
+    logUploaded(run, "File already uploaded", serverPath, size);
+    result = entryResult::done;
+  } else if (uploadWithRetries(run, localPath, serverPath)) {
+    hlvJson ignored;
+    if (askJson(run.client, TARVELON_MSG_TYPE_CLOUD_CAS_UPLOAD_OPERATION,
+                hydrateMessage(run, "ingest", hash, serverPath, size), ignored)) {
+      run.counted(size);
+      logUploaded(run, "Uploaded file", serverPath, size);
+      result = entryResult::done;
+    }
+  }
+  run.reportProgress();
+  return result;
+}
+
+entryResult plainEntry(quicRun& run, const std::string& localPath, const std::string& serverPath, uint64_t size) {
+  if (!uploadWithRetries(run, localPath, serverPath)) return entryResult::failed;
+  run.counted(size);
+  logUploaded(run, "Uploaded file", serverPath, size);
+  run.reportProgress();
+  return entryResult::done;
+}
+
+void worker(quicRun& run, zqvCloudSyncUploadQueue& queue, zqvCloudSyncUploadQueue& retries, bool lastRound) {
+  for (;;) {
+    zqvCloudSyncListEntry entry;
+    if (!queue.tryPop(entry)) {
+      if (queue.isClosed() && queue.size() == 0) return;
+      hlvSleepMs(run.pollMs);
+      continue;
+    }
+    std::string localPath, relative;
+    if (!zqvCloudSyncEntrySplit(entry.line, localPath, relative) || entry.size == ZQV_CLOUD_SYNC_NO_SIZE ||
+        run.serverFolder.empty())
+      continue;
+    std::string serverPath = zqvCloudSyncServerPath(run.serverFolder, relative, localPath);
+    entryResult result = run.cas ? casEntry(run, queue, localPath, serverPath, entry.size)
+                                 : plainEntry(run, localPath, serverPath, entry.size);
+    if ((result == entryResult::failed || result == entryResult::cancelled) && !lastRound)
+      retries.push(entry, entry.size);
+  }
+}
+
+void runRound(quicRun& run, zqvCloudSyncUploadQueue& queue, zqvCloudSyncUploadQueue& retries, bool lastRound) {
+  std::vector<std::thread> workers;
+  uint32_t count = settingCount(HLV_SETTING_SYNC_CAS_WORKERS, 5);
+  for (uint32_t i = 0; i < count; ++i)
+    workers.emplace_back([&] { worker(run, queue, retries, lastRound); });
+  for (auto& thread : workers) thread.join();
+}
+
+bool announce(quicRun& run, uint64_t entries) {
+  hlvJson announcement = {{"operation", textMember(run.request, "operation")},
+                          {"qid", run.qid},
+                          {"id", run.id},
+                          {"qfaTransport", 5},
+                          {"qfaDataType", qfaDataType(run.request)},
+                          {"fileCount", entries},
+                          {"byteCount", run.totalBytes}};
+  if (run.request.contains("analysisProfileKey")) announcement["analysisProfileKey"] = run.request["analysisProfileKey"];
+  hlvJson reply;
+  if (!askJson(run.client, TARVELON_MSG_TYPE_QUIC_OPERATION, announcement, reply)) return false;
+  auto transferId = reply.is_object() ? reply.find("transferId") : reply.end();
+  if (transferId == reply.end() || !transferId->is_string()) return false;
+  run.transferId = transferId->get<std::string>();
+  return true;
+}
+
+void retryRounds(quicRun& run, zqvCloudSyncUploadQueue& retries) {
+  uint32_t rounds = settingCount(HLV_SETTING_SYNC_CAS_RETRY_ROUNDS, 3);
+  uint32_t step = settingCount(HLV_SETTING_SYNC_CAS_RETRY_STEP_MS, 250);
+  for (uint32_t i = 1; i <= rounds && !run.client->isClosed() && retries.size() > 0; ++i) {
+    hlvSleepMs(step * i);
+    zqvCloudSyncUploadQueue again;
+    zqvCloudSyncListEntry entry;
+    while (retries.tryPop(entry)) again.push(std::move(entry), 0);
+    again.close();
+    runRound(run, again, retries, i == rounds);
+  }
+}
+
+void summary(quicRun& run, uint64_t entries, hlvStopwatch& stopwatch) {
+  hlvLogLines* lines = run.lines;
+  uint64_t done = run.bytesDone.load();
+  hlvLogLinesPrintf(lines, HLV_LOG_LINE_INFO, "%s", "");
+  hlvLogLinesPrintf(lines, HLV_LOG_LINE_INFO, "SUMMARY");
+  hlvLogLinesPrintf(lines, HLV_LOG_LINE_INFO, "%s", kSummaryRule);
+  hlvLogLinesPrintf(lines, HLV_LOG_LINE_INFO, "Server path        : %s", run.serverFolder.c_str());
+  hlvLogLinesPrintf(lines, HLV_LOG_LINE_INFO, "Threads used       : %u", settingCount(HLV_SETTING_SYNC_CAS_WORKERS, 5));
+  hlvLogLinesPrintf(lines, HLV_LOG_LINE_INFO, "Files in synclist  : %zu", static_cast<size_t>(entries));
+  hlvLogLinesPrintf(lines, HLV_LOG_LINE_INFO, "Using CAS          : %s", run.cas ? "Yes" : "No");
+  hlvLogLinesPrintf(lines, HLV_LOG_LINE_INFO, "File uploaded      : %s", hlvNumberWithCommas(run.filesDone.load()).c_str());
+  // The bytes of the files done: the list's total would claim bytes that
+  // never arrived.
+  hlvLogLinesPrintf(lines, HLV_LOG_LINE_INFO, "Bytes uploaded     : %s (%s)", hlvNumberWithCommas(done).c_str(),
+                    hlvSizeText(done).c_str());
+  hlvLogLinesPrintf(lines, HLV_LOG_LINE_INFO, "Total time         : %s", stopwatch.text().c_str());
+  hlvLogLinesPrintf(lines, HLV_LOG_LINE_INFO, "Bitrate            : %s",
+                    hlvTransferRateText(run.totalBytes, stopwatch.elapsedSec()).c_str());
+}
+
+}  // namespace
+
+uint64_t zqvCloudUdmSyncQuicUploadRun(hlvMsQuicClient* client, hlvJson& request, ZQV_CLOUD_SYNC_PROGRESS progress,
+                                      void* user, hlvLogLines* lines, zqvCloudCasUploadCounts* counts) {
+  if (!client || !lines) return 0;
+  if (!request.is_object()) request = hlvJson::object();
+  quicRun run(request);
+  run.client = client;
+  run.progress = progress;
+  run.user = user;
+  run.lines = lines;
+  run.cas = casEnabled(request);
+  run.cid = textMember(request, "cid");
+  run.qid = textMember(request, "qid");
+  run.kxd = textMember(request, "kxd");
+  run.id = textMember(request, "jobId", "analysisProfileKey");
+  run.serverFolder = textMember(request, "serverPath", "syncPath");
+  run.fileAttempts = settingCount(HLV_SETTING_SYNC_CAS_FILE_ATTEMPTS, 3);
+  run.fileRetryMs = settingCount(HLV_SETTING_SYNC_CAS_FILE_RETRY_MS, 10);
+  run.pollMs = settingCount(HLV_SETTING_SYNC_CAS_POLL_MS, 10);
+  hlvStopwatch stopwatch;
+  stopwatch.start();
+
+  zqvCloudSyncUploadQueue queue;
+  zqvCloudUdmSyncDbOpen(0);
+  zqvCloudSyncListRead(textMember(request, "syncList"), queue, run.totalBytes);
+  queue.shuffle();
+  queue.close();
+  uint64_t entries = queue.size();
+  uint64_t usable = zqvCloudSyncUsableEntries(queue, run.serverFolder);
+  if (entries > 0) {
+    zqvCloudSyncUploadQueue retries;
+    if (announce(run, entries)) {
+      run.announced = std::chrono::steady_clock::now();
+      runRound(run, queue, retries, false);
+      retryRounds(run, retries);
+      hlvJson done = {{"operation", "projectUploadDone"}, {"transferId", run.transferId}};
+      hlvJson ignored;
+      askJson(client, TARVELON_MSG_TYPE_QUIC_OPERATION, done, ignored);
+    }
+  }
+  stopwatch.stop();
+  summary(run, entries, stopwatch);
+  hlvJson log = {{"operation", "transferLog"}, {"cid", run.cid}, {"qid", run.qid}, {"clientLog", hlvLogLinesText(lines)}};
+  hlvJson ignored;
+  askJson(client, TARVELON_MSG_TYPE_CLOUD_CAS_UPLOAD_OPERATION, log, ignored);
+  if (counts) *counts = {run.filesDone.load(), run.bytesDone.load(), run.totalBytes, entries, usable};
+  return run.filesDone.load();
+}
+
+uint64_t zqvCloudUdmSyncQuicUpload(const std::string& host, uint16_t port, const std::string& sessionToken,
+                                   hlvJson& request, ZQV_CLOUD_SYNC_PROGRESS progress, void* user,
+                                   hlvLogLines* lines, zqvCloudCasUploadCounts* counts) {
+  hlvMsQuicClient* client = hlvMsQuicConnectSession(host, port, sessionToken, hlvJson());
+  if (!client) return 0;
+  uint64_t done = zqvCloudUdmSyncQuicUploadRun(client, request, progress, user, lines, counts);
+  hlvMsQuicClose(client);
+  return done;
+}
