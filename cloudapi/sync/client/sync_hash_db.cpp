@@ -45,6 +45,12 @@ std::mutex& insertLock() {
   static std::mutex lock;
   return lock;
 }
+// A row object is shared by every thread that holds its key; its values
+// are read and changed under this lock (a changed text frees the old one).
+std::mutex& rowLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 std::string contentHash(const std::string& localPath) {
   CStore store;
@@ -93,19 +99,12 @@ std::string rowHash(hlvSqliteRow* row) {
   return stored ? stored : "";
 }
 
-// Inserts the row made by makeRow when the table has none for the key (or,
-// with needHash, none holding a hash); true when this call stored it. The
-// row is made outside the lock, because making it reads the file: two
-// workers meeting a new path may both read it, but one row is stored. A
-// null row from makeRow stores nothing.
-bool insertIfNew(hlvSqliteTable* table, const std::string& key, const std::function<HLV_CONTAINER*()>& makeRow,
-                 bool needHash = false) {
-  auto absent = [&] {
-    if (!needHash) return !hlvSqliteTableKeyExists(table, key.c_str());
-    CStore store;
-    const char* stored = hlvSqliteTableStr(table, key.c_str(), UDM_SYNC_CLIENT_FILE_SHA1_FILE, &store);
-    return !stored || !*stored;
-  };
+// Inserts the row made by makeRow when the table has none for the key;
+// true when this call stored it. The row is made outside the lock, because
+// making it reads the file: two workers meeting a new path may both read
+// it, but one row is stored. A null row from makeRow stores nothing.
+bool insertIfNew(hlvSqliteTable* table, const std::string& key, const std::function<HLV_CONTAINER*()>& makeRow) {
+  auto absent = [&] { return !hlvSqliteTableKeyExists(table, key.c_str()); };
   if (!absent()) return false;
   HLV_CONTAINER* row = makeRow();
   if (!row) return false;
@@ -223,23 +222,33 @@ int zqvCloudUdmSyncHashCheck(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record) {
   }
   hlvSqliteRow* row = hlvSqliteRowGet(table, key.c_str());
   if (!row) return inserted;
-  if (rowMatches(row, modTime, size)) {
+  bool matches;
+  std::string hash;
+  uint64_t storedSize;
+  {
+    std::lock_guard<std::mutex> lock(rowLock());
+    matches = rowMatches(row, modTime, size);
+    hash = rowHash(row);
+    storedSize = hlvSqliteRowGetUint64(row, UDM_SYNC_CLIENT_FILE_SIZE);
+  }
+  if (matches) {
     if (!inserted) {
       if (log)
         hlvTextLogPrint(log, "CLIENT HASH (MATCH): path: :%s : KeySha1: %s : FileSha1: %s : Size: %" PRIu64 "\n",
-                        path.c_str(), key.c_str(), rowHash(row).c_str(),
-                        hlvSqliteRowGetUint64(row, UDM_SYNC_CLIENT_FILE_SIZE));
+                        path.c_str(), key.c_str(), hash.c_str(), storedSize);
       count(client->hashMatched);
     }
   } else {
-    std::string hash = contentHash(local);
-    rewriteRow(row, hash, modTime, size);
+    hash = contentHash(local);
+    {
+      std::lock_guard<std::mutex> lock(rowLock());
+      rewriteRow(row, hash, modTime, size);
+    }
     if (log)
       hlvTextLogPrint(log, "CLIENT HASH (UPDATING): path: :%s : KeySha1: %s : FileSha1: %s : Size: %" PRIu64 "\n",
                       path.c_str(), key.c_str(), hash.c_str(), size);
     count(client->hashUpdated);
   }
-  std::string hash = rowHash(row);
   if (!hash.empty()) hlvContainerSet(record, UDM_SYNC_FILE_SHA1, hash.c_str());
   hlvSqliteRowRelease(row);
   return inserted;
@@ -249,24 +258,27 @@ std::string zqvCloudUdmSyncFileHash(const char* path) {
   hlvSqliteTable* table = g_table.load();
   if (!path || !table) return {};
   std::string text = path;
-  std::string key = textHash(text);
   int64_t size = hlvFileSize64(path);
   uint32_t modTime = hlvFileModTime(path);
   if (size < 0) return {};
-  // A path without a stored hash is hashed here, and its new row then
-  // matches: one read at most.
-  bool inserted = insertIfNew(
-      table, key,
-      [&]() -> HLV_CONTAINER* {
-        std::string hash = contentHash(text);
-        return hash.empty() ? nullptr : newRow(key, hash, text, modTime, static_cast<uint64_t>(size));
-      },
-      true);
-  hlvSqliteRow* row = hlvSqliteRowGet(table, key.c_str());
+  // The row object stands for the key whether or not it is stored yet: a
+  // path without a usable hash is hashed once here and its row written
+  // back with the others, so the file is read at most once.
+  hlvSqliteRow* row = hlvSqliteRowGet(table, textHash(text).c_str());
   if (!row) return {};
-  if (!inserted && !rowMatches(row, modTime, static_cast<uint64_t>(size)))
-    rewriteRow(row, contentHash(text), modTime, static_cast<uint64_t>(size));
-  std::string hash = rowHash(row);
+  std::string hash;
+  {
+    std::lock_guard<std::mutex> lock(rowLock());
+    if (rowMatches(row, modTime, static_cast<uint64_t>(size))) hash = rowHash(row);
+  }
+  if (hash.empty()) {
+    hash = contentHash(text);
+    std::lock_guard<std::mutex> lock(rowLock());
+    if (!hash.empty()) {
+      hlvContainerBinarySet(hlvSqliteRowContainer(row), UDM_SYNC_CLIENT_FILE_PATH_UTF8, text.data(), text.size());
+      rewriteRow(row, hash, modTime, static_cast<uint64_t>(size));
+    }
+  }
   hlvSqliteRowRelease(row);
   return hash;
 }
