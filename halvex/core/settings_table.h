@@ -268,14 +268,13 @@
   X(SYNC_HASH_PURGE_PAUSE_MS, "sync_client.hash_purge_pause_ms", "50")          \
   /* Content-addressed uploads: workers per round, retry rounds and the      */ \
   /* step of their pauses (ms, scaled: 250, 500, 750), attempts per file and */ \
-  /* the pause after a failed one (ms, scaled), the workers' poll of an      */ \
-  /* empty queue (ms, scaled).                                               */ \
+  /* the pause after a failed one (ms, scaled); their workers poll an empty */ \
+  /* queue as the list uploads do (sync.queue_poll_ms).                      */ \
   X(SYNC_CAS_WORKERS, "sync_client.cas_workers", "5")                           \
   X(SYNC_CAS_RETRY_ROUNDS, "sync_client.cas_retry_rounds", "3")                 \
   X(SYNC_CAS_RETRY_STEP_MS, "sync_client.cas_retry_step_ms", "250")             \
   X(SYNC_CAS_FILE_ATTEMPTS, "sync_client.cas_file_attempts", "3")               \
   X(SYNC_CAS_FILE_RETRY_MS, "sync_client.cas_file_retry_ms", "10")              \
-  X(SYNC_CAS_POLL_MS, "sync_client.cas_poll_ms", "10")                          \
   /* The work dispatchers' handler limit.                                   */ \
   X(CLOUDAPI_DISPATCHER_LIMIT, "cloudapi.dispatcher_limit", "5")                \
   /* --- udm ------------------------------------------------------------------ */ \

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cloudapi/sync/client/cas_upload.h"
+#include "halvex/core/clock.h"
 #include "halvex/files/files.h"
 #include "halvex/util/paths/dir_scan.h"
 #include "halvex/util/text/strings.h"
@@ -87,4 +88,21 @@ uint64_t zqvCloudSyncUsableEntries(zqvCloudSyncUploadQueue& queue, const std::st
   uint64_t usable = 0;
   for (const zqvCloudSyncListEntry& entry : queue.itemsLocked()) usable += entry.size != ZQV_CLOUD_SYNC_NO_SIZE;
   return usable;
+}
+
+bool zqvCloudSyncNextWork(zqvCloudSyncUploadQueue& queue, const std::string& serverFolder, uint32_t pollMs,
+                          zqvCloudSyncWork& work) {
+  for (;;) {
+    if (!queue.tryPop(work.entry)) {
+      if (queue.isClosed() && queue.size() == 0) return false;
+      hlvSleepMs(pollMs);
+      continue;
+    }
+    std::string relative;
+    if (!zqvCloudSyncEntrySplit(work.entry.line, work.localPath, relative) ||
+        work.entry.size == ZQV_CLOUD_SYNC_NO_SIZE || serverFolder.empty())
+      continue;
+    work.serverPath = zqvCloudSyncServerPath(serverFolder, relative, work.localPath);
+    return true;
+  }
 }

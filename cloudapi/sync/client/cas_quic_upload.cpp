@@ -192,22 +192,13 @@ entryResult plainEntry(quicRun& run, const std::string& localPath, const std::st
 }
 
 void worker(quicRun& run, zqvCloudSyncUploadQueue& queue, zqvCloudSyncUploadQueue& retries, bool lastRound) {
-  for (;;) {
-    zqvCloudSyncListEntry entry;
-    if (!queue.tryPop(entry)) {
-      if (queue.isClosed() && queue.size() == 0) return;
-      hlvSleepMs(run.pollMs);
-      continue;
-    }
-    std::string localPath, relative;
-    if (!zqvCloudSyncEntrySplit(entry.line, localPath, relative) || entry.size == ZQV_CLOUD_SYNC_NO_SIZE ||
-        run.serverFolder.empty())
-      continue;
-    std::string serverPath = zqvCloudSyncServerPath(run.serverFolder, relative, localPath);
-    entryResult result = run.cas ? casEntry(run, queue, localPath, serverPath, entry.size)
-                                 : plainEntry(run, localPath, serverPath, entry.size);
+  zqvCloudSyncWork work;
+  while (zqvCloudSyncNextWork(queue, run.serverFolder, run.pollMs, work)) {
+    uint64_t size = work.entry.size;
+    entryResult result = run.cas ? casEntry(run, queue, work.localPath, work.serverPath, size)
+                                 : plainEntry(run, work.localPath, work.serverPath, size);
     if ((result == entryResult::failed || result == entryResult::cancelled) && !lastRound)
-      retries.push(entry, entry.size);
+      retries.push(work.entry, size);
   }
 }
 
@@ -288,7 +279,7 @@ uint64_t zqvCloudUdmSyncQuicUploadRun(hlvMsQuicClient* client, hlvJson& request,
   run.serverFolder = textMember(request, "serverPath", "syncPath");
   run.fileAttempts = settingCount(HLV_SETTING_SYNC_CAS_FILE_ATTEMPTS, 3);
   run.fileRetryMs = settingCount(HLV_SETTING_SYNC_CAS_FILE_RETRY_MS, 10);
-  run.pollMs = settingCount(HLV_SETTING_SYNC_CAS_POLL_MS, 10);
+  run.pollMs = settingCount(HLV_SETTING_SYNC_QUEUE_POLL_MS, 10);
   hlvStopwatch stopwatch;
   stopwatch.start();
 

@@ -33,14 +33,12 @@
 #include <cstdint>
 #include <string>
 
+#include "cloudapi/sync/sync_upload.h"
 #include "halvex/util/json/json.h"
 #include "halvex/util/sync/safe_queue.h"
 
 class hlvMsQuicClient;
 class hlvLogLines;
-
-// (bytes done, total bytes, user data)
-using ZQV_CLOUD_SYNC_PROGRESS = void (*)(uint64_t done, uint64_t total, void* user);
 
 // One line of a sync list ("<local file>,<relative folder>", UTF-16) and the
 // file's size; all bits set when the size cannot be read.
@@ -98,5 +96,17 @@ bool zqvCloudSyncEntrySplit(const std::u16string& line, std::string& localPath, 
 // "<server folder>/<relative>/<file name of the local path>".
 std::string zqvCloudSyncServerPath(const std::string& serverFolder, const std::string& relative,
                                    const std::string& localPath);
+// A worker's next entry that it can try: skips empty and comment lines,
+// entries without a size and everything when the server folder is empty;
+// waits pollMs (scaled) at a time on an open, empty queue. Fills the entry,
+// its local path and its server path; false once the queue is closed and
+// empty.
+struct zqvCloudSyncWork {
+  zqvCloudSyncListEntry entry;
+  std::string localPath;
+  std::string serverPath;
+};
+bool zqvCloudSyncNextWork(zqvCloudSyncUploadQueue& queue, const std::string& serverFolder, uint32_t pollMs,
+                          zqvCloudSyncWork& work);
 // Entries that a worker would try: a known size, and a server folder.
 uint64_t zqvCloudSyncUsableEntries(zqvCloudSyncUploadQueue& queue, const std::string& serverFolder);
