@@ -15,11 +15,6 @@
 
 namespace {
 
-std::string sha1Of(const std::string& bytes) {
-  CStore store;
-  return hlvSha1Hex(bytes.data(), bytes.size(), &store);
-}
-
 class CasQuicUploadTest : public QuicClientTest {
  protected:
   static void SetUpTestSuite() {

@@ -24,11 +24,6 @@ namespace {
 
 constexpr uint32_t kPurgeAge = 18144000;
 
-std::string sha1Of(const std::string& bytes) {
-  CStore store;
-  return hlvSha1Hex(bytes.data(), bytes.size(), &store);
-}
-
 std::string keyOf(const std::string& path) { return sha1Of(path); }
 
 void setModTime(const std::string& path, time_t when) {

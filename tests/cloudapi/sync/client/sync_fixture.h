@@ -11,6 +11,8 @@
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/sync/sync_client.h"
+#include "halvex/core/digest.h"
+#include "halvex/core/store.h"
 #include "halvex/util/sqlite/sqlite.h"
 #include "tests/support/test_env.h"
 
@@ -23,6 +25,11 @@ inline void openSyncDatabaseOnce() {
     zqvCloudSetConfigPath(config->path().c_str());
   }
   zqvCloudUdmSyncDbOpen(0);
+}
+
+inline std::string sha1Of(const std::string& bytes) {
+  CStore store;
+  return hlvSha1Hex(bytes.data(), bytes.size(), &store);
 }
 
 class SyncClientTest : public HomeTest {
