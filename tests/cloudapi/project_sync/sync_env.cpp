@@ -94,6 +94,10 @@ void SyncFarmTest::SetUp() {
   // Option 0x100 waits until the server has forgotten a finished upload:
   // this farm forgets the uploads whose bytes all arrived.
   udm_->with([](TestFarmUdmState& s) { s.forgetArrived = true; });
+  // It forgets them before the client has concluded its side: the client's
+  // check for idle transfers must not take such an upload for a lost one
+  // while it concludes on a busy machine.
+  hlvSettingOverride(HLV_SETTING_UDM_MANAGE_MISSES, "1000000");
   files_ = std::make_unique<TempDir>();
   hlvSettingOverride(HLV_SETTING_PORT_UDM_SYNC, std::to_string(farm_->port()).c_str());
   takeEvents();
@@ -105,6 +109,7 @@ void SyncFarmTest::TearDown() {
   service_.reset();
   udm_.reset();
   hlvSettingOverride(HLV_SETTING_PORT_UDM_SYNC, nullptr);
+  hlvSettingOverride(HLV_SETTING_UDM_MANAGE_MISSES, nullptr);
   hlvSettingOverride(HLV_SETTING_TLS_CA_FILE, nullptr);
 }
 
