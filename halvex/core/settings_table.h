@@ -356,4 +356,21 @@
   /* preview's request interval (ms, scaled).                                */ \
   X(UI_IMAGE_MAX_BYTES, "ui.image_max_bytes", "1073741824")                     \
   X(UI_PROGRESSIVE_REFRESH_MS, "ui.progressive_refresh_ms", "15000")            \
+  /* --- shell ------------------------------------------------------------- */ \
+  /* The client's single-instance key; the main window's timers (ms,       */ \
+  /* scaled): view, connection, first sign-in, status messages, plug-ins;  */ \
+  /* the splash pause (ms, scaled); the TLS connect budget (s); the age of */ \
+  /* a "tmpcli" folder that start-up removes (s).                          */ \
+  X(SHELL_INSTANCE_KEY, "shell.instance_key", "61BB200F-5580-453e-9044-2TARVELON_KESTRIN") \
+  X(SHELL_VIEW_MS, "shell.view_ms", "5000")                                     \
+  X(SHELL_CONNECTION_MS, "shell.connection_ms", "5000")                         \
+  X(SHELL_APP_INIT_MS, "shell.app_init_ms", "1000")                             \
+  X(SHELL_STATUS_MS, "shell.status_ms", "200")                                  \
+  X(SHELL_PLUGIN_MS, "shell.plugin_ms", "600000")                               \
+  X(SHELL_SPLASH_WAIT_MS, "shell.splash_wait_ms", "3000")                       \
+  X(SHELL_TLS_CONNECT_SECONDS, "shell.tls_connect_seconds", "300")              \
+  X(SHELL_CLEAN_CLI_AGE_SECONDS, "shell.clean_cli_age_seconds", "86400")        \
+  /* Test seam: a file to which message boxes append their title and text  */ \
+  /* instead of showing, answered with their first button ("" shows them). */ \
+  X(SHELL_BOX_RECORD, "shell.box_record", "")                                   \
   /* --- end ------------------------------------------------------------------ */

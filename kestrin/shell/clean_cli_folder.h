@@ -1,0 +1,14 @@
+// CleanCliFolderThread: removes the command-line tools' folder "tmpcli" of
+// the base folder once it is older than a day ("shell.clean_cli_age_seconds").
+#pragma once
+
+#include <QThread>
+
+class CleanCliFolderThread : public QThread {
+  Q_OBJECT
+ protected:
+  void run() override;
+};
+
+// Starts the process's one clean-folder thread (inherited priority).
+void shellStartCleanCliFolder();

@@ -1,0 +1,34 @@
+#include "kestrin/shell/log_lines.h"
+
+#include <QMutex>
+#include <QStringList>
+
+#include "halvex/core/alloc.h"
+#include "halvex/core/list.h"
+#include "tarvelon-ui/windows/log_window.h"
+
+namespace {
+
+QMutex g_pendingLock;
+QStringList g_pending;
+
+bool addToQueue(const QString& line) {
+  HLV_LIST* queue = g_uiLogQueue.load();
+  if (!queue) return false;
+  char* copy = hlvStrdup(line.toUtf8().constData());
+  if (!hlvListAdd(queue, copy)) hlvFree(copy);
+  return true;
+}
+
+}  // namespace
+
+void shellLogWindowLine(const QString& line) {
+  QMutexLocker locker(&g_pendingLock);
+  if (g_pending.isEmpty() && addToQueue(line)) return;
+  g_pending << line;
+}
+
+void shellFlushLogWindowLines() {
+  QMutexLocker locker(&g_pendingLock);
+  while (!g_pending.isEmpty() && addToQueue(g_pending.first())) g_pending.removeFirst();
+}

@@ -1,0 +1,288 @@
+#include "kestrin/shell/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+
+#include "cloudapi/core/cloud_api.h"
+#include "cloudapi/udm/udm_client.h"
+#include "halvex/core/log.h"
+#include "halvex/core/settings.h"
+#include "halvex/platform/registry/registry.h"
+#include "kestrin/shell/branding.h"
+#include "kestrin/shell/instance_lock.h"
+#include "kestrin/shell/log_lines.h"
+#include "kestrin/shell/main_window_form.h"
+#include "kestrin/shell/restart.h"
+#include "kestrin/shell/shell_values.h"
+#include "kestrin/shell/splash.h"
+#include "tarvelon-ui/common/message_box.h"
+#include "tarvelon-ui/common/window_geometry.h"
+#include "tarvelon-ui/i18n/i18n_table.h"
+#include "tarvelon-ui/i18n/translate.h"
+#include "tarvelon-ui/images/image_label.h"
+#include "tarvelon-ui/images/image_popup.h"
+#include "tarvelon-ui/spinner/waiting_spinner.h"
+#include "tarvelon-ui/windows/log_window.h"
+#include "tarvelon-ui/windows/splash_screen.h"
+
+namespace {
+
+const char* const kProgressBarStyle =
+    "font-weight: bold; color: white; font-size:7pt;border: 3px solid rgb(60,60,60); border-radius: 8px; "
+    "background-color: rgb(35,35,35); text-align: left;}QProgressBar::chunk {background-color: "
+    "qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 rgb(79,197,226), stop: 1 rgb(79,197,226));;margin: "
+    "0.9px; border-radius: 3px;";
+const char* const kUpdateButtonStyle =
+    "font-weight: bold; color: black; font-size:7pt; border-radius: 4px; background-color: orange;";
+const char* const kUserButtonStyle =
+    "font-weight: bold; color: white; font-size:7pt; border-radius: 4px; background-color: "
+    "qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 rgb(90,90,90),  stop: 1.0 rgb(90,90,90))";
+const char* const kThumbnailBarStyle =
+    "QProgressBar {border: 3px solid rgb(60,60,60);border-radius: 8px;background-color: rgb(10,10,10); "
+    "text-align: right;}QProgressBar::chunk {background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "
+    "stop: 0 rgb(119,136,153), stop: 1 rgb(119,136,153));;margin: 0.9px; border-radius: 1px}";
+const char* const kTrayIcon = ":/ksn/Images/kestrin_wbr.ico";
+const char* const kWindowName = "kestrin";
+
+const char* const kTabTitles[] = {"My Queue",       "My Profiles",    "My Activity",    "My Synced Projects",
+                                  "My Archives",    "My Reports",     "My Transfers",   "My Events",
+                                  "My Render Farm", "My Recent Jobs", "My Analysis"};
+
+QString translated(const char* english) {
+  std::string text = hlvI18nTranslate(english);
+  return text.empty() ? QString(english) : QString::fromStdString(text);
+}
+
+int shellMs(HLV_SETTING_ID id) { return static_cast<int>(hlvScaleMs(hlvSettingInt(id))); }
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWindow) {
+  lock = new CLockInsance;
+  if (!lock->acquire()) {
+    // The running instance is raised through the tray server once it serves.
+    exit(0);
+  }
+  ui->setupUi(this);
+  setAcceptDrops(true);
+  InitApplication();
+  runTimeCleared_ = false;
+  resized_ = false;
+  g_jobsInTransfer = 0;
+  runTimeSet_ = true;
+  statusBar()->showMessage("Powered by Tarvelon Distributed Computing and Render Farm Manager");
+
+  g_spinner = new WaitingSpinnerWidget(this, true, true);
+  g_spinner->InitDefaults();
+  createStatusBarWidgets();
+  imagePopup_ = new DialogImagePopup(this);
+  imagePopup_->setAttribute(Qt::WA_DeleteOnClose);
+  imagePopup_->setAttribute(Qt::WA_MacAlwaysShowToolWindow);
+  for (QAction* hidden : {ui->actionRender_Account_Manager, ui->actionProcessor_Performace_Index_PPI,
+                          ui->actionRender_Farm_Calculator, ui->actionSupport_Page, ui->actionQuit})
+    hidden->setVisible(false);
+  ui->groupBoxReserved->hide();
+  qRegisterMetaType<u_int>("u_int");
+  qRegisterMetaType<unsigned long long>("UINT64");
+  ui->mainToolBar->setStyleSheet("QToolButton {font-size: 12px;font-family:Ariel;font-weight:bold; ;}");
+
+  g_uiLogEnabled = true;
+  zqvCloudSetLogEnabled(1);
+  g_logWindow = new DialogLogger(this);
+  shellFlushLogWindowLines();
+  trayIcon_ = new QSystemTrayIcon(QIcon(kTrayIcon), this);
+  trayIcon_->setToolTip("Vantrel");
+  ui->actionConnect->setIcon(QIcon(kTrayIcon));
+  connect(trayIcon_, &QSystemTrayIcon::activated, this, &MainWindow::iconActivated);
+  ApplyBranding();
+
+  zqvCloudInit(0, g_logFolder.toUtf8().constData());
+  zqvCloudSetLogQueue(g_uiLogQueue.load());
+  zqvCloudSetLogLevels(1, 60);
+  zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KSN, HLV_LOG_INFO, "Starting up Vantrel\n");
+  g_cloudSession = nullptr;
+  showSplashWhenBranded();
+  ui->mainToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  uiSetSettings(&g_appSettings);
+  QFile css(":/css/darkscheme-windows.css");
+  if (css.open(QIODevice::ReadOnly)) setStyleSheet(QString::fromUtf8(css.readAll()));
+  for (int i = 0; i < 4; ++i) g_statusProgressBars[i]->hide();
+  userButton_->hide();
+  styleForm();
+  connectTimers();
+  startTimers();
+  uiTranslateMainWindow(this);
+  fillTabTitles();
+  uiRestoreWindowGeometry(kWindowName, this);
+}
+
+MainWindow::~MainWindow() {
+  uiSaveWindowGeometry(kWindowName, this);
+  --g_gracefulShutdownCount;
+  hlvRegistrySetValue(g_registryRoot, "GracefulShutdownCount", g_gracefulShutdownCount);
+  zqvCloudUdmClientShutdown();
+  disconnectPressedSlot();
+  lock->Detach();
+  delete ui;
+  ui = nullptr;
+  exit(0);
+}
+
+void MainWindow::createStatusBarWidgets() {
+  for (int i = 0; i < 4; ++i) {
+    auto* bar = new QProgressBar(this);
+    bar->setStyleSheet(kProgressBarStyle);
+    bar->hide();
+    bar->setValue(0);
+    bar->setMinimumWidth(350);
+    bar->setMaximumWidth(350);
+    ui->statusBar->insertPermanentWidget(i, bar);
+    g_statusProgressBars[i] = bar;
+  }
+  updateButton_ = new QPushButton("Update Available", this);
+  updateButton_->setObjectName("pushButtonUpdate");
+  updateButton_->setStyleSheet(kUpdateButtonStyle);
+  updateButton_->hide();
+  updateButton_->setToolTip("Press here to insatall new version");
+  ui->statusBar->insertPermanentWidget(4, updateButton_);
+  userButton_ = new QPushButton(this);
+  userButton_->setObjectName("pushButtonUser");
+  userButton_->setStyleSheet(kUserButtonStyle);
+  userButton_->hide();
+  ui->statusBar->insertPermanentWidget(5, userButton_);
+  logoutButton_ = new QPushButton(QString(" %1 ").arg(translated("Logout")), this);
+  logoutButton_->setObjectName("pushButtonLogout");
+  logoutButton_->setStyleSheet(kUserButtonStyle);
+  logoutButton_->setToolTip("Press here to logout");
+  ui->statusBar->insertPermanentWidget(6, logoutButton_);
+}
+
+void MainWindow::styleForm() {
+  ui->labelLogo->setStyleSheet("QLabel {color: white;background-color: rgb(40,40,40);}");
+  ui->scrollAreaThumbNail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ui->scrollAreaThumbNail->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  ui->tabWidgetMain->setStyleSheet("QTabBar::tab:selected {font-size: 9pt;}");
+  ui->tabWidgetMain->removeTab(ui->tabWidgetMain->indexOf(ui->tab_3));
+  ui->tabWidgetMain->removeTab(ui->tabWidgetMain->indexOf(ui->tab_4));
+  // "My Queue" holds its place until the job queue tab is part of the client.
+  auto* queueTab = new QWidget(this);
+  queueTab->setObjectName("tabMyQueue");
+  ui->tabWidgetMain->addTab(queueTab, QIcon(":/ksn/Images/KSN_ICON_QUEUE.png"), translated("My Queue"));
+
+  thumbnailScene_ = new QGraphicsScene(this);
+  thumbnailScene_->setItemIndexMethod(QGraphicsScene::NoIndex);
+  ui->graphicsView->setScene(thumbnailScene_);
+  thumbnailScene_->setSceneRect(0, 0, ui->graphicsView->width(), ui->graphicsView->height());
+  ui->graphicsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ui->graphicsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ui->graphicsView->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+  ui->graphicsView->setBackgroundBrush(QBrush(QColor(40, 40, 40), Qt::SolidPattern));
+  ui->progressBarThumbnail->setStyleSheet(kThumbnailBarStyle);
+
+  // Actions whose windows come with later parts of the client stay visible
+  // in their menus but cannot be chosen yet.
+  for (QAction* action : findChildren<QAction*>()) {
+    if (action->menu()) continue;
+    if (action != ui->actionClose && action != ui->actionQuit) action->setEnabled(false);
+  }
+}
+
+void MainWindow::connectTimers() {
+  connect(&viewTimer_, &QTimer::timeout, this, &MainWindow::UpdateView);
+  connect(&statusTimer_, &QTimer::timeout, this, &MainWindow::statusMessageSlot);
+  connect(&connectionTimer_, &QTimer::timeout, this, &MainWindow::ConnectionTimerSlot);
+  connect(&appInitTimer_, &QTimer::timeout, this, &MainWindow::AppInitSlot);
+  connect(&pluginTimer_, &QTimer::timeout, this, &MainWindow::InAppPluginTimerSlot);
+  connect(logoutButton_, &QPushButton::clicked, this, &MainWindow::disconnectPressedSlot);
+  connect(updateButton_, &QPushButton::clicked, this, &MainWindow::softInstallSlot);
+}
+
+void MainWindow::startTimers() {
+  pluginTimer_.start(shellMs(HLV_SETTING_SHELL_PLUGIN_MS));
+  statusTimer_.start(shellMs(HLV_SETTING_SHELL_STATUS_MS));
+  viewTimer_.start(shellMs(HLV_SETTING_SHELL_VIEW_MS));
+  UpdateView();
+  appInitTimer_.start(shellMs(HLV_SETTING_SHELL_APP_INIT_MS));
+  connectionTimer_.start(shellMs(HLV_SETTING_SHELL_CONNECTION_MS));
+}
+
+void MainWindow::fillTabTitles() {
+  g_tabTitles.clear();
+  for (const char* title : kTabTitles) g_tabTitles.insert(title, translated(title));
+}
+
+void MainWindow::showSplashWhenBranded() {
+  if (!shellSplashWanted(g_uiSettingsFlags, g_splashImagePath)) return;
+  auto* splash = new DialogSplashScreen(g_splashImagePath, this);
+  splash->setAttribute(Qt::WA_DeleteOnClose);
+  splash->show();
+  // The pause keeps the window from appearing over the picture; paints still run.
+  QEventLoop pause;
+  QTimer::singleShot(shellMs(HLV_SETTING_SHELL_SPLASH_WAIT_MS), &pause, &QEventLoop::quit);
+  pause.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void MainWindow::ApplyBranding() { shellApplyBranding(); }
+
+void MainWindow::restartApplication() {
+  if (g_appRestartThread.isRunning()) return;
+  lock->Detach();
+  hide();
+  g_appRestartThread.start(QThread::InheritPriority);
+}
+
+// The bodies of these slots come with the session, status and plug-in parts
+// of the client; the frame only keeps them on their timers.
+void MainWindow::UpdateView() {}
+void MainWindow::ConnectionTimerSlot() {}
+void MainWindow::AppInitSlot() { appInitTimer_.stop(); }
+void MainWindow::InAppPluginTimerSlot() {}
+void MainWindow::softInstallSlot() {}
+void MainWindow::disconnectPressedSlot() {}
+void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason) {}
+
+void MainWindow::statusMessageSlot() {}
+
+bool MainWindow::canClose() {
+  if (g_jobsInTransfer.load() != 0) {
+    uiMessageBox(QMessageBox::Information, this, windowTitle(),
+                 translated("There are one or more jobs still being transfered to the render farm. Please wait "
+                            "until they're successfully queued before exiting."));
+    return false;
+  }
+  if (zqvCloudUdmClientUploadCount() == 0 && zqvCloudUdmClientDownloadCount() == 0) return true;
+  return uiMessageBox(QMessageBox::Information, this, translated("Pending transfers"),
+                      translated("There are pending job transfers in progress. Closing this application now "
+                                 "will abort those transfers. Continue and exit?"),
+                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (canClose())
+    QCoreApplication::quit();
+  else
+    event->ignore();
+}
+
+void MainWindow::on_actionClose_triggered() {
+  if (canClose()) QCoreApplication::quit();
+}
+
+void MainWindow::on_actionQuit_triggered() {
+  if (uiMessageBox(QMessageBox::Question, this, windowTitle(), "\nClose application ?\n",
+                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+    exit(0);
+}

@@ -1,0 +1,37 @@
+#include "kestrin/shell/shell_values.h"
+
+#include "kestrin/shell/restart.h"
+
+MainWindow* g_mainWindow = nullptr;
+HLV_REGISTRY_PATH* g_registryRoot = nullptr;
+std::atomic<HLV_SSL*> g_cloudSession{nullptr};
+std::atomic<void*> g_quicSession{nullptr};
+
+QString g_installPath;
+QString g_appDataFolder;
+QString g_tempFolder, g_settingsFolder, g_configFolder, g_syncFolder, g_projectsFolder, g_logFolder,
+    g_localeFolder;
+QString g_lastProject, g_lastUserProjectFolder, g_defaultOutputFolder, g_lastRenderServiceConnect;
+QString g_localeName;
+QString g_programChecksum;
+uint32_t g_programModTime = 0;
+uint32_t g_uiSettingsFlags = 0, g_uiNotificationFlags = 0, g_uiSoundFlags = 0;
+uint32_t g_gracefulShutdownCount = 0;
+bool g_firstStartup = false, g_newInstallation = false, g_versionChanged = false;
+
+QString g_clientLogoPath, g_backgroundImagePath, g_splashImagePath;
+
+WaitingSpinnerWidget* g_spinner = nullptr;
+DialogLogger* g_logWindow = nullptr;
+QProgressBar* g_statusProgressBars[4] = {};
+bool g_uiLogEnabled = false;
+
+std::atomic<uint32_t> g_jobsInTransfer{0};
+QString g_sessionCid, g_sessionUid, g_sessionLid, g_sessionStudioName, g_sessionUserName,
+    g_sessionFarmName, g_sessionFarmId, g_appProfileList, g_quicSessionToken;
+
+QSettings g_appSettings("TarvelonSoftware", "Kestrin");
+AppRestartThread g_appRestartThread;
+QMap<QString, QString> g_tabTitles;
+QStringList g_statusMessages;
+QMutex g_statusMessagesLock;
