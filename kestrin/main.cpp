@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
   shellInstallSeamsFromSettings();
   if (isCrashReportStart(argc, argv)) return shellShowCrashBox();
   quitOnTerminationSignals(&app);
+  // Start-up itself may crash: its reports go where application
+  // initialisation will put the log folder.
+  shellInstallCrashHandler(QString::fromUtf8(hlvSettingsHome()) + "/log");
 
   auto* window = new MainWindow();
   window->setWindowTitle(QString("Vantrel %1.%2").arg(zqvCloudClientVersion()).arg(kClientBuildNumber));

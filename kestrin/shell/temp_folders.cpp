@@ -65,9 +65,10 @@ bool shellTempFolderIsMarked(const QString& folder) {
 }
 
 bool shellTempFolderPrepare(const QString& folder, bool ours) {
-  if (folder.isEmpty() || isProtected(folder)) return false;
+  if (folder.isEmpty()) return false;
   bool existed = QFileInfo(folder).isDir();
   if (!existed && !hlvPathCreate(folder.toUtf8().constData())) return false;
+  if (isProtected(folder)) return false;
   if (shellTempFolderIsMarked(folder)) return true;
   if (existed && !ours) return false;
   return hlvFileWrite((folder + "/" + kShellTempMarker).toUtf8().constData(), "", 0) &&
