@@ -17,6 +17,8 @@ class KestrinHome {
   KestrinHome();
   ~KestrinHome();
   const std::string& base() const { return base_; }
+  // The child's HOME.
+  std::string userHome() const { return root_.file("home"); }
   std::string boxRecord() const { return readTestFile(boxFile_); }
   // A registry value of the client's key (-1 / "" when absent).
   int64_t word(const char* name) const;

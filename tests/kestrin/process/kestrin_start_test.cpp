@@ -77,6 +77,27 @@ TEST(KestrinStart, ShutdownCountFollowsVersionAndUncleanEnds) {
   }
 }
 
+TEST(KestrinStart, StartEmptiesOnlyTheTemporaryFolderItMarked) {
+  struct Case {
+    const char* name;
+    bool storeHome;  // KsnTempFolder2 names the user's home folder
+  } cases[] = {{"own tmp folder", false}, {"home folder as temp folder", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KestrinHome home;
+    const std::string folder = c.storeHome ? home.userHome() : home.base() + "/tmp";
+    if (c.storeHome) home.setText("KsnTempFolder2", folder);
+    // A first run makes and marks its own folder; the file comes after it.
+    int code = -1;
+    runOnce(home, 1, SIGTERM, &code);
+    ASSERT_TRUE(writeTestFile(folder + "/left-over.txt", "from the last run"));
+    runOnce(home, 1, SIGTERM, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(readTestFile(folder + "/left-over.txt"), c.storeHome ? "from the last run" : "");
+    EXPECT_EQ(home.text("KsnTempFolder2"), folder);
+  }
+}
+
 TEST(KestrinStart, SecondInstanceEndsAtZeroAndAKilledOwnerDoesNotBlock) {
   KestrinHome home;
   KestrinProcess first(home);
