@@ -36,7 +36,8 @@ TEST(KestrinStart, FreshStoreGetsItsValuesAndACleanQuitEndsAtZero) {
   int code = -1;
   {
     KestrinProcess run(home);
-    ASSERT_EVENTUALLY(startedUp(home, run) || run.ended());
+    // The start is counted after the other values are written.
+    ASSERT_EVENTUALLY((startedUp(home, run) && home.word("GracefulShutdownCount") == 1) || run.ended());
     ASSERT_FALSE(run.ended()) << "exit " << run.exitCode();
     EXPECT_EQ(home.text("FirstStartupInstance"), "Done");
     EXPECT_EQ(home.text("ConfigPath2"), home.base() + "/config");
