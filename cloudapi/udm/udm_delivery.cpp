@@ -26,7 +26,7 @@ constexpr DeliveryMethods kMethods[] = {
     {ZQV_UDM_DELIVERY_FILE_CATALYST, zqvCloudUdmFileCatalystUpload, zqvCloudUdmFileCatalystDownload},
     {ZQV_UDM_DELIVERY_ASPERA, zqvCloudUdmAsperaUpload, zqvCloudUdmAsperaDownload},
     {ZQV_UDM_DELIVERY_CURL, zqvCloudUdmCurlUpload, zqvCloudUdmCurlDownload},
-    {ZQV_UDM_DELIVERY_SYNC_CLIENT, zqvCloudUdmSyncUpload, nullptr},
+    {ZQV_UDM_DELIVERY_SYNC_CLIENT, zqvCloudUdmSyncUpload, zqvCloudUdmSyncDownload},
 };
 constexpr size_t kRowCount = std::size(kMethods);
 

@@ -1,4 +1,5 @@
 #include "testfarm/sync/sync_server.h"
+#include "testfarm/sync/sync_records.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,34 +15,7 @@
 
 namespace {
 
-// Sync request objects and sub-commands as the client sends them.
-constexpr HLV_CONTAINER_OID kOp = 0x10001;
-constexpr HLV_CONTAINER_OID kStatus = 0x10002;
-constexpr HLV_CONTAINER_OID kServerPath = 0x70004;
-constexpr HLV_CONTAINER_OID kFlags = 0x10005;
-constexpr HLV_CONTAINER_OID kPayload = 0x60007;
-constexpr HLV_CONTAINER_OID kAttempt = 0x1000A;
-constexpr HLV_CONTAINER_OID kClientVersion = 0x1000D;
-constexpr HLV_CONTAINER_OID kPieceFlags = 0x10000;
-constexpr HLV_CONTAINER_OID kPieceData = 0x60003;
-enum : uint32_t { kInit = 0, kUploadList = 1, kUpload = 2, kRemove = 6, kComplete = 8, kRename = 9, kCheck = 10 };
-
-
-std::string relativeOf(HLV_CONTAINER* record) {
-  size_t length = 0;
-  const auto* bytes = static_cast<const char*>(hlvContainerBinaryGet(record, UDM_SYNC_FILE_REF_PATH_UTF8, &length));
-  std::string text = bytes ? std::string(bytes, strnlen(bytes, length)) : std::string();
-  std::replace(text.begin(), text.end(), '\\', '/');
-  return text;
-}
-
-TestFarmReply withStatusRecord(uint32_t status, HLV_LIST* list = nullptr, uint32_t flags = 0) {
-  hlvContainerPtr reply(tarvelonContainerUdmSyncRequest());
-  hlvContainerSet(reply.get(), kStatus, status);
-  if (flags) hlvContainerSet(reply.get(), kFlags, flags);
-  if (list && hlvListCount(list)) hlvContainerBinaryTableSet(reply.get(), kPayload, list);
-  return TestFarmReply::withContainer(reply.get());
-}
+using namespace testfarm_sync;
 
 bool writeBelow(const std::string& folder, const std::string& name, const void* bytes, size_t length, bool append) {
   HLV_CONFINED* root = nullptr;
@@ -131,6 +105,7 @@ TestFarmReply TestFarmSync::answerPiece(const TestFarmRequest& request, HLV_CONT
   Upload upload;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (downloads_.count(request.connection)) return downloadPiece(request.connection);
     auto found = uploads_.find(request.connection);
     if (found == uploads_.end()) return TestFarmReply::withStatus(2);
     upload = found->second;
@@ -210,6 +185,11 @@ TestFarmReply TestFarmSync::answerRequest(const TestFarmRequest& request, HLV_CO
       writeBelow(folder_, path, nullptr, 0, false);
       return withStatusRecord(1);
     }
+    case kDownloadList:
+      return downloadList(serverPath);
+    case kDownloadDir:
+    case kDownloadFile:
+      return downloadStart(request, container, serverPath);
     case kRemove:
     case kRename: {
       hlvContainerListPtr records(hlvContainerBinaryTableGet(container, kPayload));

@@ -11,6 +11,13 @@
 // for its path, else 0x4 (not synced) for a hash it lacks and 0 for one it
 // holds. INIT answers the options a test set and keeps the attempt number.
 //
+// Downloads: DOWNLOAD_LIST lists every file below the folder by the run's
+// server path (with "\" in the relative paths, and the names a test added),
+// DOWNLOAD_DIR / DOWNLOAD_FILE answer 1 for a file it has, after which each
+// data piece the client sends on that connection is answered with the next
+// piece of the file (setPieceBytes long, 20 MiB unless set); the last one has
+// flag 0x1 and the file's CRC-32, or a wrong or zero CRC when a test asked.
+//
 // Scripted faults by sub-command: the next n requests of one are answered
 // by closing the connection (a lost reply), or never (silence until the
 // client gives up).
@@ -56,6 +63,15 @@ class TestFarmSync {
   // An UPLOAD answered 131 for every file, whatever the set holds.
   void answerAllDuplicate(bool on);
 
+  // Download pieces of this many bytes.
+  void setPieceBytes(size_t bytes);
+  // DOWNLOAD_LIST also names this file (which need not exist).
+  void listExtra(const std::string& relative, uint64_t size);
+  // The next `times` sends of the file (relative path, "/") end with a wrong
+  // CRC; with zero, every send ends with CRC 0.
+  void wrongCrc(const std::string& relative, uint32_t times);
+  void zeroCrc(const std::string& relative);
+
   struct Seen {
     std::vector<uint32_t> ops;                  // sub-commands in arrival order
     std::vector<uint32_t> initAttempts;         // INIT 0x1000A
@@ -69,6 +85,7 @@ class TestFarmSync {
     size_t largestPiece = 0;
     std::vector<std::string> uploaded;          // files whose last piece came
     std::vector<std::string> jobStates;         // 573 JSON texts
+    std::vector<std::string> downloadsAsked;    // relative paths of DOWNLOAD_DIR / DOWNLOAD_FILE
   };
   Seen seen() const;
   size_t count(uint32_t op) const;
@@ -78,6 +95,10 @@ class TestFarmSync {
   TestFarmReply answerRequest(const TestFarmRequest& request, HLV_CONTAINER* container);
   TestFarmReply answerPiece(const TestFarmRequest& request, HLV_CONTAINER* container);
   TestFarmReply jobState(const TestFarmRequest& request);
+  // Called with the lock held.
+  TestFarmReply downloadList(const std::string& serverPath);
+  TestFarmReply downloadStart(const TestFarmRequest& request, HLV_CONTAINER* container, const std::string& serverPath);
+  TestFarmReply downloadPiece(uint64_t connection);
 
   struct Upload {
     std::string path;  // below the folder
@@ -97,5 +118,15 @@ class TestFarmSync {
   uint32_t silent_ = 0xFFFFFFFF;
   bool allDuplicate_ = false;
   std::map<uint64_t, Upload> uploads_;  // by connection
+  struct Download {
+    std::string bytes;
+    size_t sent = 0;
+    uint32_t crc = 0;
+  };
+  std::map<uint64_t, Download> downloads_;  // by connection
+  size_t pieceBytes_ = 20971520;
+  std::vector<std::pair<std::string, uint64_t>> extraNames_;
+  std::map<std::string, uint32_t> wrongCrc_;
+  std::set<std::string> zeroCrc_;
   Seen seen_;
 };

@@ -185,13 +185,18 @@ void zqvCloudUdmSyncUpload(HLV_CONTAINER* record) {
   if (hlvContainerInternalGetUint(record, UDM_TRANSFER_OPTIONS_OID) & ZQV_UDM_OPTION_NO_SIZES)
     prepared = reinterpret_cast<HLV_LIST* const*>(hlvContainerGet(record, UDM_TRANSFER_CALLBACK_ARGUMENT));
   bool completed = zqvCloudUdmSyncUploadRun(record, prepared) == 1;
-  uint32_t status = completed ? uint32_t{ZQV_CLOUD_STATUS_OK} : t_failingStatus;
+  zqvCloudUdmSyncFinish(record, start, completed ? uint32_t{ZQV_CLOUD_STATUS_OK} : t_failingStatus,
+                        hlvContainerGetText(record, UDM_TRANSFER_TARGET_PATH), "Upload error");
+}
+
+void zqvCloudUdmSyncFinish(HLV_CONTAINER* record, uint32_t start, uint32_t status, const std::string& transferFile,
+                           const char* cancelReason) {
   hlvContainerFlagClear2(record, UDM_TRANSFER_FLAGS_OID, ZQV_UDM_FLAG_STARTED | ZQV_UDM_FLAG_GRANTED);
   hlvContainerFlagSet2(record, UDM_TRANSFER_FLAGS_OID, ZQV_UDM_FLAG_DONE | ZQV_UDM_FLAG_DONE_SENT);
   hlvContainerSet(record, UDM_TRANSFER_TRANSFER_TIME, zqvCloudUdmNow() - start);
   hlvContainerSet(record, UDM_TRANSFER_LAST_STATUS, status);
-  hlvContainerSet(record, UDM_TRANSFER_TRANSFER_FILE, hlvContainerGetText(record, UDM_TRANSFER_TARGET_PATH).c_str());
-  if (completed) {
+  hlvContainerSet(record, UDM_TRANSFER_TRANSFER_FILE, transferFile.c_str());
+  if (status == ZQV_CLOUD_STATUS_OK) {
     hlvContainerSet(record, UDM_TRANSFER_STATE_OID, uint32_t{ZQV_UDM_STATE_COMPLETE});
     zqvCloudUdmSendCommand(record, ZQV_UDM_COMMAND_COMPLETE);
     return;
@@ -200,5 +205,5 @@ void zqvCloudUdmSyncUpload(HLV_CONTAINER* record) {
   // record fails and is cancelled, so that supervision still finishes it.
   hlvContainerSet(record, UDM_TRANSFER_STATE_OID, uint32_t{ZQV_UDM_STATE_ERROR});
   zqvCloudUdmSendCommand(record, ZQV_UDM_COMMAND_FAILED);
-  zqvCloudUdmCancelTransfer(record, "Upload error");
+  zqvCloudUdmCancelTransfer(record, cancelReason);
 }

@@ -54,11 +54,7 @@ void logUpload(const char* format, auto... values) {
 
 uint32_t recordFlags(HLV_CONTAINER* record) { return hlvContainerInternalGetUint(record, UDM_SYNC_FILE_FLAGS); }
 
-std::string relativePath(HLV_CONTAINER* record) {
-  size_t length = 0;
-  const auto* bytes = static_cast<const char*>(hlvContainerBinaryGet(record, UDM_SYNC_FILE_REF_PATH_UTF8, &length));
-  return bytes ? std::string(bytes, strnlen(bytes, length)) : std::string();
-}
+std::string relativePath(HLV_CONTAINER* record) { return zqvCloudUdmSyncRelativePath(record); }
 
 void setRelativePath(HLV_CONTAINER* record, const std::string& path) {
   hlvContainerBinarySet(record, UDM_SYNC_FILE_REF_PATH_UTF8, path.data(), path.size());

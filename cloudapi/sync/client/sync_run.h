@@ -37,6 +37,9 @@ enum : uint32_t {
   ZQV_SYNC_OP_INIT = 0,
   ZQV_SYNC_OP_UPLOAD_LIST = 1,
   ZQV_SYNC_OP_UPLOAD = 2,
+  ZQV_SYNC_OP_DOWNLOAD_LIST = 3,
+  ZQV_SYNC_OP_DOWNLOAD_DIR = 4,   // the record's source is a folder
+  ZQV_SYNC_OP_DOWNLOAD_FILE = 5,
   ZQV_SYNC_OP_REMOVE_LIST = 6,
   ZQV_SYNC_OP_COMPLETE = 8,
   ZQV_SYNC_OP_RENAME_LIST = 9,
@@ -109,6 +112,12 @@ enum : uint32_t {
   ZQV_SYNC_JOB_SERVER_CHECK = 3,
   ZQV_SYNC_JOB_PACKING = 4,
   ZQV_SYNC_JOB_TRANSFERRING = 6,
+  ZQV_SYNC_JOB_SLICE_LISTED = 7,     // downloads of one slice ("sliceIndex" in the JSON)
+  ZQV_SYNC_JOB_SLICE_PROGRESS = 8,
+  ZQV_SYNC_JOB_SLICE_DONE = 9,
+  ZQV_SYNC_JOB_DOWNLOAD_LISTED = 10,  // downloads of a whole job
+  ZQV_SYNC_JOB_DOWNLOAD_PROGRESS = 11,
+  ZQV_SYNC_JOB_DOWNLOAD_DONE = 12,
 };
 
 // ---------------------------------------------------------------------------
@@ -176,6 +185,8 @@ void zqvCloudUdmSyncStamp(UDM_SYNC_CLIENT* client);
 // The local path of a sync file record: localPath + "/" + RefPathUtf8, or
 // ParentKey under flag 0x2, normalised to the local form.
 std::string zqvCloudUdmSyncLocalPath(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record);
+// A sync file record's RefPathUtf8 as text, up to its first NUL; "" when unset.
+std::string zqvCloudUdmSyncRelativePath(HLV_CONTAINER* record);
 
 // ---------------------------------------------------------------------------
 // Upload
@@ -186,6 +197,13 @@ std::string zqvCloudUdmSyncLocalPath(UDM_SYNC_CLIENT* client, HLV_CONTAINER* rec
 // failing status and the error command (15), and the record is cancelled
 // ("Upload error") so that supervision finishes it.
 void zqvCloudUdmSyncUpload(HLV_CONTAINER* record);
+// The end of a delivery run of the record: the started and granted flags
+// cleared, done and done-sent set, Transfer Time (seconds since start), Last
+// Status and Transfer File stamped. Status 1 completes it (State 20, command
+// 13); any other fails it (State 19, command 15) and cancels it with the
+// reason.
+void zqvCloudUdmSyncFinish(HLV_CONTAINER* record, uint32_t start, uint32_t status, const std::string& transferFile,
+                           const char* cancelReason);
 // The attempt loop of one upload (see zqvCloudUdmSyncUpload); the prepared
 // lists (null, or three container lists) go to the first client. 1 when the
 // last try completed (no retry was asked for), else 0.
@@ -229,3 +247,24 @@ void zqvCloudUdmSyncSummary(UDM_SYNC_CLIENT* client, bool retryFollows);
 // "sizeMismatch", "modtimeMismatch", "HashMismatch" joined with ",", else
 // "synced"), counting each in the client's check counters.
 std::string zqvCloudUdmSyncStatusWords(UDM_SYNC_CLIENT* client, uint32_t flags);
+
+// ---------------------------------------------------------------------------
+// Download
+
+// Delivery method 8, download: runs the attempts on the calling thread (at
+// most 10 by the record's Error Count; an attempt whose connection failed or
+// timed out costs one). Each attempt sends INIT and DOWNLOAD_LIST and brings
+// every listed file below the Target Path. A run that delivered every file
+// ends in State 20 with Last Status 1 and the complete command (13); any
+// other run ends in State 19 with its failing status and the error command
+// (15), and the record is cancelled ("Download error") so that supervision
+// finishes it.
+void zqvCloudUdmSyncDownload(HLV_CONTAINER* record);
+// Brings each record of the file list (taken from it, freed) below the
+// client's localPath on the client's connection: a request with the
+// sub-command and the record, then the server's pieces with the CRC-32 of
+// the whole file in the last (0: not checked). A mismatch retries the file
+// once. A file the server names with an absolute form, a drive, "." or ".."
+// is refused; a file that did not arrive whole and right is removed. The
+// number of files not delivered.
+uint32_t zqvCloudUdmSyncDownloadList(UDM_SYNC_CLIENT* client, uint32_t op, HLV_LIST* files);

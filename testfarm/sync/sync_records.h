@@ -1,0 +1,56 @@
+// The farm's sync server's view of the wire: the request objects and
+// sub-commands it reads, and its answers. Test code only.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "halvex/container/container.h"
+#include "halvex/core/list.h"
+#include "tarvelon/layouts/requests.h"
+#include "tarvelon/layouts/udm_records.h"
+#include "testfarm/message_server.h"
+
+namespace testfarm_sync {
+
+// Sync request objects and sub-commands as the client sends them.
+inline constexpr HLV_CONTAINER_OID kOp = 0x10001;
+inline constexpr HLV_CONTAINER_OID kStatus = 0x10002;
+inline constexpr HLV_CONTAINER_OID kServerPath = 0x70004;
+inline constexpr HLV_CONTAINER_OID kFlags = 0x10005;
+inline constexpr HLV_CONTAINER_OID kPayload = 0x60007;
+inline constexpr HLV_CONTAINER_OID kAttempt = 0x1000A;
+inline constexpr HLV_CONTAINER_OID kClientVersion = 0x1000D;
+inline constexpr HLV_CONTAINER_OID kPieceFlags = 0x10000;
+inline constexpr HLV_CONTAINER_OID kPieceData = 0x60003;
+enum : uint32_t {
+  kInit = 0,
+  kUploadList = 1,
+  kUpload = 2,
+  kDownloadList = 3,
+  kDownloadDir = 4,
+  kDownloadFile = 5,
+  kRemove = 6,
+  kComplete = 8,
+  kRename = 9,
+  kCheck = 10
+};
+
+inline std::string relativeOf(HLV_CONTAINER* record) {
+  size_t length = 0;
+  const auto* bytes = static_cast<const char*>(hlvContainerBinaryGet(record, UDM_SYNC_FILE_REF_PATH_UTF8, &length));
+  std::string text = bytes ? std::string(bytes, strnlen(bytes, length)) : std::string();
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+inline TestFarmReply withStatusRecord(uint32_t status, HLV_LIST* list = nullptr, uint32_t flags = 0) {
+  hlvContainerPtr reply(tarvelonContainerUdmSyncRequest());
+  hlvContainerSet(reply.get(), kStatus, status);
+  if (flags) hlvContainerSet(reply.get(), kFlags, flags);
+  if (list && hlvListCount(list)) hlvContainerBinaryTableSet(reply.get(), kPayload, list);
+  return TestFarmReply::withContainer(reply.get());
+}
+
+}  // namespace testfarm_sync
