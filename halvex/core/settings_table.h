@@ -373,4 +373,19 @@
   /* Test seam: a file to which message boxes append their title and text  */ \
   /* instead of showing, answered with their first button ("" shows them). */ \
   X(SHELL_BOX_RECORD, "shell.box_record", "")                                   \
+  /* --- tray servers ------------------------------------------------------ */ \
+  /* The JSON servers of modes 3 and 5 (mode 0 takes port.json_request).    */ \
+  /* The hold of the first request and the idle close of a connection (ms, */ \
+  /* scaled); connection threads alive at once; the largest request payload */ \
+  /* and the most a JSON peer may send (bytes); the client's connect and    */ \
+  /* reply waits (s).                                                        */ \
+  X(PORT_JSON_REQUEST_MODE3, "port.json_request_mode3", "17374")                \
+  X(PORT_JSON_REQUEST_MODE5, "port.json_request_mode5", "17376")                \
+  X(TRAY_FIRST_REQUEST_HOLD_MS, "tray.first_request_hold_ms", "5000")           \
+  X(TRAY_IDLE_MS, "tray.idle_ms", "60000")                                      \
+  X(TRAY_MAX_CONNECTIONS, "tray.max_connections", "32")                         \
+  X(TRAY_PAYLOAD_LIMIT, "tray.payload_limit", "67108864")                       \
+  X(TRAY_JSON_READ_LIMIT, "tray.json_read_limit", "4096")                       \
+  X(TRAY_CLIENT_CONNECT_SECONDS, "tray.client_connect_seconds", "15")           \
+  X(TRAY_CLIENT_REPLY_SECONDS, "tray.client_reply_seconds", "600")              \
   /* --- end ------------------------------------------------------------------ */

@@ -95,12 +95,32 @@ bool recvExact(int fd, void* buffer, size_t size, uint32_t timeoutMs) {
   return true;
 }
 
-uint8_t* receiveWithin(int fd, uint32_t seconds, size_t* total) {
-  uint32_t timeoutMs = seconds * 1000;
+// The first read of a message is its header: a payload limit is checked
+// there, before any byte of the body is read.
+uint8_t* receiveWithinMs(int fd, uint32_t timeoutMs, size_t payloadLimit, size_t* total) {
   if (!_tarvelonNetWaitReadable(fd, timeoutMs)) return nullptr;
+  bool headerRead = false;
   return tarvelonMsgRead(
-      [fd, timeoutMs](void* buffer, size_t size) { return recvExact(fd, buffer, size, timeoutMs); },
+      [&](void* buffer, size_t size) {
+        if (!recvExact(fd, buffer, size, timeoutMs)) return false;
+        if (headerRead || payloadLimit == 0) return true;
+        headerRead = true;
+        TARVELON_MSG_HEADER header;
+        tarvelonMsgHeaderUnpack(static_cast<const uint8_t*>(buffer), &header);
+        size_t body = header.length >= TARVELON_MSG_HEADER_SIZE ? header.length - TARVELON_MSG_HEADER_SIZE : 0;
+        bool compressed = header.flags & TARVELON_MSG_FLAG_COMPRESSED;
+        if (body > payloadLimit || (compressed && header.rawLength > payloadLimit)) {
+          hlvLogError("netReceive(): %s announces %zu bytes, above the receiver's %zu\n",
+                      msgTypeName(header.type), body, payloadLimit);
+          return false;
+        }
+        return true;
+      },
       total);
+}
+
+uint8_t* receiveWithin(int fd, uint32_t seconds, size_t* total) {
+  return receiveWithinMs(fd, seconds * 1000, 0, total);
 }
 
 }  // namespace
@@ -161,10 +181,15 @@ bool netSend(int socket, uint32_t type, uint32_t param1, uint32_t param2, const 
 
 uint8_t* netReceive(int socket, uint32_t* type, uint32_t* length, uint32_t* param1,
                     uint32_t* param2, uint32_t seconds) {
-  if (socket < 0) return nullptr;
   if (seconds == 0) seconds = settingSeconds(HLV_SETTING_TARVELON_NET_RECEIVE_TIMEOUT);
+  return netReceiveWithin(socket, type, length, param1, param2, seconds * 1000, 0);
+}
+
+uint8_t* netReceiveWithin(int socket, uint32_t* type, uint32_t* length, uint32_t* param1,
+                          uint32_t* param2, uint32_t timeoutMs, size_t payloadLimit) {
+  if (socket < 0) return nullptr;
   size_t total = 0;
-  uint8_t* message = receiveWithin(socket, seconds, &total);
+  uint8_t* message = receiveWithinMs(socket, timeoutMs, payloadLimit, &total);
   if (!message) return nullptr;
   const TARVELON_MSG_HEADER* header = tarvelonMsgHeaderOf(message);
   if (type) *type = header->type;

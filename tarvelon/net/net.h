@@ -39,6 +39,11 @@ uint8_t* netRequest(TARVELON_NET* net, uint32_t type, uint32_t param1, uint32_t 
 // hlvFree), or null. *length is 48 + payload length.
 uint8_t* netReceive(int socket, uint32_t* type, uint32_t* length, uint32_t* param1,
                     uint32_t* param2, uint32_t seconds);
+// The same with the wait in milliseconds (a scaled interval) and a payload
+// limit of the receiver's own, checked from the header before the body is
+// read (0: the message limit alone).
+uint8_t* netReceiveWithin(int socket, uint32_t* type, uint32_t* length, uint32_t* param1,
+                          uint32_t* param2, uint32_t timeoutMs, size_t payloadLimit);
 
 // Sends one uncompressed message: header (this computer's name, the
 // payload's CRC, magic 0xF001) and payload. true when every byte went out.
