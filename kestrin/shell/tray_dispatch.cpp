@@ -7,6 +7,7 @@
 #include "cloudapi/core/submit_job.h"
 #include "cloudapi/core/test_job.h"
 #include "cloudapi/project_sync/profiles.h"
+#include "cloudapi/sync/client/sync_run.h"
 #include "halvex/container/container.h"
 #include "halvex/container/container_list.h"
 #include "halvex/core/list.h"
@@ -95,10 +96,10 @@ uint32_t syncListCheck(HLV_CONTAINER* request) {
   return status;
 }
 
-uint32_t syncCheck(HLV_CONTAINER* request, const TrayHooks& hooks) {
-  if (!hooks.syncCheck) return ZQV_CLOUD_STATUS_OK;
+// The check's report itself travels back in the unnamed text.
+uint32_t syncCheck(HLV_CONTAINER* request) {
   CStore store;
-  const char* report = hooks.syncCheck(host(request).c_str(), port(request), text(request, CLOUD_MESSAGE_CID).c_str(),
+  const char* report = zqvCloudUdmSyncCheck(host(request).c_str(), port(request), text(request, CLOUD_MESSAGE_CID).c_str(),
                                        text(request, CLOUD_MESSAGE_PROJECT_FOLDER).c_str(), &store,
                                        hlvContainerIsFlagSet2(request, CLOUD_MESSAGE_FLAGS, 0x2));
   if (report) hlvContainerSet(request, CLOUD_MESSAGE_TEXT_2C, report);
@@ -130,7 +131,7 @@ uint32_t serve(HLV_CONTAINER* request, const TrayHooks& hooks) {
     case CLOUD_TRAY_REQUEST_SYNC_PROJECT: return static_cast<uint32_t>(zqvCloudSyncStartProjectThread(request));
     case CLOUD_TRAY_REQUEST_JOB_LIST: return jobList(request, hooks);
     case CLOUD_TRAY_REQUEST_SYNC_LIST_CHECK: return syncListCheck(request);
-    case CLOUD_TRAY_REQUEST_SYNC_CHECK: return syncCheck(request, hooks);
+    case CLOUD_TRAY_REQUEST_SYNC_CHECK: return syncCheck(request);
     case CLOUD_TRAY_REQUEST_TEST_JOB: return testJob(request);
     default: return ZQV_CLOUD_STATUS_UNKNOWN_OPENSSL_MESSAGE;
   }

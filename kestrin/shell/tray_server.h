@@ -51,13 +51,6 @@ typedef int (*ZQV_CLOUD_SYS_TRAY_REQUEST_HOOK)(HLV_CONTAINER* request, void* arg
 // The list whose containers code 8 filters; it stays the hook's (read under
 // its own lock, never freed by the caller). Runs on a connection thread.
 typedef HLV_LIST* (*ZQV_CLOUD_SYS_TRAY_JOB_LIST_HOOK)(void* argument);
-// The sync check of code 10 (zqvCloudUdmSyncCheck's form): the report's
-// path text owned by the store, or null.
-class CStore;
-typedef const char* (*ZQV_CLOUD_SYS_TRAY_SYNC_CHECK)(const char* host, uint32_t port,
-                                                     const char* cid, const char* path,
-                                                     CStore* store, int option);
-
 // Starts both servers once per process: the request server on the port (0:
 // one the system picks, for tests), the JSON server on port.json_request for
 // mode 0, port.json_request_mode3 for mode 3, port.json_request_mode5 for

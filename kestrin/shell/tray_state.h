@@ -9,7 +9,6 @@ struct TrayHooks {
   void* requestArgument = nullptr;
   ZQV_CLOUD_SYS_TRAY_JOB_LIST_HOOK jobList = nullptr;
   void* jobListArgument = nullptr;
-  ZQV_CLOUD_SYS_TRAY_SYNC_CHECK syncCheck = nullptr;
 };
 
 // A copy of the hooks installed now.

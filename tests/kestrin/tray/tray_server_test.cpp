@@ -22,6 +22,8 @@
 #include "kestrin/shell/tray_server.h"
 #include "tarvelon/layouts/layouts.h"
 #include "tarvelon/net/net.h"
+#include "tarvelon/transfer/transfer.h"
+#include "testfarm/sync/sync_server.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "tests/kestrin/tray/tray_fixture.h"
 #include "tests/support/test_env.h"
@@ -144,6 +146,32 @@ TEST_F(TrayServerTest, JobListCopiesTheEntriesOfTheTemplateAndOfEveryTemplate) {
   zqvCloudSysTraySetJobListHook(nullptr, nullptr);
   hlvContainerListDestroy(g_pluginList);
   g_pluginList = nullptr;
+}
+
+TEST_F(TrayServerTest, SyncCheckAnswersTheReportOfTheSessionsSyncServer) {
+  signIn();
+  TempDir project, serverFolder;
+  ASSERT_TRUE(writeTestFile(project.file("a.ma"), "a"));
+  TestFarmSync sync(farm(), serverFolder.path());
+  std::filesystem::create_directories(zqvCloudTempPath());  // where the report is written
+  hlvSettingOverride(HLV_SETTING_PORT_UDM_SYNC, std::to_string(port()).c_str());
+  Record r = request(CLOUD_TRAY_REQUEST_SYNC_CHECK);
+  hlvContainerSet(r.get(), CLOUD_MESSAGE_PROJECT_FOLDER, project.path().c_str());
+  hlvContainerSet(r.get(), CLOUD_MESSAGE_FLAGS, 0x2u);  // CSV lines
+
+  // A server the session never registered gets no check: status 1, no report.
+  Record reply = send(r.get());
+  ASSERT_NE(nullptr, reply);
+  EXPECT_EQ(ZQV_CLOUD_STATUS_OK, statusIn(reply.get()));
+  EXPECT_FALSE(hlvContainerIsSet(reply.get(), CLOUD_MESSAGE_TEXT_2C));
+
+  ASSERT_EQ(1, zqvCloudUdmServerAdd(host(), port()));
+  reply = send(r.get());
+  zqvCloudUdmServersClose();
+  hlvSettingOverride(HLV_SETTING_PORT_UDM_SYNC, nullptr);
+  ASSERT_NE(nullptr, reply);
+  EXPECT_EQ(ZQV_CLOUD_STATUS_OK, statusIn(reply.get()));
+  EXPECT_EQ(project.file("a.ma") + ",notSynced\n", hlvContainerGetText(reply.get(), CLOUD_MESSAGE_TEXT_2C));
 }
 
 // --- jobs at the farm --------------------------------------------------------
