@@ -37,6 +37,12 @@ def tls_context(certificate, key):
     # resumption and the data connection is reset.
     context = SSL.Context(SSL.TLS_SERVER_METHOD)
     context.set_min_proto_version(SSL.TLS1_2_VERSION)
+    # Under TLS 1.3 the server sends its session tickets after the
+    # handshake; curl never reads them on an upload's data connection, so
+    # its close becomes a reset that drops whatever the server had not read
+    # yet, and the shortened file still counts as complete. TLS 1.2 ends
+    # its handshake before the data flows.
+    context.set_max_proto_version(SSL.TLS1_2_VERSION)
     context.use_certificate_chain_file(certificate)
     context.use_privatekey_file(key)
     context.set_session_id(b"vantrel-testfarm-ftp")
