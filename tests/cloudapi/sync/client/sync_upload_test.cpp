@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,6 +36,12 @@ namespace {
 
 
 std::string fileSha1(const std::string& path) { return zqvCloudUdmSyncFileHash(path.c_str()); }
+
+// The number after a label of the completion log, -1 without the label.
+int logCount(const std::string& log, const std::string& label) {
+  size_t at = log.find(label);
+  return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + label.size());
+}
 
 using SyncUploadTest = SyncFarmTest;
 
@@ -73,9 +80,15 @@ TEST_F(SyncUploadTest, FolderUploadSendsWhatTheServerLacksInPiecesAndCompletes) 
   EXPECT_TRUE(seen.completeFlags[0] & ZQV_SYNC_REQ_FLAG_FINAL);
   const std::string& log = seen.completeLogs[0];
   for (const char* line : {"Sync Protocol Version    : 5.04", "numFilesDetected      : 5", "numFilesUploaded      : 2",
-                           "numFilesDuplicate     : 1", "numFilesUploadIgnored : 1", "numFilesZeroBytes     : 1",
-                           "Upload delta            : 0", "Upload Sync Complete:"})
+                           "numFilesZeroBytes     : 1", "Upload delta            : 0", "Upload Sync Complete:"})
     EXPECT_NE(log.find(line), std::string::npos) << line;
+  // The second copy of "alpha" is a duplicate while the first is still on
+  // its way and already known once the first has landed: which one it is
+  // depends on the workers' order, the two counts together do not.
+  int duplicate = logCount(log, "numFilesDuplicate     : ");
+  int ignored = logCount(log, "numFilesUploadIgnored : ");
+  EXPECT_GE(ignored, 1) << log;
+  EXPECT_EQ(2, duplicate + ignored) << log;
 }
 
 TEST_F(SyncUploadTest, SyncListExpandsFoldersToOneServerFolderInBatches) {
