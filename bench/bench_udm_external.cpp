@@ -53,8 +53,9 @@ std::string asperaLine(uint64_t i) {
 }
 
 std::string curlLine(uint64_t i) {
-  return "\r" + padded(std::to_string(i % 100), 3) +
-         " 1000M   42  420M    0     0  98.1M      0  0:00:10  0:00:04  0:00:06 99.0M";
+  std::string line = "\r";
+  line += padded(std::to_string(i % 100), 3);
+  return line += " 1000M   42  420M    0     0  98.1M      0  0:00:10  0:00:04  0:00:06 99.0M";
 }
 
 std::string fileCatalystLine(uint64_t i) {

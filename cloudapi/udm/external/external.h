@@ -92,6 +92,7 @@ struct UdmToolRun {
   uint64_t filesTotal = 0;
   // The entry of the previous line: ascp prints many lines of one file in a row.
   std::string lastName;
+  std::string lastHead;  // its name column as printed
   uint64_t* last = nullptr;
 };
 

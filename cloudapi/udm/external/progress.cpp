@@ -80,10 +80,16 @@ uint64_t zqvCloudUdmAsperaSizeBytes(std::string_view sizeText) {
 
 namespace {
 
+constexpr size_t kAsperaNameColumns = 45;
+
+uint64_t asperaBytes(std::string_view line) {
+  return line.size() > 50 ? zqvCloudUdmAsperaSizeBytes(trimmed(line.substr(50, 7))) : 0;
+}
+
 bool asperaLine(std::string_view line, std::string_view* name, uint64_t* bytes) {
   if (line.find('%') == std::string_view::npos) return false;
-  *name = trimmed(line.substr(0, 45));
-  *bytes = line.size() > 50 ? zqvCloudUdmAsperaSizeBytes(trimmed(line.substr(50, 7))) : 0;
+  *name = trimmed(line.substr(0, kAsperaNameColumns));
+  *bytes = asperaBytes(line);
   return true;
 }
 
@@ -140,11 +146,20 @@ void zqvCloudUdmAsperaProgress(int kind, pid_t pid, const char* text, void* arg)
   eachLine(fresh, [&](std::string_view line) {
     std::string_view name;
     uint64_t bytes = 0;
-    if (!asperaLine(line, &name, &bytes)) return;
-    if (!run.last || run.lastName.size() != name.size() ||
-        strncasecmp(run.lastName.data(), name.data(), name.size()) != 0) {
-      run.last = &run.files[lowered(name)];
-      run.lastName.assign(name);
+    // ascp prints many lines of one file in a row: a name column the same
+    // to the byte as the previous line's names the same entry, and only the
+    // size is read.
+    std::string_view head = line.substr(0, kAsperaNameColumns);
+    if (run.last && head == run.lastHead && line.find('%') != std::string_view::npos) {
+      bytes = asperaBytes(line);
+    } else {
+      if (!asperaLine(line, &name, &bytes)) return;
+      if (!run.last || run.lastName.size() != name.size() ||
+          strncasecmp(run.lastName.data(), name.data(), name.size()) != 0) {
+        run.last = &run.files[lowered(name)];
+        run.lastName.assign(name);
+      }
+      run.lastHead.assign(head);
     }
     uint64_t& entry = *run.last;
     // A later line of the same file replaces the earlier one.

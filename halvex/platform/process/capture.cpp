@@ -1,5 +1,7 @@
 // Run a command and capture what it writes, with progress callbacks.
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "halvex/core/alloc.h"
 #include "halvex/core/log.h"
@@ -18,11 +20,78 @@ std::string _joinArguments(const std::vector<std::string>& argv) {
   return line;
 }
 
-void _handOver(const std::string& text, char** output, size_t* outputLength) {
-  if (outputLength) *outputLength = text.size();
-  if (!output) return;
-  *output = static_cast<char*>(hlvMemdup(text.c_str(), text.size() + 1));
-  if (!*output && outputLength) *outputLength = 0;
+// The whole output as one zero-terminated block of ours, read into in place
+// and handed to the caller as it is. Tools print gigabytes: the block grows
+// in steps of half its size (a large block moves by remapping, not copying),
+// so that what is left per byte is the read itself.
+class _CaptureBuffer {
+ public:
+  _CaptureBuffer() = default;
+  _CaptureBuffer(const _CaptureBuffer&) = delete;
+  _CaptureBuffer& operator=(const _CaptureBuffer&) = delete;
+  ~_CaptureBuffer() {
+    if (_bytes) hlvFree(_bytes);
+  }
+
+  void append(std::string_view text) {
+    if (char* at = room(text.size())) {
+      std::memcpy(at, text.data(), text.size());
+      filled(text.size());
+    }
+  }
+  // Writable memory for size more bytes (and the terminator); null when out
+  // of memory.
+  char* room(size_t size) { return _reserve(_size + size + 1) ? _bytes + _size : nullptr; }
+  void filled(size_t count) {
+    _size += count;
+    _bytes[_size] = '\0';
+  }
+  void assign(std::string_view text) {
+    _size = 0;
+    append(text);
+  }
+  const char* text() const { return _bytes ? _bytes : ""; }
+  size_t size() const { return _size; }
+
+  // Gives the block away, trimmed to the text (null when nothing could be
+  // kept).
+  char* release() {
+    char* bytes = _bytes;
+    if (bytes && _capacity > _size + 1)
+      if (char* trimmed = static_cast<char*>(hlvRealloc(bytes, _size + 1))) bytes = trimmed;
+    _bytes = nullptr;
+    _size = _capacity = 0;
+    return bytes;
+  }
+
+ private:
+  static constexpr size_t kFirstBytes = 64 << 10;
+
+  bool _reserve(size_t needed) {
+    if (needed <= _capacity) return true;
+    size_t capacity = std::max({needed, kFirstBytes, _capacity + _capacity / 2});
+    char* grown = static_cast<char*>(hlvRealloc(_bytes, capacity));
+    if (!grown) return false;
+    _bytes = grown;
+    _capacity = capacity;
+    return true;
+  }
+
+  char* _bytes = nullptr;
+  size_t _size = 0;
+  size_t _capacity = 0;
+};
+
+void _handOver(_CaptureBuffer& captured, char** output, size_t* outputLength) {
+  size_t size = captured.size();
+  char* bytes = captured.release();
+  if (output && bytes) {
+    *output = bytes;
+    if (outputLength) *outputLength = size;
+    return;
+  }
+  if (outputLength) *outputLength = output ? 0 : size;  // with an output, only when it could be kept
+  if (bytes) hlvFree(bytes);
 }
 
 int _runCapture(const std::vector<std::string>& argv, const std::string& commandLine, char** output,
@@ -45,19 +114,21 @@ int _runCapture(const std::vector<std::string>& argv, const std::string& command
   notify(HLV_PROCESS_COMMAND, child.pid, commandLine.c_str());
 
   const std::string header = "\nExecution command: '" + commandLine + "'\n\n";
-  std::string captured = header;
+  _CaptureBuffer captured;
+  captured.append(header);
   const uint64_t tickMs = hlvScaleMs(uint64_t(hlvSettingInt(HLV_SETTING_PLATFORM_PROCESS_TICK_MS)));
   const uint64_t outputMs = hlvScaleMs(uint64_t(hlvSettingInt(HLV_SETTING_PLATFORM_PROCESS_OUTPUT_MS)));
   uint64_t nextTick = _hlvNowMs() + tickMs;
   uint64_t nextOutput = _hlvNowMs() + outputMs;
 
-  int exitCode = _hlvPumpOutput(
-      &child,
-      [&](std::string_view chunk) {
-        captured.append(chunk);
-        // The chunk is the captured text's zero-terminated tail: no copy.
-        notify(HLV_PROCESS_CHUNK, child.pid, captured.c_str() + (captured.size() - chunk.size()));
-      },
+  _HlvPumpTarget target{[&](size_t size) { return captured.room(size); },
+                        [&](size_t count) {
+                          captured.filled(count);
+                          // The chunk is the captured text's zero-terminated tail: no copy.
+                          notify(HLV_PROCESS_CHUNK, child.pid, captured.text() + (captured.size() - count));
+                        }};
+  int exitCode = _hlvPumpOutputInto(
+      &child, target,
       [&] {
         uint64_t now = _hlvNowMs();
         if (tickMs && now >= nextTick) {
@@ -65,13 +136,13 @@ int _runCapture(const std::vector<std::string>& argv, const std::string& command
           nextTick = now + tickMs;
         }
         if (outputMs && now >= nextOutput) {
-          notify(HLV_PROCESS_OUTPUT, child.pid, captured.c_str());
+          notify(HLV_PROCESS_OUTPUT, child.pid, captured.text());
           nextOutput = now + outputMs;
         }
       });
 
-  if (captured.size() == header.size()) captured = "Command: " + commandLine + "\n\n<no output>\n\n";
-  notify(HLV_PROCESS_OUTPUT, child.pid, captured.c_str());
+  if (captured.size() == header.size()) captured.assign("Command: " + commandLine + "\n\n<no output>\n\n");
+  notify(HLV_PROCESS_OUTPUT, child.pid, captured.text());
   _handOver(captured, output, outputLength);
   return exitCode;
 }

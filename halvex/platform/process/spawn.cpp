@@ -65,10 +65,16 @@ struct _SpawnSetup {
 
 constexpr int kPipeBytes = 1 << 20;
 
-bool _readAvailable(int* fd, std::vector<char>& buffer, const std::function<void(std::string_view)>& onChunk) {
-  ssize_t got = read(*fd, buffer.data(), buffer.size());
+// The most a read asks for: as much as a pipe holds.
+bool _readAvailable(int* fd, const _HlvPumpTarget& target) {
+  char* room = target.room(kPipeBytes);
+  if (!room) {
+    _hlvCloseFd(fd);  // nowhere to keep it: the writer gets EPIPE rather than a stall
+    return false;
+  }
+  ssize_t got = read(*fd, room, kPipeBytes);
   if (got > 0) {
-    onChunk(std::string_view(buffer.data(), size_t(got)));
+    target.filled(size_t(got));
     return true;
   }
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
@@ -153,10 +159,16 @@ bool _hlvSpawn(const std::vector<std::string>& argv, const char* const* environm
 
 int _hlvPumpOutput(_HlvChild* child, const std::function<void(std::string_view chunk)>& onChunk,
                    const std::function<void()>& onIdle) {
+  std::vector<char> buffer(kPipeBytes);
+  _HlvPumpTarget target{[&](size_t) { return buffer.data(); },
+                        [&](size_t count) { onChunk(std::string_view(buffer.data(), count)); }};
+  return _hlvPumpOutputInto(child, target, onIdle);
+}
+
+int _hlvPumpOutputInto(_HlvChild* child, const _HlvPumpTarget& target, const std::function<void()>& onIdle) {
   const int pollStep = int(hlvScaleMs(uint64_t(hlvSettingInt(HLV_SETTING_PLATFORM_PROCESS_POLL_MS))));
   bool exited = false;
   int status = 0;
-  std::vector<char> buffer(kPipeBytes);  // as much as a pipe holds, in one read
   while (child->outFd >= 0 || child->errFd >= 0) {
     struct pollfd fds[2];
     int count = 0;
@@ -167,7 +179,7 @@ int _hlvPumpOutput(_HlvChild* child, const std::function<void(std::string_view c
     if (ready > 0) {
       for (int* fd : {&child->outFd, &child->errFd})
         for (int i = 0; i < count; ++i)
-          if (*fd >= 0 && fds[i].fd == *fd && fds[i].revents) gotData |= _readAvailable(fd, buffer, onChunk);
+          if (*fd >= 0 && fds[i].fd == *fd && fds[i].revents) gotData |= _readAvailable(fd, target);
     }
     onIdle();
     if (!exited) {

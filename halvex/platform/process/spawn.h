@@ -29,6 +29,16 @@ bool _hlvSpawn(const std::vector<std::string>& argv, const char* const* environm
 int _hlvPumpOutput(_HlvChild* child, const std::function<void(std::string_view chunk)>& onChunk,
                    const std::function<void()>& onIdle);
 
+// Where the pump reads to: room(size) gives writable memory for at least
+// size bytes (null when there is none), and filled(count) is called after a
+// read wrote count bytes to it. For a reader that keeps all of the output,
+// this spares the copy of every byte from a read buffer of our own.
+struct _HlvPumpTarget {
+  std::function<char*(size_t size)> room;
+  std::function<void(size_t count)> filled;
+};
+int _hlvPumpOutputInto(_HlvChild* child, const _HlvPumpTarget& target, const std::function<void()>& onIdle);
+
 // A wait-free descriptor close that keeps errno.
 void _hlvCloseFd(int* fd);
 
