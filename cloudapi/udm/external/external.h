@@ -87,7 +87,9 @@ void zqvCloudUdmAsperaBandwidthTest(const char* ascpPath, HLV_CONTAINER* record,
 // Aspera per-file table (file name, letter case ignored, to bytes done).
 struct UdmToolRun {
   HLV_CONTAINER* record = nullptr;
-  size_t parsed = 0;  // bytes of the whole output up to the start of its unfinished line
+  // Bytes of the whole output up to the start of its unfinished line; 0 at
+  // the start of every run (udmToolRun).
+  size_t parsed = 0;
   std::unordered_map<std::string, uint64_t> files;  // keys in lower case
   uint64_t filesTotal = 0;
   // The entry of the previous line: ascp prints many lines of one file in a row.

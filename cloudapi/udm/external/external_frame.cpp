@@ -98,9 +98,10 @@ std::string_view udmToolFresh(UdmToolRun& run, int kind, pid_t pid, const char* 
   if (kind == HLV_PROCESS_STARTED && pid > 0) hlvContainerSet(run.record, UDM_TRANSFER_PROCESS_ID, uint32_t(pid));
   if (pid > 0 && udmMarkedForDeletion(run.record)) ProcessKillTree(pid);
   if (kind != HLV_PROCESS_OUTPUT || !text) return {};
-  std::string_view whole(text);
-  if (run.parsed > whole.size()) run.parsed = 0;  // a new run of the tool
-  std::string_view fresh = whole.substr(run.parsed);
+  // Within a run each whole output extends the one before (udmToolRun
+  // starts every run at 0): only what follows the parsed part is measured,
+  // not the gigabytes before it.
+  std::string_view fresh(text + run.parsed);
   size_t lastEnd = fresh.size();
   while (lastEnd && fresh[lastEnd - 1] != '\n' && fresh[lastEnd - 1] != '\r') --lastEnd;
   run.parsed += lastEnd;
