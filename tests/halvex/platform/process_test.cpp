@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -105,6 +106,28 @@ TEST_F(ProcessTest, CapturedOutputCarriesTheHeaderTexts) {
   EXPECT_EQ(runLine("true").output, "Command: true\n\n<no output>\n\n");
   RunResult failed = runLine("/nonexistent/program");
   EXPECT_FALSE(failed.haveOutput);
+}
+
+void collectChunks(int kind, pid_t, const char* text, void* arg) {
+  if (kind == HLV_PROCESS_CHUNK) *static_cast<std::string*>(arg) += text;
+}
+
+TEST_F(ProcessTest, OutputOfManyReadsIsKeptWholeAndEachChunkOnce) {
+  // Several megabytes of numbered lines: many reads, and the block that
+  // keeps them grows and moves while chunks are handed out of it.
+  const char* argv[] = {"seq", "1", "700000", nullptr};
+  std::string chunks;
+  char* output = nullptr;
+  size_t length = 0;
+  ASSERT_EQ(ProcessRunCaptureArgv(argv, &output, &length, nullptr, collectChunks, &chunks), 0);
+  ASSERT_NE(output, nullptr);
+  std::string text(output, length);
+  hlvFree(output);
+  EXPECT_EQ(length, std::strlen(text.c_str()));
+  std::string expected;
+  for (int i = 1; i <= 700000; ++i) expected += std::to_string(i) + "\n";
+  EXPECT_TRUE(chunks == expected) << "chunks: " << chunks.size() << " bytes of " << expected.size();
+  EXPECT_TRUE(text == "\nExecution command: 'seq 1 700000'\n\n" + expected) << text.size() << " bytes";
 }
 
 TEST_F(ProcessTest, EnvironmentAdditionsAndTheSpawnerReachTheChild) {
