@@ -11,30 +11,44 @@
 #include "halvex/core/settings.h"
 #include "kestrin/shell/crash_report.h"
 #include "kestrin/shell/main_window.h"
+#include "kestrin/shell/restart.h"
 #include "kestrin/shell/shell_values.h"
 #include "kestrin/shell/shell_seams.h"
 
 namespace {
 
-int g_quitPipe[2] = {-1, -1};
+int g_signalPipe[2] = {-1, -1};
+constexpr char kQuitByte = 1, kRestartByte = 2;
 
-void onQuitSignal(int) {
-  char byte = 1;
-  (void)!write(g_quitPipe[1], &byte, 1);
+void onQuitSignal(int) { (void)!write(g_signalPipe[1], &kQuitByte, 1); }
+void onRestartSignal(int) { (void)!write(g_signalPipe[1], &kRestartByte, 1); }
+
+void handle(int number, void (*handler)(int)) {
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(number, &action, nullptr);
+}
+
+void onSignalByte() {
+  char byte = 0;
+  while (read(g_signalPipe[0], &byte, 1) == 1) {
+    if (byte == kQuitByte) QCoreApplication::quit();
+    if (byte == kRestartByte) shellRestartCallback(nullptr);
+  }
 }
 
 // SIGTERM and SIGINT (a session ending, Ctrl-C) quit through the event loop,
 // so the window's destructor records the clean end as the exit menu does.
-void quitOnTerminationSignals(QObject* owner) {
-  if (pipe2(g_quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  auto* notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, owner);
-  QObject::connect(notifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
-  struct sigaction action{};
-  action.sa_handler = onQuitSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+// Tests may have SIGUSR1 ask for the restart that the heartbeat asks for.
+void handleSignalsInTheEventLoop(QObject* owner) {
+  if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
+  QObject::connect(notifier, &QSocketNotifier::activated, [] { onSignalByte(); });
+  handle(SIGTERM, onQuitSignal);
+  handle(SIGINT, onQuitSignal);
+  if (hlvSettingInt(HLV_SETTING_SHELL_RESTART_ON_USR1) == 1) handle(SIGUSR1, onRestartSignal);
 }
 
 bool isCrashReportStart(int argc, char** argv) {
@@ -47,7 +61,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   shellInstallSeamsFromSettings();
   if (isCrashReportStart(argc, argv)) return shellShowCrashBox();
-  quitOnTerminationSignals(&app);
+  handleSignalsInTheEventLoop(&app);
   // Start-up itself may crash: its reports go where application
   // initialisation will put the log folder.
   shellInstallCrashHandler(QString::fromUtf8(hlvSettingsHome()) + "/log");

@@ -373,6 +373,9 @@
   /* Test seam: a file to which message boxes append their title and text  */ \
   /* instead of showing, answered with their first button ("" shows them). */ \
   X(SHELL_BOX_RECORD, "shell.box_record", "")                                   \
+  /* Test seam: "1" lets SIGUSR1 ask for a restart as the heartbeat's       */ \
+  /* reconnect does ("0": the signal keeps its default action).            */ \
+  X(SHELL_RESTART_ON_USR1, "shell.restart_on_usr1", "0")                        \
   /* --- tray servers ------------------------------------------------------ */ \
   /* The JSON servers of modes 3 and 5 (mode 0 takes port.json_request).    */ \
   /* The hold of the first request and the idle close of a connection (ms, */ \

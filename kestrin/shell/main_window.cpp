@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -17,17 +18,25 @@
 #include <QToolBar>
 
 #include "cloudapi/core/cloud_api.h"
+#include "cloudapi/core/events.h"
 #include "cloudapi/udm/udm_client.h"
+#include "halvex/container/container.h"
+#include "halvex/container/container_list.h"
 #include "halvex/core/log.h"
+#include "halvex/files/image_list.h"
 #include "halvex/core/settings.h"
 #include "halvex/platform/registry/registry.h"
 #include "kestrin/shell/branding.h"
 #include "kestrin/shell/instance_lock.h"
+#include "kestrin/shell/local_request_hooks.h"
 #include "kestrin/shell/log_lines.h"
 #include "kestrin/shell/main_window_form.h"
 #include "kestrin/shell/restart.h"
 #include "kestrin/shell/shell_values.h"
 #include "kestrin/shell/splash.h"
+#include "kestrin/shell/tray_client.h"
+#include "kestrin/shell/tray_server.h"
+#include "tarvelon-ui/common/session_access.h"
 #include "tarvelon-ui/common/message_box.h"
 #include "tarvelon-ui/common/window_geometry.h"
 #include "tarvelon-ui/i18n/i18n_table.h"
@@ -73,7 +82,7 @@ int shellMs(HLV_SETTING_ID id) { return static_cast<int>(hlvScaleMs(hlvSettingIn
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWindow) {
   lock = new CLockInsance;
   if (!lock->acquire()) {
-    // The running instance is raised through the tray server once it serves.
+    zqvCloudSysTrayActivate();
     exit(0);
   }
   ui->setupUi(this);
@@ -95,8 +104,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
                           ui->actionRender_Farm_Calculator, ui->actionSupport_Page, ui->actionQuit})
     hidden->setVisible(false);
   ui->groupBoxReserved->hide();
-  qRegisterMetaType<u_int>("u_int");
-  qRegisterMetaType<unsigned long long>("UINT64");
+  shellRegisterQueuedTypes();
   ui->mainToolBar->setStyleSheet("QToolButton {font-size: 12px;font-family:Ariel;font-weight:bold; ;}");
 
   g_uiLogEnabled = true;
@@ -112,6 +120,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
   zqvCloudInit(0, g_logFolder.toUtf8().constData());
   zqvCloudSetLogQueue(g_uiLogQueue.load());
   zqvCloudSetLogLevels(1, 60);
+  startTrayServers();
   zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KSN, HLV_LOG_INFO, "Starting up Vantrel\n");
   g_cloudSession = nullptr;
   showSplashWhenBranded();
@@ -123,7 +132,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
   userButton_->hide();
   styleForm();
   connectTimers();
+  connectWorkers();
   startTimers();
+  createThumbnailThread_.stop = true;
+  createThumbnailThread_.wait();
+  eventThread_.start(QThread::InheritPriority);
   uiTranslateMainWindow(this);
   fillTabTitles();
   uiRestoreWindowGeometry(kWindowName, this);
@@ -190,7 +203,6 @@ void MainWindow::styleForm() {
   ui->graphicsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ui->graphicsView->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
   ui->graphicsView->setBackgroundBrush(QBrush(QColor(40, 40, 40), Qt::SolidPattern));
-  ui->progressBarThumbnail->setStyleSheet(kThumbnailBarStyle);
 
   // Actions whose windows come with later parts of the client stay visible
   // in their menus but cannot be chosen yet.
@@ -200,7 +212,15 @@ void MainWindow::styleForm() {
   }
 }
 
+void MainWindow::startTrayServers() {
+  zqvCloudSysTrayServerStart(0, hlvSettingPort(HLV_SETTING_PORT_TRAY));
+  zqvCloudSysTraySetRequestHook(trayRequestHook, nullptr);
+  zqvCloudSysTraySetJobListHook(trayJobListHook, nullptr);
+  uiSetSessionAccess({shellSessionAddress, [] { return g_tempFolder; }});
+}
+
 void MainWindow::connectTimers() {
+  connect(&queueThread_, &QueueThread::QueueThreadSignal, this, &MainWindow::QueueThreadSlot);
   connect(&viewTimer_, &QTimer::timeout, this, &MainWindow::UpdateView);
   connect(&statusTimer_, &QTimer::timeout, this, &MainWindow::statusMessageSlot);
   connect(&connectionTimer_, &QTimer::timeout, this, &MainWindow::ConnectionTimerSlot);
@@ -208,6 +228,28 @@ void MainWindow::connectTimers() {
   connect(&pluginTimer_, &QTimer::timeout, this, &MainWindow::InAppPluginTimerSlot);
   connect(logoutButton_, &QPushButton::clicked, this, &MainWindow::disconnectPressedSlot);
   connect(updateButton_, &QPushButton::clicked, this, &MainWindow::softInstallSlot);
+}
+
+void MainWindow::connectWorkers() {
+  connect(&closeThread_, &CloseConnectionThread::CloseConnectionSignal, this, &MainWindow::CloseConnectionSlot);
+  connect(&eventThread_, &KsnEventThread::KsnEventSignal, this, &MainWindow::KsnEventSlot);
+  connect(&eventThread_, &KsnEventThread::KsnUserEventSignal, this, &MainWindow::KsnUserEventSlot);
+  connect(ui->labelLogo, &QImageLabel::mouseDoubleClickSignal, this, &MainWindow::mouseDoubleClickSlot);
+  connect(&loginNoticeThread_, &LoginUserNotifyThread::LoginUserNotifySignal, this,
+          &MainWindow::LoginUserNotifySlot);
+  ui->progressBarThumbnail->setStyleSheet(kThumbnailBarStyle);
+  connect(&initThumbnailThread_, &InitThumbnailThread::InitThumbnailThreadSignal, this,
+          &MainWindow::InitThumbnailThreadSlot);
+  connect(&createThumbnailThread_, &CreateThumbnailThread::CreateThumbnailDoneSignal, this,
+          &MainWindow::CreateThumbnailDoneSlot);
+  connect(&createThumbnailThread_, &CreateThumbnailThread::AddImageFormatSignal, this,
+          &MainWindow::AddImageFormatSlot);
+  connect(ui->comboBoxFrameFormat, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+          &MainWindow::currentFormatIndexChanged);
+  connect(&serverPluginsThread_, &ServerPluginsThread::ServerPluginsSignal, this, &MainWindow::ServerPluginsSlot);
+  connect(&updatePluginsThread_, &UpdatePluginsThread::UpdatePluginsSignal, this, &MainWindow::UpdatePluginsSlot);
+  for (LoadThumbnailImageThread& loader : createThumbnailThread_.loaders)
+    connect(&loader, &LoadThumbnailImageThread::SetImageSignal, this, &MainWindow::SetImageSlot);
 }
 
 void MainWindow::startTimers() {
@@ -255,6 +297,27 @@ void MainWindow::disconnectPressedSlot() {}
 void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason) {}
 
 void MainWindow::statusMessageSlot() {}
+void MainWindow::CloseConnectionSlot() {}
+void MainWindow::mouseDoubleClickSlot(QMouseEvent*) {}
+void MainWindow::InitThumbnailThreadSlot(u_int) {}
+void MainWindow::CreateThumbnailDoneSlot() {}
+void MainWindow::currentFormatIndexChanged(int) {}
+void MainWindow::UpdatePluginsSlot() {}
+
+// What a slot is handed is its own; until the parts that use it arrive it is
+// released unread.
+void MainWindow::QueueThreadSlot(HLV_CONTAINER* reply, ZQV_CLOUD_STATUS, u_int) { hlvContainerFree(reply); }
+void MainWindow::ConnectionFailedlot(HLV_CONTAINER* answer) { hlvContainerFree(answer); }
+void MainWindow::KsnUserEventSlot(HLV_CONTAINER* event) { hlvContainerFree(event); }
+void MainWindow::LoginUserNotifySlot(HLV_CONTAINER* notice) { hlvContainerFree(notice); }
+void MainWindow::AddImageFormatSlot(HLV_IMG_LIST* images, QString) { hlvImageListDestroy(images); }
+void MainWindow::SetImageSlot(u_int, QString, QImage* image) { delete image; }
+void MainWindow::ServerPluginsSlot(QString, HLV_LIST* plugins) { hlvContainerListDestroy(plugins); }
+
+void MainWindow::KsnEventSlot(HLV_CONTAINER* event) {
+  if (hlvContainerInternalGetUint(event, CLOUD_APP_EVENT_TYPE) == ZQV_CLOUD_EVENT_ACTIVATE) showNormal();
+  hlvContainerFree(event);
+}
 
 bool MainWindow::canClose() {
   if (g_jobsInTransfer.load() != 0) {

@@ -13,9 +13,12 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "kestrin/shell/worker_threads.h"
+
 class CLockInsance;
 class DialogImagePopup;
 class QGraphicsScene;
+class QMouseEvent;
 class QPushButton;
 class Ui_MainWindow;
 
@@ -27,6 +30,7 @@ class MainWindow : public QMainWindow {
 
   Ui_MainWindow* form() const { return ui; }
   QSystemTrayIcon* trayIcon() const { return trayIcon_; }
+  KsnEventThread& eventThread() { return eventThread_; }
 
   // Application initialisation: registry, folders, counters, cloud API
   // paths, temporary folders, translation and the executable's checksum.
@@ -44,6 +48,22 @@ class MainWindow : public QMainWindow {
   void disconnectPressedSlot();
   void softInstallSlot();
   void iconActivated(QSystemTrayIcon::ActivationReason reason);
+  // Worker results; each slot owns what its signal carried.
+  void QueueThreadSlot(HLV_CONTAINER* reply, ZQV_CLOUD_STATUS status, u_int reason);
+  void CloseConnectionSlot();
+  void ConnectionFailedlot(HLV_CONTAINER* answer);
+  // Events of the cloud API: a second start's activation shows the window.
+  void KsnEventSlot(HLV_CONTAINER* event);
+  void KsnUserEventSlot(HLV_CONTAINER* event);
+  void LoginUserNotifySlot(HLV_CONTAINER* notice);
+  void mouseDoubleClickSlot(QMouseEvent* event);
+  void InitThumbnailThreadSlot(u_int frame);
+  void AddImageFormatSlot(HLV_IMG_LIST* images, QString firstSequence);
+  void CreateThumbnailDoneSlot();
+  void SetImageSlot(u_int frame, QString path, QImage* image);
+  void currentFormatIndexChanged(int index);
+  void ServerPluginsSlot(QString text, HLV_LIST* plugins);
+  void UpdatePluginsSlot();
   // The heartbeat's restart: release the lock, hide, start the restart thread.
   void restartApplication();
   void on_actionClose_triggered();
@@ -60,7 +80,9 @@ class MainWindow : public QMainWindow {
   bool canClose();
   void createStatusBarWidgets();
   void styleForm();
+  void startTrayServers();
   void connectTimers();
+  void connectWorkers();
   void startTimers();
   void fillTabTitles();
   void showSplashWhenBranded();
@@ -70,12 +92,21 @@ class MainWindow : public QMainWindow {
   bool runTimeCleared_ = false;
   QSystemTrayIcon* trayIcon_ = nullptr;
   QTimer viewTimer_, connectionTimer_, appInitTimer_, statusTimer_, pluginTimer_;
+  QueueThread queueThread_;
   QPushButton* userButton_ = nullptr;
   QPushButton* logoutButton_ = nullptr;
   QPushButton* updateButton_ = nullptr;
+  KsnEventThread eventThread_;
+  BandwidthTestThread bandwidthTestThread_;
+  CloseConnectionThread closeThread_;
+  LoginUserNotifyThread loginNoticeThread_;
+  ServerPluginsThread serverPluginsThread_;
+  UpdatePluginsThread updatePluginsThread_;
   bool resized_ = false;
   QGraphicsScene* thumbnailScene_ = nullptr;
   bool runTimeSet_ = false;
   QPointer<DialogImagePopup> imagePopup_;
+  InitThumbnailThread initThumbnailThread_;
+  CreateThumbnailThread createThumbnailThread_;
   QString versionText_;  // CalcRegVersion as read at start
 };

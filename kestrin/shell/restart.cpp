@@ -9,12 +9,23 @@
 #include "halvex/platform/process/process.h"
 #include "kestrin/shell/main_window.h"
 #include "kestrin/shell/shell_values.h"
+#include "kestrin/shell/tray_server.h"
 
 namespace {
 
 ShellProcessStarter& starter() {
   static ShellProcessStarter s;
   return s;
+}
+
+// The accept loops close their listening sockets as they end; the new
+// process binds the same ports, so it starts once they are free (or after a
+// short bound, when a loop is slow to notice).
+void stopTrayServers() {
+  constexpr uint32_t kStepMs = 10, kLimitMs = 2000;
+  zqvCloudSysTrayServerStop();
+  for (uint32_t waited = 0; trayServerAcceptLoops() > 0 && waited < kLimitMs; waited += kStepMs)
+    QThread::msleep(kStepMs);
 }
 
 }  // namespace
@@ -39,6 +50,7 @@ QStringList shellOwnArguments() {
 }
 
 void AppRestartThread::run() {
+  stopTrayServers();
   shellStartDetached(shellOwnExecutable(), shellOwnArguments());
   ProcessTerminate(getpid());
 }

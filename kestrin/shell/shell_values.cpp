@@ -26,9 +26,18 @@ DialogLogger* g_logWindow = nullptr;
 QProgressBar* g_statusProgressBars[4] = {};
 bool g_uiLogEnabled = false;
 
+QMutex g_sessionValuesLock;
 std::atomic<uint32_t> g_jobsInTransfer{0};
 QString g_sessionCid, g_sessionUid, g_sessionLid, g_sessionStudioName, g_sessionUserName,
     g_sessionFarmName, g_sessionFarmId, g_appProfileList, g_quicSessionToken;
+QString g_sessionLeaseName, g_sessionBridgeProfiles, g_sessionStudioPrefix, g_sessionUserPrefix,
+    g_sessionUserPrefixPath, g_sessionUploadRate, g_sessionDownloadRate, g_sessionStudioCertifyCode;
+uint32_t g_sessionTransferProtocol = 0, g_sessionWolNodes = 0, g_sessionStartTime = 0;
+bool g_sessionHasCertifyCode = false, g_sessionAsioControl = false, g_sessionCustomerSubmitAllowed = false;
+HLV_LIST* g_sessionRenderPlugins = nullptr;
+QString g_sessionDeliveryMethods;
+double g_sessionCreditsUsed = 0, g_sessionCreditTotal = 0;
+QStringList g_inAppPluginUpdates;
 
 QSettings g_appSettings("TarvelonSoftware", "Kestrin");
 AppRestartThread g_appRestartThread;

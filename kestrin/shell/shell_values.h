@@ -18,6 +18,7 @@ class AppRestartThread;
 class DialogLogger;
 class QProgressBar;
 class WaitingSpinnerWidget;
+struct HLV_LIST;
 struct HLV_REGISTRY_PATH;
 struct HLV_SSL;
 
@@ -49,10 +50,26 @@ extern DialogLogger* g_logWindow;
 extern QProgressBar* g_statusProgressBars[4];
 extern bool g_uiLogEnabled;
 
-// Session values (filled at sign-in and by the queue poll).
+// Session values (filled at sign-in and by the queue poll). The tray
+// server's connection threads read them while the GUI thread may change
+// them: whoever writes them, or withdraws g_cloudSession, holds
+// g_sessionValuesLock, and the readers on other threads take it too.
+extern QMutex g_sessionValuesLock;
 extern std::atomic<uint32_t> g_jobsInTransfer;
 extern QString g_sessionCid, g_sessionUid, g_sessionLid, g_sessionStudioName, g_sessionUserName,
     g_sessionFarmName, g_sessionFarmId, g_appProfileList, g_quicSessionToken;
+extern QString g_sessionLeaseName, g_sessionBridgeProfiles, g_sessionStudioPrefix, g_sessionUserPrefix,
+    g_sessionUserPrefixPath, g_sessionUploadRate, g_sessionDownloadRate, g_sessionStudioCertifyCode;
+extern uint32_t g_sessionTransferProtocol, g_sessionWolNodes, g_sessionStartTime;
+extern bool g_sessionHasCertifyCode, g_sessionAsioControl, g_sessionCustomerSubmitAllowed;
+// The render plug-in list of the sign-in reply (null while signed out).
+extern HLV_LIST* g_sessionRenderPlugins;
+// From the last queue poll: allowed delivery methods (comma list of
+// numbers), render credits used and their total.
+extern QString g_sessionDeliveryMethods;
+extern double g_sessionCreditsUsed, g_sessionCreditTotal;
+// Plug-in updates the in-app plug-in check found.
+extern QStringList g_inAppPluginUpdates;
 
 extern QSettings g_appSettings;
 extern AppRestartThread g_appRestartThread;

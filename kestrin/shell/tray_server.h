@@ -74,14 +74,16 @@ void zqvCloudSysTraySetJobListHook(ZQV_CLOUD_SYS_TRAY_JOB_LIST_HOOK hook, void* 
 // null for a null request.
 uint8_t* zqvCloudSysTrayDispatch(HLV_CONTAINER* request, size_t* length);
 
+// Accept loops still running (0, 1 or 2): after zqvCloudSysTrayServerStop,
+// 0 means both listening sockets are closed and their ports free.
+int trayServerAcceptLoops();
+
 // ---------------------------------------------------------------------------
 // Tests
 
 // The port a server is bound to (json false: the request server); 0 while
 // it is not listening.
 uint16_t trayServerBoundPort(bool json);
-// Accept loops still running (0, 1 or 2).
-int trayServerAcceptLoops();
 // Connection threads alive.
 int trayServerConnections();
 // Forgets that the servers were started and when the first request came, so

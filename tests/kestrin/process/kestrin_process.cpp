@@ -9,8 +9,19 @@
 
 #include <cerrno>
 
+#include <QDir>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdio>
+
+#include "halvex/container/container.h"
 #include "halvex/core/settings.h"
+#include "halvex/platform/network/net.h"
 #include "halvex/platform/registry/registry.h"
+#include "kestrin/shell/tray_client.h"
+#include "tarvelon/layouts/cloud_records.h"
 #include "tests/support/wait.h"
 
 extern char** environ;
@@ -23,9 +34,21 @@ const char* const kLeakSuppressions =
     "leak:libQt5Core.so\nleak:libQt5Gui.so\nleak:libQt5Widgets.so\nleak:libqoffscreen.so\n"
     "leak:libfontconfig.so\n";
 
+// A loopback port nothing listens on now (the system's pick, released).
+uint16_t freePort() {
+  int listener = hlvNetListen("127.0.0.1", 0);
+  if (listener < 0) return 0;
+  sockaddr_in address{};
+  socklen_t size = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  close(listener);
+  return ntohs(address.sin_port);
+}
+
 }  // namespace
 
-KestrinHome::KestrinHome() : base_(root_.file("base")), boxFile_(root_.file("boxes.txt")) {
+KestrinHome::KestrinHome()
+    : base_(root_.file("base")), boxFile_(root_.file("boxes.txt")), trayPort_(freePort()), jsonPort_(freePort()) {
   // The crash box outlives the crashed client; this process adopts it, so a
   // test can wait for it before its folders go.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -58,8 +81,10 @@ void KestrinHome::setText(const char* name, const std::string& value) {
 
 std::vector<std::string> KestrinHome::environment(const std::vector<std::string>& extra) const {
   std::vector<std::string> env;
-  const std::string ours[] = {"VANTREL_HOME=", "XDG_RUNTIME_DIR=", "HOME=", "XDG_CONFIG_HOME=",
-                              "QT_QPA_PLATFORM=", "LSAN_OPTIONS=", "VANTREL_SHELL_BOX_RECORD="};
+  const std::string ours[] = {"VANTREL_HOME=",        "XDG_RUNTIME_DIR=",          "HOME=",
+                              "XDG_CONFIG_HOME=",     "QT_QPA_PLATFORM=",          "LSAN_OPTIONS=",
+                              "VANTREL_SHELL_BOX_RECORD=", "VANTREL_PORT_TRAY=", "VANTREL_PORT_JSON_REQUEST=",
+                              "VANTREL_TRAY_FIRST_REQUEST_HOLD_MS="};
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
     bool replaced = false;
@@ -73,8 +98,33 @@ std::vector<std::string> KestrinHome::environment(const std::vector<std::string>
   env.push_back("QT_QPA_PLATFORM=offscreen");
   env.push_back("LSAN_OPTIONS=suppressions=" + root_.file("lsan.supp"));
   env.push_back("VANTREL_SHELL_BOX_RECORD=" + boxFile_);
-  for (const std::string& e : extra) env.push_back(e);
+  // Each home's clients talk on ports of their own, and answer at once.
+  env.push_back("VANTREL_PORT_TRAY=" + std::to_string(trayPort_));
+  env.push_back("VANTREL_PORT_JSON_REQUEST=" + std::to_string(jsonPort_));
+  env.push_back("VANTREL_TRAY_FIRST_REQUEST_HOLD_MS=0");
+  // An extra entry replaces one of the same name.
+  for (const std::string& e : extra) {
+    std::string name = e.substr(0, e.find('=') + 1);
+    std::erase_if(env, [&](const std::string& entry) { return entry.rfind(name, 0) == 0; });
+    env.push_back(e);
+  }
   return env;
+}
+
+std::string KestrinHome::lockPath() const {
+  return root_.file("runtime") + "/" + hlvSettingText(HLV_SETTING_SHELL_INSTANCE_KEY) + ".lock";
+}
+
+uint32_t KestrinHome::trayStatus(uint32_t code) const {
+  hlvSettingOverride(HLV_SETTING_PORT_TRAY, std::to_string(trayPort_).c_str());
+  HLV_CONTAINER* request = tarvelonContainerCloudMessage();
+  hlvContainerSet(request, CLOUD_MESSAGE_MSG_TYPE, code);
+  HLV_CONTAINER* reply = zqvCloudSysTrayRequest(request);
+  uint32_t status = reply ? hlvContainerInternalGetUint(reply, CLOUD_MESSAGE_STATUS) : 0;
+  hlvContainerFree(reply);
+  hlvContainerFree(request);
+  hlvSettingOverride(HLV_SETTING_PORT_TRAY, nullptr);
+  return status;
 }
 
 KestrinProcess::KestrinProcess(const KestrinHome& home, std::vector<std::string> arguments,
@@ -118,4 +168,23 @@ bool waitForLeftChildren() {
     }
     return errno == ECHILD;
   });
+}
+
+std::vector<pid_t> runningChildren() {
+  std::vector<pid_t> children;
+  QDir proc("/proc");
+  for (const QString& entry : proc.entryList(QDir::Dirs)) {
+    bool numeric = false;
+    pid_t pid = entry.toInt(&numeric);
+    if (!numeric) continue;
+    // "pid (name) state ppid ...": the name may hold blanks, so read after ')'.
+    std::string stat = readTestFile("/proc/" + entry.toStdString() + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == getpid() && state != 'Z')
+      children.push_back(pid);
+  }
+  return children;
 }

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -27,10 +29,18 @@ class KestrinHome {
   void setWord(const char* name, uint32_t value);
   void setText(const char* name, const std::string& value);
   std::vector<std::string> environment(const std::vector<std::string>& extra) const;
+  // The single-instance lock file of this home's runtime folder.
+  std::string lockPath() const;
+  // The tray request port the children of this home serve (free when made).
+  uint16_t trayPort() const { return trayPort_; }
+  // Sends a tray request of that code to this home's port; the reply's
+  // status, or 0 when nothing answered.
+  uint32_t trayStatus(uint32_t code) const;
 
  private:
   TempDir root_;
   std::string base_, boxFile_;
+  uint16_t trayPort_ = 0, jsonPort_ = 0;
   HLV_REGISTRY_PATH* key_ = nullptr;
 };
 
@@ -56,3 +66,5 @@ class KestrinProcess {
 // Waits (bounded) until every process the children left behind (the crash
 // box, adopted by this process) has ended; false when one still runs.
 bool waitForLeftChildren();
+// The processes this one adopted or started that still run.
+std::vector<pid_t> runningChildren();

@@ -111,6 +111,10 @@ TEST(KestrinStart, SecondInstanceEndsAtZeroAndAKilledOwnerDoesNotBlock) {
   // The second start ended before application start-up.
   EXPECT_EQ(home.word("PreviousPid"), first.pid());
   EXPECT_FALSE(first.ended());
+  // The first serves the activation request; signed out it answers "no
+  // connection" and stays as it is.
+  EXPECT_EQ(home.trayStatus(3), 3u);
+  EXPECT_FALSE(first.ended());
 
   first.signal(SIGKILL);
   ASSERT_TRUE(first.waitForEnd());

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,11 +14,15 @@
 #include <QTabWidget>
 #include <QToolBar>
 
+#include "cloudapi/core/events.h"
 #include "halvex/core/settings.h"
+#include "kestrin/shell/tray_server.h"
 #include "kestrin/shell/main_window.h"
 #include "kestrin/shell/main_window_form.h"
 #include "kestrin/shell/shell_values.h"
+#include "tarvelon-ui/images/image_label.h"
 #include "tarvelon-ui/windows/splash_screen.h"
+#include "tests/support/qt/qt_wait.h"
 #include "tests/support/qt/screenshot.h"
 #include "tests/support/test_env.h"
 
@@ -36,6 +42,9 @@ MainWindow* sharedWindow() {
     mkdir(base->file("settings").c_str(), 0700);
     writeTestFile(base->file("settings/locale.dat"), kGermanTable);
     qputenv("XDG_RUNTIME_DIR", base->path().c_str());
+    // The tray servers listen on ports of the system's choosing.
+    hlvSettingOverride(HLV_SETTING_PORT_TRAY, "0");
+    hlvSettingOverride(HLV_SETTING_PORT_JSON_REQUEST, "0");
     window = new MainWindow;
     window->show();
   }
@@ -136,4 +145,15 @@ TEST(MainWindowForm, TabsAndTabTitlesUnderATranslation) {
   EXPECT_EQ(window->findChild<DialogSplashScreen*>(), nullptr);
   EXPECT_FALSE(window->trayIcon()->isVisible());
   EXPECT_EQ(window->trayIcon()->toolTip(), "Vantrel");
+}
+
+TEST(MainWindowEvents, AnActivationRequestShowsTheWindowAgain) {
+  MainWindow* window = sharedWindow();
+  ASSERT_TRUE(window->eventThread().isRunning());
+  window->showMinimized();
+  ASSERT_EVENTUALLY_QT(window->isMinimized());
+  zqvCloudPostActivateEvent();
+  EXPECT_EVENTUALLY_QT(!window->isMinimized() && window->isVisible());
+  // The tray servers run beside the window.
+  EXPECT_NE(trayServerBoundPort(false), 0);
 }

@@ -1,0 +1,133 @@
+// The main window's worker threads. Each is a QThread member of the window,
+// given its request before it starts; it hands its result to the GUI thread
+// through its queued signal, whose receiving slot owns what it carries.
+//
+// Only the event thread and the thumbnail loaders do their work here; the
+// other threads' work comes with the queue poll, sign-in, closing, plug-in
+// and thumbnail parts of the client, and until then a start ends at once.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <sys/types.h>
+
+#include "kestrin/shell/queued_types.h"
+#include "tarvelon-ui/images/image_window.h"
+#include "tarvelon/protocol/status.h"
+
+// The queue-status poll: consumes its request, emits the reply.
+class QueueThread : public QThread {
+  Q_OBJECT
+ public:
+  HLV_CONTAINER* request = nullptr;
+ signals:
+  void QueueThreadSignal(HLV_CONTAINER* reply, ZQV_CLOUD_STATUS status, u_int reason);
+ protected:
+  void run() override {}
+};
+
+// Drains the cloud API's event list and the window's own user events once
+// a second, one signal per event, for the life of the process (a request
+// for interruption ends it, for tests).
+class KsnEventThread : public QThread {
+  Q_OBJECT
+ public:
+  // The locally made events (created when the thread starts; the GUI thread
+  // appends, the thread takes them out).
+  std::atomic<HLV_LIST*> userEvents{nullptr};
+ signals:
+  void KsnEventSignal(HLV_CONTAINER* event);
+  void KsnUserEventSignal(HLV_CONTAINER* event);
+ protected:
+  void run() override;
+};
+
+class BandwidthTestThread : public QThread {
+  Q_OBJECT
+ signals:
+  void BandwidthTestSignal(bool upload, double rate, u_int percent);
+  void BandwidthTestDoneSignal(double uploadRate, double downloadRate);
+ protected:
+  void run() override {}
+};
+
+// Ends the farm session.
+class CloseConnectionThread : public QThread {
+  Q_OBJECT
+ signals:
+  void CloseConnectionSignal();
+ protected:
+  void run() override {}
+};
+
+// Holds the sign-in's notice container, which its run hands on.
+class LoginUserNotifyThread : public QThread {
+  Q_OBJECT
+ public:
+  HLV_CONTAINER* notice = nullptr;
+ signals:
+  void LoginUserNotifySignal(HLV_CONTAINER* notice);
+ protected:
+  void run() override {}
+};
+
+class ServerPluginsThread : public QThread {
+  Q_OBJECT
+ signals:
+  void ServerPluginsSignal(QString text, HLV_LIST* plugins);
+ protected:
+  void run() override {}
+};
+
+class UpdatePluginsThread : public QThread {
+  Q_OBJECT
+ signals:
+  void UpdatePluginsSignal();
+ protected:
+  void run() override {}
+};
+
+class InitThumbnailThread : public QThread {
+  Q_OBJECT
+ public:
+  int firstFrame = 0, lastFrame = 0, step = 0;
+  std::atomic<bool> stop{false};
+ signals:
+  void InitThumbnailThreadSignal(u_int frame);
+ protected:
+  void run() override {}
+};
+
+// Loads one thumbnail: the picture of `path`, scaled to fit the strip's
+// 183 x 103 keeping its aspect ratio. The image is made on the heap and
+// belongs to the receiving slot; null when nothing loaded.
+class LoadThumbnailImageThread : public QThread {
+  Q_OBJECT
+ public:
+  u_int frame = 0;
+  QString path;
+ signals:
+  void SetImageSignal(u_int frame, QString path, QImage* image);
+ protected:
+  void run() override;
+ private:
+  xImageWindow imageWindow_;  // used only for its loading
+};
+
+class CreateThumbnailThread : public QThread {
+  Q_OBJECT
+ public:
+  static constexpr int kLoaderCount = 8;
+  int firstFrame = 0, lastFrame = 0, step = 0;
+  QString folder;
+  std::atomic<bool> stop{false};
+  bool reset = false;
+  LoadThumbnailImageThread loaders[kLoaderCount];
+ signals:
+  void AddImageFormatSignal(HLV_IMG_LIST* images, QString firstSequence);
+  void CreateThumbnailDoneSignal();
+ protected:
+  void run() override {}
+};
