@@ -138,6 +138,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
   createThumbnailThread_.wait();
   eventThread_.start(QThread::InheritPriority);
   uiTranslateMainWindow(this);
+  ui->fitStatusLabels();
   fillTabTitles();
   uiRestoreWindowGeometry(kWindowName, this);
 }

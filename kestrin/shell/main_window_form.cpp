@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QGraphicsView>
 #include <QGroupBox>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,11 +22,21 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "tarvelon-ui/images/image_label.h"
 
 namespace {
 
 using ActionMember = QAction* Ui_MainWindow::*;
+
+// The status rows' strips and the thumbnail rows.
+constexpr int kStatusStripWidth = 381, kStatusStripHeight = 26, kStatusStripMargin = 11, kStatusStripSpacing = 6;
+constexpr int kStatusLabelMinWidth = 140, kStatusEditMinWidth = 200, kStatusEditMaxWidth = 300;
+constexpr int kThumbnailMargin = 10, kThumbnailSpacing = 6, kThumbnailRowHeight = 22, kThumbnailRowPitch = 30;
+// The smallest point size a status label is shrunk to.
+constexpr qreal kSmallestLabelPoints = 6;
 
 struct ActionRow {
   ActionMember member;
@@ -129,17 +141,40 @@ QFrame* line(QWidget* parent, const char* name, QFrame::Shape shape) {
 void statusRow(QWidget* box, int y, QLabel*& label, const char* labelName, QLineEdit*& edit,
                const char* editName) {
   auto* strip = new QWidget(box);
-  strip->setGeometry(10, y, 381, 26);
+  strip->setGeometry(10, y, kStatusStripWidth, kStatusStripHeight);
   auto* layout = new QHBoxLayout(strip);
-  layout->setSpacing(6);
-  layout->setContentsMargins(11, 0, 11, 0);
+  layout->setSpacing(kStatusStripSpacing);
+  layout->setContentsMargins(kStatusStripMargin, 0, kStatusStripMargin, 0);
   label = named(new QLabel(strip), labelName);
-  label->setMinimumWidth(140);
+  label->setMinimumWidth(kStatusLabelMinWidth);
   edit = readOnlyEdit(strip, editName, true);
-  edit->setMinimumWidth(200);
-  edit->setMaximumWidth(300);
+  edit->setMinimumWidth(kStatusEditMinWidth);
+  edit->setMaximumWidth(kStatusEditMaxWidth);
   layout->addWidget(label);
   layout->addWidget(edit);
+}
+
+int widestText(std::initializer_list<QLabel*> labels, const QFont& font) {
+  QFontMetrics metrics(font);
+  int widest = 0;
+  for (QLabel* label : labels) widest = std::max(widest, metrics.horizontalAdvance(label->text()));
+  return widest;
+}
+
+// The box's font, made smaller in half points until every text fits the width.
+QFont fontFitting(const QFont& boxFont, std::initializer_list<QLabel*> labels, int width) {
+  QFont font = boxFont;
+  bool points = font.pointSizeF() > 0;
+  qreal size = points ? font.pointSizeF() : font.pixelSize();
+  qreal smallest = points ? kSmallestLabelPoints : kSmallestLabelPoints * 4 / 3;
+  while (size > smallest && widestText(labels, font) > width) {
+    size -= 0.5;
+    if (points)
+      font.setPointSizeF(size);
+    else
+      font.setPixelSize(static_cast<int>(size));
+  }
+  return font;
 }
 
 template <size_t N>
@@ -203,42 +238,65 @@ void Ui_MainWindow::createStatusArea(QWidget* parent) {
   horizontalLayout->addWidget(groupBoxStatus);
 }
 
+// The thumbnail details: five rows 30 pixels apart, labels in a column as
+// wide as the widest of them, so that every text shows whole in any font
+// and translation; the edits keep their widths.
+// The status rows sit in strips of a fixed width beside the logo: each label
+// takes the room its edit leaves, and the three share the largest font in
+// which their texts show whole there.
+void Ui_MainWindow::fitStatusLabels() {
+  const int room = kStatusStripWidth - 2 * kStatusStripMargin - kStatusStripSpacing - kStatusEditMinWidth;
+  QFont font = fontFitting(groupBoxStatus->font(), {label_17, label_16, labelRenderCredits}, room);
+  for (QLabel* label : {label_17, label_16, labelRenderCredits}) {
+    label->setFont(font);
+    label->setMinimumWidth(std::max(kStatusLabelMinWidth, room));
+  }
+}
+
 void Ui_MainWindow::createThumbnailArea(QWidget* parent) {
   horizontalLayout_12 = named(new QHBoxLayout(), "horizontalLayout_12");
   horizontalLayout_12->setSpacing(6);
   groupBoxThumbnail = named(new QGroupBox(parent), "groupBoxThumbnail");
   groupBoxThumbnail->setMinimumSize(500, 170);
   groupBoxThumbnail->setMaximumHeight(170);
-  auto place = [](QWidget* w, int x, int row, int width) {
-    w->setGeometry(x, 20 + 30 * row, width, 24);
+  auto* grid = new QGridLayout(groupBoxThumbnail);
+  grid->setContentsMargins(kThumbnailMargin, 0, kThumbnailMargin, 0);
+  grid->setHorizontalSpacing(kThumbnailSpacing);
+  grid->setVerticalSpacing(kThumbnailRowPitch - kThumbnailRowHeight);
+  auto place = [&](QWidget* w, int row, int column, int width, int span = 1) {
+    w->setFixedHeight(kThumbnailRowHeight);
+    if (width) w->setFixedWidth(width);
+    grid->addWidget(w, row, column, 1, span, Qt::AlignLeft | Qt::AlignVCenter);
   };
-  auto label = [&](QLabel*& target, const char* name, int x, int row) {
+  auto label = [&](QLabel*& target, const char* name, int row, int column) {
     target = named(new QLabel(groupBoxThumbnail), name);
-    place(target, x, row, 90);
+    place(target, row, column, 0);
   };
-  label(label_3, "label_3", 10, 0);
+  constexpr int kWide = 391, kFrame = 71, kCount = 131, kButton = 90, kRest = 5;
+  label(label_3, "label_3", 0, 0);
   lineEditThumbNailJobID = readOnlyEdit(groupBoxThumbnail, "lineEditThumbNailJobID", false);
-  place(lineEditThumbNailJobID, 100, 0, 391);
-  label(label_4, "label_4", 10, 1);
+  place(lineEditThumbNailJobID, 0, 1, kWide, kRest);
+  label(label_4, "label_4", 1, 0);
   lineEditThumbNailStart = readOnlyEdit(groupBoxThumbnail, "lineEditThumbNailStart", true);
-  place(lineEditThumbNailStart, 100, 1, 71);
-  label(label_5, "label_5", 180, 1);
+  place(lineEditThumbNailStart, 1, 1, kFrame);
+  label(label_5, "label_5", 1, 2);
   lineEditThumbNailEnd = readOnlyEdit(groupBoxThumbnail, "lineEditThumbNailEnd", true);
-  place(lineEditThumbNailEnd, 260, 1, 71);
-  label(label_10, "label_10", 340, 1);
+  place(lineEditThumbNailEnd, 1, 3, kFrame);
+  label(label_10, "label_10", 1, 4);
   lineEditThumbNailStep = readOnlyEdit(groupBoxThumbnail, "lineEditThumbNailStep", true);
-  place(lineEditThumbNailStep, 420, 1, 71);
-  label(label_13, "label_13", 10, 2);
+  place(lineEditThumbNailStep, 1, 5, kFrame);
+  label(label_13, "label_13", 2, 0);
   lineEditThumbNailOutputDir = readOnlyEdit(groupBoxThumbnail, "lineEditThumbNailOutputDir", false);
-  place(lineEditThumbNailOutputDir, 100, 2, 391);
-  label(label_14, "label_14", 10, 3);
+  place(lineEditThumbNailOutputDir, 2, 1, kWide, kRest);
+  label(label_14, "label_14", 3, 0);
   lineEditThumbNailCount = readOnlyEdit(groupBoxThumbnail, "lineEditThumbNailCount", true);
-  place(lineEditThumbNailCount, 100, 3, 131);
+  place(lineEditThumbNailCount, 3, 1, kCount, 2);
   pushButtonThumnailRefresh = named(new QPushButton(groupBoxThumbnail), "pushButtonThumnailRefresh");
-  place(pushButtonThumnailRefresh, 240, 3, 90);
-  label(label_6, "label_6", 10, 4);
+  place(pushButtonThumnailRefresh, 3, 3, kButton, 2);
+  label(label_6, "label_6", 4, 0);
   comboBoxFrameFormat = named(new QComboBox(groupBoxThumbnail), "comboBoxFrameFormat");
-  place(comboBoxFrameFormat, 100, 4, 391);
+  place(comboBoxFrameFormat, 4, 1, kWide, kRest);
+  grid->setColumnStretch(kRest + 1, 1);
   horizontalLayout_12->addWidget(groupBoxThumbnail);
 
   scrollAreaThumbNail = named(new QScrollArea(parent), "scrollAreaThumbNail");
@@ -346,4 +404,5 @@ void Ui_MainWindow::retranslateUi(QMainWindow* window) {
   menuAdmin->setTitle(tr("Admin"));
   menuView->setTitle(tr("View"));
   menuHelp->setTitle(tr("Help"));
+  fitStatusLabels();
 }

@@ -71,6 +71,9 @@ class Ui_MainWindow {
 
   void setupUi(QMainWindow* window);
   void retranslateUi(QMainWindow* window);
+  // After the status rows' texts change (translation, the queue poll's
+  // credit label): fits them whole into their fixed strips.
+  void fitStatusLabels();
 
  private:
   void createActions(QMainWindow* window);

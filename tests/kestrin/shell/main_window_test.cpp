@@ -147,6 +147,33 @@ TEST(MainWindowForm, TabsAndTabTitlesUnderATranslation) {
   EXPECT_EQ(window->trayIcon()->toolTip(), "Vantrel");
 }
 
+TEST(MainWindowForm, FixedBoxesShowTheirLabelsWholeAndKeepTheirSizes) {
+  MainWindow* window = sharedWindow();
+  Ui_MainWindow* ui = window->form();
+  ASSERT_EVENTUALLY_QT(window->isVisible() && ui->groupBoxThumbnail->isVisible());
+  for (QGroupBox* box : {ui->groupBoxStatus, ui->groupBoxThumbnail}) {
+    saveScreenshot(box, box->objectName());
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+      if (label->text().isEmpty() || label == static_cast<QLabel*>(ui->labelLogo)) continue;
+      int needed = label->fontMetrics().horizontalAdvance(label->text());
+      EXPECT_LE(needed, label->contentsRect().width()) << label->objectName().toStdString();
+      EXPECT_TRUE(box->rect().contains(QRect(label->mapTo(box, QPoint()), label->size())))
+          << label->objectName().toStdString();
+    }
+  }
+  EXPECT_EQ(ui->groupBoxStatus->size(), QSize(600, 130));
+  EXPECT_EQ(ui->lineEditThumbNailJobID->width(), 391);
+  EXPECT_EQ(ui->lineEditThumbNailStart->width(), 71);
+  EXPECT_EQ(ui->lineEditThumbNailCount->width(), 131);
+  EXPECT_EQ(ui->comboBoxFrameFormat->width(), 391);
+  EXPECT_GE(ui->lineEditRenderCredits->width(), 200);
+  // Rows stay 30 pixels apart, the labels' column left of the edits.
+  EXPECT_EQ(ui->lineEditThumbNailStart->y() - ui->lineEditThumbNailJobID->y(), 30);
+  EXPECT_EQ(ui->comboBoxFrameFormat->y() - ui->lineEditThumbNailCount->y(), 30);
+  EXPECT_EQ(ui->lineEditThumbNailJobID->x(), ui->lineEditThumbNailOutputDir->x());
+  EXPECT_LT(ui->label_4->geometry().right(), ui->lineEditThumbNailStart->x());
+}
+
 TEST(MainWindowEvents, AnActivationRequestShowsTheWindowAgain) {
   MainWindow* window = sharedWindow();
   ASSERT_TRUE(window->eventThread().isRunning());
