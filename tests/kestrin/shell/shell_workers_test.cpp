@@ -87,6 +87,7 @@ TEST(QueuedTypes, RecordsAndStatusesCrossToTheGuiThread) {
 }
 
 TEST(ThumbnailLoader, ScalesIntoTheStripOrSendsNothing) {
+  shellRegisterQueuedTypes();  // as the window does before any loader runs
   TempDir folder;
   QImage wide(400, 200, QImage::Format_RGB32);
   wide.fill(Qt::darkCyan);
