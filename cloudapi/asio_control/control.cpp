@@ -1,6 +1,5 @@
 #include "cloudapi/asio_control/control.h"
 
-#include <climits>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -10,7 +9,7 @@
 #include "halvex/core/log.h"
 #include "halvex/core/settings.h"
 #include "halvex/core/utf.h"
-#include "halvex/files/confined.h"
+#include "halvex/files/below_roots.h"
 #include "halvex/files/files.h"
 #include "halvex/util/paths/paths.h"
 #include "halvex/util/sqlite/sqlite.h"
@@ -49,20 +48,12 @@ T member(const hlvJson& object, const char* key, T fallback) {
 
 std::vector<std::u16string> rootsFromSetting() {
   std::vector<std::u16string> roots;
-  std::string text = hlvSettingText(HLV_SETTING_ASIO_CONTROL_DOWNLOAD_ROOTS);
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(';', start);
-    if (end == std::string::npos) end = text.size();
-    std::string root = text.substr(start, end - start);
-    if (!root.empty()) {
-      try {
-        roots.push_back(hlvUtf8ToWide(root));
-      } catch (const std::exception&) {
-        hlvLogError("asio control: download root is not UTF-8: %s", root.c_str());
-      }
+  for (const std::string& root : hlvRootsFromList(hlvSettingText(HLV_SETTING_ASIO_CONTROL_DOWNLOAD_ROOTS))) {
+    try {
+      roots.push_back(hlvUtf8ToWide(root));
+    } catch (const std::exception&) {
+      hlvLogError("asio control: download root is not UTF-8: %s", root.c_str());
     }
-    start = end + 1;
   }
   return roots;
 }
@@ -302,60 +293,19 @@ void cloudAsioControl::addDownloadRoot(const std::u16string& folder) {
   downloadRoots_.push_back(folder);
 }
 
-namespace {
-
-// The part of a server's path below a root folder ("" for the root itself);
-// false when the path does not start with the root. What follows the root
-// is a name for the confined walk, not a path.
-bool nameBelowRoot(const std::string& path, std::string root, std::string* name) {
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  if (root.empty() || path.compare(0, root.size(), root) != 0) return false;
-  if (root == "/") {
-    *name = path.substr(1);
-    return true;
-  }
-  if (path.size() > root.size() && path[root.size()] != '/' && path[root.size()] != '\\') return false;
-  *name = path.size() > root.size() ? path.substr(root.size() + 1) : std::string();
-  return true;
-}
-
-std::string realFolder(const std::string& path) {
-  char buffer[PATH_MAX];
-  return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
-}
-
-// The root's own text and the folder it resolves to, either of which a
-// server may name.
-std::vector<std::string> rootForms(const std::u16string& root) {
-  std::string text;
-  if (!hlvUtf16ToUtf8(root.data(), root.size(), &text) || text.empty()) return {};
-  std::string real = realFolder(text);
-  if (real.empty() || real == text) return {text};
-  return {text, real};
-}
-
-}  // namespace
-
 std::u16string cloudAsioControl::createDownloadFolder(const std::u16string& clientPath) const {
   std::string path;
-  if (!hlvUtf16ToUtf8(clientPath.data(), clientPath.size(), &path) || path.empty() || path[0] != '/') return {};
-  std::vector<std::string> forms;
+  if (!hlvUtf16ToUtf8(clientPath.data(), clientPath.size(), &path)) return {};
+  std::vector<std::string> roots;
   {
     std::lock_guard<std::mutex> lock(rootsMutex_);
-    for (const auto& root : downloadRoots_)
-      for (auto& form : rootForms(root)) forms.push_back(std::move(form));
+    for (const auto& root : downloadRoots_) {
+      std::string text;
+      if (hlvUtf16ToUtf8(root.data(), root.size(), &text)) roots.push_back(std::move(text));
+    }
   }
-  for (const auto& form : forms) {
-    std::string name;
-    if (!nameBelowRoot(path, form, &name)) continue;
-    HLV_CONFINED* opened = nullptr;
-    if (hlvConfinedOpenRoot(form.c_str(), 0, &opened) != HLV_CONFINED_OK) continue;
-    hlvConfinedRootPtr root(opened);
-    std::string folder = name.empty() ? form : hlvConfinedJoin(form, name);
-    std::u16string local;
-    if (!folder.empty() && (name.empty() || hlvConfinedMakeFolders(root.get(), name) == HLV_CONFINED_OK) &&
-        hlvUtf8ToUtf16(folder.data(), folder.size(), &local))
-      return local;
-  }
-  return {};
+  std::string folder = hlvMakeFolderBelowRoots(path, roots);
+  std::u16string local;
+  if (folder.empty() || !hlvUtf8ToUtf16(folder.data(), folder.size(), &local)) return {};
+  return local;
 }

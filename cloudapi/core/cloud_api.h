@@ -30,6 +30,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -173,9 +174,12 @@ bool zqvCloudDownloadClient(std::string* host, std::string* outputFolder);
 // Maps kept for the QUIC session and the asio transfer control (filled by
 // those units; empty until then). Every access holds the map's mutex.
 
+// A session's client is shared: the table holds it while the session is
+// open, and work that found it keeps it alive until that work ends (the
+// last holder deletes it).
 struct ZQV_CLOUD_QUIC_SESSIONS {
   std::mutex mutex;
-  std::map<std::string, hlvMsQuicClient*> clients;  // session token -> connected client
+  std::map<std::string, std::shared_ptr<hlvMsQuicClient>> clients;  // session token -> connected client
 };
 ZQV_CLOUD_QUIC_SESSIONS& zqvCloudQuicSessions();
 

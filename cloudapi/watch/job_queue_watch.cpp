@@ -497,3 +497,43 @@ bool zqvCloudWatchVisitSlices(const char* cid, const std::function<void(HLV_CONT
   record->slices.visit(visit);
   return true;
 }
+
+void zqvCloudWatchVisitRecords(const std::function<void(_CLOUD_DOWNLOAD_MANAGER_INFO*)>& visit) {
+  std::vector<_CLOUD_DOWNLOAD_MANAGER_INFO*> records;
+  {
+    std::lock_guard<std::mutex> lock(managers().mutex);
+    records = managers().records;
+  }
+  for (_CLOUD_DOWNLOAD_MANAGER_INFO* record : records) visit(record);
+}
+
+// ---------------------------------------------------------------------------
+// Changes the server pushes
+
+void zqvCloudWatchServerCancel(_CLOUD_DOWNLOAD_MANAGER_INFO* record, const char* qid) {
+  if (!record || !qid) return;
+  HLV_CONTAINER* job = record->jobs.take(qid);
+  if (!job) return;
+  zqvCloudWatchDisplayRemove(*record, job);
+  record->slices.removeJob(qid);
+  hlvContainerFree(job);
+}
+
+void zqvCloudWatchServerUpdate(_CLOUD_DOWNLOAD_MANAGER_INFO* record, HLV_CONTAINER* job) {
+  if (!record || !job) {
+    hlvContainerFree(job);
+    return;
+  }
+  std::string qid = hlvContainerGetText(job, CLOUD_JOB_QID);
+  {
+    std::lock_guard<std::mutex> lock(zqvCloudWatchDisplayLock());
+    if (HLV_CONTAINER* watched = record->display.has(qid.c_str()) ? record->jobs.find(qid.c_str()) : nullptr) {
+      zqvCloudWatchLog(HLV_LOG_INFO, "Updating job ...\n");
+      hlvContainerCopy(watched, job);
+      hlvContainerFree(job);
+      return;
+    }
+  }
+  zqvCloudWatchLog(HLV_LOG_INFO, "Adding job ...\n");
+  if (!addNewJob(record, job)) hlvContainerFree(job);
+}

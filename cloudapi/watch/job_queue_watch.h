@@ -98,6 +98,18 @@ int zqvCloudWatchAddSubmittedJob(const char* cid, HLV_CONTAINER* job);
 bool zqvCloudWatchVisitDisplay(const char* cid, const std::function<void(HLV_CONTAINER*)>& visit);
 bool zqvCloudWatchVisitSlices(const char* cid, const std::function<void(HLV_CONTAINER*)>& visit);
 
+// Calls visit for each record in the order they were made (a snapshot of
+// the manager list: records are never freed).
+void zqvCloudWatchVisitRecords(const std::function<void(_CLOUD_DOWNLOAD_MANAGER_INFO*)>& visit);
+
+// A job the server reports changed ("jobUpdate" over QUIC): its new
+// container (the watch then owns or frees it) is copied into the watched job
+// of its QID, else it joins the job list and the display list, as a job
+// the client submitted does. A cancel takes the job of the QID out of every
+// list and frees it. Null arguments do nothing (a given job is freed).
+void zqvCloudWatchServerUpdate(_CLOUD_DOWNLOAD_MANAGER_INFO* record, HLV_CONTAINER* job);
+void zqvCloudWatchServerCancel(_CLOUD_DOWNLOAD_MANAGER_INFO* record, const char* qid);
+
 // Makes and lists a record without starting its thread (tests and the
 // benchmark run its passes themselves); an existing record of the pair is
 // returned as it is. Null for a null argument.

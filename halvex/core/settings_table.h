@@ -260,6 +260,15 @@
   /* scaled); the sleep step of the thread that keeps the control (s).      */ \
   X(CLOUDAPI_ASIO_READY_POLL_MS, "cloudapi.asio_ready_poll_ms", "1000")         \
   X(CLOUDAPI_ASIO_CONTROL_PARK_SECONDS, "cloudapi.asio_control_park_seconds", "1000000") \
+  /* Server push: the QUIC session's slice requests (ms), the pause before  */ \
+  /* the push channel connects again (ms), the least time between two      */ \
+  /* progress reports of an analysis upload (ms; both scaled; a request is  */ \
+  /* a peer's limit, not scaled); the Maya                                  */ \
+  /* installations whose interpreter a scene analysis may run (";").        */ \
+  X(CLOUDAPI_SLICE_REQUEST_MS, "cloudapi.slice_request_ms", "15000")            \
+  X(CLOUDAPI_PUSH_RETRY_MS, "cloudapi.push_retry_ms", "5000")                   \
+  X(CLOUDAPI_ANALYSIS_PROGRESS_MS, "cloudapi.analysis_progress_ms", "5000")     \
+  X(ANALYSIS_MAYA_ROOTS, "analysis.maya_roots", "")                             \
   /* --- sync client ---------------------------------------------------------- */ \
   /* Hash database rows older than this are purged (seconds); the purge    */ \
   /* pauses (ms, scaled) after each batch of deletions.                    */ \

@@ -1,0 +1,136 @@
+#include "cloudapi/push/push_channel.h"
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "cloudapi/core/cloud_api.h"
+#include "cloudapi/push/analysis_transfer.h"
+#include "cloudapi/push/push_log.h"
+#include "halvex/container/container.h"
+#include "halvex/core/alloc.h"
+#include "halvex/core/clock.h"
+#include "halvex/core/named_lock.h"
+#include "halvex/core/settings.h"
+#include "tarvelon/layouts/requests.h"
+#include "tarvelon/protocol/header.h"
+#include "tarvelon/protocol/msg_types.h"
+#include "tarvelon/protocol/status.h"
+#include "tarvelon/request/request.h"
+#include "tarvelon/transfer/transfer.h"
+
+namespace {
+
+struct SseChannel {
+  uint32_t clientType;
+  std::string kxd;
+  std::string host;
+  uint32_t port;
+  ZQV_CLOUD_SSE_CALLBACK containerCallback;
+  ZQV_CLOUD_SSE_CALLBACK jsonFallback;
+  void* data;
+};
+
+void pauseBeforeReconnect() {
+  hlvSleepMs(static_cast<uint32_t>(hlvSettingInt(HLV_SETTING_CLOUDAPI_PUSH_RETRY_MS)));
+}
+
+bool registerChannel(const SseChannel& channel, HLV_SSL* ssl) {
+  hlvContainerPtr record(tarvelonContainerSseInit());
+  if (!record) return false;
+  hlvContainerSet(record.get(), 0x70000, channel.kxd.c_str());
+  hlvContainerSet(record.get(), 0x10001, channel.clientType);
+  hlvContainerSet(record.get(), 0x10002, uint32_t{0});
+  hlvContainerPtr answer(zqvCloudSendConGetCon(ssl, TARVELON_MSG_TYPE_SSE_INIT, nullptr, nullptr, record.get()));
+  return answer != nullptr;
+}
+
+// The JSON push: its request answered in place, or the fallback callback
+// when there is no answer.
+void answerJson(const SseChannel& channel, HLV_CONTAINER* container) {
+  std::string answer;
+  try {
+    const char* text = hlvContainerJsonGet(container);
+    hlvJson request = hlvJsonParse(text ? text : "");
+    answer = zqvCloudAnalysisTransferHandler(channel.host, channel.port, request);
+  } catch (const std::exception& error) {
+    zqvCloudPushLog(HLV_LOG_INFO, "SSE Thread: request failed: %s\n", error.what());
+    return;
+  }
+  if (!answer.empty())
+    hlvContainerSet(container, HLV_CONTAINER_JSON_STRING, answer.c_str());
+  else if (channel.jsonFallback)
+    channel.jsonFallback(container, channel.data);
+}
+
+// Answers one 586 or 587 push; false when the answer could not be written.
+bool answerPush(const SseChannel& channel, HLV_SSL* ssl, uint32_t type, const uint8_t* payload, size_t length) {
+  hlvContainerPtr container(length ? hlvContainerFromStreamBuf(payload, length) : nullptr);
+  if (container) {
+    if (type == TARVELON_MSG_TYPE_SSE_CONTAINER_MESSAGE) {
+      if (channel.containerCallback) channel.containerCallback(container.get(), channel.data);
+    } else {
+      answerJson(channel, container.get());
+    }
+  }
+  size_t streamLength = 0;
+  uint8_t* stream = container ? hlvContainerStreamCreate(container.get(), &streamLength) : nullptr;
+  ZQV_CLOUD_STATUS written = zqvCloudWriteMsg(ssl, type, 1, 0, stream, stream ? streamLength : 0);
+  hlvContainerStreamFree(stream);
+  if (written == 1) return true;
+  zqvCloudPushLog(HLV_LOG_INFO, "SSE Thread: Empty response from zqvCloudSendMsg: %s Status: %s\n",
+                  channel.host.c_str(), zqvCloudStatusName(written));
+  return false;
+}
+
+// Reads and answers pushes until a read or a write fails.
+void readLoop(const SseChannel& channel, HLV_SSL* ssl) {
+  for (;;) {
+    zqvCloudPushLog(HLV_LOG_INFO, "SSE Thread: Waiting for SSE message: %s\n", channel.host.c_str());
+    uint32_t type = 0;
+    size_t length = 0;
+    std::unique_ptr<uint8_t, void (*)(uint8_t*)> message(
+        zqvCloudReadMsg(ssl, &type, nullptr, nullptr, &length), [](uint8_t* block) { hlvFree(block); });
+    if (!message) {
+      zqvCloudPushLog(HLV_LOG_INFO, "SSE Thread: Empty response from zqvCloudReadMsg(): %s\n", channel.host.c_str());
+      return;
+    }
+    if (type == TARVELON_MSG_TYPE_SSE_INIT_ACK) {
+      ZQV_CLOUD_STATUS written = zqvCloudWriteMsg(ssl, type, 1, 0, nullptr, 0);
+      if (written != 1) {
+        zqvCloudPushLog(HLV_LOG_INFO, "SSE Thread: Empty response from TARVELON_MSG_TYPE_SSE_INIT_ACK: %s Status: %s\n",
+                        channel.host.c_str(), zqvCloudStatusName(written));
+        return;
+      }
+    } else if (type == TARVELON_MSG_TYPE_SSE_JSON_MESSAGE || type == TARVELON_MSG_TYPE_SSE_CONTAINER_MESSAGE) {
+      if (!answerPush(channel, ssl, type, message.get() + TARVELON_MSG_HEADER_SIZE,
+                      length - TARVELON_MSG_HEADER_SIZE))
+        return;
+    }
+  }
+}
+
+void channelThread(std::unique_ptr<SseChannel> channel) {
+  zqvCloudPushLog(HLV_LOG_INFO, "SSE Thread: Starting SSE thread for: %s\n", channel->host.c_str());
+  // Held for the life of the process: one channel per KXD name.
+  if (!hlvNamedLockTry(channel->kxd.c_str(), "server push channel")) return;
+  for (;;) {
+    CLOUD_TRANSFER* connection = zqvCloudTransferOpen(channel->host.c_str(), channel->port);
+    if (connection) {
+      if (registerChannel(*channel, connection->ssl)) readLoop(*channel, connection->ssl);
+      zqvCloudTransferClose(connection);
+    }
+    pauseBeforeReconnect();
+  }
+}
+
+}  // namespace
+
+void zqvCloudStartSseThread(uint32_t clientType, const char* kxd, const char* host, uint32_t port,
+                            ZQV_CLOUD_SSE_CALLBACK containerCallback, ZQV_CLOUD_SSE_CALLBACK jsonFallback,
+                            void* data) {
+  if (!kxd || !host || port == 0) return;
+  auto channel = std::make_unique<SseChannel>(
+      SseChannel{clientType, kxd, host, port, containerCallback, jsonFallback, data});
+  std::thread(channelThread, std::move(channel)).detach();
+}
