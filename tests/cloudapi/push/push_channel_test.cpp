@@ -150,14 +150,18 @@ class PushChannel : public CloudFarmTest {
 
 TEST_F(PushChannel, PushesAreAnsweredInKindAndTheChannelComesBack) {
   TestFarmTrayServer other;
-  zqvCloudStartSseThread(0, "push-artist", host(), port(), markContainer, countFallback, nullptr);
+  // A channel holds its name for the life of the process: a name per run.
+  static int runs = 0;
+  const std::string kxd = "push-artist-" + std::to_string(++runs);
+  g_fallbacks = 0;
+  zqvCloudStartSseThread(0, kxd.c_str(), host(), port(), markContainer, countFallback, nullptr);
   ASSERT_EVENTUALLY(registrations_.load() >= 1);
   // The same name again, towards another server: no second channel.
-  zqvCloudStartSseThread(0, "push-artist", "127.0.0.1", other.port(), markContainer, countFallback, nullptr);
+  zqvCloudStartSseThread(0, kxd.c_str(), "127.0.0.1", other.port(), markContainer, countFallback, nullptr);
   ASSERT_EVENTUALLY(sessions().size() >= 2);
   std::vector<Session> seen = sessions();
   const Session& first = seen[0];
-  EXPECT_EQ(first.registeredKxd, "push-artist");
+  EXPECT_EQ(first.registeredKxd, kxd);
   EXPECT_EQ(first.registeredType, 0u);
   ASSERT_EQ(first.answers.size(), 5u);
   EXPECT_EQ(first.answers[0].type, TARVELON_MSG_TYPE_SSE_INIT_ACK);
@@ -176,7 +180,7 @@ TEST_F(PushChannel, PushesAreAnsweredInKindAndTheChannelComesBack) {
 
   // The farm closed the first connection: the client came back after its
   // pause (5 s, scaled here) and registered again.
-  EXPECT_EQ(seen[1].registeredKxd, "push-artist");
+  EXPECT_EQ(seen[1].registeredKxd, kxd);
   EXPECT_GE(seen[1].registered - first.registered, std::chrono::milliseconds(5));
   EXPECT_EQ(other.connectionCount(), 0u);
 }
