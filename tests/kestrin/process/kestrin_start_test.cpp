@@ -111,9 +111,9 @@ TEST(KestrinStart, SecondInstanceEndsAtZeroAndAKilledOwnerDoesNotBlock) {
   // The second start ended before application start-up.
   EXPECT_EQ(home.word("PreviousPid"), first.pid());
   EXPECT_FALSE(first.ended());
-  // The first serves the activation request; signed out it answers "no
-  // connection" and stays as it is.
-  EXPECT_EQ(home.trayStatus(3), 3u);
+  // The first serves the activation request once its tray server is up;
+  // signed out it answers "no connection" and stays as it is.
+  EXPECT_EVENTUALLY(home.trayStatus(3) == 3u);
   EXPECT_FALSE(first.ended());
 
   first.signal(SIGKILL);
