@@ -145,19 +145,25 @@ uint32_t zqvCloudUdmPacketHeaderTotal(const uint8_t header[UDM_PACKET_HEADER_SIZ
   return getBE32(header + kTotal);
 }
 
-int zqvCloudUdmPacketLoad(UDM_PACKET* p, const uint8_t* header, const uint8_t* payload,
-                          size_t payloadLength) {
+int zqvCloudUdmPacketLoadHeader(UDM_PACKET* p, const uint8_t* header) {
   if (!p || !header) return 2;
   uint32_t total = getBE32(header + kTotal);
   uint32_t announced = static_cast<uint32_t>(getLE(header + kLength, 4));
   if (total < UDM_PACKET_HEADER_SIZE || total - UDM_PACKET_HEADER_SIZE > p->capacity ||
-      total - UDM_PACKET_HEADER_SIZE != payloadLength || announced != payloadLength)
+      total - UDM_PACKET_HEADER_SIZE != announced)
     return 2;
   std::memcpy(p->bytes.data(), header, UDM_PACKET_HEADER_SIZE);
   // The texts must stay terminated whatever the peer sent.
   p->bytes[kName + kNameSize - 1] = 0;
   p->bytes[kText + kTextSize - 1] = 0;
   p->bytes[kInfo + kInfoSize - 1] = 0;
+  return 1;
+}
+
+int zqvCloudUdmPacketLoad(UDM_PACKET* p, const uint8_t* header, const uint8_t* payload,
+                          size_t payloadLength) {
+  if (!p || !header || getLE(header + kLength, 4) != payloadLength) return 2;
+  if (zqvCloudUdmPacketLoadHeader(p, header) != 1) return 2;
   if (payloadLength) std::memcpy(p->bytes.data() + UDM_PACKET_HEADER_SIZE, payload, payloadLength);
   return 1;
 }

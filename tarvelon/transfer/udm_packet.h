@@ -71,6 +71,11 @@ const uint8_t* zqvCloudUdmPacketBytes(const UDM_PACKET* packet);
 // payload length field. The test farm decodes with this.
 int zqvCloudUdmPacketLoad(UDM_PACKET* packet, const uint8_t* header, const uint8_t* payload,
                           size_t payloadLength);
+// Takes only a received header into the packet, for a reader that then
+// receives the payload straight into zqvCloudUdmPacketPayload (no second
+// copy): 1, or 2 when the total length is beyond 764 + capacity or
+// disagrees with the payload length field (nothing changes then).
+int zqvCloudUdmPacketLoadHeader(UDM_PACKET* packet, const uint8_t header[UDM_PACKET_HEADER_SIZE]);
 // The total length a received header announces.
 uint32_t zqvCloudUdmPacketHeaderTotal(const uint8_t header[UDM_PACKET_HEADER_SIZE]);
 

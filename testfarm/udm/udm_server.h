@@ -38,6 +38,7 @@
 // Test code only: never linked into the programs.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -172,6 +173,11 @@ class TestFarmUdm {
     std::mutex mutex;
     TestFarmUdmState state;
     std::unique_ptr<TempDir> folder;  // the uploads' files
+    // Upload payloads still being written, by farm file, and the payload
+    // bytes that arrived per upload UID.
+    std::map<std::string, uint32_t> landing;
+    std::map<std::string, uint64_t> arrived;
+    std::condition_variable landed;
   };
   static bool packet(Shared& shared, TestFarmConnection& connection, const uint8_t* first);
   std::shared_ptr<Shared> shared_;

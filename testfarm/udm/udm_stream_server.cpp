@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -28,20 +29,19 @@ struct PacketFree {
 using Packet = std::unique_ptr<UDM_PACKET, PacketFree>;
 
 // The whole frame into the connection thread's own packet (the header's
-// first bytes came with the call): null when it is no packet.
+// first bytes came with the call), the payload received in place: null when
+// it is no packet.
 UDM_PACKET* readPacket(TestFarmConnection& connection, const uint8_t* first) {
-  // Buffers reused by each connection thread, as a server would.
-  thread_local std::vector<uint8_t> header(UDM_PACKET_HEADER_SIZE), payload(kPacketSize);
+  // Reused by each connection thread, as a server would.
+  thread_local uint8_t header[UDM_PACKET_HEADER_SIZE];
   thread_local Packet packet(zqvCloudUdmPacketCreate(0, "", kPacketSize));
-  std::memcpy(header.data(), first, TARVELON_MSG_HEADER_SIZE);
-  if (!packet || !connection.readExact(header.data() + TARVELON_MSG_HEADER_SIZE,
-                                       UDM_PACKET_HEADER_SIZE - TARVELON_MSG_HEADER_SIZE))
+  std::memcpy(header, first, TARVELON_MSG_HEADER_SIZE);
+  if (!packet || !connection.readExact(header + TARVELON_MSG_HEADER_SIZE,
+                                       UDM_PACKET_HEADER_SIZE - TARVELON_MSG_HEADER_SIZE) ||
+      zqvCloudUdmPacketLoadHeader(packet.get(), header) != 1)
     return nullptr;
-  uint32_t total = zqvCloudUdmPacketHeaderTotal(header.data());
-  if (total < UDM_PACKET_HEADER_SIZE || total > UDM_PACKET_HEADER_SIZE + kPacketSize) return nullptr;
-  size_t length = total - UDM_PACKET_HEADER_SIZE;
-  if (length && !connection.readExact(payload.data(), length)) return nullptr;
-  if (zqvCloudUdmPacketLoad(packet.get(), header.data(), payload.data(), length) != 1) return nullptr;
+  uint32_t length = zqvCloudUdmPacketLength(packet.get());
+  if (length && !connection.readExact(zqvCloudUdmPacketPayload(packet.get()), length)) return nullptr;
   return packet.get();
 }
 
@@ -123,17 +123,30 @@ void answerDownload(TestFarmUdmState& s, const UDM_PACKET* request, UDM_PACKET* 
   zqvCloudUdmPacketSetLength(reply, static_cast<uint32_t>(read));
 }
 
+// Where an upload's payload goes. It is written after the reply, while the
+// client already sends the next packet, except in the packet that completes
+// the upload: its reply waits until every payload of the file is on disk.
+struct Landing {
+  std::string path;  // empty: nothing to write
+  uint64_t offset = 0;
+  bool beforeReply = false;
+};
+
 // 337: the payload lands at its number's offset of the UID's file.
-void answerUpload(TestFarmUdmState& s, const std::string& folder, UDM_PACKET* request, UDM_PACKET* reply) {
+Landing answerUpload(TestFarmUdmState& s, std::map<std::string, uint64_t>& arrived, const std::string& folder,
+                     const UDM_PACKET* request, UDM_PACKET* reply) {
   std::string uid = zqvCloudUdmPacketName(request);
   auto found = s.uploads.find(uid);
   if (found == s.uploads.end()) {
     found = s.uploads.emplace(uid, folder + "/" + safeName(uid)).first;
     writeAt(found->second, nullptr, 0, 0);
   }
-  writeAt(found->second, zqvCloudUdmPacketPayload(request), zqvCloudUdmPacketLength(request),
-          uint64_t{zqvCloudUdmPacketNumber(request)} << 20);
+  // Counted as it arrives: a packet sent again counts twice, which only makes
+  // the farm wait for its writes sooner.
+  uint64_t& bytes = arrived[uid];
+  bytes += zqvCloudUdmPacketLength(request);
   progress(reply, zqvCloudUdmPacketPosition(request), zqvCloudUdmPacketUser(request));
+  return {found->second, uint64_t{zqvCloudUdmPacketNumber(request)} << 20, bytes >= zqvCloudUdmPacketUser(request)};
 }
 
 }  // namespace
@@ -161,6 +174,7 @@ bool TestFarmUdm::packet(Shared& shared, TestFarmConnection& connection, const u
   uint32_t type = zqvCloudUdmPacketType(request);
   bool stall = false;
   uint32_t delayMs = 0;
+  Landing landing;
   {
     std::lock_guard<std::mutex> lock(shared.mutex);
     TestFarmUdmState& s = shared.state;
@@ -173,12 +187,14 @@ bool TestFarmUdm::packet(Shared& shared, TestFarmConnection& connection, const u
     stall = ordinal == s.script.stallAt;
     delayMs = s.script.answerDelayMs;
     if (!stall) {
-      if (type == TARVELON_MSG_TYPE_CLOUD_UDM_FILE_UPLOAD)
-        answerUpload(s, shared.folder->path(), request, reply.get());
-      else if (type == TARVELON_MSG_TYPE_CLOUD_UDM_FILE_DOWNLOAD)
+      if (type == TARVELON_MSG_TYPE_CLOUD_UDM_FILE_UPLOAD) {
+        landing = answerUpload(s, shared.arrived, shared.folder->path(), request, reply.get());
+        ++shared.landing[landing.path];
+      } else if (type == TARVELON_MSG_TYPE_CLOUD_UDM_FILE_DOWNLOAD) {
         answerDownload(s, request, reply.get());
-      else
+      } else {
         return false;
+      }
     }
   }
   if (stall) {
@@ -189,6 +205,15 @@ bool TestFarmUdm::packet(Shared& shared, TestFarmConnection& connection, const u
     return false;
   }
   if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+  if (landing.path.empty()) return writePacket(connection, reply.get());
+  bool replied = !landing.beforeReply && writePacket(connection, reply.get());
+  writeAt(landing.path, zqvCloudUdmPacketPayload(request), zqvCloudUdmPacketLength(request), landing.offset);
+  std::unique_lock<std::mutex> lock(shared.mutex);
+  --shared.landing[landing.path];
+  shared.landed.notify_all();
+  if (!landing.beforeReply) return replied;
+  shared.landed.wait(lock, [&] { return shared.landing[landing.path] == 0; });
+  lock.unlock();
   return writePacket(connection, reply.get());
 }
 

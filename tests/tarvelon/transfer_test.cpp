@@ -215,6 +215,45 @@ TEST(UdmPacket, FieldsAndTheirLimits) {
   zqvCloudUdmPacketFree(p);
 }
 
+TEST(UdmPacket, HeaderLoadsAloneOnlyWhenItsLengthsAgree) {
+  // A sent header: 8 payload bytes announced by both length fields.
+  UDM_PACKET* sent = zqvCloudUdmPacketCreate(337, "T-9", 16);
+  zqvCloudUdmPacketSetNumber(sent, 3);
+  zqvCloudUdmPacketSetLength(sent, 8);
+  std::vector<uint8_t> header(zqvCloudUdmPacketBytes(sent), zqvCloudUdmPacketBytes(sent) + UDM_PACKET_HEADER_SIZE);
+  zqvCloudUdmPacketFree(sent);
+  auto withLengths = [&](uint32_t total, uint8_t length) {
+    std::vector<uint8_t> h = header;
+    h[4] = static_cast<uint8_t>(total >> 24);
+    h[5] = static_cast<uint8_t>(total >> 16);
+    h[6] = static_cast<uint8_t>(total >> 8);
+    h[7] = static_cast<uint8_t>(total);
+    h[720] = length;
+    return h;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> header;
+    int result;
+  } cases[] = {
+      {"agreeing", header, 1},
+      {"length fields disagree", withLengths(764 + 8, 9), 2},
+      {"beyond the capacity", withLengths(764 + 17, 17), 2},
+      {"total below the header", withLengths(100, 0), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UDM_PACKET* in = zqvCloudUdmPacketCreate(338, "old", 16);
+    std::memset(zqvCloudUdmPacketPayload(in), 0xAB, 16);
+    EXPECT_EQ(c.result, zqvCloudUdmPacketLoadHeader(in, c.header.data()));
+    EXPECT_EQ(c.result == 1 ? 337u : 338u, zqvCloudUdmPacketType(in)) << "a refused header changes nothing";
+    EXPECT_STREQ(c.result == 1 ? "T-9" : "old", zqvCloudUdmPacketName(in));
+    EXPECT_EQ(c.result == 1 ? 8u : 0u, zqvCloudUdmPacketLength(in));
+    EXPECT_EQ(0xAB, zqvCloudUdmPacketPayload(in)[0]) << "the payload is the reader's to fill";
+    zqvCloudUdmPacketFree(in);
+  }
+}
+
 using UdmPacketStream = FarmTest;
 
 TEST_F(UdmPacketStream, RoundTripOverTls) {
