@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -68,6 +69,17 @@ UdmStreamDirection& udmDownloadStreams() {
 uint32_t udmActiveStreams(UdmStreamDirection& direction) {
   std::lock_guard<std::mutex> lock(direction.mutex);
   return direction.active;
+}
+
+void udmStreamChanged(UdmStreamDirection& direction) {
+  // Taken so that a waiter between its look and its wait cannot miss it.
+  { std::lock_guard<std::mutex> lock(direction.mutex); }
+  direction.changed.notify_all();
+}
+
+void udmStreamAwait(UdmStreamDirection& direction, uint32_t ms, const std::function<bool()>& ready) {
+  std::unique_lock<std::mutex> lock(direction.mutex);
+  direction.changed.wait_for(lock, std::chrono::milliseconds(hlvScaleMs(ms)), ready);
 }
 
 uint32_t udmStreamPort(HLV_CONTAINER* record) {
@@ -153,6 +165,7 @@ void udmStreamEnded(HLV_CONTAINER* record, UdmStreamDirection& direction) {
   hlvContainerDec(record, UDM_TRANSFER_CUR_TRANSFER_STREAMS);
   hlvContainerDec(record, UDM_TRANSFER_NUM_THREADS_RUNNING);
   if (direction.active) --direction.active;
+  direction.changed.notify_all();
 }
 
 uint64_t udmBytesDone(HLV_CONTAINER* record) {

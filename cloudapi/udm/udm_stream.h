@@ -32,7 +32,9 @@
 // Internal to cloudapi/udm (and its tests).
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 struct CLOUD_TRANSFER;
@@ -59,11 +61,17 @@ void* zqvCloudUdmDownloadStreamThread(void* record);
 // download's guards the hand-over of received packets to the writer.
 struct UdmStreamDirection {
   std::mutex mutex;
+  std::condition_variable changed;  // a stream ended or a record's last byte moved
   uint32_t active = 0;
 };
 UdmStreamDirection& udmUploadStreams();
 UdmStreamDirection& udmDownloadStreams();
 uint32_t udmActiveStreams(UdmStreamDirection& direction);
+// Wakes the transfer threads waiting in udmStreamAwait.
+void udmStreamChanged(UdmStreamDirection& direction);
+// A poll of ms (scaled), ended early once `ready` holds; `ready` is looked
+// at under the direction's mutex each time the direction changes.
+void udmStreamAwait(UdmStreamDirection& direction, uint32_t ms, const std::function<bool()>& ready);
 
 // ---------------------------------------------------------------------------
 // Pieces both directions share (udm_stream.cpp)

@@ -1,7 +1,10 @@
 // The packet-stream upload: the transfer thread's run and its stream thread,
-// which sends packet after packet (337) and waits for each reply.
+// which sends packet after packet (337) and waits for each reply. One packet
+// is in flight at a time; the next one is read from the file while the reply
+// to the last is awaited, so that the disk and the server work at once.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/udm/udm_client.h"
@@ -21,7 +24,6 @@ template <typename... Args>
 void log(int level, const char* format, Args... args) {
   zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_UDM_UPLOAD, level, format, args...);
 }
-
 
 FILE* sharedFile(HLV_CONTAINER* record) {
   return reinterpret_cast<FILE*>(hlvContainerGet(record, UDM_TRANSFER_SOURCE_FILE_HANDLE));
@@ -53,21 +55,70 @@ void requeueFirst(HLV_LIST* numbers, uint32_t number, const char* reason) {
   udmRequeueFirst(numbers, number);
 }
 
-// Fills the packet with the file's bytes of its number, under the upload
-// stream mutex (seek and read are one step for the streams sharing the
-// file). The payload length; 0 when nothing could be read.
-uint32_t fill(HLV_CONTAINER* record, FILE* file, UDM_PACKET* packet, uint32_t number) {
-  std::lock_guard<std::mutex> lock(udmUploadStreams().mutex);
-  if (fseeko(file, static_cast<off_t>(number) * ZQV_UDM_PACKET_SIZE, SEEK_SET) != 0) return 0;
-  size_t read = std::fread(zqvCloudUdmPacketPayload(packet), 1, zqvCloudUdmPacketCapacity(packet), file);
-  if (read == 0) return 0;
+// One packet of the file, read but not yet sent.
+struct Loaded {
+  UDM_PACKET* packet = nullptr;
+  uint32_t number = 0;
+  uint32_t length = 0;
+};
+
+enum class Load { kOk, kNoPacket, kEmpty };
+
+// A 337 packet of the number with the file's bytes of that number, read
+// under the upload stream mutex (seek and read are one step for the streams
+// sharing the file).
+Load load(HLV_CONTAINER* record, FILE* file, uint32_t number, uint64_t fileSize, Loaded* loaded) {
+  std::string uid = udmText(record, UDM_TRANSFER_UID);
+  UDM_PACKET* packet = zqvCloudUdmPacketCreate(TARVELON_MSG_TYPE_CLOUD_UDM_FILE_UPLOAD, uid.c_str(),
+                                               ZQV_UDM_PACKET_SIZE);
+  if (!packet) return Load::kNoPacket;
+  zqvCloudUdmPacketSetText(packet, udmText(record, UDM_TRANSFER_TRANSFER_FILE).c_str());
+  zqvCloudUdmPacketSetUser(packet, fileSize);
+  size_t read = 0;
+  {
+    std::lock_guard<std::mutex> lock(udmUploadStreams().mutex);
+    if (fseeko(file, static_cast<off_t>(number) * ZQV_UDM_PACKET_SIZE, SEEK_SET) == 0)
+      read = std::fread(zqvCloudUdmPacketPayload(packet), 1, zqvCloudUdmPacketCapacity(packet), file);
+  }
+  if (read == 0) {
+    zqvCloudUdmPacketFree(packet);
+    return Load::kEmpty;
+  }
+  *loaded = {packet, number, static_cast<uint32_t>(read)};
+  return Load::kOk;
+}
+
+// Takes the next number and reads its packet, while the reply to the packet
+// before is still on its way: the file is read while the server works. A
+// number that reads nothing (the one past a file of whole mebibytes) or
+// cannot be read now goes back to the head, to be tried in its own cycle.
+Loaded readAhead(HLV_CONTAINER* record, FILE* file, HLV_LIST* numbers, uint64_t fileSize) {
+  Loaded loaded;
+  uint32_t number = 0;
+  if (!udmTakeNumber(numbers, &number)) return loaded;
+  if (uint64_t{number} * ZQV_UDM_PACKET_SIZE >= fileSize || load(record, file, number, fileSize, &loaded) != Load::kOk)
+    udmRequeueFirst(numbers, number);
+  return loaded;
+}
+
+// A packet read ahead and not sent goes back to the head of the queue.
+void putBack(HLV_LIST* numbers, Loaded& loaded) {
+  if (!loaded.packet) return;
+  udmRequeueFirst(numbers, loaded.number);
+  zqvCloudUdmPacketFree(loaded.packet);
+  loaded = {};
+}
+
+// The fields that depend on the packets confirmed before it, set as it goes
+// out.
+void stamp(HLV_CONTAINER* record, const Loaded& loaded) {
   char info[16];
   udmStreamInfo(record, info);
-  zqvCloudUdmPacketSetPosition(packet, udmBytesDone(record) + read);
-  zqvCloudUdmPacketSetNumber(packet, number);
-  zqvCloudUdmPacketSetInfo(packet, info);
-  zqvCloudUdmPacketSetLength(packet, static_cast<uint32_t>(read));
-  return static_cast<uint32_t>(read);
+  std::lock_guard<std::mutex> lock(udmUploadStreams().mutex);
+  zqvCloudUdmPacketSetPosition(loaded.packet, udmBytesDone(record) + loaded.length);
+  zqvCloudUdmPacketSetNumber(loaded.packet, loaded.number);
+  zqvCloudUdmPacketSetInfo(loaded.packet, info);
+  zqvCloudUdmPacketSetLength(loaded.packet, loaded.length);
 }
 
 void confirmed(HLV_CONTAINER* record, const UDM_PACKET* reply, uint32_t number, uint32_t sent) {
@@ -78,6 +129,8 @@ void confirmed(HLV_CONTAINER* record, const UDM_PACKET* reply, uint32_t number, 
     hlvContainerSetUint64(record, UDM_TRANSFER_BYTES_TRANSFERRED, udmBytesDone(record) + sent);
     done = udmBytesDone(record);
   }
+  // The transfer thread watches for the last byte.
+  if (done == udmTransferSize(record)) udmStreamChanged(udmUploadStreams());
   log(HLV_LOG_TRACE, "Transferred: pktnum: '%u'. %llu of %llu bytes.\n", number,
       static_cast<unsigned long long>(done), static_cast<unsigned long long>(udmTransferSize(record)));
   hlvContainerSet(record, UDM_TRANSFER_CLIENT_STATUS_TIME, zqvCloudUdmNow());
@@ -96,33 +149,44 @@ bool whole(HLV_CONTAINER* record) {
 
 enum class Sent { kOk, kRetry, kSocketFailed };
 
-// One packet of the number: made, filled, written, its reply read.
-Sent sendOne(HLV_CONTAINER* record, CLOUD_TRANSFER* transfer, FILE* file, HLV_LIST* numbers, uint32_t number,
-             uint64_t fileSize) {
-  std::string uid = udmText(record, UDM_TRANSFER_UID);
-  UDM_PACKET* packet = zqvCloudUdmPacketCreate(TARVELON_MSG_TYPE_CLOUD_UDM_FILE_UPLOAD, uid.c_str(),
-                                               ZQV_UDM_PACKET_SIZE);
-  if (!packet) {
-    requeueLast(numbers, number, "PACKET CREATION ERROR");
-    return Sent::kRetry;
+// The packet of the number, made and filled in its own cycle.
+Loaded loadNow(HLV_CONTAINER* record, FILE* file, HLV_LIST* numbers, uint32_t number, uint64_t fileSize) {
+  Loaded loaded;
+  switch (load(record, file, number, fileSize, &loaded)) {
+    case Load::kOk:
+      break;
+    case Load::kNoPacket:
+      requeueLast(numbers, number, "PACKET CREATION ERROR");
+      break;
+    case Load::kEmpty:
+      requeueLast(numbers, number, "PAYLOAD SIZE ERROR");
+      break;
   }
-  zqvCloudUdmPacketSetText(packet, udmText(record, UDM_TRANSFER_TRANSFER_FILE).c_str());
-  zqvCloudUdmPacketSetUser(packet, fileSize);
-  uint32_t sent = fill(record, file, packet, number);
+  return loaded;
+}
+
+// The packet written and its reply read. While the reply is awaited the next
+// packet is read into `ahead`; after a socket failure both go back to the
+// head of the queue, this one first.
+Sent exchange(HLV_CONTAINER* record, CLOUD_TRANSFER* transfer, FILE* file, HLV_LIST* numbers,
+              uint64_t fileSize, Loaded& current, Loaded& ahead) {
+  stamp(record, current);
   Sent result = Sent::kOk;
-  if (sent == 0) {
-    requeueLast(numbers, number, "PAYLOAD SIZE ERROR");
-    result = Sent::kRetry;
-  } else if (zqvCloudUdmPacketWrite(transfer->ssl, packet) != 1) {
-    requeueFirst(numbers, number, "SOCKET WRITE TIMEOUT");
-    result = Sent::kSocketFailed;
-  } else if (zqvCloudUdmPacketRead(transfer->ssl, packet) != 1) {
-    requeueFirst(numbers, number, "SOCKET READ TIMEOUT");
+  if (zqvCloudUdmPacketWrite(transfer->ssl, current.packet) != 1) {
+    requeueFirst(numbers, current.number, "SOCKET WRITE TIMEOUT");
     result = Sent::kSocketFailed;
   } else {
-    confirmed(record, packet, number, sent);
+    ahead = readAhead(record, file, numbers, fileSize);
+    if (zqvCloudUdmPacketRead(transfer->ssl, current.packet) != 1) {
+      putBack(numbers, ahead);
+      requeueFirst(numbers, current.number, "SOCKET READ TIMEOUT");
+      result = Sent::kSocketFailed;
+    } else {
+      confirmed(record, current.packet, current.number, current.length);
+    }
   }
-  zqvCloudUdmPacketFree(packet);
+  zqvCloudUdmPacketFree(current.packet);
+  current = {};
   return result;
 }
 
@@ -131,19 +195,34 @@ Sent sendOne(HLV_CONTAINER* record, CLOUD_TRANSFER* transfer, FILE* file, HLV_LI
 bool cycles(HLV_CONTAINER* record, CLOUD_TRANSFER* transfer, FILE* file, uint64_t fileSize) {
   HLV_LIST* numbers = udmStreamNumbers(record);
   uint32_t cycleMs = udmSetting(HLV_SETTING_UDM_STREAM_CYCLE_MS);
+  Loaded ahead;
   for (;;) {
     udmStreamStamp(record);
-    hlvContainerSet(record, UDM_TRANSFER_QUEUE_NUM_SIZE, static_cast<uint32_t>(hlvListCount(numbers)));
-    uint32_t number = 0;
+    // A number read ahead is still to move.
+    uint32_t queued = static_cast<uint32_t>(hlvListCount(numbers)) + (ahead.packet ? 1 : 0);
+    hlvContainerSet(record, UDM_TRANSFER_QUEUE_NUM_SIZE, queued);
+    Loaded current = std::exchange(ahead, {});
+    if (!current.packet) {
+      uint32_t number = 0;
+      if (udmTakeNumber(numbers, &number))
+        current = loadNow(record, file, numbers, number, fileSize);
+      else
+        hlvSleepMs(udmSetting(HLV_SETTING_UDM_STREAM_POLL_MS, 1));
+    }
     Sent sent = Sent::kRetry;
-    if (!udmTakeNumber(numbers, &number))
-      hlvSleepMs(udmSetting(HLV_SETTING_UDM_STREAM_POLL_MS, 1));
-    else if ((sent = sendOne(record, transfer, file, numbers, number, fileSize)) == Sent::kSocketFailed)
+    if (current.packet &&
+        (sent = exchange(record, transfer, file, numbers, fileSize, current, ahead)) == Sent::kSocketFailed)
       return true;
-    if (whole(record)) return false;
+    if (whole(record)) {
+      putBack(numbers, ahead);
+      return false;
+    }
     // A cycle that moved a packet goes straight on: the reply has paced it.
     if (sent != Sent::kOk) hlvSleepMs(cycleMs);
-    if (udmStreamCancelled(record)) return false;
+    if (udmStreamCancelled(record)) {
+      putBack(numbers, ahead);
+      return false;
+    }
   }
 }
 
@@ -153,7 +232,11 @@ enum class Ended { kDone, kCancelled, kAbort, kShort };
 Ended watch(HLV_CONTAINER* record, bool sourceMissing) {
   uint32_t pollMs = udmSetting(HLV_SETTING_UDM_STREAM_POLL_MS, 1);
   for (;;) {
-    hlvSleepMs(pollMs);
+    // A poll, cut short when the last byte is confirmed or the stream ends.
+    udmStreamAwait(udmUploadStreams(), pollMs, [&] {
+      return udmNumber(record, UDM_TRANSFER_CUR_TRANSFER_STREAMS) == 0 ||
+             (!sourceMissing && udmBytesDone(record) == udmTransferSize(record));
+    });
     if (udmStreamCancelled(record)) return Ended::kCancelled;
     // Looked at before the bytes: a stream that ended after its last
     // confirmation is seen whole.

@@ -158,6 +158,7 @@ TEST_F(UdmStream, FileOfWholeMebibytesQueuesOneNumberMoreAndCompletesOnTheFullPa
   EXPECT_TRUE(logged("Created '3' queueing packets. PcktSize: 1048576.  FileSize: 2097152"));
   EXPECT_EQ((std::vector<uint32_t>{0, 1}), udm().with([&](TestFarmUdmState& s) { return s.numbersOf(uid, kUp); }))
       << "the number beyond the file is never sent";
+  EXPECT_FALSE(logged("Requeueing pktnum")) << "nor read as an empty packet";
   EXPECT_EQ(bytes, readTestFile(farmUpload(uid)));
   EXPECT_EQ(bytes, readTestFile(source)) << "the user's file stays";
 }
