@@ -57,9 +57,14 @@ bool holds(HLV_LIST* packets, uint32_t number) {
 // writer needs packet Bytes Transferred / 1 MiB.
 bool nextNumber(HLV_CONTAINER* record, uint32_t* number) {
   HLV_LIST* packets = udmStreamPackets(record);
-  if (hlvListCount(packets) >= udmSetting(HLV_SETTING_UDM_STREAM_PACKETS_MAX, 1) &&
-      holds(packets, static_cast<uint32_t>(udmBytesDone(record) >> 20)))
-    return false;
+  {
+    // The writer takes a written packet off the list and counts its bytes in
+    // one step under this mutex: the list and the count agree here.
+    std::lock_guard<std::mutex> lock(udmDownloadStreams().mutex);
+    if (hlvListCount(packets) >= udmSetting(HLV_SETTING_UDM_STREAM_PACKETS_MAX, 1) &&
+        holds(packets, static_cast<uint32_t>(udmBytesDone(record) >> 20)))
+      return false;
+  }
   return udmTakeNumber(udmStreamNumbers(record), number);
 }
 
@@ -252,15 +257,21 @@ uint32_t writeAll(Download& d) {
       hlvSleepMs(cycleMs());
       continue;
     }
-    hlvListRemove(d.packets, packet);
+    // Written while still on the list, so that the stream counts it among
+    // the packets waiting while the disk is slow.
     uint32_t length = zqvCloudUdmPacketLength(packet);
     size_t written = std::fwrite(zqvCloudUdmPacketPayload(packet), 1, length, d.file);
+    {
+      std::lock_guard<std::mutex> lock(udmDownloadStreams().mutex);
+      hlvListRemove(d.packets, packet);
+      if (written == length)
+        hlvContainerSetUint64(d.record, UDM_TRANSFER_BYTES_TRANSFERRED, udmBytesDone(d.record) + length);
+    }
     zqvCloudUdmPacketFree(packet);
     if (written < length) {
       log(HLV_LOG_ERROR, "File write ERROR !!!\n");
       return ZQV_CLOUD_STATUS_TARGET_FILE_WRITE_ERROR;
     }
-    hlvContainerSetUint64(d.record, UDM_TRANSFER_BYTES_TRANSFERRED, udmBytesDone(d.record) + length);
     hlvContainerSet(d.record, UDM_TRANSFER_CLIENT_STATUS_TIME, zqvCloudUdmNow());
     ++d.expected;
     if (uint32_t pause = _zqvCloudUdmStreamWriterPause()) std::this_thread::sleep_for(std::chrono::microseconds(pause));
@@ -276,7 +287,8 @@ uint32_t writeAll(Download& d) {
 // Waits for the stream to tell the server (or give up) and end: once no
 // thread of the record runs, nothing more can come.
 void awaitStreamEnd(HLV_CONTAINER* record) {
-  while (threadsRunning(record) != 0) hlvSleepMs(pollMs());
+  while (threadsRunning(record) != 0)
+    udmStreamAwait(udmDownloadStreams(), pollMs(), [&] { return threadsRunning(record) == 0; });
 }
 
 void conclude(Download& d, uint32_t result, uint32_t start) {
