@@ -10,11 +10,14 @@
 // to 2 ms per packet.
 //
 // Sizes: BENCH_UDM_STREAM_MIB (default 4096) and BENCH_UDM_ROAD_MIB (default
-// 1024) in the environment.
+// 1024) in the environment. BENCH_UDM_UP_ROUNDS (default 1): the upload and
+// its bare copy run in that many turns and the fastest of each counts, so
+// that a busy shared machine weighs on both alike.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +59,9 @@ long peakMegabytes() {
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss / 1024;
 }
+
+// The shorter time; best is negative before the first.
+double fastest(double best, double secs) { return best < 0 ? secs : std::min(best, secs); }
 
 double seconds(uint64_t startMs) { return static_cast<double>(hlvTickMs64() - startMs) / 1000.0; }
 double rate(uint64_t bytes, double secs) { return secs > 0 ? static_cast<double>(bytes) / secs / 1e6 : 0; }
@@ -141,8 +147,8 @@ HLV_CONTAINER* streamRecord(Farm& f, const std::string& uid, bool download) {
 }
 
 // The packet-stream upload of the source; seconds, or -1 when it failed.
-double streamUpload(Farm& f, uint64_t size) {
-  HLV_CONTAINER* r = streamRecord(f, "UDMID:BENCH-UP", false);
+double streamUpload(Farm& f, uint64_t size, const std::string& uid) {
+  HLV_CONTAINER* r = streamRecord(f, uid, false);
   hlvContainerSet(r, UDM_TRANSFER_TRANSFER_FILE, f.source.c_str());
   uint64_t start = hlvTickMs64();
   zqvCloudUdmStreamUpload(r);
@@ -215,6 +221,8 @@ void report(const char* figure, double ours, double peer, const char* goal, cons
 
 int main() {
   uint64_t size = mebibytes("BENCH_UDM_STREAM_MIB", 4096), roadSize = mebibytes("BENCH_UDM_ROAD_MIB", 1024);
+  const char* roundsText = std::getenv("BENCH_UDM_UP_ROUNDS");
+  int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 1);
   auto farm = std::make_unique<Farm>();
   Farm& f = *farm;
   hlvSettingsSetHome(f.base.path().c_str());
@@ -226,17 +234,25 @@ int main() {
   std::printf("bench_udm_stream: %llu MiB over loopback TLS; peak memory goal under 300 MB\n",
               static_cast<unsigned long long>(size >> 20));
 
-  // Up: the packet stream, then the bare copy, each checked.
-  double upStream = streamUpload(f, size);
-  std::string received = f.udm->with([](TestFarmUdmState& s) { return s.uploads["UDMID:BENCH-UP"]; });
-  bool upIntact = testFarmFileCrc(received) == sourceCrc;
-  fs::remove(received);
+  // Up: the packet stream, then the bare copy, each checked; in turns, the
+  // fastest of each kept, when the machine is shared.
+  double upStream = -1, upBare = -1;
+  bool upIntact = true, bareUpOk = true;
+  for (int round = 1; round <= rounds; ++round) {
+    std::string uid = "UDMID:BENCH-UP-" + std::to_string(round);
+    double stream = streamUpload(f, size, uid);
+    std::string received = f.udm->with([&](TestFarmUdmState& s) { return s.uploads[uid]; });
+    upIntact = upIntact && stream >= 0 && testFarmFileCrc(received) == sourceCrc;
+    fs::remove(received);
+    uint64_t start = hlvTickMs64();
+    bareUpOk = bareUpOk && bareCopy(f, f.source, size, true);
+    double bare = seconds(start);
+    bareUpOk = bareUpOk && testFarmFileCrc(f.bareUp) == sourceCrc;
+    fs::remove(f.bareUp);
+    upStream = fastest(upStream, stream);
+    upBare = fastest(upBare, bare);
+  }
   long peakUp = peakMegabytes();
-  uint64_t start = hlvTickMs64();
-  bool bareUpOk = bareCopy(f, f.source, size, true);
-  double upBare = seconds(start);
-  bareUpOk = bareUpOk && testFarmFileCrc(f.bareUp) == sourceCrc;
-  fs::remove(f.bareUp);
 
   // Down: the packet stream, the bare copy, then the stream with a slow writer.
   std::string down = f.base.file("down");
@@ -244,7 +260,7 @@ int main() {
   bool downIntact = testFarmFileCrc(down + "/frames.bin") == sourceCrc;
   fs::remove_all(down);
   long peakDown = peakMegabytes();
-  start = hlvTickMs64();
+  uint64_t start = hlvTickMs64();
   bool bareDownOk = bareCopy(f, f.bareDown, size, false);
   double downBare = seconds(start);
   bareDownOk = bareDownOk && testFarmFileCrc(f.bareDown) == sourceCrc;
