@@ -1,6 +1,5 @@
 #include "cloudapi/asio_control/sync_rows.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "halvex/util/sqlite/sqlite.h"
@@ -31,7 +30,8 @@ std::mutex& asioSyncTableMutex() {
   return mutex;
 }
 
-asioSyncRows::asioSyncRows(hlvSqliteTable* table) : table_(table) {
+asioSyncRows::asioSyncRows(hlvSqliteTable* table)
+    : table_(table), written_(new std::atomic<writtenNode*>[kBuckets]()) {
   loader_ = std::thread([this] { load(); });
   writer_ = std::thread([this] { writeLoop(); });
 }
@@ -44,8 +44,18 @@ asioSyncRows::~asioSyncRows() {
   }
   insertWake_.notify_all();
   writer_.join();
-  std::lock_guard<std::mutex> lock(asioSyncTableMutex());
-  hlvSqliteTableCommit(table_);
+  {
+    std::lock_guard<std::mutex> lock(asioSyncTableMutex());
+    hlvSqliteTableCommit(table_);
+  }
+  if (!anyWritten_) return;
+  for (size_t i = 0; i < kBuckets; ++i) {
+    for (writtenNode* node = written_[i].load(); node;) {
+      writtenNode* next = node->next;
+      delete node;
+      node = next;
+    }
+  }
 }
 
 bool asioSyncRows::parseKey(const char* text, digestKey& out) {
@@ -65,8 +75,60 @@ std::string asioSyncRows::foldKey(std::string key) {
   return key;
 }
 
-asioSyncRows::shard& asioSyncRows::shardOf(const std::string& folded) {
-  return written_[std::hash<std::string>{}(folded) % kShards];
+// False when the hash does not fit: the row is then kept by its text key.
+bool asioSyncRows::makeFlat(const digestKey& key, const asioKnownRow& row, flatRow& out) {
+  out = flatRow{key, row.modTime, row.size, row.createdHere, 0, {}};
+  if (row.sha1.size() > sizeof out.sha1) {
+    out.sha1Length = flatRow::kHashElsewhere;
+    return false;
+  }
+  out.sha1Length = static_cast<uint8_t>(row.sha1.size());
+  std::memcpy(out.sha1, row.sha1.data(), row.sha1.size());
+  return true;
+}
+
+asioKnownRow asioSyncRows::knownOf(const flatRow& row) {
+  return asioKnownRow{row.modTime, row.size, std::string(row.sha1, row.sha1Length), row.createdHere};
+}
+
+size_t asioSyncRows::digestRows::firstSlot(const digestKey& key) const {
+  uint64_t start = 0;
+  std::memcpy(&start, key.bytes.data(), sizeof start);
+  return start & (slots_.size() - 1);
+}
+
+size_t asioSyncRows::digestRows::slotOf(const digestKey& key) const {
+  size_t at = firstSlot(key);
+  while (slots_[at] && !(rows_[slots_[at] - 1].key == key)) at = (at + 1) & (slots_.size() - 1);
+  return at;
+}
+
+void asioSyncRows::digestRows::grow() {
+  slots_.assign(slots_.empty() ? 16 : slots_.size() * 2, 0);
+  for (size_t i = 0; i < rows_.size(); ++i) slots_[slotOf(rows_[i].key)] = static_cast<uint32_t>(i + 1);
+}
+
+void asioSyncRows::digestRows::put(const flatRow& row) {
+  if ((rows_.size() + 1) * 2 > slots_.size()) grow();
+  size_t at = slotOf(row.key);
+  if (slots_[at]) {
+    rows_[slots_[at] - 1] = row;
+    return;
+  }
+  rows_.push_back(row);
+  slots_[at] = static_cast<uint32_t>(rows_.size());
+}
+
+const asioSyncRows::flatRow* asioSyncRows::digestRows::find(const digestKey& key) const {
+  if (slots_.empty()) return nullptr;
+  size_t at = slotOf(key);
+  return slots_[at] ? &rows_[slots_[at] - 1] : nullptr;
+}
+
+std::atomic<asioSyncRows::writtenNode*>& asioSyncRows::bucketOf(const digestKey& key) {
+  uint32_t start = 0;
+  std::memcpy(&start, key.bytes.data() + 8, sizeof start);
+  return written_[start & (kBuckets - 1)];
 }
 
 void asioSyncRows::load() {
@@ -78,7 +140,6 @@ void asioSyncRows::load() {
     addReadRow(hlvSqliteResultText(row, 0), hlvSqliteResultText(row, 1),
                static_cast<uint32_t>(hlvSqliteResultInt64(row, 2)), static_cast<uint64_t>(hlvSqliteResultInt64(row, 3)));
   });
-  placeReadRows();
   {
     std::lock_guard<std::mutex> lock(loadMutex_);
     loaded_ = true;
@@ -88,48 +149,13 @@ void asioSyncRows::load() {
 
 void asioSyncRows::addReadRow(const char* key, const char* sha1, uint32_t modTime, uint64_t size) {
   if (!key) return;
-  size_t sha1Length = sha1 ? std::strlen(sha1) : 0;
-  readRow row{};
-  if (!parseKey(key, row.key) || sha1Length > sizeof row.sha1) {
-    otherRows_[foldKey(key)] = asioKnownRow{modTime, size, sha1 ? sha1 : "", false};
-    return;
-  }
-  row.modTime = modTime;
-  row.size = size;
-  row.sha1Length = static_cast<uint8_t>(sha1Length);
-  if (sha1Length) std::memcpy(row.sha1, sha1, sha1Length);
-  read_.push_back(row);
-}
-
-// Once, after the last row: at most half the slots are taken, so that a
-// probe stays short.
-void asioSyncRows::placeReadRows() {
-  size_t size = 1024;
-  while (size < read_.size() * 2) size *= 2;
-  slots_.assign(size, 0);
-  for (size_t i = 0; i < read_.size(); ++i) placeReadRow(i);
-}
-
-// A key is a digest already: its first bytes spread the rows evenly.
-size_t asioSyncRows::firstSlot(const digestKey& key) const {
-  uint64_t start = 0;
-  std::memcpy(&start, key.bytes.data(), sizeof start);
-  return start & (slots_.size() - 1);
-}
-
-void asioSyncRows::placeReadRow(size_t index) {
-  size_t at = firstSlot(read_[index].key);
-  while (slots_[at]) at = (at + 1) & (slots_.size() - 1);
-  slots_[at] = static_cast<uint32_t>(index + 1);
-}
-
-const asioSyncRows::readRow* asioSyncRows::findReadRow(const digestKey& key) const {
-  if (slots_.empty()) return nullptr;
-  for (size_t at = firstSlot(key); slots_[at]; at = (at + 1) & (slots_.size() - 1)) {
-    const readRow& row = read_[slots_[at] - 1];
-    if (row.key == key) return &row;
-  }
-  return nullptr;
+  asioKnownRow known{modTime, size, sha1 ? sha1 : "", false};
+  digestKey digest;
+  flatRow row;
+  if (parseKey(key, digest) && makeFlat(digest, known, row))
+    read_.put(row);
+  else
+    otherRows_[foldKey(key)] = std::move(known);
 }
 
 void asioSyncRows::awaitLoaded() {
@@ -138,48 +164,59 @@ void asioSyncRows::awaitLoaded() {
   loadedWake_.wait(lock, [this] { return loaded_.load(); });
 }
 
-bool asioSyncRows::find(const std::string& key, asioKnownRow& out) {
-  awaitLoaded();
-  if (writtenCount_.load() > 0) {
-    std::string folded = foldKey(key);
-    shard& part = shardOf(folded);
-    std::lock_guard<std::mutex> lock(part.mutex);
-    auto it = part.rows.find(folded);
-    if (it != part.rows.end()) {
+bool asioSyncRows::findByText(const std::string& key, asioKnownRow& out) {
+  if (otherRows_.empty() && !anyOtherWritten_.load()) return false;
+  std::string folded = foldKey(key);
+  if (anyOtherWritten_.load()) {
+    std::lock_guard<std::mutex> lock(otherWrittenMutex_);
+    auto it = otherWritten_.find(folded);
+    if (it != otherWritten_.end()) {
       out = it->second;
       return true;
     }
   }
-  digestKey digest;
-  if (parseKey(key.c_str(), digest)) {
-    if (const readRow* row = findReadRow(digest)) {
-      out = asioKnownRow{row->modTime, row->size, std::string(row->sha1, row->sha1Length), false};
-      return true;
-    }
-  }
-  if (otherRows_.empty()) return false;
-  auto it = otherRows_.find(foldKey(key));
+  auto it = otherRows_.find(folded);
   if (it == otherRows_.end()) return false;
   out = it->second;
   return true;
 }
 
+bool asioSyncRows::find(const std::string& key, asioKnownRow& out) {
+  awaitLoaded();
+  digestKey digest;
+  if (!parseKey(key.c_str(), digest)) return findByText(key, out);
+  if (anyWritten_.load()) {
+    for (const writtenNode* node = bucketOf(digest).load(std::memory_order_acquire); node; node = node->next) {
+      if (!(node->row.key == digest)) continue;
+      if (node->row.sha1Length == flatRow::kHashElsewhere) return findByText(key, out);
+      out = knownOf(node->row);
+      return true;
+    }
+  }
+  if (const flatRow* row = read_.find(digest)) {
+    out = knownOf(*row);
+    return true;
+  }
+  return findByText(key, out);
+}
+
 void asioSyncRows::remember(const std::string& key, asioKnownRow row) {
   awaitLoaded();
-  // The entry is made before the lock is taken, which is then held only to
-  // link it in.
-  std::unordered_map<std::string, asioKnownRow> made;
-  made.emplace(foldKey(key), std::move(row));
-  auto node = made.extract(made.begin());
-  shard& part = shardOf(node.key());
-  std::lock_guard<std::mutex> lock(part.mutex);
-  auto it = part.rows.find(node.key());
-  if (it != part.rows.end()) {
-    it->second = std::move(node.mapped());
-    return;
+  digestKey digest;
+  flatRow flat;
+  bool isDigest = parseKey(key.c_str(), digest);
+  if (!isDigest || !makeFlat(digest, row, flat)) {
+    std::lock_guard<std::mutex> lock(otherWrittenMutex_);
+    otherWritten_[foldKey(key)] = std::move(row);
+    anyOtherWritten_ = true;
   }
-  part.rows.insert(std::move(node));
-  ++writtenCount_;
+  if (!isDigest) return;
+  auto* node = new writtenNode{flat, nullptr};
+  std::atomic<writtenNode*>& bucket = bucketOf(digest);
+  node->next = bucket.load(std::memory_order_relaxed);
+  while (!bucket.compare_exchange_weak(node->next, node, std::memory_order_release, std::memory_order_relaxed)) {
+  }
+  anyWritten_ = true;
 }
 
 void asioSyncRows::queueInserts(std::vector<HLV_CONTAINER*>& rows) {
@@ -199,7 +236,6 @@ void asioSyncRows::drainInserts() {
 
 void asioSyncRows::writeLoop() {
   std::vector<HLV_CONTAINER*> batch;
-  std::vector<std::pair<const char*, HLV_CONTAINER*>> keyed;
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(insertMutex_);
@@ -210,15 +246,6 @@ void asioSyncRows::writeLoop() {
       batch.swap(inserts_);
       writing_ = true;
     }
-    // In key order the inserts touch neighbouring pages of the table.
-    keyed.clear();
-    for (HLV_CONTAINER* row : batch) {
-      const char* key = hlvContainerInternalGetStr(row, UDM_SYNC_CLIENT_FILE_KEY);
-      keyed.emplace_back(key ? key : "", row);
-    }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return std::strcmp(a.first, b.first) < 0; });
-    for (size_t i = 0; i < keyed.size(); ++i) batch[i] = keyed[i].second;
     {
       std::lock_guard<std::mutex> lock(asioSyncTableMutex());
       hlvSqliteTableInsertBatch(table_, batch.data(), batch.size());

@@ -6,7 +6,8 @@
 // so an unchanged file costs its stat and a lookup, not several serialised
 // table calls. New rows go to one writer thread that stores them in one
 // transaction while the hashing goes on. A row this check wrote or rewrote
-// is remembered, so seeing its file again reads the row as it now stands.
+// is remembered, also without a lock, so seeing its file again reads the
+// row as it now stands.
 //
 // Threads: every call may come from any thread. Ownership: the cache does
 // not own the table; it must outlive the cache.
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -72,37 +74,61 @@ class asioSyncRows {
     std::array<uint8_t, 20> bytes;
     bool operator==(const digestKey&) const = default;
   };
-  // A row as read, without a heap block of its own: a table of 100,000 rows
-  // is read in the time SQLite takes to step through it.
-  struct readRow {
+  // A row without a heap block of its own: a table of 100,000 rows is read
+  // in the time SQLite takes to step through it, and a first check keeps as
+  // many without an allocation each.
+  struct flatRow {
+    static constexpr uint8_t kHashElsewhere = 0xFF;  // too long: kept by its text key
+
     digestKey key;
     uint32_t modTime;
     uint64_t size;
+    bool createdHere;
     uint8_t sha1Length;
     char sha1[40];
   };
-  struct shard {
-    std::mutex mutex;
-    std::unordered_map<std::string, asioKnownRow> rows;  // by folded key
+  // Rows by digest key, open addressing with at most half the slots taken,
+  // so that a probe stays short. A key is a digest already: its first bytes
+  // spread the rows evenly.
+  class digestRows {
+   public:
+    // Replaces the row of the same key.
+    void put(const flatRow& row);
+    const flatRow* find(const digestKey& key) const;
+
+   private:
+    size_t firstSlot(const digestKey& key) const;
+    size_t slotOf(const digestKey& key) const;  // its slot, or the free one where it belongs
+    void grow();
+
+    std::vector<flatRow> rows_;
+    std::vector<uint32_t> slots_;  // index into rows_ + 1; 0 = free
   };
-  static constexpr size_t kShards = 256;
+  // A row this check wrote. Each bucket is a list that only grows, newest
+  // first, linked in without a lock: on a busy machine a thread that holds
+  // a lock can lose its processor for a long time, and every hashing thread
+  // looks up every file.
+  struct writtenNode {
+    flatRow row;
+    writtenNode* next;
+  };
+  static constexpr size_t kBuckets = size_t{1} << 15;
 
   static bool parseKey(const char* text, digestKey& out);
   static std::string foldKey(std::string key);
+  static bool makeFlat(const digestKey& key, const asioKnownRow& row, flatRow& out);
+  static asioKnownRow knownOf(const flatRow& row);
+  // Rows whose key or hash is of another form.
+  bool findByText(const std::string& key, asioKnownRow& out);
   void load();
   void addReadRow(const char* key, const char* sha1, uint32_t modTime, uint64_t size);
-  size_t firstSlot(const digestKey& key) const;
-  void placeReadRow(size_t index);
-  void placeReadRows();
-  const readRow* findReadRow(const digestKey& key) const;
   void writeLoop();
-  shard& shardOf(const std::string& folded);
+  std::atomic<writtenNode*>& bucketOf(const digestKey& key);
 
   hlvSqliteTable* table_;
 
   // Written by the loader only, read by every thread once loaded_ is set.
-  std::vector<readRow> read_;
-  std::vector<uint32_t> slots_;  // open addressing into read_, index + 1; 0 = free
+  digestRows read_;
   std::unordered_map<std::string, asioKnownRow> otherRows_;  // keys or hashes of another form
   std::mutex loadMutex_;
   std::condition_variable loadedWake_;
@@ -110,8 +136,11 @@ class asioSyncRows {
   std::thread loader_;
 
   // Rows this check wrote: looked up before the rows read.
-  std::array<shard, kShards> written_;
-  std::atomic<uint64_t> writtenCount_{0};
+  std::unique_ptr<std::atomic<writtenNode*>[]> written_;
+  std::atomic<bool> anyWritten_{false};
+  std::mutex otherWrittenMutex_;
+  std::atomic<bool> anyOtherWritten_{false};
+  std::unordered_map<std::string, asioKnownRow> otherWritten_;  // by folded key
 
   std::mutex insertMutex_;
   std::condition_variable insertWake_;

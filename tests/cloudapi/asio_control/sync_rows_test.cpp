@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "halvex/util/sqlite/sqlite.h"
@@ -91,6 +93,69 @@ TEST_F(SyncRowsTest, FindsEveryStoredFormAsTheTableDoes) {
   ASSERT_TRUE(rows.find(kHexKey, known));
   EXPECT_EQ(known.sha1, "CCCC");
   EXPECT_TRUE(known.createdHere);
+}
+
+// What the check wrote is found in every form a key or hash can take, and
+// the last write of a key is the one found.
+TEST_F(SyncRowsTest, WrittenRowsOfEveryFormAreFoundAsLastWritten) {
+  const std::string longHash(60, 'E');
+  insert(hashRow(kHexKey, "READ", 1, 1));
+  asioSyncRows rows(table_);
+  rows.remember(kHexKey, asioKnownRow{2, 2, "FIRST", true});
+  rows.remember(kHexKey, asioKnownRow{3, 3, "SECOND", false});
+  rows.remember("fedcba9876543210fedcba9876543210fedcba98", asioKnownRow{4, 4, longHash, true});
+  rows.remember("not-a-digest", asioKnownRow{5, 5, "TEXT", true});
+  struct Case {
+    std::string key;
+    uint32_t modTime;
+    std::string sha1;
+    bool createdHere;
+  } cases[] = {
+      {"0123456789abcdef0123456789abcdef01234567", 3, "SECOND", false},
+      {"FEDCBA9876543210FEDCBA9876543210FEDCBA98", 4, longHash, true},
+      {"NOT-A-DIGEST", 5, "TEXT", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    asioKnownRow known;
+    ASSERT_TRUE(rows.find(c.key, known));
+    EXPECT_EQ(known.modTime, c.modTime);
+    EXPECT_EQ(known.sha1, c.sha1);
+    EXPECT_EQ(known.createdHere, c.createdHere);
+  }
+}
+
+// Hashing threads write and look up rows at once; none is lost.
+TEST_F(SyncRowsTest, RowsWrittenByManyThreadsAtOnceAreAllFound) {
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 2000;
+  auto keyOf = [](int thread, int i) {
+    char key[41];
+    std::snprintf(key, sizeof key, "%08X%032X", thread, i);
+    return std::string(key);
+  };
+  asioSyncRows rows(table_);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kPerThread; ++i) {
+        asioKnownRow known;
+        if (rows.find(keyOf(t, i), known)) continue;  // never written: a lookup beside the writes
+        rows.remember(keyOf(t, i), asioKnownRow{static_cast<uint32_t>(i), static_cast<uint64_t>(t), "H", true});
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  int found = 0;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kPerThread; ++i) {
+      asioKnownRow known;
+      if (rows.find(keyOf(t, i), known) && known.modTime == static_cast<uint32_t>(i) &&
+          known.size == static_cast<uint64_t>(t))
+        ++found;
+    }
+  }
+  EXPECT_EQ(found, kThreads * kPerThread);
 }
 
 // Queued rows are stored in the order queued and committed by the time the
