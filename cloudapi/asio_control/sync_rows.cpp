@@ -91,10 +91,20 @@ asioKnownRow asioSyncRows::knownOf(const flatRow& row) {
   return asioKnownRow{row.modTime, row.size, std::string(row.sha1, row.sha1Length), row.createdHere};
 }
 
+// Every byte counts: keys made elsewhere than from a path need not be
+// evenly spread in any one part.
+size_t asioSyncRows::spread(const digestKey& key) {
+  uint64_t head = 0, middle = 0;
+  uint32_t tail = 0;
+  std::memcpy(&head, key.bytes.data(), sizeof head);
+  std::memcpy(&middle, key.bytes.data() + 8, sizeof middle);
+  std::memcpy(&tail, key.bytes.data() + 16, sizeof tail);
+  uint64_t mixed = head ^ (middle * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL);
+  return static_cast<size_t>(mixed ^ (mixed >> 29));
+}
+
 size_t asioSyncRows::digestRows::firstSlot(const digestKey& key) const {
-  uint64_t start = 0;
-  std::memcpy(&start, key.bytes.data(), sizeof start);
-  return start & (slots_.size() - 1);
+  return spread(key) & (slots_.size() - 1);
 }
 
 size_t asioSyncRows::digestRows::slotOf(const digestKey& key) const {
@@ -126,9 +136,7 @@ const asioSyncRows::flatRow* asioSyncRows::digestRows::find(const digestKey& key
 }
 
 std::atomic<asioSyncRows::writtenNode*>& asioSyncRows::bucketOf(const digestKey& key) {
-  uint32_t start = 0;
-  std::memcpy(&start, key.bytes.data() + 8, sizeof start);
-  return written_[start & (kBuckets - 1)];
+  return written_[spread(key) & (kBuckets - 1)];
 }
 
 void asioSyncRows::load() {

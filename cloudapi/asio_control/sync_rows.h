@@ -88,8 +88,7 @@ class asioSyncRows {
     char sha1[40];
   };
   // Rows by digest key, open addressing with at most half the slots taken,
-  // so that a probe stays short. A key is a digest already: its first bytes
-  // spread the rows evenly.
+  // so that a probe stays short.
   class digestRows {
    public:
     // Replaces the row of the same key.
@@ -115,6 +114,7 @@ class asioSyncRows {
   static constexpr size_t kBuckets = size_t{1} << 15;
 
   static bool parseKey(const char* text, digestKey& out);
+  static size_t spread(const digestKey& key);
   static std::string foldKey(std::string key);
   static bool makeFlat(const digestKey& key, const asioKnownRow& row, flatRow& out);
   static asioKnownRow knownOf(const flatRow& row);
