@@ -288,6 +288,15 @@ void TestFarmServer::serveMessages(TestFarmConnection& connection) {
       return;
     }
     if (!connection.writeAll(bytes.data(), bytes.size())) return;
+    if (reply.follow) {
+      bool open = true;
+      reply.follow([&](const TestFarmReply& next) {
+        std::vector<uint8_t> more = replyBytes(request, next);
+        open = open && !stop_ && connection.writeAll(more.data(), more.size());
+        return open;
+      });
+      if (!open) return;
+    }
   }
 }
 

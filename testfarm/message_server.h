@@ -51,6 +51,11 @@ struct TestFarmReply {
   uint32_t delayMs = 0;       // wait before answering (ends early when the farm stops)
   bool corruptCrc = false;    // a wrong, non-zero CRC in the header
   std::vector<uint8_t> raw;   // when set: exactly these bytes instead of an answer
+  // A streamed answer: after the answer went out, called on the connection's
+  // thread with a sender that writes one more reply of the request's type
+  // (false once the connection failed); ends when it returns.
+  using Sender = std::function<bool(const TestFarmReply&)>;
+  std::function<void(const Sender&)> follow;
 
   static TestFarmReply withStatus(uint32_t status);
   // The container's / list's stream as payload (ownership stays the caller's).

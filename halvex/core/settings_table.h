@@ -354,6 +354,10 @@
   X(SYNC_CLIENT_FULL_QUEUE_MS, "sync_client.full_queue_ms", "1000")              \
   X(SYNC_CLIENT_BATCH, "sync_client.batch", "10000")                             \
   X(SYNC_CLIENT_CHECK_QUEUE_MAX, "sync_client.check_queue_max", "50000")         \
+  /* Stored bytes of one pack file; the least time between the progress   */   \
+  /* states of parallel downloads (ms, scaled).                            */   \
+  X(SYNC_CLIENT_PACK_LIMIT_BYTES, "sync_client.pack_limit_bytes", "4000000000")  \
+  X(SYNC_CLIENT_DOWNLOAD_STATE_MS, "sync_client.download_state_ms", "15000")     \
   /* --- ui ------------------------------------------------------------------ */ \
   /* How long the splash picture stays; the log window's poll of its line   */ \
   /* queue (ms, scaled); the lines its view keeps.                          */ \

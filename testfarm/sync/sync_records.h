@@ -8,6 +8,7 @@
 
 #include "halvex/container/container.h"
 #include "halvex/core/list.h"
+#include "halvex/files/confined.h"
 #include "tarvelon/layouts/requests.h"
 #include "tarvelon/layouts/udm_records.h"
 #include "testfarm/message_server.h"
@@ -34,7 +35,8 @@ enum : uint32_t {
   kRemove = 6,
   kComplete = 8,
   kRename = 9,
-  kCheck = 10
+  kCheck = 10,
+  kUploadPack = 14
 };
 
 inline std::string relativeOf(HLV_CONTAINER* record) {
@@ -51,6 +53,20 @@ inline TestFarmReply withStatusRecord(uint32_t status, HLV_LIST* list = nullptr,
   if (flags) hlvContainerSet(reply.get(), kFlags, flags);
   if (list && hlvListCount(list)) hlvContainerBinaryTableSet(reply.get(), kPayload, list);
   return TestFarmReply::withContainer(reply.get());
+}
+
+// Writes (or appends) the bytes to the name below the folder, making its folders.
+inline bool writeBelow(const std::string& folder, const std::string& name, const void* bytes, size_t length, bool append) {
+  HLV_CONFINED* root = nullptr;
+  if (hlvConfinedOpenRoot(folder.c_str(), 1, &root) != HLV_CONFINED_OK) return false;
+  hlvConfinedRootPtr holder(root);
+  size_t slash = name.rfind('/');
+  if (slash != std::string::npos && hlvConfinedMakeFolders(root, name.substr(0, slash)) != HLV_CONFINED_OK)
+    return false;
+  FILE* file = hlvConfinedFopen(root, name, append ? HLV_CONFINED_APPEND : HLV_CONFINED_WRITE);
+  if (!file) return false;
+  bool written = length == 0 || fwrite(bytes, 1, length, file) == length;
+  return fclose(file) == 0 && written;
 }
 
 }  // namespace testfarm_sync

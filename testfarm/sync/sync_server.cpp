@@ -13,28 +13,14 @@
 #include "tarvelon/layouts/udm_records.h"
 #include "tarvelon/protocol/msg_types.h"
 
-namespace {
-
 using namespace testfarm_sync;
-
-bool writeBelow(const std::string& folder, const std::string& name, const void* bytes, size_t length, bool append) {
-  HLV_CONFINED* root = nullptr;
-  if (hlvConfinedOpenRoot(folder.c_str(), 1, &root) != HLV_CONFINED_OK) return false;
-  hlvConfinedRootPtr holder(root);
-  size_t slash = name.rfind('/');
-  if (slash != std::string::npos && hlvConfinedMakeFolders(root, name.substr(0, slash)) != HLV_CONFINED_OK)
-    return false;
-  FILE* file = hlvConfinedFopen(root, name, append ? HLV_CONFINED_APPEND : HLV_CONFINED_WRITE);
-  if (!file) return false;
-  bool written = length == 0 || fwrite(bytes, 1, length, file) == length;
-  return fclose(file) == 0 && written;
-}
-
-}  // namespace
 
 TestFarmSync::TestFarmSync(TestFarmServer& server, std::string folder) : folder_(std::move(folder)) {
   server.recordAtMost(TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, 0);
   server.on(TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, [this](const TestFarmRequest& request) { return answer(request); });
+  server.recordAtMost(TARVELON_MSG_TYPE_CLOUD_UDM_SYNC_DOWNLOAD_FILE, 0);
+  server.on(TARVELON_MSG_TYPE_CLOUD_UDM_SYNC_DOWNLOAD_FILE,
+            [this](const TestFarmRequest& request) { return directFile(request); });
   server.on(TARVELON_MSG_TYPE_CLOUD_UDM_SYNC_SERVER_JOB_STATS,
             [this](const TestFarmRequest& request) { return jobState(request); });
 }
@@ -111,12 +97,13 @@ TestFarmReply TestFarmSync::answerPiece(const TestFarmRequest& request, HLV_CONT
     upload = found->second;
   }
   bool written = writeBelow(folder_, upload.path, bytes, length, true);
+  if (last && upload.pack && written) unpack(upload.path, upload.serverPath);
   std::lock_guard<std::mutex> lock(mutex_);
   ++seen_.pieces;
   seen_.largestPiece = std::max(seen_.largestPiece, length);
   if (last) {
     if (length == 0) ++seen_.emptyLastPieces;
-    if (written) {
+    if (written && !upload.pack) {
       hashes_.insert(upload.sha1);
       seen_.uploaded.push_back(upload.path);
     }
@@ -180,7 +167,16 @@ TestFarmReply TestFarmSync::answerRequest(const TestFarmRequest& request, HLV_CO
       std::string sha1 = hlvContainerGetText(record.get(), UDM_SYNC_FILE_SHA1);
       if (allDuplicate_ || hashes_.count(sha1)) return withStatusRecord(131);
       std::string path = serverPath.empty() ? relativeOf(record.get()) : serverPath + "/" + relativeOf(record.get());
-      uploads_[request.connection] = Upload{path, sha1};
+      uploads_[request.connection] = Upload{path, sha1, std::string(), false};
+      lock.unlock();
+      writeBelow(folder_, path, nullptr, 0, false);
+      return withStatusRecord(1);
+    }
+    case kUploadPack: {
+      hlvContainerPtr record(hlvContainerBinaryGetCon(container, kPayload));
+      if (!record) return withStatusRecord(2);
+      std::string path = serverPath.empty() ? relativeOf(record.get()) : serverPath + "/" + relativeOf(record.get());
+      uploads_[request.connection] = Upload{path, std::string(), serverPath, true};
       lock.unlock();
       writeBelow(folder_, path, nullptr, 0, false);
       return withStatusRecord(1);

@@ -18,6 +18,19 @@
 // piece of the file (setPieceBytes long, 20 MiB unless set); the last one has
 // flag 0x1 and the file's CRC-32, or a wrong or zero CRC when a test asked.
 //
+// UPLOAD_PACK_FILE (14) takes a pack file like an upload; after its last
+// piece the farm reads it as the client's container-list file of pack
+// entries (record, relative path, content, zlib flag), writes every entry's
+// file as an upload of it would be, adds its hash, notes the pack in
+// seen().packs and removes it.
+//
+// CLOUD_UDM_SYNC_DOWNLOAD_FILE (576) names a file by its server path (0x70004,
+// "\" read as "/", leading "/" dropped) below the folder: the answer is the
+// first piece with status 1, then the further pieces streamed from disk,
+// the last with flag 0x2, then one closing reply; status 2 for a file it
+// lacks. holdDirect(n) makes each such answer wait (at most 5 s) until n
+// are in flight, once, so that a test sees how many run at once.
+//
 // Scripted faults by sub-command: the next n requests of one are answered
 // by closing the connection (a lost reply), or never (silence until the
 // client gives up).
@@ -71,6 +84,17 @@ class TestFarmSync {
   // CRC; with zero, every send ends with CRC 0.
   void wrongCrc(const std::string& relative, uint32_t times);
   void zeroCrc(const std::string& relative);
+  void holdDirect(size_t together);
+
+  // One pack file as the farm read it.
+  struct Pack {
+    std::string name;
+    bool wellFormed = true;           // every record and entry decoded, every content as long as its record says
+    std::vector<std::string> paths;   // entries' relative paths, in file order
+    std::vector<uint32_t> flags;      // entries' 0x10003
+    std::vector<uint64_t> stored;     // entries' content bytes as stored
+    std::vector<uint64_t> sizes;      // entries' record Size
+  };
 
   struct Seen {
     std::vector<uint32_t> ops;                  // sub-commands in arrival order
@@ -86,6 +110,9 @@ class TestFarmSync {
     std::vector<std::string> uploaded;          // files whose last piece came
     std::vector<std::string> jobStates;         // 573 JSON texts
     std::vector<std::string> downloadsAsked;    // relative paths of DOWNLOAD_DIR / DOWNLOAD_FILE
+    std::vector<std::string> directAsked;       // 576 server paths as sent
+    size_t directPeak = 0;                      // most 576 answers in flight at once
+    std::vector<Pack> packs;
   };
   Seen seen() const;
   size_t count(uint32_t op) const;
@@ -99,10 +126,16 @@ class TestFarmSync {
   TestFarmReply downloadList(const std::string& serverPath);
   TestFarmReply downloadStart(const TestFarmRequest& request, HLV_CONTAINER* container, const std::string& serverPath);
   TestFarmReply downloadPiece(uint64_t connection);
+  TestFarmReply directFile(const TestFarmRequest& request);
+  // Reads and removes an arrived pack; called without the lock.
+  void unpack(const std::string& packPath, const std::string& serverPath);
+  void directEnded();
 
   struct Upload {
     std::string path;  // below the folder
     std::string sha1;
+    std::string serverPath;  // a pack's entries land below it
+    bool pack = false;
   };
 
   mutable std::mutex mutex_;
@@ -128,5 +161,7 @@ class TestFarmSync {
   std::vector<std::pair<std::string, uint64_t>> extraNames_;
   std::map<std::string, uint32_t> wrongCrc_;
   std::set<std::string> zeroCrc_;
+  size_t directHold_ = 0;
+  size_t directInFlight_ = 0;
   Seen seen_;
 };

@@ -110,17 +110,21 @@ FileOutcome downloadOne(UDM_SYNC_CLIENT* client, uint32_t op, HLV_CONTAINER* rec
   return FileOutcome::kRetry;
 }
 
-// The job sync state with the list's numbers and the percentage.
-void reportListState(UDM_SYNC_CLIENT* client, uint32_t sliceState, uint32_t jobState, int percent) {
+}  // namespace
+
+void zqvCloudUdmSyncDownloadState(UDM_SYNC_CLIENT* client, uint32_t sliceState, uint32_t jobState, double percent) {
+  if (!client) return;
   char json[256];
   if (client->sliceIndex != 0)
-    snprintf(json, sizeof json, "{\"numFiles\": %u, \"totalBytes\": %" PRIu64 ", \"pctComplete\": %d, \"sliceIndex\": %u}",
+    snprintf(json, sizeof json, "{\"numFiles\": %u, \"totalBytes\": %" PRIu64 ", \"pctComplete\": %.15g, \"sliceIndex\": %u}",
              client->transferredFiles, client->transferSize, percent, client->sliceIndex);
   else
-    snprintf(json, sizeof json, "{\"numFiles\": %u, \"totalBytes\": %" PRIu64 ", \"pctComplete\": %d}",
+    snprintf(json, sizeof json, "{\"numFiles\": %u, \"totalBytes\": %" PRIu64 ", \"pctComplete\": %.15g}",
              client->transferredFiles, client->transferSize, percent);
   zqvCloudUdmSyncJobState(client, client->sliceIndex != 0 ? sliceState : jobState, json);
 }
+
+namespace {
 
 // What one attempt ended with.
 struct AttemptResult {
@@ -164,12 +168,18 @@ AttemptResult runAttempt(HLV_CONTAINER* record, HLV_TEXT_LOG* log) {
         }
         hlvListUnlock(files.get());
       }
-      reportListState(client, ZQV_SYNC_JOB_SLICE_LISTED, ZQV_SYNC_JOB_DOWNLOAD_LISTED, 0);
+      zqvCloudUdmSyncDownloadState(client, ZQV_SYNC_JOB_SLICE_LISTED, ZQV_SYNC_JOB_DOWNLOAD_LISTED, 0);
       logDownload("Downloading %u files %llu bytes ....\n", client->transferredFiles,
                   static_cast<unsigned long long>(client->transferSize));
-      logDownload("Using DOWNLOAD LIST method\n");
-      result.failedFiles = zqvCloudUdmSyncDownloadList(client, op, files.get());
-      reportListState(client, ZQV_SYNC_JOB_SLICE_DONE, ZQV_SYNC_JOB_DOWNLOAD_DONE, 100);
+      if (client->serverVersion < ZQV_SYNC_DIRECT_SERVER_VERSION ||
+          hlvContainerIsFlagSet2(record, UDM_TRANSFER_OPTIONS_OID, ZQV_UDM_OPTION_SYNC_LIST_DOWNLOAD)) {
+        logDownload("Using DOWNLOAD LIST method\n");
+        result.failedFiles = zqvCloudUdmSyncDownloadList(client, op, files.get());
+      } else {
+        logDownload("Using DOWNLOAD DIRECT method\n");
+        result.failedFiles = zqvCloudUdmSyncDownloadDirect(client, op, files.get(), client->transferSize);
+      }
+      zqvCloudUdmSyncDownloadState(client, ZQV_SYNC_JOB_SLICE_DONE, ZQV_SYNC_JOB_DOWNLOAD_DONE, 100);
     } else if (result.status == ZQV_CLOUD_STATUS_OK) {
       result.status = ZQV_CLOUD_STATUS_ERROR;  // a list reply without its list
     }

@@ -257,13 +257,16 @@ size_t inlineCheck(ListScan& scan) {
   return back;
 }
 
-// Records the packing step leaves unpacked go to the send thread as they are.
-void sendUnpacked(ListScan& scan) {
+// The files the server lacks are packed; those left unpacked go to the send
+// thread as they are.
+void packAndSend(ListScan& scan) {
   UDM_SYNC_CLIENT* client = scan.client;
   logUpload("Packing sync list starting. Size: %u....\n", static_cast<uint32_t>(hlvListCount(scan.checked)));
   std::atomic_ref<uint64_t>(client->transferSize).store(0);
   zqvCloudUdmSyncJobState(client, ZQV_SYNC_JOB_PACKING, "{}");
-  while (auto* record = static_cast<HLV_CONTAINER*>(hlvListPopHead(scan.checked))) {
+  hlvContainerListPtr unpacked(hlvContainerListCreate());
+  zqvCloudUdmSyncPackRun(client, scan.checked, unpacked.get());
+  while (auto* record = static_cast<HLV_CONTAINER*>(hlvListPopHead(unpacked.get()))) {
     uint64_t size = hlvContainerGetUint64(record, UDM_SYNC_FILE_SIZE);
     zqvCloudUdmSyncCount64(client->transferSize, size);
     zqvCloudUdmSyncCount64(client->nonPackBytes, size);
@@ -316,7 +319,7 @@ size_t zqvCloudUdmSyncListScan(UDM_SYNC_CLIENT* client) {
     checkMs = elapsedSince(start);
     if (hlvListCount(scan.checked) != 0) {
       start = hlvTickMs64();
-      sendUnpacked(scan);
+      packAndSend(scan);
       packMs = elapsedSince(start);
     }
   }

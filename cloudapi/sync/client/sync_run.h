@@ -99,6 +99,11 @@ constexpr uint32_t ZQV_SYNC_PIECE_LAST = 0x1;
 // Transfer record flag: a request failed three times, a connection failed or
 // the watchdog fired; cleared when a client is made.
 constexpr uint32_t ZQV_UDM_FLAG_TIMED_OUT = 0x200000;
+// Download record option (0x10025): use the LIST method whatever the
+// server's version (the same bit means another thing to the Aspera method).
+constexpr uint32_t ZQV_UDM_OPTION_SYNC_LIST_DOWNLOAD = 0x800;
+// The first server version that streams whole files (the DIRECT method).
+constexpr uint32_t ZQV_SYNC_DIRECT_SERVER_VERSION = 301;
 // The client version every request names (0x1000D).
 constexpr uint32_t ZQV_SYNC_CLIENT_VERSION = 176;
 // UDM attempts of one upload record (its Error Count), tries per attempt.
@@ -225,6 +230,26 @@ void* zqvCloudUdmSyncUploadSendThread(void* client);
 void zqvCloudUdmSyncSendFile(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, uint8_t* buffer);
 
 // ---------------------------------------------------------------------------
+// Pack files (the list scan's packing step)
+
+// One packing run: its open pack file, pack number and name prefix, shared
+// by its workers under its pack lock.
+struct UDM_SYNC_PACK_RUN;
+// Packs the records of input (taken from it) into ".zqcat" files of the UDM
+// temporary folder ("<10 random characters>_<00000>.zqcat"), each closed
+// before its entries' stored sizes would pass setting
+// sync_client.pack_limit_bytes (4,000,000,000) and queued on transferQueue
+// as a pack record (flags 0x40 | 0x2). A file of packSizeMiB MiB or more, or
+// one that cannot be read or written into the pack, goes to output as it
+// is. Runs int(threadPercent / 100 * hardware threads) workers, at least
+// one, on the calling thread's behalf and returns when they are joined.
+void zqvCloudUdmSyncPackRun(UDM_SYNC_CLIENT* client, HLV_LIST* input, HLV_LIST* output);
+// The body of one packing worker.
+void zqvCloudUdmSyncPackWorker(UDM_SYNC_CLIENT* client, UDM_SYNC_PACK_RUN* run);
+// Closes the open pack and queues its record; called with the pack lock held.
+void zqvCloudUdmSyncPackClose(UDM_SYNC_CLIENT* client, UDM_SYNC_PACK_RUN* run);
+
+// ---------------------------------------------------------------------------
 // Check and reports
 
 // The sync check of a folder or of a list file against the server at
@@ -268,3 +293,27 @@ void zqvCloudUdmSyncDownload(HLV_CONTAINER* record);
 // is refused; a file that did not arrive whole and right is removed. The
 // number of files not delivered.
 uint32_t zqvCloudUdmSyncDownloadList(UDM_SYNC_CLIENT* client, uint32_t op, HLV_LIST* files);
+// Brings each record of the file list (taken from it, freed) below the
+// client's localPath over connections of its own (record host, setting
+// port.udm_sync): one CLOUD_UDM_SYNC_DOWNLOAD_FILE (576) request naming the
+// server file, answered by replies whose 0x60007 holds the next bytes until
+// one has flag 0x2, and one closing reply after it. Workers: see
+// zqvCloudUdmSyncDirectWorkers; each runs on a thread of its own, joined
+// before the call returns. Progress goes out as job sync state 8 (slice) or
+// 11 at most every 15 s (setting sync_client.download_state_ms, scaled)
+// against totalBytes. No CRC and no retry; names are refused and cut files
+// removed as in the LIST method. The sub-command is not sent (the request
+// names its file by path). The number of files not delivered.
+uint32_t zqvCloudUdmSyncDownloadDirect(UDM_SYNC_CLIENT* client, uint32_t op, HLV_LIST* files, uint64_t totalBytes);
+// The DIRECT run's workers: int(threadPercent * hardware threads / 100),
+// and 1 when that is 0 or when more DIRECT workers than that already run in
+// the process.
+uint32_t zqvCloudUdmSyncDirectWorkers(uint32_t threadPercent);
+// The server's name of a file below the download's server folder: folder +
+// "\" + relative in Windows form when the folder (trimmed) begins with "\\"
+// or a drive letter and ":" or holds a "\", else the forward-slash form with
+// a leading "/".
+std::string zqvCloudUdmSyncServerFilePath(const char* folder, const std::string& relative);
+// Job sync state sliceState (the client has a slice index) or jobState with
+// {"numFiles", "totalBytes", "pctComplete": percent[, "sliceIndex"]}.
+void zqvCloudUdmSyncDownloadState(UDM_SYNC_CLIENT* client, uint32_t sliceState, uint32_t jobState, double percent);

@@ -9,6 +9,7 @@
 
 #include "cloudapi/sync/client/sync_run.h"
 #include "cloudapi/udm/udm_stream.h"
+#include "halvex/util/sync/machine.h"
 #include "tests/cloudapi/sync/client/sync_farm_fixture.h"
 
 namespace {
@@ -50,6 +51,13 @@ class SyncDownloadTest : public SyncFarmTest {
     EXPECT_EQ(number(r, UDM_TRANSFER_STATE_OID), uint32_t{ZQV_UDM_STATE_ERROR});
     EXPECT_NE(number(r, UDM_TRANSFER_LAST_STATUS), 1u);
     EXPECT_EQ(commands(r).back(), uint32_t{ZQV_UDM_COMMAND_FAILED});
+  }
+
+  void offerDirect(uint32_t serverVersion, uint32_t threadPercent) {
+    TestFarmSyncInit init;
+    init.serverVersion = serverVersion;
+    init.threadPercent = threadPercent;
+    sync_->setInit(init);
   }
 
   std::string target_;
@@ -133,6 +141,108 @@ TEST_F(SyncDownloadTest, RefusedStartIsReportedAsFailed) {
   expectFailed(r.get());
   EXPECT_EQ(number(r.get(), UDM_TRANSFER_LAST_STATUS), 7u);
   EXPECT_FALSE(landed("a.exr"));
+}
+
+TEST_F(SyncDownloadTest, DirectMethodStreamsFilesOverParallelConnections) {
+  hlvSettingOverride(HLV_SETTING_SYNC_CLIENT_DOWNLOAD_STATE_MS, "0");
+  unsigned workers = zqvCloudUdmSyncDirectWorkers(100);
+  ASSERT_EQ(workers, hlvHardwareThreads());
+  offerDirect(301, 100);
+  sync_->holdDirect(std::min(workers, 2u));
+  serve("beauty.0001.exr", "frame one, streamed in several replies");
+  serve("passes/diffuse/d.0001.exr", "diffuse");
+  serve("whole.bin", "14 bytes exact");  // ends exactly at a piece boundary
+  serve("empty.txt", "");
+  for (int i = 0; i < 6; ++i) serve("more/m" + std::to_string(i) + ".exr", "more " + std::to_string(i));
+  hlvContainerPtr r = downloadRecord();
+
+  zqvCloudUdmSyncDownload(r.get());
+
+  EXPECT_EQ(number(r.get(), UDM_TRANSFER_STATE_OID), uint32_t{ZQV_UDM_STATE_COMPLETE});
+  EXPECT_EQ(number(r.get(), UDM_TRANSFER_LAST_STATUS), 1u);
+  EXPECT_EQ(target("beauty.0001.exr"), "frame one, streamed in several replies");
+  EXPECT_EQ(target("passes/diffuse/d.0001.exr"), "diffuse");
+  EXPECT_EQ(target("whole.bin"), "14 bytes exact");
+  EXPECT_TRUE(landed("empty.txt"));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(target("more/m" + std::to_string(i) + ".exr"), "more " + std::to_string(i));
+  TestFarmSync::Seen seen = sync_->seen();
+  EXPECT_TRUE(seen.downloadsAsked.empty());  // nothing went the LIST way
+  ASSERT_EQ(seen.directAsked.size(), 10u);
+  EXPECT_NE(std::find(seen.directAsked.begin(), seen.directAsked.end(), "/renders/J1/passes/diffuse/d.0001.exr"),
+            seen.directAsked.end());
+  EXPECT_LE(seen.directPeak, size_t{workers});
+  EXPECT_GE(seen.directPeak, size_t{std::min(workers, 2u)});
+  ASSERT_GE(seen.jobStates.size(), 3u);
+  EXPECT_NE(seen.jobStates.front().find("\"state\": 10"), std::string::npos);
+  EXPECT_NE(seen.jobStates[1].find("\"state\": 11"), std::string::npos) << seen.jobStates[1];
+  EXPECT_NE(seen.jobStates.back().find("\"state\": 12"), std::string::npos);
+}
+
+TEST_F(SyncDownloadTest, ServerVersionOptionAndThreadPercentPickTheMethod) {
+  struct Case {
+    uint32_t serverVersion;
+    uint32_t threadPercent;
+    uint32_t options;
+    bool direct;
+  } cases[] = {
+      {300, 100, 0, false},
+      {301, 100, ZQV_UDM_OPTION_SYNC_LIST_DOWNLOAD, false},
+      {301, 0, 0, true},  // one worker still runs
+      {302, 50, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.serverVersion * 1000 + c.threadPercent);
+    size_t directBefore = sync_->seen().directAsked.size();
+    size_t listBefore = sync_->seen().downloadsAsked.size();
+    offerDirect(c.serverVersion, c.threadPercent);
+    serve("a.exr", "a" + std::to_string(c.threadPercent));
+    serve("b.exr", "b" + std::to_string(c.serverVersion));
+    hlvContainerPtr r = downloadRecord();
+    hlvContainerSet(r.get(), UDM_TRANSFER_OPTIONS_OID, c.options);
+
+    zqvCloudUdmSyncDownload(r.get());
+
+    EXPECT_EQ(number(r.get(), UDM_TRANSFER_STATE_OID), uint32_t{ZQV_UDM_STATE_COMPLETE});
+    EXPECT_EQ(target("a.exr"), "a" + std::to_string(c.threadPercent));
+    EXPECT_EQ(target("b.exr"), "b" + std::to_string(c.serverVersion));
+    EXPECT_EQ(sync_->seen().directAsked.size() - directBefore, c.direct ? 2u : 0u);
+    EXPECT_EQ(sync_->seen().downloadsAsked.size() - listBefore, c.direct ? 0u : 2u);
+  }
+  EXPECT_EQ(zqvCloudUdmSyncDirectWorkers(0), 1u);
+}
+
+TEST_F(SyncDownloadTest, DirectRunRefusesHostileNamesAndFailsOnAFileTheServerLacks) {
+  offerDirect(301, 100);
+  serve("inside.exr", "kept");
+  for (const char* name : {"..\\..\\escape.txt", "/tmp/absolute.txt", "C:\\Windows\\evil.dll"}) sync_->listExtra(name, 4);
+  sync_->listExtra("ghost.exr", 5);
+  hlvContainerPtr r = downloadRecord();
+
+  zqvCloudUdmSyncDownload(r.get());
+
+  EXPECT_EQ(target("inside.exr"), "kept");
+  std::vector<std::string> asked = sync_->seen().directAsked;
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::string>{"/renders/J1/ghost.exr", "/renders/J1/inside.exr"}));
+  EXPECT_FALSE(landed("ghost.exr"));
+  EXPECT_FALSE(std::filesystem::exists(files_.path() + "/escape.txt"));
+  expectFailed(r.get());
+}
+
+TEST(SyncServerFilePathTest, FolderFormDecidesTheSeparators) {
+  struct Case {
+    const char* folder;
+    const char* relative;
+    const char* expected;
+  } cases[] = {
+      {"C:\\renders\\J1", "beauty\\b.exr", "C:\\renders\\J1\\beauty\\b.exr"},
+      {"D:/out", "x.exr", "D:\\out\\x.exr"},
+      {"\\\\farm\\share", "x.exr", "\\\\farm\\share\\x.exr"},
+      {"renders\\J1", "x.exr", "renders\\J1\\x.exr"},
+      {"/mnt/renders", "passes\\d.exr", "/mnt/renders/passes/d.exr"},
+      {"renders/out", "x.exr", "/renders/out/x.exr"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zqvCloudUdmSyncServerFilePath(c.folder, c.relative), c.expected) << c.folder;
 }
 
 }  // namespace

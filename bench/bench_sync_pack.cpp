@@ -1,0 +1,95 @@
+// The folder-sync client's first upload of a project with packing offered
+// (every file hashed, checked at once and packed into ".zqcat" files, the
+// large ones sent on their own) to the test farm's sync server over
+// loopback TLS, which reads every pack; against `tar cf -` piped into a bare
+// TLS copy of the same tree in the same run (rate ratio, goal at least 0.5).
+// Peak memory of the process after the packing upload against the bytes it
+// packed (goal: at most a quarter: memory follows the workers' files, not
+// the pack size).
+//
+// Size: BENCH_SYNC_FILES (default 100000) files, BENCH_SYNC_MIB (default
+// 2048) MiB in all, in the environment. The files are random bytes, so the
+// farm offers packing without compression.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "bench/bench_support.h"
+#include "bench/bench_sync_tree.h"
+#include "cloudapi/core/cloud_api.h"
+#include "cloudapi/sync/client/sync_run.h"
+#include "cloudapi/udm/udm_client.h"
+#include "halvex/container/container.h"
+#include "halvex/core/base64.h"
+#include "halvex/core/settings.h"
+#include "halvex/core/store.h"
+#include "tarvelon/layouts/udm_records.h"
+#include "testfarm/sync/sync_server.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+// Our first upload of the tree through a sync list naming its folder; seconds or -1.
+double packedUpload(TestFarmTlsServer& farm, const std::string& project) {
+  hlvContainerPtr record = benchSyncRecord(farm, "UID-BENCH-PACK", project, "jobs/bench");
+  std::string line = project + ",/\n";
+  std::u16string list(line.begin(), line.end());
+  CStore store;
+  hlvContainerSet(record.get(), UDM_TRANSFER_USER_TEXT, hlvBase64EncodeWide(list.c_str(), &store));
+  return benchTimedDelivery(record.get(), zqvCloudUdmSyncUpload);
+}
+
+}  // namespace
+
+int main() {
+  testFarmRemoveFoldersOnSignals();
+  uint64_t files = fromEnvironment("BENCH_SYNC_FILES", 100000);
+  uint64_t mib = fromEnvironment("BENCH_SYNC_MIB", 2048);
+  TempDir base;
+  std::string project = base.file("project");
+  std::printf("making %llu files, %llu MiB ...\n", static_cast<unsigned long long>(files),
+              static_cast<unsigned long long>(mib));
+  uint64_t bytes = makeTree(project, files, mib << 20);
+
+  benchSyncFolders(base);
+
+  TestFarmTlsServer farm;
+  TestFarmTlsServer bare;
+  std::string received = base.file("bare.tar");
+  bare.onConnection([&](TestFarmConnection& c) { serveBareSink(c, received); });
+  std::string trust = base.file("ca.pem");
+  writeTestFile(trust, readTestFile(farm.caFile()) + readTestFile(bare.caFile()));
+  hlvSettingOverride(HLV_SETTING_TLS_CA_FILE, trust.c_str());
+  hlvSettingOverride(HLV_SETTING_PORT_UDM_SYNC, std::to_string(farm.port()).c_str());
+  TempDir syncRoot;
+  TestFarmSync sync(farm, syncRoot.path());
+  TestFarmSyncInit init;
+  init.flags = 0x20;  // packing, no compression
+  init.packSizeMiB = 16;
+  init.threadPercent = 100;
+  sync.setInit(init);
+
+  double ours = packedUpload(farm, project);
+  long peak = peakMegabytes();
+  double tar = tarCopy(bare, project);
+  fs::remove(received);
+  if (ours < 0 || tar < 0) {
+    std::fprintf(stderr, "a run failed: packed upload %.1f s, tar %.1f s\n", ours, tar);
+    return 1;
+  }
+  TestFarmSync::Seen seen = sync.seen();
+  uint64_t packed = 0, entries = 0;
+  for (const TestFarmSync::Pack& pack : seen.packs) {
+    entries += pack.paths.size();
+    for (uint64_t stored : pack.stored) packed += stored;
+  }
+  double mb = static_cast<double>(bytes) / 1e6;
+  std::printf("first upload of %llu files, %.0f MB with packing: %.1f s (%.1f MB/s), tar|TLS %.1f s (%.1f MB/s)\n",
+              static_cast<unsigned long long>(files), mb, ours, mb / ours, tar, mb / tar);
+  std::printf("packs %zu holding %llu files, %.0f MB; sent unpacked %zu; peak memory %ld MB\n", seen.packs.size(),
+              static_cast<unsigned long long>(entries), static_cast<double>(packed) / 1e6, seen.uploaded.size(), peak);
+  benchSummary("sync client first upload with packing, rate", "tar cf - | bare TLS copy", tar / ours, ">= 0.5");
+  benchSummary("packing upload peak memory, MB", "bytes packed, MB",
+               static_cast<double>(peak) / std::max(static_cast<double>(packed) / 1048576.0, 1.0), "<= 0.25");
+  return 0;
+}

@@ -1,0 +1,182 @@
+// The DIRECT method of folder-sync downloads: workers that each fetch whole
+// files over connections of their own, the server streaming one file as a
+// run of replies to a single request.
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cloudapi/core/cloud_api.h"
+#include "cloudapi/sync/client/sync_run.h"
+#include "halvex/container/container.h"
+#include "halvex/core/clock.h"
+#include "halvex/core/list.h"
+#include "halvex/core/log.h"
+#include "halvex/core/settings.h"
+#include "halvex/core/text_log.h"
+#include "halvex/files/confined.h"
+#include "halvex/util/paths/paths.h"
+#include "halvex/util/sync/machine.h"
+#include "tarvelon/layouts/requests.h"
+#include "tarvelon/layouts/udm_records.h"
+#include "tarvelon/protocol/msg_types.h"
+#include "tarvelon/request/request.h"
+#include "tarvelon/transfer/transfer.h"
+
+namespace {
+
+// Reply flag (0x10005) of the last reply of a streamed file.
+constexpr uint32_t kDirectLast = 0x2;
+
+std::atomic<uint32_t>& directWorkersRunning() {
+  static std::atomic<uint32_t> running{0};
+  return running;
+}
+
+struct TransferCloser {
+  void operator()(CLOUD_TRANSFER* transfer) const { zqvCloudTransferClose(transfer); }
+};
+struct FileCloser {
+  void operator()(FILE* file) const { fclose(file); }
+};
+
+// State shared by the workers of one DIRECT run.
+struct DirectRun {
+  UDM_SYNC_CLIENT* client = nullptr;
+  HLV_LIST* files = nullptr;
+  HLV_CONFINED* root = nullptr;
+  uint64_t totalBytes = 0;
+  std::string host;
+  std::mutex stateLock;  // the progress state and its interval
+  uint64_t lastStateMs = 0;
+  std::atomic<uint32_t> failed{0};
+};
+
+// Writes the reply's bytes; false when they did not all go to disk.
+bool writeReply(DirectRun& run, FILE* file, HLV_CONTAINER* reply) {
+  size_t length = 0;
+  const void* bytes = hlvContainerBinaryGet(reply, ZQV_SYNC_REQ_PAYLOAD, &length);
+  bool written = length == 0 || fwrite(bytes, 1, length, file) == length;
+  zqvCloudUdmSyncMoved(run.client, length);
+  return written;
+}
+
+// State 8 (slice) or 11 (job) with the share moved so far, at most once per
+// interval across the run's workers.
+void reportDirectState(DirectRun& run) {
+  std::lock_guard<std::mutex> lock(run.stateLock);
+  uint64_t now = hlvTickMs64();
+  if (now - run.lastStateMs < hlvScaleMs(static_cast<uint64_t>(hlvSettingInt(HLV_SETTING_SYNC_CLIENT_DOWNLOAD_STATE_MS))))
+    return;
+  run.lastStateMs = now;
+  auto moved = static_cast<double>(std::atomic_ref<int64_t>(run.client->bytesMoved).load());
+  double percent = run.totalBytes ? moved / static_cast<double>(run.totalBytes) * 100.0 : 100.0;
+  zqvCloudUdmSyncDownloadState(run.client, ZQV_SYNC_JOB_SLICE_PROGRESS, ZQV_SYNC_JOB_DOWNLOAD_PROGRESS, percent);
+}
+
+// The replies of one file after the first: until the last, then the one
+// closing reply the server sends after it. True when the file came whole.
+bool receiveStream(DirectRun& run, HLV_SSL* ssl, FILE* file, HLV_CONTAINER* first) {
+  bool written = writeReply(run, file, first);
+  reportDirectState(run);
+  bool last = hlvContainerIsFlagSet2(first, ZQV_SYNC_REQ_FLAGS, kDirectLast) != 0;
+  while (!last && !zqvCloudUdmSyncAborted(run.client)) {
+    hlvContainerPtr next(zqvCloudReadCon(ssl));
+    if (!next) return false;
+    written = writeReply(run, file, next.get()) && written;
+    zqvCloudUdmSyncProgress(run.client);
+    last = hlvContainerIsFlagSet2(next.get(), ZQV_SYNC_REQ_FLAGS, kDirectLast) != 0;
+  }
+  zqvCloudUdmSyncProgress(run.client);
+  if (!last) return false;
+  hlvContainerPtr closing(zqvCloudReadCon(ssl));
+  return written;
+}
+
+bool downloadDirectOne(DirectRun& run, HLV_CONTAINER* record) {
+  UDM_SYNC_CLIENT* client = run.client;
+  std::string name = zqvCloudUdmSyncRelativePath(record);
+  if (hlvConfinedCheckName(name) != HLV_CONFINED_OK) {
+    zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_UDM_DOWNLOAD, HLV_LOG_ERROR, "Refusing server file name: %s\n", name.c_str());
+    return false;
+  }
+  std::unique_ptr<CLOUD_TRANSFER, TransferCloser> transfer(
+      zqvCloudTransferOpen(run.host.c_str(), hlvSettingPort(HLV_SETTING_PORT_UDM_SYNC)));
+  if (!transfer) return false;
+  hlvContainerPtr request(tarvelonContainerUdmSyncRequest());
+  std::string serverFile = zqvCloudUdmSyncServerFilePath(client->serverPath, name);
+  hlvContainerSet(request.get(), ZQV_SYNC_REQ_SERVER_PATH, serverFile.c_str());
+  ZQV_CLOUD_STATUS status = ZQV_CLOUD_STATUS_ERROR;
+  hlvContainerPtr reply(zqvCloudSendConGetCon(transfer->ssl, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC_DOWNLOAD_FILE, &status,
+                                              nullptr, request.get()));
+  if (zqvCloudUdmSyncReplyStatus(reply.get()) != ZQV_CLOUD_STATUS_OK) return false;
+  std::unique_ptr<FILE, FileCloser> file(hlvConfinedFopen(run.root, name, HLV_CONFINED_WRITE));
+  bool complete = file && receiveStream(run, transfer->ssl, file.get(), reply.get());
+  complete = file && fclose(file.release()) == 0 && complete;
+  // Nothing that did not arrive whole stays under the file's own name.
+  if (!complete) hlvConfinedRemove(run.root, name);
+  return complete;
+}
+
+void directWorker(DirectRun& run) {
+  while (auto* popped = static_cast<HLV_CONTAINER*>(hlvListPopHead(run.files))) {
+    hlvContainerPtr record(popped);
+    bool delivered = !zqvCloudUdmSyncAborted(run.client) && downloadDirectOne(run, record.get());
+    if (!delivered) {
+      ++run.failed;
+      hlvTextLogPrint(run.client->attemptLog, "\t:Download failed: %s\n",
+                      zqvCloudUdmSyncRelativePath(record.get()).c_str());
+    }
+  }
+  --directWorkersRunning();
+}
+
+bool windowsFolder(const std::string& folder) {
+  std::string trimmed = folder;
+  trimmed.erase(0, trimmed.find_first_not_of(" \t\r\n"));
+  trimmed.erase(trimmed.find_last_not_of(" \t\r\n") + 1);
+  bool unc = trimmed.rfind("\\\\", 0) == 0;
+  bool drive = trimmed.size() >= 2 && std::isalpha(static_cast<unsigned char>(trimmed[0])) && trimmed[1] == ':';
+  return unc || drive || trimmed.find('\\') != std::string::npos;
+}
+
+}  // namespace
+
+std::string zqvCloudUdmSyncServerFilePath(const char* folder, const std::string& relative) {
+  std::string base = folder ? folder : "";
+  std::string joined = base + "/" + relative;
+  return windowsFolder(base) ? hlvPathToWindows(joined) : hlvPathToPosix(joined);
+}
+
+uint32_t zqvCloudUdmSyncDirectWorkers(uint32_t threadPercent) {
+  auto workers = static_cast<uint32_t>(threadPercent * hlvHardwareThreads() / 100.0);
+  if (workers == 0 || directWorkersRunning().load() > workers) workers = 1;
+  return workers;
+}
+
+uint32_t zqvCloudUdmSyncDownloadDirect(UDM_SYNC_CLIENT* client, uint32_t op, HLV_LIST* files, uint64_t totalBytes) {
+  (void)op;  // a streamed request names its file by path alone
+  if (!client || !files) return 0;
+  HLV_CONFINED* opened = nullptr;
+  if (hlvConfinedOpenRoot(client->localPath ? client->localPath : "", 1, &opened) != HLV_CONFINED_OK)
+    return static_cast<uint32_t>(hlvListCount(files));
+  hlvConfinedRootPtr root(opened);
+  DirectRun run;
+  run.client = client;
+  run.files = files;
+  run.root = root.get();
+  run.totalBytes = totalBytes;
+  run.host = client->record ? hlvContainerGetText(client->record, UDM_TRANSFER_SERVER_HOST) : std::string();
+  run.lastStateMs = hlvTickMs64();
+  uint32_t workers = zqvCloudUdmSyncDirectWorkers(client->threadPercent);
+  directWorkersRunning() += workers;
+  std::vector<std::thread> threads;
+  for (uint32_t i = 0; i < workers; ++i) threads.emplace_back([&run] { directWorker(run); });
+  for (std::thread& thread : threads) thread.join();
+  return run.failed.load();
+}
