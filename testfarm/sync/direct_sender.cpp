@@ -2,6 +2,7 @@
 // from disk in pieces as a run of replies on the same connection.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -44,6 +45,11 @@ void TestFarmSync::holdDirect(size_t together) {
   directHold_ = together;
 }
 
+void TestFarmSync::cutDirect(const std::string& relative) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cutDirect_.insert(relative);
+}
+
 void TestFarmSync::directEnded() {
   std::lock_guard<std::mutex> lock(mutex_);
   --directInFlight_;
@@ -56,8 +62,11 @@ TestFarmReply TestFarmSync::directFile(const TestFarmRequest& request) {
   std::replace(name.begin(), name.end(), '\\', '/');
   name.erase(0, name.find_first_not_of('/'));
   size_t pieceBytes = 0;
+  bool cut = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& relative : cutDirect_)
+      cut = cut || (name.size() > relative.size() && name.ends_with("/" + relative));
     seen_.directAsked.push_back(asked);
     seen_.directPeak = std::max(seen_.directPeak, ++directInFlight_);
     pieceBytes = pieceBytes_;
@@ -86,6 +95,11 @@ TestFarmReply TestFarmSync::directFile(const TestFarmRequest& request) {
   auto buffer = std::make_shared<std::vector<uint8_t>>(pieceBytes);
   bool last = false;
   TestFarmReply first = pieceReply(file.get(), *buffer, &last);
+  if (cut && !last) {
+    first.closeAfter = INT64_MAX;
+    directEnded();
+    return first;
+  }
   first.follow = [this, file, buffer, last](const TestFarmReply::Sender& send) mutable {
     while (!last && send(pieceReply(file.get(), *buffer, &last))) {
     }

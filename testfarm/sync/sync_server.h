@@ -85,6 +85,9 @@ class TestFarmSync {
   void wrongCrc(const std::string& relative, uint32_t times);
   void zeroCrc(const std::string& relative);
   void holdDirect(size_t together);
+  // 576 for this file (relative path, "/") sends its first piece alone and
+  // closes the connection.
+  void cutDirect(const std::string& relative);
 
   // One pack file as the farm read it.
   struct Pack {
@@ -162,6 +165,7 @@ class TestFarmSync {
   std::map<std::string, uint32_t> wrongCrc_;
   std::set<std::string> zeroCrc_;
   size_t directHold_ = 0;
+  std::set<std::string> cutDirect_;
   size_t directInFlight_ = 0;
   Seen seen_;
 };

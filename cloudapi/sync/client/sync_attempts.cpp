@@ -73,6 +73,7 @@ void runPipeline(UDM_SYNC_CLIENT* client) {
   for (size_t i = 0; i < 3; ++i) hlvThreadCreate(&threads[i], bodies[i].name, nullptr, bodies[i].proc, client);
   for (HLV_THREAD* thread : threads)
     if (thread) hlvThreadJoin(thread, nullptr);
+  zqvCloudUdmSyncRemoveUnsentPacks(client);
 }
 
 // What one try ended with.

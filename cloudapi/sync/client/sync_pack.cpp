@@ -222,3 +222,12 @@ void zqvCloudUdmSyncPackRun(UDM_SYNC_CLIENT* client, HLV_LIST* input, HLV_LIST* 
   for (unsigned i = 0; i < workers; ++i) threads.emplace_back([client, &run] { zqvCloudUdmSyncPackWorker(client, &run); });
   for (std::thread& thread : threads) thread.join();
 }
+
+void zqvCloudUdmSyncRemoveUnsentPacks(UDM_SYNC_CLIENT* client) {
+  if (!client || !hlvListLock(client->transferQueue)) return;
+  HLV_LIST_POS pos = nullptr;
+  while (auto* record = static_cast<HLV_CONTAINER*>(hlvListNext(client->transferQueue, &pos)))
+    if (hlvContainerIsFlagSet2(record, UDM_SYNC_FILE_FLAGS, ZQV_SYNC_FILE_PACK))
+      hlvRemoveFileRetry(hlvContainerGetText(record, UDM_SYNC_FILE_PARENT_KEY), 60);
+  hlvListUnlock(client->transferQueue);
+}

@@ -248,6 +248,9 @@ void zqvCloudUdmSyncPackRun(UDM_SYNC_CLIENT* client, HLV_LIST* input, HLV_LIST* 
 void zqvCloudUdmSyncPackWorker(UDM_SYNC_CLIENT* client, UDM_SYNC_PACK_RUN* run);
 // Closes the open pack and queues its record; called with the pack lock held.
 void zqvCloudUdmSyncPackClose(UDM_SYNC_CLIENT* client, UDM_SYNC_PACK_RUN* run);
+// Removes the files of the pack records still in transferQueue (a try that
+// ended before sending them); the records stay queued.
+void zqvCloudUdmSyncRemoveUnsentPacks(UDM_SYNC_CLIENT* client);
 
 // ---------------------------------------------------------------------------
 // Check and reports

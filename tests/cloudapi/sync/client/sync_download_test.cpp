@@ -211,11 +211,13 @@ TEST_F(SyncDownloadTest, ServerVersionOptionAndThreadPercentPickTheMethod) {
   EXPECT_EQ(zqvCloudUdmSyncDirectWorkers(0), 1u);
 }
 
-TEST_F(SyncDownloadTest, DirectRunRefusesHostileNamesAndFailsOnAFileTheServerLacks) {
+TEST_F(SyncDownloadTest, DirectRunRefusesHostileNamesAndFailsOnFilesLackingOrCut) {
   offerDirect(301, 100);
   serve("inside.exr", "kept");
   for (const char* name : {"..\\..\\escape.txt", "/tmp/absolute.txt", "C:\\Windows\\evil.dll"}) sync_->listExtra(name, 4);
   sync_->listExtra("ghost.exr", 5);
+  serve("cut.exr", "the connection ends after the first piece");
+  sync_->cutDirect("cut.exr");
   hlvContainerPtr r = downloadRecord();
 
   zqvCloudUdmSyncDownload(r.get());
@@ -223,8 +225,9 @@ TEST_F(SyncDownloadTest, DirectRunRefusesHostileNamesAndFailsOnAFileTheServerLac
   EXPECT_EQ(target("inside.exr"), "kept");
   std::vector<std::string> asked = sync_->seen().directAsked;
   std::sort(asked.begin(), asked.end());
-  EXPECT_EQ(asked, (std::vector<std::string>{"/renders/J1/ghost.exr", "/renders/J1/inside.exr"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"/renders/J1/cut.exr", "/renders/J1/ghost.exr", "/renders/J1/inside.exr"}));
   EXPECT_FALSE(landed("ghost.exr"));
+  EXPECT_FALSE(landed("cut.exr"));  // nothing that looks delivered
   EXPECT_FALSE(std::filesystem::exists(files_.path() + "/escape.txt"));
   expectFailed(r.get());
 }
