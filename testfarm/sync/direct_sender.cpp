@@ -1,5 +1,7 @@
 // The sending side of DIRECT downloads (576): one request, the file streamed
 // from disk in pieces as a run of replies on the same connection.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -92,7 +94,10 @@ TestFarmReply TestFarmSync::directFile(const TestFarmRequest& request) {
     return withStatusRecord(2);
   }
   std::shared_ptr<FILE> file(opened, FileCloser());
-  auto buffer = std::make_shared<std::vector<uint8_t>>(pieceBytes);
+  // No larger than the file: a small file must not cost a whole piece.
+  struct stat info{};
+  uint64_t size = fstat(fileno(opened), &info) == 0 ? static_cast<uint64_t>(info.st_size) : pieceBytes;
+  auto buffer = std::make_shared<std::vector<uint8_t>>(std::max<size_t>(1, std::min<uint64_t>(pieceBytes, size)));
   bool last = false;
   TestFarmReply first = pieceReply(file.get(), *buffer, &last);
   if (cut && !last) {
