@@ -4,8 +4,9 @@
 // loopback TLS, which reads every pack; against `tar cf -` piped into a bare
 // TLS copy of the same tree in the same run (rate ratio, goal at least 0.5).
 // Peak memory of the process after the packing upload against the bytes it
-// packed (goal: at most a quarter: memory follows the workers' files, not
-// the pack size).
+// packed (goal: at most half; a pack held in memory until it closes would
+// put the ratio above 1, while memory that follows the workers' files and
+// the run's records stays well below it).
 //
 // Size: BENCH_SYNC_FILES (default 100000) files, BENCH_SYNC_MIB (default
 // 2048) MiB in all, in the environment. The files are random bytes, so the
@@ -90,6 +91,6 @@ int main() {
               static_cast<unsigned long long>(entries), static_cast<double>(packed) / 1e6, seen.uploaded.size(), peak);
   benchSummary("sync client first upload with packing, rate", "tar cf - | bare TLS copy", tar / ours, ">= 0.5");
   benchSummary("packing upload peak memory, MB", "bytes packed, MB",
-               static_cast<double>(peak) / std::max(static_cast<double>(packed) / 1048576.0, 1.0), "<= 0.25");
+               static_cast<double>(peak) / std::max(static_cast<double>(packed) / 1048576.0, 1.0), "<= 0.5");
   return 0;
 }

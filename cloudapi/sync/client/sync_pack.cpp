@@ -4,6 +4,7 @@
 //
 // Each entry is appended to the open pack as soon as it is built, so that
 // memory holds only the files the workers are reading, never a whole pack.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -99,7 +100,10 @@ BuiltEntry buildEntry(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, const std:
 
 bool openNextPack(UDM_SYNC_PACK_RUN& run) {
   run.packPath = run.tempFolder + "/" + packName(run);
-  run.pack = hlvFileOpen(run.packPath.c_str(), "wb");
+  // Private like every container-list file: the pack holds the user's files.
+  int fd = open(run.packPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  run.pack = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (fd >= 0 && !run.pack) close(fd);
   if (!run.pack) hlvLogError("Cannot create pack file: %s\n", run.packPath.c_str());
   return run.pack != nullptr;
 }
