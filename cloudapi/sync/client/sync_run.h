@@ -282,7 +282,9 @@ std::string zqvCloudUdmSyncStatusWords(UDM_SYNC_CLIENT* client, uint32_t flags);
 // Delivery method 8, download: runs the attempts on the calling thread (at
 // most 10 by the record's Error Count; an attempt whose connection failed or
 // timed out costs one). Each attempt sends INIT and DOWNLOAD_LIST and brings
-// every listed file below the Target Path. A run that delivered every file
+// every listed file below the Target Path: by the LIST method when the
+// server's version is below 301 or the record has option 0x800, else by the
+// DIRECT method. A run that delivered every file
 // ends in State 20 with Last Status 1 and the complete command (13); any
 // other run ends in State 19 with its failing status and the error command
 // (15), and the record is cancelled ("Download error") so that supervision
