@@ -27,7 +27,7 @@ target_include_directories(vantrel_freeimage INTERFACE ${FREEIMAGE_INCLUDE_DIR})
 target_link_libraries(vantrel_freeimage INTERFACE ${FREEIMAGE_LIBRARY})
 
 # Qt 5 for the interface toolkit and the client only.
-find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets Multimedia Concurrent)
 
 # The tests' helpers, which the test farm uses too, are on GoogleTest.
 if(VANTREL_TESTS OR VANTREL_BENCH OR VANTREL_TESTFARM)

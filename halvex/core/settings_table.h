@@ -389,6 +389,10 @@
   /* Test seam: "1" lets SIGUSR1 ask for a restart as the heartbeat's       */ \
   /* reconnect does ("0": the signal keeps its default action).            */ \
   X(SHELL_RESTART_ON_USR1, "shell.restart_on_usr1", "0")                        \
+  X(SHELL_EVENT_POLL_MS, "shell.event_poll_ms", "1000")                        \
+  /* Thumbnail strip pacing: placeholders and load starts.                  */ \
+  X(SHELL_THUMBNAIL_PLACEHOLDER_MS, "shell.thumbnail_placeholder_ms", "25")     \
+  X(SHELL_THUMBNAIL_LOAD_MS, "shell.thumbnail_load_ms", "50")                   \
   /* --- tray servers ------------------------------------------------------ */ \
   /* The JSON servers of modes 3 and 5 (mode 0 takes port.json_request).    */ \
   /* The hold of the first request and the idle close of a connection (ms, */ \

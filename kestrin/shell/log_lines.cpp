@@ -2,6 +2,8 @@
 
 #include <QMutex>
 #include <QStringList>
+#include <cstdarg>
+#include <cstdio>
 
 #include "halvex/core/alloc.h"
 #include "halvex/core/list.h"
@@ -31,4 +33,13 @@ void shellLogWindowLine(const QString& line) {
 void shellFlushLogWindowLines() {
   QMutexLocker locker(&g_pendingLock);
   while (!g_pending.isEmpty() && addToQueue(g_pending.first())) g_pending.removeFirst();
+}
+
+void uiLogPrintf(const char* format, ...) {
+  char line[4096];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  shellLogWindowLine(QString::fromUtf8(line));
 }

@@ -7,3 +7,6 @@
 
 void shellLogWindowLine(const QString& line);
 void shellFlushLogWindowLines();
+
+// A formatted line for the log window, cut at 4095 bytes.
+void uiLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

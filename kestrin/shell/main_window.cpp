@@ -97,6 +97,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
   g_spinner = new WaitingSpinnerWidget(this, true, true);
   g_spinner->InitDefaults();
   createStatusBarWidgets();
+  createProgressRings();
   imagePopup_ = new DialogImagePopup(this);
   imagePopup_->setAttribute(Qt::WA_DeleteOnClose);
   imagePopup_->setAttribute(Qt::WA_MacAlwaysShowToolWindow);
@@ -131,6 +132,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
   for (int i = 0; i < 4; ++i) g_statusProgressBars[i]->hide();
   userButton_->hide();
   styleForm();
+  UpdateSessionView();
   connectTimers();
   connectWorkers();
   startTimers();
@@ -209,7 +211,8 @@ void MainWindow::styleForm() {
   // in their menus but cannot be chosen yet.
   for (QAction* action : findChildren<QAction*>()) {
     if (action->menu()) continue;
-    if (action != ui->actionClose && action != ui->actionQuit) action->setEnabled(false);
+    if (action != ui->actionClose && action != ui->actionQuit && action != ui->actionShow_Detached_Image_Preview)
+      action->setEnabled(false);
   }
 }
 
@@ -297,28 +300,16 @@ void MainWindow::softInstallSlot() {}
 void MainWindow::disconnectPressedSlot() {}
 void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason) {}
 
-void MainWindow::statusMessageSlot() {}
 void MainWindow::CloseConnectionSlot() {}
 void MainWindow::mouseDoubleClickSlot(QMouseEvent*) {}
-void MainWindow::InitThumbnailThreadSlot(u_int) {}
-void MainWindow::CreateThumbnailDoneSlot() {}
-void MainWindow::currentFormatIndexChanged(int) {}
 void MainWindow::UpdatePluginsSlot() {}
 
 // What a slot is handed is its own; until the parts that use it arrive it is
 // released unread.
 void MainWindow::QueueThreadSlot(HLV_CONTAINER* reply, ZQV_CLOUD_STATUS, u_int) { hlvContainerFree(reply); }
 void MainWindow::ConnectionFailedlot(HLV_CONTAINER* answer) { hlvContainerFree(answer); }
-void MainWindow::KsnUserEventSlot(HLV_CONTAINER* event) { hlvContainerFree(event); }
 void MainWindow::LoginUserNotifySlot(HLV_CONTAINER* notice) { hlvContainerFree(notice); }
-void MainWindow::AddImageFormatSlot(HLV_IMG_LIST* images, QString) { hlvImageListDestroy(images); }
-void MainWindow::SetImageSlot(u_int, QString, QImage* image) { delete image; }
 void MainWindow::ServerPluginsSlot(QString, HLV_LIST* plugins) { hlvContainerListDestroy(plugins); }
-
-void MainWindow::KsnEventSlot(HLV_CONTAINER* event) {
-  if (hlvContainerInternalGetUint(event, CLOUD_APP_EVENT_TYPE) == ZQV_CLOUD_EVENT_ACTIVATE) showNormal();
-  hlvContainerFree(event);
-}
 
 bool MainWindow::canClose() {
   if (g_jobsInTransfer.load() != 0) {

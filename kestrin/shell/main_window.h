@@ -9,15 +9,24 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMultiHash>
+#include <QMutex>
+#include <vector>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "kestrin/shell/worker_threads.h"
 
+class CHlvContainerList;
 class CLockInsance;
+class CThumbNailLabel;
+class QGridLayout;
+class CTableViewModel;
 class DialogImagePopup;
+class GradientProgressBar;
 class QGraphicsScene;
+class QLabel;
 class QMouseEvent;
 class QPushButton;
 class Ui_MainWindow;
@@ -39,11 +48,68 @@ class MainWindow : public QMainWindow {
   // Points the logo, background and splash at the farm's branding images.
   void ApplyBranding();
 
+  // Switches every widget between the signed-in and the signed-out look,
+  // from the session values as they stand.
+  void UpdateSessionView();
+  // The status panel's rings: the value is kept at most 100 (negative
+  // values stay, the arc then runs the other way); the row label shows or
+  // hides with `visible`.
+  void SetUploadProgress(bool visible, int percent);
+  void SetRenderProgress(bool visible, int percent);
+  void SetDownloadProgress(bool visible, int percent);
+  void SetRenderCreditVisible(bool visible);
+  enum ProgressRing { kUploadRing, kRenderRing, kDownloadRing, kCreditRing, kRingCount };
+  GradientProgressBar* progressRing(ProgressRing ring) const { return rings_[ring]; }
+  // Transfer counts for the dashboard (the transfers tab's thread reports).
+  uint32_t totalUploads() const { return totalUploads_; }
+  uint32_t activeUploads() const { return activeUploads_; }
+  uint32_t totalDownloads() const { return totalDownloads_; }
+  uint32_t activeDownloads() const { return activeDownloads_; }
+
+  // A notice of the client itself: a user event of category 2, sub-kind 0,
+  // stamped now, queued for the event thread.
+  void AddLocalEvent(QString text, int severity);
+  // A tray message for 3 s; icon 1 information, 2 warning.
+  void ShowBalloon(int icon, QString title, QString text);
+  // Reloads the thumbnail strip's chosen format when `text` names the
+  // strip's job and thumbnails are on.
+  void refreshThumbnailStrip(const QString& text);
+  CreateThumbnailThread& createThumbnailThread() { return createThumbnailThread_; }
+  // Test-only: nothing in the client picks a job for the strip yet. Lays
+  // the strip out for the frames first..last (by step) of `folder` and
+  // starts its placeholders, then its first load.
+  void seedThumbnailStrip(const QString& jobText, const QString& folder, int first, int last, int step);
+  // The queue poll's dashboard container (the window takes it; null
+  // clears) and the job queue tab's slice sums after each refresh.
+  void setDashboard(HLV_CONTAINER* dashboard);
+  void setPublishedSlices(uint32_t total, uint32_t finished);
+  QGraphicsScene* dashboardScene() const { return thumbnailScene_; }
+  // Redraws the queue chart from the dashboard container.
+  void DrawQueueDashboard();
+  // A text of the queue chart, "Lucida Grande" 8 pt, centred on x, top at y.
+  void addQueueGraphicText(int x, int y, QString text, QColor colour);
+  struct ThumbnailEntry {
+    bool loaded;
+    u_int frame;
+    CThumbNailLabel* image;
+    QLabel* name;
+  };
+  const std::vector<ThumbnailEntry>& thumbnails() const { return thumbnails_; }
+  DialogImagePopup* imagePopup() const;
+
  public slots:
   void UpdateView();
   void ConnectionTimerSlot();
   void AppInitSlot();
   void statusMessageSlot();
+  void CompletedJobsSlot(QString text);
+  // The lists stay the sender's; a null list counts 0.
+  void CloudClientUdmThreadStatsSlot(HLV_LIST* uploads, HLV_LIST* downloads);
+  void DownloadCompleteSlot(HLV_CONTAINER* container, void* argument);
+  // Opens the selected events of the events tab.
+  void eventViewSlot(CTableViewModel* model);
+  // The job queue tab's copy of its jobs for the tray; the slot owns it.
+  void UpdateJobTraySlot(CHlvContainerList* jobs);
   void InAppPluginTimerSlot();
   void disconnectPressedSlot();
   void softInstallSlot();
@@ -62,6 +128,9 @@ class MainWindow : public QMainWindow {
   void CreateThumbnailDoneSlot();
   void SetImageSlot(u_int frame, QString path, QImage* image);
   void currentFormatIndexChanged(int index);
+  void OpenImage(int frame, QString path);
+  void on_pushButtonThumnailRefresh_clicked();
+  void on_actionShow_Detached_Image_Preview_triggered();
   void ServerPluginsSlot(QString text, HLV_LIST* plugins);
   void UpdatePluginsSlot();
   // The heartbeat's restart: release the lock, hide, start the restart thread.
@@ -73,6 +142,8 @@ class MainWindow : public QMainWindow {
   // Quits the event loop when the close check allows it; main then destroys
   // the window, whose destructor ends the process.
   void closeEvent(QCloseEvent* event) override;
+  // The first resize only marks the window as laid out; later ones redraw.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // False while jobs are still being handed to the farm, or when the user
@@ -85,6 +156,13 @@ class MainWindow : public QMainWindow {
   void connectWorkers();
   void startTimers();
   void fillTabTitles();
+  void createProgressRings();
+  void drawSummaryColumn(int centre, int x, uint32_t part, uint32_t whole, int h);
+  void setRing(ProgressRing ring, QLabel* row, bool visible, int percent);
+  void styleLastEvent(uint32_t severity, uint32_t category, HLV_CONTAINER* event);
+  void savePreviewImage(HLV_CONTAINER* event);
+  void submitRequestedTestJob();
+  void openJobStatusEvent(HLV_CONTAINER* event);
   void showSplashWhenBranded();
 
   CLockInsance* lock = nullptr;
@@ -109,4 +187,17 @@ class MainWindow : public QMainWindow {
   InitThumbnailThread initThumbnailThread_;
   CreateThumbnailThread createThumbnailThread_;
   QString versionText_;  // CalcRegVersion as read at start
+  GradientProgressBar* rings_[kRingCount] = {};
+  uint32_t totalUploads_ = 0, activeUploads_ = 0, totalDownloads_ = 0, activeDownloads_ = 0;
+  uint32_t lastStatusShown_ = 0;  // seconds; when the last queued text was shown
+  QMutex dashboardLock_;
+  HLV_CONTAINER* dashboard_ = nullptr;
+  uint32_t sliceTotal_ = 0, slicesFinished_ = 0;
+  QString thumbnailJobText_;
+  QGridLayout* thumbnailGrid_ = nullptr;
+  uint32_t thumbnailTotal_ = 0, thumbnailsLoaded_ = 0;
+  std::vector<ThumbnailEntry> thumbnails_;
+  QMultiHash<u_int, size_t> thumbnailsByFrame_;  // entry indexes
+  std::vector<ThumbnailFormat> formats_;          // one per chooser item, by its data
+  ThumbnailFormat chosenFormat_;
 };

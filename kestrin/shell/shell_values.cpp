@@ -33,6 +33,10 @@ QString g_sessionCid, g_sessionUid, g_sessionLid, g_sessionStudioName, g_session
 QString g_sessionLeaseName, g_sessionBridgeProfiles, g_sessionStudioPrefix, g_sessionUserPrefix,
     g_sessionUserPrefixPath, g_sessionUploadRate, g_sessionDownloadRate, g_sessionStudioCertifyCode;
 uint32_t g_sessionTransferProtocol = 0, g_sessionWolNodes = 0, g_sessionStartTime = 0;
+bool g_sessionStudioAdmin = false, g_sessionShowCredits = false, g_sessionManageAllJobs = false,
+     g_sessionPluginsAllowed = false;
+QString g_sessionSupportUrl, g_sessionPurchaseCreditsUrl, g_sessionCreditCalculatorUrl, g_sessionForumUrl;
+uint32_t g_sessionLeaseType = 0;
 bool g_sessionHasCertifyCode = false, g_sessionAsioControl = false, g_sessionCustomerSubmitAllowed = false;
 HLV_LIST* g_sessionRenderPlugins = nullptr;
 QString g_sessionDeliveryMethods;

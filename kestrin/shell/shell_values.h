@@ -61,6 +61,10 @@ extern QString g_sessionCid, g_sessionUid, g_sessionLid, g_sessionStudioName, g_
 extern QString g_sessionLeaseName, g_sessionBridgeProfiles, g_sessionStudioPrefix, g_sessionUserPrefix,
     g_sessionUserPrefixPath, g_sessionUploadRate, g_sessionDownloadRate, g_sessionStudioCertifyCode;
 extern uint32_t g_sessionTransferProtocol, g_sessionWolNodes, g_sessionStartTime;
+// Sign-in flags, web-page addresses and the chosen lease's type.
+extern bool g_sessionStudioAdmin, g_sessionShowCredits, g_sessionManageAllJobs, g_sessionPluginsAllowed;
+extern QString g_sessionSupportUrl, g_sessionPurchaseCreditsUrl, g_sessionCreditCalculatorUrl, g_sessionForumUrl;
+extern uint32_t g_sessionLeaseType;
 extern bool g_sessionHasCertifyCode, g_sessionAsioControl, g_sessionCustomerSubmitAllowed;
 // The render plug-in list of the sign-in reply (null while signed out).
 extern HLV_LIST* g_sessionRenderPlugins;

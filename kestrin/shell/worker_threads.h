@@ -8,11 +8,14 @@
 #pragma once
 
 #include <QImage>
+#include <QMutex>
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <vector>
 #include <sys/types.h>
 
+#include "halvex/files/image_list.h"
 #include "kestrin/shell/queued_types.h"
 #include "tarvelon-ui/images/image_window.h"
 #include "tarvelon/protocol/status.h"
@@ -89,6 +92,7 @@ class UpdatePluginsThread : public QThread {
   void run() override {}
 };
 
+// One numbered placeholder per frame of the strip's range, 25 ms apart.
 class InitThumbnailThread : public QThread {
   Q_OBJECT
  public:
@@ -97,8 +101,24 @@ class InitThumbnailThread : public QThread {
  signals:
   void InitThumbnailThreadSignal(u_int frame);
  protected:
-  void run() override {}
+  void run() override;
 };
+
+// An image sequence of the strip's job: the folder's image list (which
+// lives until the process ends) and one of its sequences.
+struct ThumbnailFormat {
+  HLV_IMG_LIST* list = nullptr;
+  HLV_IMG_SEQ* sequence = nullptr;
+  bool operator==(const ThumbnailFormat&) const = default;
+};
+
+// False for a missing sequence and for packed or encrypted files (suffix
+// holding ".tar.gz", ".enc" or ".pack"), which the strip never offers.
+bool shellThumbnailSequenceShown(const HLV_IMG_SEQ* sequence);
+
+// An image list rescanned by the create thread may be the one the GUI thread
+// is reading for an earlier signal: both hold this lock.
+QMutex& shellImageListLock();
 
 // Loads one thumbnail: the picture of `path`, scaled to fit the strip's
 // 183 x 103 keeping its aspect ratio. The image is made on the heap and
@@ -116,6 +136,12 @@ class LoadThumbnailImageThread : public QThread {
   xImageWindow imageWindow_;  // used only for its loading
 };
 
+// One pass over the strip's job: discovers the image sequences of the
+// folder and its sub-folders (emitting each folder's list with its name),
+// then loads the chosen sequence's frames on up to eight loaders, starts
+// paced 50 ms apart. With `reset` every thumbnail first returns to its
+// placeholder. The GUI thread writes the fields only while it is not
+// running, except `stop`.
 class CreateThumbnailThread : public QThread {
   Q_OBJECT
  public:
@@ -124,10 +150,17 @@ class CreateThumbnailThread : public QThread {
   QString folder;
   std::atomic<bool> stop{false};
   bool reset = false;
+  std::vector<ThumbnailFormat> formats;
+  ThumbnailFormat chosen;
   LoadThumbnailImageThread loaders[kLoaderCount];
  signals:
-  void AddImageFormatSignal(HLV_IMG_LIST* images, QString firstSequence);
+  void AddImageFormatSignal(HLV_IMG_LIST* images, QString name);
   void CreateThumbnailDoneSignal();
  protected:
-  void run() override {}
+  void run() override;
+ private:
+  void registerFolder(const QString& path, const QString& name);
+  void discoverFormats();
+  LoadThumbnailImageThread& freeLoader();
+  void startLoader(u_int frame, const QString& path);
 };

@@ -25,31 +25,9 @@
 #include "tests/support/qt/qt_wait.h"
 #include "tests/support/qt/screenshot.h"
 #include "tests/support/test_env.h"
+#include "tests/kestrin/shell/shared_window.h"
 
 namespace {
-
-const char* const kGermanTable = R"({"locale": "de-DE.UTF-8", "utf8": [
-  {"string": "My Queue", "i18n": "Meine Warteschlange"},
-  {"string": "My Analysis", "i18n": "Meine Analyse"},
-  {"string": "Logout", "i18n": "Abmelden"}]})";
-
-MainWindow* sharedWindow() {
-  static TempDir* base = nullptr;
-  static MainWindow* window = nullptr;
-  if (!window) {
-    base = new TempDir;
-    hlvSettingsSetHome(base->path().c_str());
-    mkdir(base->file("settings").c_str(), 0700);
-    writeTestFile(base->file("settings/locale.dat"), kGermanTable);
-    qputenv("XDG_RUNTIME_DIR", base->path().c_str());
-    // The tray servers listen on ports of the system's choosing.
-    hlvSettingOverride(HLV_SETTING_PORT_TRAY, "0");
-    hlvSettingOverride(HLV_SETTING_PORT_JSON_REQUEST, "0");
-    window = new MainWindow;
-    window->show();
-  }
-  return window;
-}
 
 // Entries by object name (the translation pass may retouch their texts).
 QStringList entries(QWidget* menuOrBar) {
@@ -150,6 +128,7 @@ TEST(MainWindowForm, TabsAndTabTitlesUnderATranslation) {
 TEST(MainWindowForm, FixedBoxesShowTheirLabelsWholeAndKeepTheirSizes) {
   MainWindow* window = sharedWindow();
   Ui_MainWindow* ui = window->form();
+  SignedInLook signedIn(window);
   ASSERT_EVENTUALLY_QT(window->isVisible() && ui->groupBoxThumbnail->isVisible());
   for (QGroupBox* box : {ui->groupBoxStatus, ui->groupBoxThumbnail}) {
     saveScreenshot(box, box->objectName());

@@ -1,0 +1,52 @@
+#include "tests/kestrin/shell/shared_window.h"
+
+#include <sys/stat.h>
+
+#include "halvex/core/settings.h"
+#include "kestrin/shell/main_window.h"
+#include "kestrin/shell/shell_values.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+const char* const kGermanTable = R"({"locale": "de-DE.UTF-8", "utf8": [
+  {"string": "My Queue", "i18n": "Meine Warteschlange"},
+  {"string": "My Analysis", "i18n": "Meine Analyse"},
+  {"string": "Logout", "i18n": "Abmelden"}]})";
+
+}  // namespace
+
+MainWindow* sharedWindow() {
+  static TempDir* base = nullptr;
+  static MainWindow* window = nullptr;
+  if (!window) {
+    base = new TempDir;
+    hlvSettingsSetHome(base->path().c_str());
+    mkdir(base->file("settings").c_str(), 0700);
+    writeTestFile(base->file("settings/locale.dat"), kGermanTable);
+    qputenv("XDG_RUNTIME_DIR", base->path().c_str());
+    // The tray servers listen on ports of the system's choosing.
+    hlvSettingOverride(HLV_SETTING_PORT_TRAY, "0");
+    hlvSettingOverride(HLV_SETTING_PORT_JSON_REQUEST, "0");
+    // Events arrive within 10 ms, thumbnails load without pacing.
+    hlvSettingOverride(HLV_SETTING_SHELL_EVENT_POLL_MS, "10");
+    hlvSettingOverride(HLV_SETTING_SHELL_THUMBNAIL_PLACEHOLDER_MS, "0");
+    hlvSettingOverride(HLV_SETTING_SHELL_THUMBNAIL_LOAD_MS, "0");
+    window = new MainWindow;
+    window->show();
+  }
+  return window;
+}
+
+SignedInLook::SignedInLook(MainWindow* window, uint32_t settings) : window_(window), savedSettings_(g_uiSettingsFlags) {
+  static char standIn;
+  g_uiSettingsFlags = settings;
+  g_cloudSession = reinterpret_cast<HLV_SSL*>(&standIn);
+  window_->UpdateSessionView();
+}
+
+SignedInLook::~SignedInLook() {
+  g_cloudSession = nullptr;
+  g_uiSettingsFlags = savedSettings_;
+  window_->UpdateSessionView();
+}
