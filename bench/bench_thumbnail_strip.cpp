@@ -46,11 +46,10 @@ void writeFrame(const QString& folder, int frame) {
 double peerSeconds(const QString& folder) {
   QList<int> frames;
   for (int frame = 1; frame <= kFrames; ++frame) frames << frame;
-  QThreadPool pool;
-  pool.setMaxThreadCount(8);
+  QThreadPool::globalInstance()->setMaxThreadCount(8);
   std::atomic<int> loaded{0};
   return benchBestSeconds(1, [&] {
-    QtConcurrent::blockingMap(&pool, frames, [&](int frame) {
+    QtConcurrent::blockingMap(frames, [&](int& frame) {
       QImage image(framePath(folder, frame));
       if (!image.isNull() && !image.scaled(183, 103, Qt::KeepAspectRatio, Qt::FastTransformation).isNull())
         ++loaded;
@@ -76,7 +75,7 @@ int main(int argc, char** argv) {
   mkdir(job.file("beauty").c_str(), 0700);
   QList<int> frames;
   for (int frame = 1; frame <= kFrames; ++frame) frames << frame;
-  QtConcurrent::blockingMap(frames, [&](int frame) { writeFrame(folder, frame); });
+  QtConcurrent::blockingMap(frames, [&](int& frame) { writeFrame(folder, frame); });
 
   const double peer = peerSeconds(folder);
   auto* window = new MainWindow;
