@@ -1,9 +1,7 @@
 // The two event streams of the main window: the cloud API's UI events
 // (tray messages, sounds, the strip's refresh) and the user events shown in
 // the "last event" line, and the events tab's request to open one.
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <thread>
@@ -11,11 +9,13 @@
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/events.h"
 #include "cloudapi/core/test_job.h"
+#include "cloudapi/push/server_paths.h"
 #include "halvex/container/container.h"
 #include "halvex/core/alloc.h"
 #include "halvex/core/clock.h"
 #include "halvex/core/list.h"
 #include "halvex/core/random.h"
+#include "halvex/files/below_roots.h"
 #include "kestrin/shell/local_request_hooks.h"
 #include "kestrin/shell/main_window.h"
 #include "kestrin/shell/main_window_form.h"
@@ -70,19 +70,17 @@ QString titledSpans(const char* title, const QString& content) {
 }
 
 // The desktop opens only what the client itself put on disk: a file below
-// its output, download or temporary folders (links resolved first).
+// the account's download and job output folders, the default output folder
+// or the temporary folder, reached without a link or "..".
 bool isClientFile(const QString& path) {
-  QString file = QFileInfo(path).canonicalFilePath();
-  if (file.isEmpty() || !QFileInfo(file).isFile()) return false;
-  std::string downloadHost, downloadFolder;
-  zqvCloudDownloadClient(&downloadHost, &downloadFolder);
-  for (const QString& folder :
-       {g_defaultOutputFolder, QString::fromStdString(downloadFolder), g_tempFolder}) {
-    if (folder.isEmpty()) continue;
-    QString root = QFileInfo(folder).canonicalFilePath();
-    if (!root.isEmpty() && file.startsWith(root + "/")) return true;
+  std::vector<std::string> roots;
+  {
+    QMutexLocker locked(&g_sessionValuesLock);
+    roots = zqvCloudAccountRoots(g_sessionCid.toStdString(), g_sessionUid.toStdString());
   }
-  return false;
+  for (const QString& folder : {g_defaultOutputFolder, g_tempFolder})
+    if (!folder.isEmpty()) roots.push_back(folder.toStdString());
+  return hlvFileBelowRoots(path.toStdString(), roots);
 }
 
 struct CloudEventNotice {
