@@ -306,8 +306,10 @@ TEST(MainWindowEvents, CloudEventsBalloonAndSoundByTheSettingsBits) {
   const uint32_t savedSettings = g_uiSettingsFlags;
   g_uiSettingsFlags = 0x4;  // thumbnails on: slices refresh the strip
   int stripRefreshes = 0;
-  QMetaObject::Connection counting = QObject::connect(&window->createThumbnailThread(), &QThread::started,
-                                                      window, [&stripRefreshes] { ++stripRefreshes; });
+  // Counted on the GUI thread; the receiver's end drops calls still queued.
+  QObject receiver;
+  QObject::connect(&window->createThumbnailThread(), &QThread::started, &receiver,
+                   [&stripRefreshes] { ++stripRefreshes; });
   struct Case {
     uint32_t kind, notify, sounds;
     const char *balloon, *sound;
@@ -353,7 +355,6 @@ TEST(MainWindowEvents, CloudEventsBalloonAndSoundByTheSettingsBits) {
     EXPECT_EQ(stripRefreshes - refreshesBefore, c.kind <= 2 ? 1 : 0);
     window->createThumbnailThread().wait();
   }
-  QObject::disconnect(counting);
   g_uiSettingsFlags = savedSettings;
 }
 
@@ -646,8 +647,9 @@ TEST(ThumbnailStrip, LoadsTheChosenSequenceAndCountsWhatLoaded) {
     writeTestFile(job.file(name), "sealed");
   }
   int passes = 0;
-  QMetaObject::Connection counting = QObject::connect(&window->createThumbnailThread(), &QThread::finished,
-                                                      window, [&passes] { ++passes; });
+  // Counted on the GUI thread; the receiver's end drops calls still queued.
+  QObject receiver;
+  QObject::connect(&window->createThumbnailThread(), &QThread::finished, &receiver, [&passes] { ++passes; });
   window->seedThumbnailStrip("job-42", QString::fromStdString(job.path()), 1, 10, 1);
   ASSERT_EVENTUALLY_QT(passes >= 1 && window->createThumbnailThread().isFinished() &&
                        ui->lineEditThumbNailCount->text() == "3 of 10");
@@ -681,7 +683,6 @@ TEST(ThumbnailStrip, LoadsTheChosenSequenceAndCountsWhatLoaded) {
   g_uiSettingsFlags = 0;
   ui->pushButtonThumnailRefresh->click();
   EXPECT_FALSE(window->createThumbnailThread().isRunning());
-  QObject::disconnect(counting);
 }
 
 TEST(ThumbnailStrip, TheDetachedPreviewTogglesUntilEscapeClosesIt) {
