@@ -44,13 +44,10 @@ double packedUpload(TestFarmTlsServer& farm, const std::string& project) {
 
 int main() {
   testFarmRemoveFoldersOnSignals();
-  uint64_t files = fromEnvironment("BENCH_SYNC_FILES", 100000);
-  uint64_t mib = fromEnvironment("BENCH_SYNC_MIB", 2048);
   TempDir base;
-  std::string project = base.file("project");
-  std::printf("making %llu files, %llu MiB ...\n", static_cast<unsigned long long>(files),
-              static_cast<unsigned long long>(mib));
-  uint64_t bytes = makeTree(project, files, mib << 20);
+  std::string project;
+  uint64_t files = 0;
+  uint64_t bytes = makeBenchProject(base, &project, &files);
 
   benchSyncFolders(base);
 

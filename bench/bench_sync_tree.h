@@ -60,6 +60,18 @@ inline uint64_t makeTree(const std::string& root, uint64_t files, uint64_t total
   return written;
 }
 
+// The project tree of a run: BENCH_SYNC_FILES files (default 100,000) of
+// BENCH_SYNC_MIB MiB in all (default 2,048) under <base>/project. Returns
+// the bytes written; *files says how many files.
+inline uint64_t makeBenchProject(const TempDir& base, std::string* project, uint64_t* files) {
+  *files = fromEnvironment("BENCH_SYNC_FILES", 100000);
+  uint64_t mib = fromEnvironment("BENCH_SYNC_MIB", 2048);
+  *project = base.file("project");
+  std::printf("making %llu files, %llu MiB ...\n", static_cast<unsigned long long>(*files),
+              static_cast<unsigned long long>(mib));
+  return makeTree(*project, *files, mib << 20);
+}
+
 // The bare copy's farm side: length-prefixed blocks to disk until a zero length.
 inline void serveBareSink(TestFarmConnection& c, const std::string& target) {
   FILE* out = std::fopen(target.c_str(), "wb");
