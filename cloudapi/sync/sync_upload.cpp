@@ -45,17 +45,10 @@ constexpr uint32_t kLastPiece = 0x2;
 struct TransferCloser {
   void operator()(CLOUD_TRANSFER* transfer) const { zqvCloudTransferClose(transfer); }
 };
-struct ContainerFree {
-  void operator()(HLV_CONTAINER* container) const { hlvContainerFree(container); }
-};
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
-using ContainerPtr = std::unique_ptr<HLV_CONTAINER, ContainerFree>;
 
 bool announce(HLV_SSL* ssl, HLV_CONTAINER* request) {
   ZQV_CLOUD_STATUS status = ZQV_CLOUD_STATUS_ERROR;
-  ContainerPtr reply(zqvCloudSendConGetCon(ssl, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC_UPLOAD_FILE, &status,
+  hlvContainerPtr reply(zqvCloudSendConGetCon(ssl, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC_UPLOAD_FILE, &status,
                                            nullptr, request));
   return reply && hlvContainerInternalGetUint(reply.get(), kStatus) == 1;
 }
@@ -103,12 +96,12 @@ int zqvCloudUdmSyncUploadFile(const char* host, uint32_t port, const char* local
   int64_t size = hlvFileSize64(localFile);
   if (size < 0 || !serverPath) return 0;
   std::unique_ptr<CLOUD_TRANSFER, TransferCloser> transfer(zqvCloudTransferOpen(host, port));
-  ContainerPtr request(tarvelonContainerUdmSyncRequest());
+  hlvContainerPtr request(tarvelonContainerUdmSyncRequest());
   if (!transfer || !request) return 0;
   hlvContainerSetUint64(request.get(), kBytes, static_cast<uint64_t>(size));
   hlvContainerSet(request.get(), kServerPath, serverPath);
   if (!announce(transfer->ssl, request.get())) return 0;
-  std::unique_ptr<FILE, FileCloser> file(hlvFileOpen(localFile, "rb"));
+  hlvFilePtr file(hlvFileOpen(localFile, "rb"));
   if (!file) return 0;
   uint64_t sent = 0;
   bool complete = sendPieces(transfer->ssl, request.get(), file.get(), static_cast<uint64_t>(size), progress,

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class CStore;
@@ -37,6 +38,11 @@ uint32_t hlvFileModTimeW(const char16_t* path);
 
 // fopen with the path's separators mended; null on failure.
 FILE* hlvFileOpen(const char* path, const char* mode);
+// A file under one owner, closed through fclose.
+struct hlvFileCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+using hlvFilePtr = std::unique_ptr<FILE, hlvFileCloser>;
 // Sets the position to offset bytes from the start: 0 on success.
 int hlvFileSeek(FILE* file, int64_t offset);
 

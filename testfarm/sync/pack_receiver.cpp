@@ -10,6 +10,7 @@
 #include "halvex/container/container.h"
 #include "halvex/core/alloc.h"
 #include "halvex/core/growing_buffer.h"
+#include "halvex/files/files.h"
 #include "testfarm/sync/sync_records.h"
 #include "testfarm/sync/sync_server.h"
 
@@ -23,9 +24,6 @@ constexpr HLV_CONTAINER_OID kEntryContent = 0x60002;
 constexpr HLV_CONTAINER_OID kEntryFlags = 0x10003;
 constexpr uint32_t kEntryZlib = 0x1;
 
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
 struct BlockFree {
   void operator()(uint8_t* block) const { hlvFree(block); }
 };
@@ -53,7 +51,7 @@ void TestFarmSync::unpack(const std::string& packPath, const std::string& server
   pack.name = std::filesystem::path(packPath).filename().string();
   std::vector<std::string> hashes;
   {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(full.c_str(), "rb"));
+    hlvFilePtr file(std::fopen(full.c_str(), "rb"));
     std::vector<uint8_t> buffer;
     bool bad = !file;
     while (file) {

@@ -17,6 +17,7 @@
 #include "halvex/core/log.h"
 #include "halvex/core/text_log.h"
 #include "halvex/files/confined.h"
+#include "halvex/files/files.h"
 #include "halvex/util/sync/semaphore.h"
 #include "tarvelon/layouts/requests.h"
 #include "tarvelon/layouts/udm_records.h"
@@ -40,9 +41,6 @@ hlvCountGate& downloadGate() {
   return *gate;
 }
 
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
 
 // What the pieces of one file brought.
 struct Received {
@@ -94,7 +92,7 @@ FileOutcome downloadOne(UDM_SYNC_CLIENT* client, uint32_t op, HLV_CONTAINER* rec
     if (zqvCloudUdmSyncReplyStatus(reply.get()) != ZQV_CLOUD_STATUS_OK) return FileOutcome::kFailed;
     hlvCountGate& gate = downloadGate();
     gate.acquire();
-    std::unique_ptr<FILE, FileCloser> file(hlvConfinedFopen(root, name, HLV_CONFINED_WRITE));
+    hlvFilePtr file(hlvConfinedFopen(root, name, HLV_CONFINED_WRITE));
     if (file) received = receivePieces(client, file.get());
     bool closed = file && fclose(file.release()) == 0;
     gate.release();

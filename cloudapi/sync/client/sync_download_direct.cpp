@@ -20,6 +20,7 @@
 #include "halvex/core/settings.h"
 #include "halvex/core/text_log.h"
 #include "halvex/files/confined.h"
+#include "halvex/files/files.h"
 #include "halvex/util/paths/paths.h"
 #include "halvex/util/sync/machine.h"
 #include "tarvelon/layouts/requests.h"
@@ -40,9 +41,6 @@ std::atomic<uint32_t>& directWorkersRunning() {
 
 struct TransferCloser {
   void operator()(CLOUD_TRANSFER* transfer) const { zqvCloudTransferClose(transfer); }
-};
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
 };
 
 // State shared by the workers of one DIRECT run.
@@ -115,7 +113,7 @@ bool downloadDirectOne(DirectRun& run, HLV_CONTAINER* record) {
   hlvContainerPtr reply(zqvCloudSendConGetCon(transfer->ssl, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC_DOWNLOAD_FILE, &status,
                                               nullptr, request.get()));
   if (zqvCloudUdmSyncReplyStatus(reply.get()) != ZQV_CLOUD_STATUS_OK) return false;
-  std::unique_ptr<FILE, FileCloser> file(hlvConfinedFopen(run.root, name, HLV_CONFINED_WRITE));
+  hlvFilePtr file(hlvConfinedFopen(run.root, name, HLV_CONFINED_WRITE));
   bool complete = file && receiveStream(run, transfer->ssl, file.get(), reply.get());
   complete = file && fclose(file.release()) == 0 && complete;
   // Nothing that did not arrive whole stays under the file's own name.

@@ -531,9 +531,6 @@ void* zqvCloudUdmSyncUploadCheckThread(void* argument) {
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
 
 // The file's data pieces after the server asked for them.
 void sendPieces(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, const std::string& local, uint8_t* buffer) {
@@ -541,7 +538,7 @@ void sendPieces(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, const std::strin
   gate.acquire();
   uint64_t size = hlvContainerGetUint64(record, UDM_SYNC_FILE_SIZE);
   if (size == 0) zqvCloudUdmSyncCountSigned(client->counters[UDM_SYNC_COUNTER_ZERO_BYTE_FILES]);
-  std::unique_ptr<FILE, FileCloser> file(hlvFileOpen(local.c_str(), "rb"));
+  hlvFilePtr file(hlvFileOpen(local.c_str(), "rb"));
   auto pieceBytes = static_cast<size_t>(hlvSettingInt(HLV_SETTING_SYNC_UPLOAD_PIECE_BYTES));
   hlvContainerPtr piece(tarvelonContainerFileChunk());
   uint64_t sent = 0;
