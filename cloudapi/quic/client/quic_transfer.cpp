@@ -384,6 +384,12 @@ bool hlvMsQuicClient::downloadFileOnce(uint32_t code, const std::string& serverP
     state->file = nullptr;
     state->cv.notify_all();
     const bool flushed = std::fflush(file) == 0;
+    // stdio counts bytes it only buffered as written; after a failed write
+    // the file itself says how much arrived.
+    struct stat landed;
+    if ((!flushed || state->error) && fstat(fileno(file), &landed) == 0)
+      state->bytesWritten =
+          std::min<uint64_t>(state->bytesWritten, static_cast<uint64_t>(landed.st_size) - offset);
     ok = flushed && !closed_ && state->headerComplete && !state->error &&
          (state->expectedPayload == 0 || state->bytesWritten == state->expectedPayload);
     if (bytesWritten) *bytesWritten = state->bytesWritten;
