@@ -388,9 +388,16 @@ TEST_F(UdmStream, ProtocolFourMovesNothingButKeepsTheBookkeeping) {
   ASSERT_EQ(1u, upload(second, kPlainFile));
   std::string a = uidOf(first), b = uidOf(second);
   ASSERT_EVENTUALLY(stateOf(a) == ZQV_UDM_STATE_ERROR && stateOf(b) == ZQV_UDM_STATE_ERROR);
-  HLV_CONTAINER* after = zqvCloudUdmClientStats();
-  EXPECT_EQ(hlvContainerInternalGetUint(before, 0x10000) + 2, hlvContainerInternalGetUint(after, 0x10000));
+  // The count is kept at the thread's end, just after the state is written.
+  const uint32_t counted = hlvContainerInternalGetUint(before, 0x10000);
   hlvContainerFree(before);
-  hlvContainerFree(after);
+  auto countNow = [] {
+    HLV_CONTAINER* stats = zqvCloudUdmClientStats();
+    uint32_t now = hlvContainerInternalGetUint(stats, 0x10000);
+    hlvContainerFree(stats);
+    return now;
+  };
+  EXPECT_EVENTUALLY(countNow() == counted + 2);
+  EXPECT_EQ(counted + 2, countNow()) << "no further count";
   EXPECT_TRUE(packetsOf(a).empty() && packetsOf(b).empty());
 }
