@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,13 +26,35 @@
 #include "halvex/core/log.h"
 #include "halvex/core/settings.h"
 
+namespace {
+
+// A client context with the sessions its servers gave it, one per host text
+// and port: the next connection to the same server offers it and skips the
+// certificate exchange. A session is kept only from a connection whose
+// checks passed and offered only to the host and port it was checked for;
+// a server that no longer knows it answers with a full, fully checked
+// handshake. A new CA file makes a new context, so trust never carries over.
+struct ClientContext {
+  SSL_CTX* context = nullptr;
+  std::mutex sessionLock;
+  std::map<std::string, SSL_SESSION*> sessions;
+
+  ~ClientContext() {
+    for (auto& kept : sessions) SSL_SESSION_free(kept.second);
+    SSL_CTX_free(context);
+  }
+};
+
+}  // namespace
+
 struct HLV_SSL {
   std::string host;
   uint32_t port = 0;
   int fd = -1;
   SSL* ssl = nullptr;
-  std::shared_ptr<SSL_CTX> context;  // kept alive while the connection is
+  std::shared_ptr<ClientContext> context;  // kept alive while the connection is
   uint32_t connectMs = 0;
+  bool resumed = false;
   std::atomic<bool> aborted{false};
   std::atomic<bool> broken{false};
   std::atomic<uint32_t> sendFailures{0};
@@ -74,14 +97,60 @@ std::string opensslError() {
   return text;
 }
 
-void freeContext(SSL_CTX* context) { SSL_CTX_free(context); }
+// Servers whose sessions one context keeps at most; past it one kept
+// session makes room (a client speaks to a handful of farm servers).
+constexpr size_t kMostKeptSessions = 64;
+
+std::string sessionKey(const std::string& host, uint32_t port) { return host + ":" + std::to_string(port); }
+
+// OpenSSL hands over each session the server issues (for TLS 1.3 after the
+// handshake, when the ticket is read). Returns 1 when the session was kept.
+int keepSession(SSL* ssl, SSL_SESSION* session) {
+  auto* connection = static_cast<HLV_SSL*>(SSL_get_app_data(ssl));
+  if (!connection || !connection->context || SSL_get_verify_result(ssl) != X509_V_OK ||
+      !SSL_SESSION_is_resumable(session))
+    return 0;
+  ClientContext& owner = *connection->context;
+  std::string key = sessionKey(connection->host, connection->port);
+  std::lock_guard<std::mutex> lock(owner.sessionLock);
+  auto found = owner.sessions.find(key);
+  if (found != owner.sessions.end()) {
+    SSL_SESSION_free(found->second);
+    found->second = session;
+    return 1;
+  }
+  if (owner.sessions.size() >= kMostKeptSessions) {
+    SSL_SESSION_free(owner.sessions.begin()->second);
+    owner.sessions.erase(owner.sessions.begin());
+  }
+  owner.sessions.emplace(key, session);
+  return 1;
+}
+
+// Offers the kept session of the connection's server, if there is one.
+void offerKeptSession(HLV_SSL& connection) {
+  ClientContext& owner = *connection.context;
+  std::lock_guard<std::mutex> lock(owner.sessionLock);
+  auto found = owner.sessions.find(sessionKey(connection.host, connection.port));
+  if (found != owner.sessions.end()) SSL_set_session(connection.ssl, found->second);
+}
+
+// A failed handshake leaves nothing to offer the next attempt.
+void forgetKeptSession(HLV_SSL& connection) {
+  ClientContext& owner = *connection.context;
+  std::lock_guard<std::mutex> lock(owner.sessionLock);
+  auto found = owner.sessions.find(sessionKey(connection.host, connection.port));
+  if (found == owner.sessions.end()) return;
+  SSL_SESSION_free(found->second);
+  owner.sessions.erase(found);
+}
 
 // One client context per trusted CA file (the setting can change between
 // tests); a connection keeps its own context alive.
-std::shared_ptr<SSL_CTX> clientContext() {
+std::shared_ptr<ClientContext> clientContext() {
   static std::mutex mutex;
   static std::string cachedFile;
-  static std::shared_ptr<SSL_CTX> cached;
+  static std::shared_ptr<ClientContext> cached;
   std::string caFile = hlvSettingText(HLV_SETTING_TLS_CA_FILE);
   std::lock_guard<std::mutex> lock(mutex);
   if (cached && cachedFile == caFile) return cached;
@@ -90,8 +159,11 @@ std::shared_ptr<SSL_CTX> clientContext() {
     hlvLogError("HLV_SSL: cannot make a TLS context: %s\n", opensslError().c_str());
     return nullptr;
   }
-  std::shared_ptr<SSL_CTX> made(context, freeContext);
+  auto made = std::make_shared<ClientContext>();
+  made->context = context;
   SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+  SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+  SSL_CTX_sess_set_new_cb(context, keepSession);
   SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
   if (SSL_CTX_set_default_verify_paths(context) != 1)
     hlvLogWarn("HLV_SSL: the system's trusted roots cannot be loaded: %s\n", opensslError().c_str());
@@ -150,7 +222,7 @@ bool isIpAddress(const std::string& host) {
 // One attempt: TCP connect, then the checked handshake, all within the
 // connect budget.
 HLV_SSL* openOnce(const char* host, uint32_t port) {
-  std::shared_ptr<SSL_CTX> context = clientContext();
+  std::shared_ptr<ClientContext> context = clientContext();
   if (!context) return nullptr;
   uint64_t start = hlvTickMs64();
   uint64_t deadline = start + connectTimeoutMs();
@@ -181,20 +253,23 @@ HLV_SSL* openOnce(const char* host, uint32_t port) {
   connection->port = port;
   connection->fd = fd;
   connection->context = context;
-  SSL* ssl = SSL_new(context.get());
+  SSL* ssl = SSL_new(context->context);
   if (!ssl) {
     close(fd);
     return nullptr;
   }
   connection->ssl = ssl;
   SSL_set_fd(ssl, fd);
+  SSL_set_app_data(ssl, connection.get());
   X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
   X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
   bool named = !isIpAddress(connection->host);
   bool bound = named ? X509_VERIFY_PARAM_set1_host(param, host, 0) == 1
                      : X509_VERIFY_PARAM_set1_ip_asc(param, host) == 1;
   if (named) SSL_set_tlsext_host_name(ssl, host);
+  if (bound) offerKeptSession(*connection);
   if (!bound || SSL_connect(ssl) != 1) {
+    forgetKeptSession(*connection);
     long verify = SSL_get_verify_result(ssl);
     hlvLogError("HLV_SSL: TLS handshake with %s:%u failed: %s (%s)\n", host, port,
                 opensslError().c_str(),
@@ -205,6 +280,7 @@ HLV_SSL* openOnce(const char* host, uint32_t port) {
     return nullptr;
   }
   connection->connectMs = static_cast<uint32_t>(hlvTickMs64() - start);
+  connection->resumed = SSL_session_reused(ssl) == 1;
   int64_t io = hlvSettingInt(HLV_SETTING_TARVELON_TLS_IO_TIMEOUT);
   setSocketTimeouts(fd, io > 0 ? static_cast<uint32_t>(io * 1000) : 0);
   return connection.release();
@@ -242,6 +318,7 @@ int hlvSslSetConnectTimeout(uint32_t seconds) {
 const char* hlvSslGetHost(HLV_SSL* ssl) { return ssl ? ssl->host.c_str() : nullptr; }
 uint32_t hlvSslGetPort(HLV_SSL* ssl) { return ssl ? ssl->port : 0; }
 uint32_t hlvSslConnectTime(HLV_SSL* ssl) { return ssl ? ssl->connectMs : 0; }
+int hlvSslResumed(HLV_SSL* ssl) { return ssl && ssl->resumed ? 1 : 0; }
 
 int hlvSslSetIoTimeout(HLV_SSL* ssl, uint32_t seconds) {
   if (!ssl) return 0;

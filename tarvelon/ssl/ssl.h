@@ -6,6 +6,12 @@
 // or an IP address); TLS 1.2 is the oldest version spoken. There is no way
 // to accept an unchecked certificate.
 //
+// A connection keeps the session the server gives it, and the next
+// connection to the same host text and port offers it: a server that still
+// knows it resumes without sending its certificate again (the session was
+// checked when it was made); one that does not makes a full, fully checked
+// handshake. Sessions live with the CA file they were checked under.
+//
 // A connection is used by one request/answer pair at a time (hlvSslLock);
 // another thread may only abort it (hlvSslAbort), which shuts the socket
 // down so that a blocked read or write fails, and frees nothing.
@@ -34,6 +40,9 @@ const char* hlvSslGetHost(HLV_SSL* ssl);
 uint32_t hlvSslGetPort(HLV_SSL* ssl);
 // Milliseconds the connection set-up took; 0 for null.
 uint32_t hlvSslConnectTime(HLV_SSL* ssl);
+// 1 when the handshake resumed an earlier session of the server; 0
+// otherwise and for null.
+int hlvSslResumed(HLV_SSL* ssl);
 // Read and write time-out of this connection (seconds, 0 waits for ever;
 // new connections take setting tarvelon.tls_io_timeout). 1; 0 for null.
 int hlvSslSetIoTimeout(HLV_SSL* ssl, uint32_t seconds);

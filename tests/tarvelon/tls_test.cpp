@@ -24,6 +24,24 @@ TEST_F(TlsTest, ConnectionKnowsItsPeer) {
   EXPECT_EQ(nullptr, zqvCloudNetOpen("127.0.0.1", 0, 0));
 }
 
+// The server's ticket arrives after the handshake: an answer must be read
+// before the session can be kept.
+TEST_F(TlsTest, NextConnectionToTheSameServerResumes) {
+  auto openAndAsk = [&](const char* host) {
+    CLOUD_TRANSFER* transfer = zqvCloudTransferOpen(host, farm().port());
+    int resumed = transfer ? hlvSslResumed(transfer->ssl) : -1;
+    zqvCloudTransferClose(transfer);
+    return resumed;
+  };
+  EXPECT_EQ(0, openAndAsk("localhost")) << "nothing kept yet";
+  EXPECT_EQ(1, openAndAsk("localhost"));
+  EXPECT_EQ(1, openAndAsk("localhost")) << "the resumed connection's own ticket is kept too";
+  EXPECT_EQ(0, openAndAsk("127.0.0.1")) << "a session is offered only to the host it was checked for";
+  EXPECT_EQ(1, openAndAsk("127.0.0.1"));
+  EXPECT_EQ(5u, farm().receivedCount(TARVELON_MSG_TYPE_CLOUD_ONLINE_CHECK));
+  EXPECT_EQ(0, hlvSslResumed(nullptr));
+}
+
 TEST_F(TlsTest, TransferOpensAtOnceWhenOnline) {
   CLOUD_TRANSFER* transfer = zqvCloudTransferOpen(farm().host(), farm().port());
   ASSERT_NE(nullptr, transfer);
@@ -81,5 +99,22 @@ TEST_F(TlsTrust, CertificateForAnotherHostIsRefused) {
   HLV_SSL* ssl = zqvCloudNetOpen(untrusted.host(), untrusted.port(), 0);
   EXPECT_NE(nullptr, ssl) << "and accepted once its CA is trusted";
   zqvCloudNetClose(ssl);
+  hlvSettingOverride(HLV_SETTING_TLS_CA_FILE, nullptr);
+}
+
+TEST_F(TlsTrust, KeptSessionDoesNotOutliveTheTrustItWasCheckedUnder) {
+  TestFarmTlsServer farm;
+  ASSERT_TRUE(farm.running());
+  farm.trustForClient();
+  for (int resumed : {0, 1}) {
+    CLOUD_TRANSFER* transfer = zqvCloudTransferOpen(farm.host(), farm.port());
+    ASSERT_NE(nullptr, transfer);
+    EXPECT_EQ(resumed, hlvSslResumed(transfer->ssl));
+    zqvCloudTransferClose(transfer);
+  }
+  TestFarmTlsServer other;
+  ASSERT_TRUE(other.running());
+  other.trustForClient();  // the farm's CA is no longer trusted
+  EXPECT_EQ(nullptr, zqvCloudNetOpen(farm.host(), farm.port(), 0));
   hlvSettingOverride(HLV_SETTING_TLS_CA_FILE, nullptr);
 }
