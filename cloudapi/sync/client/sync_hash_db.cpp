@@ -219,6 +219,13 @@ int zqvCloudUdmSyncHashCheck(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record) {
       hlvTextLogPrint(log, "CLIENT HASH (NEW): path: :%s : KeySha1: %s : FileSha1: %s : Size: %" PRIu64 "\n",
                       path.c_str(), key.c_str(), newHash.c_str(), size);
     count(client->hashNew);
+    // The row just stored holds this hash, time and size: reading it back
+    // would only cost another query under the database lock. A file that
+    // could not be hashed goes on below and is tried once more.
+    if (!newHash.empty()) {
+      hlvContainerSet(record, UDM_SYNC_FILE_SHA1, newHash.c_str());
+      return inserted;
+    }
   }
   hlvSqliteRow* row = hlvSqliteRowGet(table, key.c_str());
   if (!row) return inserted;

@@ -48,6 +48,7 @@ struct UDM_SYNC_PACK_RUN {
   std::string packPath;
   uint32_t pendingEntries = 0;
   uint64_t pendingBytes = 0;  // stored sizes of the open pack's entries
+  uint64_t packLength = 0;    // bytes of the open pack written so far
   uint64_t packNumber = 0;
   uint32_t running = 0;       // workers of this run still working
   std::string prefix;
@@ -103,6 +104,7 @@ bool openNextPack(UDM_SYNC_PACK_RUN& run) {
   // Private like every container-list file: the pack holds the user's files.
   int fd = open(run.packPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   run.pack = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  run.packLength = 0;
   if (fd >= 0 && !run.pack) close(fd);
   if (!run.pack) hlvLogError("Cannot create pack file: %s\n", run.packPath.c_str());
   return run.pack != nullptr;
@@ -112,13 +114,15 @@ bool openNextPack(UDM_SYNC_PACK_RUN& run) {
 // not go out whole is cut off again, so that the pack stays readable.
 bool appendEntry(UDM_SYNC_PACK_RUN& run, const BuiltEntry& entry) {
   if (!entry.stream || entry.length > UINT32_MAX) return false;
-  long before = ftell(run.pack);
+  auto before = static_cast<off_t>(run.packLength);
   auto word = static_cast<uint32_t>(entry.length);
-  bool written = before >= 0 && fwrite(&word, 1, 4, run.pack) == 4 &&
+  bool written = fwrite(&word, 1, 4, run.pack) == 4 &&
                  fwrite(entry.stream.get(), 1, entry.length, run.pack) == entry.length && fflush(run.pack) == 0;
-  if (!written && before >= 0) {
+  if (written) {
+    run.packLength += 4 + entry.length;
+  } else {
     clearerr(run.pack);
-    if (ftruncate(fileno(run.pack), before) != 0 || fseek(run.pack, before, SEEK_SET) != 0)
+    if (ftruncate(fileno(run.pack), before) != 0 || fseeko(run.pack, before, SEEK_SET) != 0)
       hlvLogError("Pack file left damaged: %s\n", run.packPath.c_str());
   }
   return written;
@@ -153,8 +157,12 @@ void packOne(UDM_SYNC_CLIENT* client, UDM_SYNC_PACK_RUN& run, HLV_CONTAINER* rec
   }
   BuiltEntry entry = buildEntry(client, record, *content);
   content.reset();
-  std::lock_guard<std::mutex> lock(run.lock);
-  if (!addEntry(client, run, entry)) {
+  bool added;
+  {
+    std::lock_guard<std::mutex> lock(run.lock);
+    added = addEntry(client, run, entry);
+  }
+  if (!added) {
     hlvListAdd(run.output, record);  // sent on its own instead
     return;
   }

@@ -1,8 +1,11 @@
 #include "halvex/util/paths/paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -177,14 +180,30 @@ std::u16string hlvRelativePathW(const std::u16string& wideBase, const std::u16st
 std::shared_ptr<std::vector<uint8_t>> hlvReadFileBytes(const std::u16string& wide) {
   fs::path path;
   if (!toLocal(wide, path)) return nullptr;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return nullptr;
-  auto bytes = std::make_shared<std::vector<uint8_t>>();
-  char buffer[1 << 16];
-  while (file.read(buffer, sizeof buffer) || file.gcount() > 0)
-    bytes->insert(bytes->end(), buffer, buffer + file.gcount());
-  if (file.bad()) return nullptr;
-  return bytes;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  // Sized once from the file and filled by reads as large as what is left:
+  // callers read many small files, where growing in 64 KiB steps cost more
+  // than the reading. A file that grows meanwhile is read to its end.
+  auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(std::max<off_t>(info.st_size, 0)));
+  size_t filled = 0;
+  for (;;) {
+    if (filled == bytes->size()) bytes->resize(filled + (1 << 16));
+    ssize_t got = ::read(fd, bytes->data() + filled, bytes->size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ::close(fd);
+      if (got < 0) return nullptr;
+      bytes->resize(filled);
+      return bytes;
+    }
+    filled += static_cast<size_t>(got);
+  }
 }
 
 bool hlvRemoveFileRetry(const std::string& path, unsigned seconds) {

@@ -76,6 +76,15 @@ TEST(WidePaths, FilesFoldersAndBytes) {
   ASSERT_TRUE(bytes);
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), std::string("ab\0c", 4));
   EXPECT_FALSE(hlvReadFileBytes(W(dir.file("missing"))));
+  EXPECT_FALSE(hlvReadFileBytes(W(dir.file("deep"))));
+  for (size_t size : {size_t{0}, size_t{(1 << 16) + 3}, size_t{1 << 20}}) {
+    std::string content(size, '\0');
+    for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 7 + i / 251);
+    ASSERT_TRUE(writeTestFile(dir.file("sized.bin"), content));
+    auto read = hlvReadFileBytes(W(dir.file("sized.bin")));
+    ASSERT_TRUE(read) << size << " bytes";
+    EXPECT_TRUE(std::string(read->begin(), read->end()) == content) << size << " bytes";
+  }
 
   ASSERT_TRUE(writeTestFile(dir.file("blocker"), "x"));
   EXPECT_FALSE(hlvCreateDirectoriesW(W(dir.file("blocker/sub/f"))));
