@@ -135,6 +135,9 @@ QImage uiLoadImageFreeImage(const char* path) {
 
 QImage uiImageFromFreeImage(FIBITMAP* source) {
   if (!source) return QImage();
+  // Converting a standard bitmap to its own type only clones it: a full copy
+  // of every frame the thumbnail strip loads.
+  if (FreeImage_GetImageType(source) == FIT_BITMAP) return standardImage(source);
   BitmapPtr bitmap(FreeImage_ConvertToType(source, FIT_BITMAP, TRUE));
   return bitmap ? standardImage(bitmap.get()) : floatImage(source);
 }

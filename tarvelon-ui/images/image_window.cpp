@@ -13,7 +13,8 @@ QImage xImageWindow::LoadImage(const QString& path) {
   QByteArray utf8 = path.toUtf8();
   image_ = path.toLower().endsWith(".iff") ? uiLoadIffImage(utf8.constData())
                                            : uiLoadImageFreeImage(utf8.constData());
-  return image_.copy();
+  // A deep copy would cost a whole frame's memory traffic per thumbnail.
+  return image_;
 }
 
 void xImageWindow::paintEvent(QPaintEvent*) {

@@ -24,7 +24,8 @@ class xImageWindow : public QWidget {
 
   // A missing or empty file gives a null image and keeps the picture shown.
   // Otherwise the load's result, null or not, becomes the picture, and a
-  // copy is returned. It does not repaint: callers call update().
+  // copy is returned (Qt's shared copy: the pixels are duplicated only when
+  // one side changes them). It does not repaint: callers call update().
   QImage LoadImage(const QString& path);
   const QImage& image() const { return image_; }
 
