@@ -83,7 +83,10 @@ int main(int argc, char** argv) {
   const QString done = QString("%1 of %1").arg(kFrames);
   const auto start = std::chrono::steady_clock::now();
   window->seedThumbnailStrip("bench", folder, 1, kFrames, 1);
-  while (window->form()->lineEditThumbNailCount->text() != done) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  // Waits for the loaders' results without spinning: a polling loop would
+  // take a core from the eight loaders that the peer's threads keep.
+  while (window->form()->lineEditThumbNailCount->text() != done)
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   const double strip = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("strip %.3f s, QtConcurrent peer %.3f s for %d frames\n", strip, peer, kFrames);
   benchSummary("thumbnail strip, 2000 1920x1080 PNG frames (time)", "QtConcurrent load+scale, 8 threads",
