@@ -34,6 +34,8 @@ void KsnEventThread::run() {
   }
 }
 
+void LoadThumbnailImageThread::sendNothingLoaded(u_int frame) { emit SetImageSignal(frame, QString(), nullptr); }
+
 void LoadThumbnailImageThread::run() {
   QImage loaded = path.isEmpty() ? QImage() : imageWindow_.LoadImage(path);
   QImage* image = nullptr;
@@ -122,11 +124,12 @@ void CreateThumbnailThread::startLoader(u_int frame, const QString& path) {
 void CreateThumbnailThread::run() {
   stop = false;
   discoverFormats();
-  if (reset && step >= 1) {
-    for (int frame = firstFrame; frame <= lastFrame; frame += step) startLoader(static_cast<u_int>(frame), QString());
-    // A placeholder's result must not arrive after the picture of its frame.
-    for (LoadThumbnailImageThread& loader : loaders) loader.wait();
-  }
+  // An empty path loads nothing: its result is sent from here, in order and
+  // before any picture, rather than from a loader thread started per frame
+  // (a long job's thousands of thread starts held the first picture back).
+  if (reset && step >= 1)
+    for (int frame = firstFrame; frame <= lastFrame; frame += step)
+      loaders[0].sendNothingLoaded(static_cast<u_int>(frame));
   if (chosen.sequence && step >= 1) {
     for (int frame = firstFrame; frame <= lastFrame; frame += step) {
       const HLV_IMG_FRAME* file;

@@ -128,6 +128,9 @@ class LoadThumbnailImageThread : public QThread {
  public:
   u_int frame = 0;
   QString path;
+  // Sends the result of a load of an empty path (no image) for `frame`
+  // without running the thread; any thread may call it.
+  void sendNothingLoaded(u_int frame);
  signals:
   void SetImageSignal(u_int frame, QString path, QImage* image);
  protected:
