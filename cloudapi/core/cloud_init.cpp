@@ -10,6 +10,7 @@
 #include "cloudapi/core/heartbeat.h"
 #include "cloudapi/core/op_client.h"
 #include "cloudapi/core/recent_jobs.h"
+#include "cloudapi/upload/upload_manager.h"
 #include "halvex/core/log.h"
 #include "halvex/core/settings.h"
 #include "halvex/core/strings.h"
@@ -63,6 +64,8 @@ void createLog(const InitContext& context) {
   _zqvCloudInstallLog(log);
 }
 
+void startUploadManager(const InitContext&) { zqvCloudUploadManagerStart(); }
+
 void startHeartbeat(const InitContext&) {
   hlvThreadStart("CLOUD_HEARTBEAT_THREAD", zqvCloudHeartbeatThread, nullptr);
 }
@@ -111,7 +114,7 @@ constexpr InitStep kSteps[] = {
     {ZQV_CLOUD_INIT_CONNECT_MODE, setConnectMode},
     {ZQV_CLOUD_INIT_DIRECTORY_LOGIN, markDirectoryLogin},
     {ZQV_CLOUD_INIT_LOG, createLog},
-    {ZQV_CLOUD_INIT_UPLOAD_MANAGER_THREAD, nullptr},
+    {ZQV_CLOUD_INIT_UPLOAD_MANAGER_THREAD, startUploadManager},
     {ZQV_CLOUD_INIT_HEARTBEAT_THREAD, startHeartbeat},
     {ZQV_CLOUD_INIT_CLIENT_INTERFACE, announceClientInterface},
     {ZQV_CLOUD_INIT_UDM_CLIENT, initUdmClient},

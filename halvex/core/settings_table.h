@@ -269,6 +269,19 @@
   X(CLOUDAPI_PUSH_RETRY_MS, "cloudapi.push_retry_ms", "5000")                   \
   X(CLOUDAPI_ANALYSIS_PROGRESS_MS, "cloudapi.analysis_progress_ms", "5000")     \
   X(ANALYSIS_MAYA_ROOTS, "analysis.maya_roots", "")                             \
+  /* Upload manager: its tick (ms), the tasks it lets run at once, the     */ \
+  /* attempts an entry gets; a task's wait before it asks again when a    */ \
+  /* folder is busy syncing or locked, the smart-sync question's tries and */ \
+  /* the pause between them, the external sync's status polls and the sync */ \
+  /* profile's pause after a failed sync (ms, all scaled).                  */ \
+  X(CLOUDAPI_UPLOAD_TICK_MS, "cloudapi.upload_tick_ms", "1000")                 \
+  X(CLOUDAPI_UPLOAD_TASKS_MAX, "cloudapi.upload_tasks_max", "5")                \
+  X(CLOUDAPI_UPLOAD_ATTEMPTS, "cloudapi.upload_attempts", "3")                  \
+  X(CLOUDAPI_UPLOAD_BUSY_WAIT_MS, "cloudapi.upload_busy_wait_ms", "10000")      \
+  X(CLOUDAPI_UPLOAD_SMART_TRIES, "cloudapi.upload_smart_tries", "5")            \
+  X(CLOUDAPI_UPLOAD_SMART_TRY_MS, "cloudapi.upload_smart_try_ms", "1000")       \
+  X(CLOUDAPI_UPLOAD_STATUS_POLL_MS, "cloudapi.upload_status_poll_ms", "10000")  \
+  X(CLOUDAPI_UPLOAD_SYNC_RETRY_MS, "cloudapi.upload_sync_retry_ms", "5000")     \
   /* --- sync client ---------------------------------------------------------- */ \
   /* Hash database rows older than this are purged (seconds); the purge    */ \
   /* pauses (ms, scaled) after each batch of deletions.                    */ \

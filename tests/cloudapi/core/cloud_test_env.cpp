@@ -4,6 +4,7 @@
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/recent_jobs.h"
+#include "cloudapi/upload/upload_manager.h"
 #include "halvex/container/container.h"
 #include "halvex/core/clock.h"
 #include "halvex/core/hash.h"
@@ -81,6 +82,10 @@ class CloudApiEnvironment : public ::testing::Environment {
     zqvCloudInitSetObserver(recordStep, &g_env);
     zqvCloudInit(0, g_env.logFolder.c_str());
     zqvCloudInitSetObserver(nullptr, nullptr);
+    // Tests read the upload list themselves; the upload tests start the
+    // manager when they want it.
+    g_env.uploadManagerStarted = zqvCloudUploadManagerRunning();
+    zqvCloudUploadManagerStop();
   }
   // The cloud API's threads outlive the tests; their open files do not
   // mind the folder going.

@@ -34,6 +34,7 @@ struct CloudTestEnv {
   std::string projectFolder; // holds the scene files of the recent-job rows
   uint32_t startTime = 0;    // seconds since 1970 when the rows were written
   std::vector<InitStepSeen> steps;
+  bool uploadManagerStarted = false;  // its thread ran when zqvCloudInit returned
 };
 const CloudTestEnv& cloudTestEnv();
 

@@ -56,16 +56,18 @@ void insertRow(const char* qid, uint32_t deletionTime) {
 }  // namespace
 
 TEST(CloudInit, StepsRunInOrderEachAfterWhatItNeeds) {
-  // The steps built so far, in the order start-up must take them.
+  // Every step, in the order start-up must take them.
   const std::vector<ZQV_CLOUD_INIT_STEP> expected = {
       ZQV_CLOUD_INIT_CLIENT_TYPE,         ZQV_CLOUD_INIT_LISTS,
       ZQV_CLOUD_INIT_EVENT_NOTIFY_TABLE,  ZQV_CLOUD_INIT_LOCALE,
       ZQV_CLOUD_INIT_CONNECT_MODE,        ZQV_CLOUD_INIT_DIRECTORY_LOGIN,
-      ZQV_CLOUD_INIT_LOG,                 ZQV_CLOUD_INIT_HEARTBEAT_THREAD,
-      ZQV_CLOUD_INIT_CLIENT_INTERFACE,    ZQV_CLOUD_INIT_UDM_CLIENT,
-      ZQV_CLOUD_INIT_TRANSFER_INTERFACE,  ZQV_CLOUD_INIT_OPERATION_INTERFACE,
-      ZQV_CLOUD_INIT_SYNCING_INTERFACE,   ZQV_CLOUD_INIT_SQL_INTERFACE,
+      ZQV_CLOUD_INIT_LOG,                 ZQV_CLOUD_INIT_UPLOAD_MANAGER_THREAD,
+      ZQV_CLOUD_INIT_HEARTBEAT_THREAD,    ZQV_CLOUD_INIT_CLIENT_INTERFACE,
+      ZQV_CLOUD_INIT_UDM_CLIENT,          ZQV_CLOUD_INIT_TRANSFER_INTERFACE,
+      ZQV_CLOUD_INIT_OPERATION_INTERFACE, ZQV_CLOUD_INIT_SYNCING_INTERFACE,
+      ZQV_CLOUD_INIT_SQL_INTERFACE,
   };
+  ASSERT_EQ(static_cast<size_t>(ZQV_CLOUD_INIT_STEP_COUNT), expected.size());
   const auto& steps = cloudTestEnv().steps;
   std::vector<ZQV_CLOUD_INIT_STEP> seen;
   for (const InitStepSeen& s : steps) seen.push_back(s.step);
@@ -80,6 +82,7 @@ TEST(CloudInit, StepsRunInOrderEachAfterWhatItNeeds) {
   EXPECT_EQ(0u, zqvCloudClientType());
   EXPECT_EQ(0u, zqvCloudDirectoryLogin());
   EXPECT_EVENTUALLY(threadRunning("CLOUD_HEARTBEAT_THREAD"));
+  EXPECT_TRUE(cloudTestEnv().uploadManagerStarted);
 }
 
 TEST(CloudInit, MakesTheLogWithItsChannelsAndTheListsOnce) {
