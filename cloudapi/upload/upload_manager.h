@@ -34,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cloudapi/core/request_objects.h"
 #include "halvex/container/container.h"
 
 // The upload-list entry (tarvelonContainerJobTransferRequest) as the server

@@ -49,6 +49,19 @@ ZQV_UPLOAD_OUTCOME zqvCloudUploadRoadSmartSync(ZQV_UPLOAD_TASK& task);
 ZQV_UPLOAD_OUTCOME zqvCloudUploadRoadUdm(ZQV_UPLOAD_TASK& task);
 
 // Shared steps.
+// The server's answer to the smart-sync question of roads B and E.
+struct ZQV_UPLOAD_SMART_ANSWER {
+  ZQV_CLOUD_STATUS status = ZQV_CLOUD_STATUS_CONNECTION_RETRY;
+  std::string serverPath, userPath;  // empty for an answer of 150
+};
+// Asks the server on the handle where the job's folder belongs: again while
+// no answer comes, up to cloudapi.upload_smart_tries (5) tries
+// cloudapi.upload_smart_try_ms (1 s) apart, each miss but the last posting
+// "Sync Failure " (140 after the last); again after
+// cloudapi.upload_busy_wait_ms (10 s) while the folder is busy (59, 83).
+// 150 (project upload disabled) counts as 1 with nothing to send; any other
+// status posts "Sync Failure ".
+ZQV_UPLOAD_SMART_ANSWER zqvCloudUploadAskSmartSync(HLV_SSL* ssl, const ZQV_UPLOAD_TASK& task);
 // Reports the job's new state to the entry's server (its status: 1 sent).
 ZQV_CLOUD_STATUS zqvCloudUploadReportState(const ZQV_UPLOAD_TASK& task, uint32_t state);
 // The smart-sync question (459) for the job, as a new UDM_SYNC_HEAD record.

@@ -149,6 +149,13 @@ void QuicTestServer::setJsonHandler(uint32_t code, JsonHandler handler) {
   else
     jsonHandlers_.erase(code);
 }
+void QuicTestServer::setBinaryHandler(uint32_t code, BinaryHandler handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (handler)
+    binaryHandlers_[code] = std::move(handler);
+  else
+    binaryHandlers_.erase(code);
+}
 void QuicTestServer::refuseUploadsTo(const std::string& serverPath) {
   std::lock_guard<std::mutex> lock(mutex_);
   refusedUploads_.insert(serverPath);
@@ -391,6 +398,15 @@ void QuicTestServer::onMessage(const std::shared_ptr<_Stream>& record) {
       return;
   }
   std::string answer = payload;
+  auto binary = binaryHandlers_.find(header.code);
+  if (header.operation == HLV_MSQUIC_OP_BINARY && binary != binaryHandlers_.end()) {
+    BinaryHandler answerFor = binary->second;
+    lock.unlock();
+    std::optional<std::string> bytes = answerFor(payload);
+    if (!bytes || fault == ReplyFault::NoReply) return;
+    reply(record, frame(header.operation, header.code, *bytes), delay);
+    return;
+  }
   auto handler = jsonHandlers_.find(header.code);
   if (header.operation == HLV_MSQUIC_OP_GET_JSON && handler != jsonHandlers_.end()) {
     JsonHandler answerFor = handler->second;

@@ -80,6 +80,10 @@ class QuicTestServer {
   // lock; every request stays recorded in messages().
   using JsonHandler = std::function<std::optional<std::string>(const nlohmann::json& request)>;
   void setJsonHandler(uint32_t code, JsonHandler handler);
+  // The same for binary requests of one code: the handler gets the payload
+  // and returns the reply's payload, or nullopt for no reply.
+  using BinaryHandler = std::function<std::optional<std::string>(const std::string& payload)>;
+  void setBinaryHandler(uint32_t code, BinaryHandler handler);
   // Uploads to this server path are refused: the server aborts the stream
   // as soon as the upload record arrives (the record still counts in
   // uploads()). Needs a file larger than one flight of packets to fail.
@@ -131,6 +135,7 @@ class QuicTestServer {
   std::optional<std::string> jsonReply_;
   std::map<std::string, std::string> fileLists_;
   std::map<uint32_t, JsonHandler> jsonHandlers_;
+  std::map<uint32_t, BinaryHandler> binaryHandlers_;
   std::set<std::string> refusedUploads_;
   std::map<std::string, QuicServedFile> files_;
   std::vector<QuicTestMessage> messages_;

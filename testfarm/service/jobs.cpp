@@ -53,6 +53,7 @@ TestFarmReply addJob(TestFarmServiceState& state, const TestFarmRequest& request
     hlvContainerSet(record, ZQV_JOB_TRANSFER_LID, c.lid.c_str());
     hlvContainerSet(record, ZQV_JOB_TRANSFER_USER_NAME, c.user.c_str());
   }
+  if (state.approve) state.approve(record);
   return testFarmReplyRecord(record);
 }
 
@@ -266,6 +267,7 @@ std::vector<TestFarmServiceRow> testFarmJobRows() {
       {TARVELON_MSG_TYPE_CLOUD_CHANGE_JOB_STATE,
        jobUpdate(ZQV_REQUEST_TEXT, [](TestFarmJob& j, const TestFarmPayload& p) {
          j.state = p.number(ZQV_REQUEST_FLAGS);
+         j.states.push_back(j.state);
        })},
       {TARVELON_MSG_TYPE_CLOUD_JOB_EVENT_MESSAGE, jobEventMessage},
       {TARVELON_MSG_TYPE_EVENT_LIST_GET, eventList},

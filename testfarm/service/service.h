@@ -36,6 +36,7 @@ TestFarmRecord testFarmRecord(HLV_CONTAINER* container);
 
 struct TestFarmJob {
   uint32_t state = 0;            // 297, 255
+  std::vector<uint32_t> states;  // 255: every state reported, in order
   uint32_t priority = 0;         // 298
   uint32_t restarts = 0;         // 47
   std::string restartedSlices;   // 60
@@ -65,6 +66,8 @@ struct TestFarmSyncProfiles {
   uint32_t startStatus = 1;    // 286
   bool noSignatureList = false;  // 279 answers the profile without its list
   uint32_t smartStatus = 1;    // 459: the answer's Status
+  std::vector<uint32_t> smartStatuses;  // 459: answered first, one each, before smartStatus
+  uint32_t smartSilent = 0;    // 459: this many next questions get an answer without a record
   std::string smartServerPath = "\\\\farm\\smart";  // 459: the answer's ServerPath
   uint32_t nextSid = 1;
   std::vector<TestFarmRecord> smartRequests;     // 459 as sent
@@ -90,6 +93,9 @@ struct TestFarmServiceState {
   // submitted for another customer the account the approval names.
   std::vector<TestFarmRecord> submissions;
   uint32_t submitStatus = 1;
+  // Fills in the approval (the upload flags, targets and secrets of the
+  // upload the farm chose) before it goes out.
+  std::function<void(HLV_CONTAINER* approval)> approve;
   struct Customer {
     std::string cid = "customer-1", kxd = "customer-artist", lid = "customer-lease", user = "Customer User";
   } customer;

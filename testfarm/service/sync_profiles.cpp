@@ -133,8 +133,19 @@ TestFarmReply smartSync(TestFarmServiceState& state, const TestFarmRequest& requ
   HLV_CONTAINER* head = request.container();
   if (!head) return testFarmReplyStatus(2);
   hlvContainerUpdateConInPlace(head, tarvelonContainerUdmSyncHead);
-  state.syncProfiles.smartRequests.push_back(testFarmRecord(_hlvContainerDup(head)));
-  hlvContainerSet(head, UDM_SYNC_HEAD_STATUS, state.syncProfiles.smartStatus);
+  TestFarmSyncProfiles& s = state.syncProfiles;
+  s.smartRequests.push_back(testFarmRecord(_hlvContainerDup(head)));
+  if (s.smartSilent) {
+    --s.smartSilent;
+    hlvContainerFree(head);
+    return testFarmReplyStatus(1);
+  }
+  uint32_t status = s.smartStatus;
+  if (!s.smartStatuses.empty()) {
+    status = s.smartStatuses.front();
+    s.smartStatuses.erase(s.smartStatuses.begin());
+  }
+  hlvContainerSet(head, UDM_SYNC_HEAD_STATUS, status);
   hlvContainerSet(head, UDM_SYNC_HEAD_SERVER_PATH, state.syncProfiles.smartServerPath.c_str());
   return testFarmReplyRecord(head);
 }
