@@ -54,7 +54,10 @@ constexpr HLV_CONTAINER_OID ZQV_LOGIN_ANSWER_CID = 0x70005;
 constexpr HLV_CONTAINER_OID ZQV_LOGIN_ANSWER_USER_NAME = 0x70006;
 constexpr HLV_CONTAINER_OID ZQV_LOGIN_ANSWER_PASSWORD_MD5 = 0x70007;  // the hash the server holds
 constexpr HLV_CONTAINER_OID ZQV_LOGIN_ANSWER_LID = 0x7001D;
+constexpr HLV_CONTAINER_OID ZQV_LOGIN_ANSWER_QUIC_SESSION_TOKEN = 0x70061;
 constexpr uint32_t ZQV_LOGIN_ANSWER_DIRECTORY_ACCOUNT = 2048;
+constexpr uint32_t ZQV_LOGIN_ANSWER_ASIO_CONTROL = 0x100000;  // start the asio transfer control
+constexpr uint32_t ZQV_LOGIN_ANSWER_QUIC = 0x400000;          // the push channel runs over QUIC
 
 // Signs in with the login record (the caller's; sign-in sets the objects
 // above in it). Returns the answer record (a new container the caller frees

@@ -120,6 +120,10 @@ struct TestFarmServiceState {
   // Sign-in (236): the demo account's password; user names that are
   // directory accounts, and the directory server the farm names for them.
   std::string password = "demo-password";
+  // What an accepted sign-in grants: bits of the answer's flags (0x100000
+  // asio transfers, 0x400000 QUIC) and the QUIC session token (0x70061).
+  uint32_t signInFlags = 0;
+  std::string quicSessionToken;
   std::set<std::string> directoryUsers;
   std::string directoryHost;
   // Heartbeats (346) by KXD name: how many came, the flags to answer, and

@@ -46,6 +46,9 @@ TestFarmReply signIn(TestFarmServiceState& state, const TestFarmRequest& request
   }
   if (!account) return testFarmReplyRecord(answer, directory ? ZQV_CLOUD_STATUS_ACTIVE_DIRECTORY_NEED_ACCOUNT : kRefused);
   describeAccount(answer, account.get());
+  if (state.signInFlags) hlvContainerFlagSet2(answer, ZQV_LOGIN_ANSWER_FLAGS, state.signInFlags);
+  if (!state.quicSessionToken.empty())
+    hlvContainerSet(answer, ZQV_LOGIN_ANSWER_QUIC_SESSION_TOKEN, state.quicSessionToken.c_str());
   // A directory account's password is the directory's to check: the
   // client does that and keeps the hash here in step.
   const char* held = hlvContainerInternalGetStr(account.get(), RENDER_ACCOUNT_MD5_PASSWORD);
