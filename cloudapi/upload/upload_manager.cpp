@@ -37,10 +37,14 @@ void startNextTask() {
   if (g_tasksRunning.load() >= limit) return;
   HLV_LIST* list = zqvCloudUploadList();
   if (!list) return;
-  auto* entry = static_cast<HLV_CONTAINER*>(hlvListPopHead(list));
-  if (!entry) return;
-  // Counted before the thread runs, so that a slow start never lets a sixth in.
+  // Counted before it leaves the list, so that it is always pending, and
+  // before its thread runs, so that a slow start never lets a sixth in.
   _zqvCloudUploadTaskCounted(true);
+  auto* entry = static_cast<HLV_CONTAINER*>(hlvListPopHead(list));
+  if (!entry) {
+    _zqvCloudUploadTaskCounted(false);
+    return;
+  }
   if (hlvThreadStart("CLOUD_UPLOAD_TASK", zqvCloudUploadTask, entry) != 0) {
     _zqvCloudUploadTaskCounted(false);
     if (!hlvListAddHead(list, entry)) hlvContainerFree(entry);

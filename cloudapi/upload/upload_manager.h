@@ -87,7 +87,7 @@ void zqvCloudUploadManagerStop();
 // True while the manager's thread runs.
 bool zqvCloudUploadManagerRunning();
 
-// Tasks running now.
+// Tasks running now (an entry being handed to its task counts as one).
 uint32_t zqvCloudUploadTasksRunning();
 // Uploads not finished: entries waiting on the upload list plus tasks
 // running (a requeued entry counts once).

@@ -7,6 +7,7 @@
 #include "cloudapi/core/job_state.h"
 #include "cloudapi/core/op_client.h"
 #include "cloudapi/core/request_objects.h"
+#include "cloudapi/project_sync/profiles.h"
 #include "cloudapi/udm/udm_client.h"
 #include "cloudapi/upload/upload_manager.h"
 #include "cloudapi/upload/upload_task.h"
@@ -92,7 +93,7 @@ void finish(ZQV_UPLOAD_TASK& t, const ZQV_UPLOAD_OUTCOME& outcome) {
   if (!t.requeued) zqvCloudOpClientCancel(t.operation);
 }
 
-// Steps 2 to 5 and the road; false when the task ends before a road.
+// Steps 2 to 5 and the road.
 void run(ZQV_UPLOAD_TASK& t) {
   uint32_t limit = static_cast<uint32_t>(hlvSettingInt(HLV_SETTING_CLOUDAPI_UPLOAD_ATTEMPTS));
   if (t.attempts >= limit) return;
@@ -183,7 +184,7 @@ void zqvCloudUploadEvent(const char* title, const char* format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  zqvCloudPostEventMessage(ZQV_CLOUD_EVENT_SLICE_FAILED, title, 0, "%s", text);
+  zqvCloudPostEventMessage(ZQV_SYNC_EVENT_FAILURE, title, 0, "%s", text);
 }
 
 ZQV_CLOUD_STATUS zqvCloudUploadUdm(const ZQV_UPLOAD_TASK& t, const char* target) {

@@ -294,14 +294,14 @@ TEST_F(UploadTest, PlainUdmUploadWaitsForTheTransferAndLeavesTheStateToIt) {
     EXPECT_EQ(job.jobId, textOf(upload, UDM_TRANSFER_USER_ID2));
     EXPECT_EQ("/farm/jobs/" + job.jobId, textOf(upload, UDM_TRANSFER_TARGET_PATH));
     EXPECT_TRUE(states(job.qid).empty());
-    std::string record = readTestFile(syncTestEnv().logFolder + "/cloudApi.log");
-    EXPECT_EQ(std::string::npos, record.find("pw-secret"));
+    EXPECT_EQ(std::string::npos, cloudLog().find("pw-secret"));
+    // The approval rides with the transfer to the farm; its QUIC secrets do not.
     HLV_CONTAINER* carried = hlvContainerBinaryGetCon(upload, UDM_TRANSFER_JOB_RECORD);
-    if (carried) {
-      EXPECT_FALSE(hlvContainerIsSet(carried, ZQV_JOB_TRANSFER_PASSWORD)) << "no password rides with the transfer";
-      EXPECT_FALSE(hlvContainerIsSet(carried, ZQV_JOB_TRANSFER_SESSION_TOKEN));
-      hlvContainerFree(carried);
-    }
+    ASSERT_NE(nullptr, carried);
+    EXPECT_EQ(job.jobId, textOf(carried, ZQV_JOB_TRANSFER_JOB_ID));
+    EXPECT_FALSE(hlvContainerIsSet(carried, ZQV_JOB_TRANSFER_PASSWORD));
+    EXPECT_FALSE(hlvContainerIsSet(carried, ZQV_JOB_TRANSFER_SESSION_TOKEN));
+    hlvContainerFree(carried);
   }
 }
 
