@@ -406,6 +406,16 @@
   /* Thumbnail strip pacing: placeholders and load starts.                  */ \
   X(SHELL_THUMBNAIL_PLACEHOLDER_MS, "shell.thumbnail_placeholder_ms", "25")     \
   X(SHELL_THUMBNAIL_LOAD_MS, "shell.thumbnail_load_ms", "50")                   \
+  /* Sign-in: the farm's login port; the service address the dialog offers, */ \
+  /* the example of its hint and the host of the password-reset page; the  */ \
+  /* default password of new accounts; the wait before a login notice      */ \
+  /* shows (ms, scaled).                                                   */ \
+  X(SHELL_LOGIN_PORT, "shell.login_port", "17393")                              \
+  X(SHELL_SERVICE_ADDRESS, "shell.service_address", "render.vantrel.net")       \
+  X(SHELL_SERVICE_ADDRESS_EXAMPLE, "shell.service_address_example", "< render.example.com >") \
+  X(SHELL_RESET_HOST, "shell.reset_host", "www.vantrel.net")                    \
+  X(SHELL_DEFAULT_PASSWORD, "shell.default_password", "quokkabridges")          \
+  X(SHELL_LOGIN_NOTICE_WAIT_MS, "shell.login_notice_wait_ms", "5000")           \
   /* --- tray servers ------------------------------------------------------ */ \
   /* The JSON servers of modes 3 and 5 (mode 0 takes port.json_request).    */ \
   /* The hold of the first request and the idle close of a connection (ms, */ \

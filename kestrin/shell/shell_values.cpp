@@ -37,6 +37,8 @@ bool g_sessionStudioAdmin = false, g_sessionShowCredits = false, g_sessionManage
      g_sessionPluginsAllowed = false;
 QString g_sessionSupportUrl, g_sessionPurchaseCreditsUrl, g_sessionCreditCalculatorUrl, g_sessionForumUrl;
 uint32_t g_sessionLeaseType = 0;
+QString g_connectionName, g_sessionPassword;
+bool g_defaultPasswordInUse = false, g_sessionDirectoryAccount = false;
 bool g_sessionHasCertifyCode = false, g_sessionAsioControl = false, g_sessionCustomerSubmitAllowed = false;
 HLV_LIST* g_sessionRenderPlugins = nullptr;
 QString g_sessionDeliveryMethods;

@@ -65,6 +65,13 @@ extern uint32_t g_sessionTransferProtocol, g_sessionWolNodes, g_sessionStartTime
 extern bool g_sessionStudioAdmin, g_sessionShowCredits, g_sessionManageAllJobs, g_sessionPluginsAllowed;
 extern QString g_sessionSupportUrl, g_sessionPurchaseCreditsUrl, g_sessionCreditCalculatorUrl, g_sessionForumUrl;
 extern uint32_t g_sessionLeaseType;
+// Sign-in (GUI thread only): the connection name and the password of the
+// sign-in in progress, kept afterwards for the session set-up, which
+// writes the stored login again; whether the session signed in
+// automatically with the default password of new accounts; whether the
+// last session was a directory account.
+extern QString g_connectionName, g_sessionPassword;
+extern bool g_defaultPasswordInUse, g_sessionDirectoryAccount;
 extern bool g_sessionHasCertifyCode, g_sessionAsioControl, g_sessionCustomerSubmitAllowed;
 // The render plug-in list of the sign-in reply (null while signed out).
 extern HLV_LIST* g_sessionRenderPlugins;
