@@ -195,6 +195,11 @@ void TestFarmServer::startAccepting() {
   if (listener_ >= 0) acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
+size_t TestFarmServer::openConnectionCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return clientFds_.size();
+}
+
 void TestFarmServer::acceptLoop() {
   while (!stop_) {
     pollfd p{listener_, POLLIN, 0};

@@ -106,6 +106,8 @@ class TestFarmServer {
   size_t receivedCount(uint32_t type) const;
   void recordAtMost(uint32_t type, size_t limit);
   size_t connectionCount() const { return connections_.load(); }
+  // Connections open now (a client that closes its end ends one).
+  size_t openConnectionCount() const;
   // Closes the listener and every connection and joins their threads.
   void stop();
 

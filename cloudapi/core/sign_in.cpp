@@ -151,7 +151,9 @@ HLV_CONTAINER* zqvCloudConnect(HLV_CONTAINER* login, ZQV_CLOUD_STATUS* statusOut
   if (answer && hlvContainerIsFlagSet2(answer, ZQV_LOGIN_ANSWER_FLAGS, ZQV_LOGIN_ANSWER_DIRECTORY_ACCOUNT))
     answer = checkDirectoryAccount(ssl, login, answer, host, port, &status, &second);
 
-  if (status == ZQV_CLOUD_STATUS_OK) {
+  // 141 signs in as 1 does, with an update on offer: the client may take
+  // the session without the update.
+  if (status == ZQV_CLOUD_STATUS_OK || status == ZQV_CLOUD_STATUS_SOFTWARE_UPDATE_OPTION) {
     zqvCloudUdmServerAdd(host.c_str(), port);
     if (session) std::swap(*session, ssl);
   }

@@ -69,10 +69,10 @@ constexpr uint32_t ZQV_LOGIN_ANSWER_QUIC = 0x400000;          // the push channe
 //            status of 242 or 306 when that request failed; else the
 //            server's status
 //   second   the answer header's second parameter
-//   session  on status 1 the open connection, which the caller owns and
-//            closes with zqvCloudCloseSSL; otherwise null (the connection
-//            is closed)
-// On status 1 the server is also registered as a UDM server.
+//   session  on status 1, and on 141 (signed in, an update on offer), the
+//            open connection, which the caller owns and closes with
+//            zqvCloudCloseSSL; otherwise null (the connection is closed)
+// On those statuses the server is also registered as a UDM server.
 HLV_CONTAINER* zqvCloudConnect(HLV_CONTAINER* login, ZQV_CLOUD_STATUS* status, uint32_t* second,
                                HLV_SSL** session);
 

@@ -185,20 +185,35 @@ std::string hlvReadFileText(const char* path) {
   return result;
 }
 
-bool hlvFileWrite(const char* path, const void* bytes, size_t length) {
+namespace {
+
+// An existing file keeps its mode through O_CREAT; `ownerOnly` takes every
+// other access away from it too, and refuses to write through a link.
+bool writeWholeFile(const char* path, const void* bytes, size_t length, bool ownerOnly) {
   std::string local = _hlvLocalPath(path);
   if (local.empty() || (!bytes && length > 0)) return false;
-  FileDescriptor fd(::open(local.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (ownerOnly ? O_NOFOLLOW : 0);
+  FileDescriptor fd(::open(local.c_str(), flags, 0600));
   if (fd.get() < 0) {
     hlvLogError("hlvFileWrite: cannot create '%s': %s", local.c_str(), std::strerror(errno));
     return false;
   }
-  if (!_writeAll(fd.get(), bytes, length) || !fd.close()) {
+  if ((ownerOnly && ::fchmod(fd.get(), 0600) != 0) || !_writeAll(fd.get(), bytes, length) || !fd.close()) {
     hlvLogError("hlvFileWrite: writing '%s' failed: %s", local.c_str(), std::strerror(errno));
     return false;
   }
   _waitForSize(local, length);
   return true;
+}
+
+}  // namespace
+
+bool hlvFileWrite(const char* path, const void* bytes, size_t length) {
+  return writeWholeFile(path, bytes, length, false);
+}
+
+bool hlvFileWritePrivate(const char* path, const void* bytes, size_t length) {
+  return writeWholeFile(path, bytes, length, true);
 }
 
 bool hlvFileWriteText(const char* path, const char* text) {

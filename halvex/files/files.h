@@ -63,6 +63,9 @@ std::string hlvReadFileText(const char* path);
 bool hlvFileWrite(const char* path, const void* bytes, size_t length);
 // As hlvFileWrite with the text's length; a null or empty text is refused.
 bool hlvFileWriteText(const char* path, const char* text);
+// As hlvFileWrite for a file only its owner may read: mode 0600 also when it
+// existed before; a link in its place is refused.
+bool hlvFileWritePrivate(const char* path, const void* bytes, size_t length);
 
 // Writes a file of length bytes by repeating one random 1 MiB block; the bytes
 // written, 0 on failure (no partial file is left behind).

@@ -294,7 +294,6 @@ void MainWindow::restartApplication() {
 // of the client; the frame only keeps them on their timers.
 void MainWindow::UpdateView() {}
 void MainWindow::ConnectionTimerSlot() {}
-void MainWindow::AppInitSlot() { appInitTimer_.stop(); }
 void MainWindow::InAppPluginTimerSlot() {}
 void MainWindow::softInstallSlot() {}
 void MainWindow::disconnectPressedSlot() {}
@@ -308,7 +307,6 @@ void MainWindow::UpdatePluginsSlot() {}
 // released unread.
 void MainWindow::QueueThreadSlot(HLV_CONTAINER* reply, ZQV_CLOUD_STATUS, u_int) { hlvContainerFree(reply); }
 void MainWindow::ConnectionFailedlot(HLV_CONTAINER* answer) { hlvContainerFree(answer); }
-void MainWindow::LoginUserNotifySlot(HLV_CONTAINER* notice) { hlvContainerFree(notice); }
 void MainWindow::ServerPluginsSlot(QString, HLV_LIST* plugins) { hlvContainerListDestroy(plugins); }
 
 bool MainWindow::canClose() {

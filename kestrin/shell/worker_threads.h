@@ -65,7 +65,9 @@ class CloseConnectionThread : public QThread {
   void run() override {}
 };
 
-// Holds the sign-in's notice container, which its run hands on.
+// Holds the sign-in's notice container, set only while the thread is not
+// running; run waits the notice pause (shell.login_notice_wait_ms, scaled)
+// and hands the notice on with its signal (the receiver owns it).
 class LoginUserNotifyThread : public QThread {
   Q_OBJECT
  public:
@@ -73,7 +75,7 @@ class LoginUserNotifyThread : public QThread {
  signals:
   void LoginUserNotifySignal(HLV_CONTAINER* notice);
  protected:
-  void run() override {}
+  void run() override;
 };
 
 class ServerPluginsThread : public QThread {

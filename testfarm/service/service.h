@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -126,6 +127,15 @@ struct TestFarmServiceState {
   std::string quicSessionToken;
   std::set<std::string> directoryUsers;
   std::string directoryHost;
+  // Scripted sign-in answers, taken in turn before any account is looked
+  // at (a test builds them with testFarmReplyRecord / testFarmReplyStatus).
+  std::deque<TestFarmReply> signInReplies;
+  // The demo account (455): the user and password it names (an empty one
+  // is left out of the answer), the pause before answering, and how many
+  // requests came.
+  std::string demoUser = "demo-user", demoPassword = "demo-pass";
+  uint32_t demoDelayMs = 0;
+  uint32_t demoRequests = 0;
   // Heartbeats (346) by KXD name: how many came, the flags to answer, and
   // the sessions to answer without a record (the client sees no answer).
   std::map<std::string, uint32_t> heartbeats;

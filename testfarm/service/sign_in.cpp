@@ -1,7 +1,8 @@
 // Sign-in and heartbeats: the answer to the login record (plain accounts
 // checked by their password hash, directory accounts marked for the client's
 // own directory check, 138 for a directory user without a render account
-// yet) and the answers to the heartbeats of registered sessions.
+// yet), scripted answers, the demo account and the answers to the
+// heartbeats of registered sessions.
 #include <string>
 
 #include "cloudapi/core/heartbeat.h"
@@ -33,6 +34,11 @@ void describeAccount(HLV_CONTAINER* answer, HLV_CONTAINER* account) {
 }
 
 TestFarmReply signIn(TestFarmServiceState& state, const TestFarmRequest& request) {
+  if (!state.signInReplies.empty()) {
+    TestFarmReply scripted = std::move(state.signInReplies.front());
+    state.signInReplies.pop_front();
+    return scripted;
+  }
   TestFarmPayload login(request);
   std::string user = login.text(ZQV_LOGIN_USER_NAME);
   bool directory = state.directoryUsers.count(user) != 0;
@@ -65,11 +71,22 @@ TestFarmReply heartbeat(TestFarmServiceState& state, const TestFarmRequest& requ
   return testFarmReplyRecord(answer);
 }
 
+TestFarmReply demoAccount(TestFarmServiceState& state, const TestFarmRequest&) {
+  ++state.demoRequests;
+  HLV_CONTAINER* answer = tarvelonContainerConnection();
+  if (!state.demoUser.empty()) hlvContainerSet(answer, ZQV_LOGIN_ANSWER_USER_NAME, state.demoUser.c_str());
+  if (!state.demoPassword.empty()) hlvContainerSet(answer, ZQV_LOGIN_ANSWER_PASSWORD_MD5, state.demoPassword.c_str());
+  TestFarmReply reply = testFarmReplyRecord(answer);
+  reply.delayMs = state.demoDelayMs;
+  return reply;
+}
+
 }  // namespace
 
 std::vector<TestFarmServiceRow> testFarmSignInRows() {
   return {
       {TARVELON_MSG_TYPE_CLOUD_CONNECT, signIn},
+      {TARVELON_MSG_TYPE_DEMO_ACCOUNT_GET, demoAccount},
       {TARVELON_MSG_TYPE_CLOUD_HEARTBEAT, heartbeat},
   };
 }

@@ -32,6 +32,9 @@ MainWindow* sharedWindow() {
     hlvSettingOverride(HLV_SETTING_SHELL_EVENT_POLL_MS, "10");
     hlvSettingOverride(HLV_SETTING_SHELL_THUMBNAIL_PLACEHOLDER_MS, "0");
     hlvSettingOverride(HLV_SETTING_SHELL_THUMBNAIL_LOAD_MS, "0");
+    // The first sign-in would open its modal dialog in the middle of a
+    // test: the tests run it themselves.
+    hlvSettingOverride(HLV_SETTING_SHELL_APP_INIT_MS, "2000000000");
     window = new MainWindow;
     window->show();
   }

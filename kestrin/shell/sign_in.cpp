@@ -1,0 +1,63 @@
+#include "kestrin/shell/sign_in.h"
+
+#include "cloudapi/core/sign_in.h"
+#include "kestrin/shell/branding.h"
+#include "kestrin/shell/dialog_connect.h"
+#include "kestrin/shell/main_window.h"
+#include "kestrin/shell/shell_values.h"
+#include "kestrin/shell/stored_login.h"
+
+namespace {
+
+constexpr uint32_t kAutomaticSignIn = 0x20;
+constexpr HLV_CONTAINER_OID kLoginBranding = 0x7000f;
+
+QString text(HLV_CONTAINER* record, HLV_CONTAINER_OID oid) {
+  return QString::fromStdString(hlvContainerGetText(record, oid));
+}
+
+// The automatic path: a dialog that is never shown carries the request; on
+// success it closes and deletes itself, on failure its boxes appear and it
+// stays hidden.
+bool startStoredSignIn(MainWindow* window) {
+  connectMigrateRegistryLogin();
+  HLV_CONTAINER* stored = connectLoadStoredLogin();
+  if (!stored) return false;
+  auto* dialog = new DialogConnect(window);
+  connectStartAutoLogin(dialog, text(stored, ZQV_LOGIN_HOST), text(stored, ZQV_LOGIN_STUDIO),
+                        text(stored, ZQV_LOGIN_USER_NAME), text(stored, ZQV_LOGIN_PASSWORD));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setAttribute(Qt::WA_MacAlwaysShowToolWindow);
+  hlvContainerFree(stored);
+  return true;
+}
+
+}  // namespace
+
+bool connectStartAutoLogin(DialogConnect* dialog, QString connection, QString studio, QString user,
+                           QString password) {
+  g_connectionName = connection;
+  HLV_CONTAINER* login = connectBuildLogin(g_connectionName, studio, user);
+  if (!login) return false;
+  connectSetLoginPassword(login, password);
+  hlvContainerSet(login, kLoginBranding, brandingIdentity().toUtf8().constData());
+  g_sessionPassword = password;
+  emit dialog->ConnectionStartedSignal(login);
+  AutoConnectThread& thread = dialog->autoConnectThread();
+  if (thread.isRunning()) {
+    hlvContainerFree(login);
+    return false;
+  }
+  thread.login = login;
+  thread.start(QThread::InheritPriority);
+  return true;
+}
+
+void MainWindow::AppInitSlot() {
+  // Stopped first: the timer repeats, and the modal dialog below must not
+  // see it fire again.
+  appInitTimer_.stop();
+  if ((g_uiSettingsFlags & kAutomaticSignIn) && startStoredSignIn(this)) return;
+  DialogConnect dialog(this);
+  dialog.exec();
+}
