@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the release programs and starts the client
 # kestrin beside the loopback test farm, whose demo farm it can sign in to
-# (the farm's CA is trusted through VANTREL_TLS_CA_FILE). Closing the client
+# (the farm's CA is trusted through VANTREL_TLS_CA_FILE; the sign-in dialog's
+# service address and login port point at the farm). Closing the client
 # stops the farm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,5 +21,6 @@ for _ in $(seq 1 100); do
 done
 ca_line="$(grep '^export VANTREL_TLS_CA_FILE=' "$farm_output")" || { echo "run: the test farm did not start" >&2; exit 1; }
 export VANTREL_TLS_CA_FILE="${ca_line#export VANTREL_TLS_CA_FILE=}"
-echo "run: test farm on 127.0.0.1 (tls-port $(awk '/^tls-port/ {print $2}' "$farm_output")); starting kestrin"
-build/release/kestrin/kestrin
+farm_port="$(awk '/^tls-port/ {print $2}' "$farm_output")"
+echo "run: test farm on 127.0.0.1 (tls-port $farm_port); starting kestrin (studio \"demo\" fills the demo login)"
+VANTREL_SHELL_SERVICE_ADDRESS=127.0.0.1 VANTREL_SHELL_LOGIN_PORT="$farm_port" build/release/kestrin/kestrin

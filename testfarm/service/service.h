@@ -130,10 +130,10 @@ struct TestFarmServiceState {
   // Scripted sign-in answers, taken in turn before any account is looked
   // at (a test builds them with testFarmReplyRecord / testFarmReplyStatus).
   std::deque<TestFarmReply> signInReplies;
-  // The demo account (455): the user and password it names (an empty one
-  // is left out of the answer), the pause before answering, and how many
-  // requests came.
-  std::string demoUser = "demo-user", demoPassword = "demo-pass";
+  // The demo account (455): the user and password it names, by default
+  // the demo studio's own account (an empty one is left out of the
+  // answer), the pause before answering, and how many requests came.
+  std::string demoUser = "artist", demoPassword = "demo-password";
   uint32_t demoDelayMs = 0;
   uint32_t demoRequests = 0;
   // Heartbeats (346) by KXD name: how many came, the flags to answer, and

@@ -262,7 +262,7 @@ TEST_F(SignInTest, TypingDemoStartsOneDemoRequestWhoseAnswerFillsTheFields) {
   EXPECT_TRUE(dialog.demoAccountThread().isRunning());
   // Finishing the edit while the request runs asks no second time.
   QTest::keyClick(studio, Qt::Key_Return);
-  ASSERT_EVENTUALLY_QT(user->text() == "demo-user" && password->text() == "demo-pass");
+  ASSERT_EVENTUALLY_QT(user->text() == "artist" && password->text() == "demo-password");
   EXPECT_EQ(service().with([](TestFarmServiceState& state) { return state.demoRequests; }), 1u);
   saveScreenshot(&dialog);
 
