@@ -32,6 +32,7 @@
 #include "tarvelon-ui/i18n/translate.h"
 #include "tarvelon-ui/render/service_status.h"
 #include "tarvelon-ui/spinner/waiting_spinner.h"
+#include "tarvelon-ui/common/text_helpers.h"
 
 namespace {
 
@@ -49,25 +50,6 @@ constexpr uint32_t kAutomaticSignIn = 0x20;
 const char* const kSelectedButton = "QPushButton {color: white;background-color: rgb(67,198,228);}";
 const char* const kOtherButton = "QPushButton {color: white;background-color: rgb(59,96,105);}";
 const char* const kMainAccountUser = "administrator";
-
-QString text(HLV_CONTAINER* record, HLV_CONTAINER_OID oid) {
-  return QString::fromStdString(hlvContainerGetText(record, oid));
-}
-
-QFrame* line(QWidget* parent, const char* name) {
-  auto* frame = new QFrame(parent);
-  frame->setObjectName(name);
-  frame->setFrameShape(QFrame::HLine);
-  frame->setFrameShadow(QFrame::Sunken);
-  return frame;
-}
-
-template <typename Widget, typename... Args>
-Widget* named(const char* name, Args&&... args) {
-  auto* widget = new Widget(std::forward<Args>(args)...);
-  widget->setObjectName(name);
-  return widget;
-}
 
 QHBoxLayout* row(std::initializer_list<QWidget*> widgets, int spacing = -1) {
   auto* layout = new QHBoxLayout;
@@ -119,27 +101,27 @@ void DialogConnect::buildForm() {
   setObjectName("DialogConnect");
   resize(450, 549);
   ui = new Form;
-  ui->labelLogo = named<QLabel>("labelLogo", this);
+  ui->labelLogo = uiNamedWidget<QLabel>("labelLogo", this);
   ui->labelLogo->setFixedSize(440, 248);
   ui->labelLogo->setPixmap(QPixmap(":/ksn/Images/KSN_DEFAULT_LOGO.png"));
-  ui->lineAbovePbs = line(this, "lineAbovePbs");
-  ui->pushButtonAdmin = named<QPushButton>("pushButtonAdmin", "Main Account", this);
-  ui->pushButtonUser = named<QPushButton>("pushButtonUser", "Team Member", this);
+  ui->lineAbovePbs = uiHorizontalLine(this, "lineAbovePbs");
+  ui->pushButtonAdmin = uiNamedWidget<QPushButton>("pushButtonAdmin", "Main Account", this);
+  ui->pushButtonUser = uiNamedWidget<QPushButton>("pushButtonUser", "Team Member", this);
   ui->pushButtonAdmin->setMinimumHeight(30);
   ui->pushButtonUser->setMinimumHeight(30);
-  ui->lineBelowIcon = line(this, "lineBelowIcon");
-  ui->labelConnections = named<QLabel>("labelConnections", "Render Farm URL:", this);
-  ui->comboBoxRenderFarmServiceUrl = named<QComboBox>("comboBoxRenderFarmServiceUrl", this);
+  ui->lineBelowIcon = uiHorizontalLine(this, "lineBelowIcon");
+  ui->labelConnections = uiNamedWidget<QLabel>("labelConnections", "Render Farm URL:", this);
+  ui->comboBoxRenderFarmServiceUrl = uiNamedWidget<QComboBox>("comboBoxRenderFarmServiceUrl", this);
   ui->comboBoxRenderFarmServiceUrl->setEditable(true);
-  ui->labelStudioAccount = named<QLabel>("labelStudioAccount", "Studio Name:", this);
-  ui->lineEditStudioAccount = named<QLineEdit>("lineEditStudioAccount", this);
-  ui->labelUsername = named<QLabel>("labelUsername", "Username:", this);
-  ui->lineEditUsername = named<QLineEdit>("lineEditUsername", this);
-  ui->labelPassword = named<QLabel>("labelPassword", "Password:", this);
-  ui->lineEditPassword = named<QLineEdit>("lineEditPassword", this);
+  ui->labelStudioAccount = uiNamedWidget<QLabel>("labelStudioAccount", "Studio Name:", this);
+  ui->lineEditStudioAccount = uiNamedWidget<QLineEdit>("lineEditStudioAccount", this);
+  ui->labelUsername = uiNamedWidget<QLabel>("labelUsername", "Username:", this);
+  ui->lineEditUsername = uiNamedWidget<QLineEdit>("lineEditUsername", this);
+  ui->labelPassword = uiNamedWidget<QLabel>("labelPassword", "Password:", this);
+  ui->lineEditPassword = uiNamedWidget<QLineEdit>("lineEditPassword", this);
   ui->lineEditPassword->setEchoMode(QLineEdit::Password);
-  ui->pushButtonPasswordReset = named<QPushButton>("pushButtonPasswordReset", "Forgot Password", this);
-  ui->pushButtonConnect = named<QPushButton>("pushButtonConnect", "Login", this);
+  ui->pushButtonPasswordReset = uiNamedWidget<QPushButton>("pushButtonPasswordReset", "Forgot Password", this);
+  ui->pushButtonConnect = uiNamedWidget<QPushButton>("pushButtonConnect", "Login", this);
   ui->pushButtonConnect->setMinimumWidth(300);
 
   auto* layout = new QVBoxLayout(this);
@@ -148,13 +130,13 @@ void DialogConnect::buildForm() {
   layout->addLayout(row({ui->pushButtonAdmin, ui->pushButtonUser}));
   layout->addWidget(ui->lineBelowIcon);
   layout->addLayout(row({ui->labelConnections, ui->comboBoxRenderFarmServiceUrl}));
-  layout->addWidget(line(this, "lineMiddle"));
+  layout->addWidget(uiHorizontalLine(this, "lineMiddle"));
   layout->addLayout(row({ui->labelStudioAccount, ui->lineEditStudioAccount}));
   layout->addLayout(row({ui->labelUsername, ui->lineEditUsername}, 6));
   layout->addLayout(row({ui->labelPassword, ui->lineEditPassword}, 6));
-  layout->addWidget(line(this, "linePasswordReset"));
+  layout->addWidget(uiHorizontalLine(this, "linePasswordReset"));
   layout->addLayout(row({ui->pushButtonPasswordReset}));
-  layout->addWidget(line(this, "line"));
+  layout->addWidget(uiHorizontalLine(this, "line"));
   QHBoxLayout* loginRow = row({ui->pushButtonConnect});
   loginRow->addStretch();
   layout->addLayout(loginRow);
@@ -167,7 +149,7 @@ void DialogConnect::fillConnections() {
   HLV_LIST_POS cursor = nullptr;
   if (hlvListLock(list)) {
     while (auto* entry = static_cast<HLV_CONTAINER*>(hlvListNext(list, &cursor)))
-      combo->addItem(QIcon(), text(entry, CONNECT_LIST_NAME), text(entry, CONNECT_LIST_FARM));
+      combo->addItem(QIcon(), uiContainerText(entry, CONNECT_LIST_NAME), uiContainerText(entry, CONNECT_LIST_FARM));
     hlvListUnlock(list);
   }
   highlighted(combo->currentText());
@@ -179,12 +161,12 @@ void DialogConnect::fillFromStoredLogin() {
   HLV_CONTAINER* stored = connectLoadStoredLogin();
   if (!stored) return;
   QComboBox* combo = ui->comboBoxRenderFarmServiceUrl;
-  const int index = combo->findText(text(stored, ZQV_LOGIN_HOST), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  const int index = combo->findText(uiContainerText(stored, ZQV_LOGIN_HOST), Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (index >= 0) combo->setCurrentIndex(index);
   highlighted(combo->currentText());
-  ui->lineEditStudioAccount->setText(text(stored, ZQV_LOGIN_STUDIO));
-  ui->lineEditUsername->setText(text(stored, ZQV_LOGIN_USER_NAME));
-  ui->lineEditPassword->setText(text(stored, ZQV_LOGIN_PASSWORD));
+  ui->lineEditStudioAccount->setText(uiContainerText(stored, ZQV_LOGIN_STUDIO));
+  ui->lineEditUsername->setText(uiContainerText(stored, ZQV_LOGIN_USER_NAME));
+  ui->lineEditPassword->setText(uiContainerText(stored, ZQV_LOGIN_PASSWORD));
   hlvContainerFree(stored);
 }
 
@@ -266,12 +248,12 @@ void DialogConnect::highlighted(QString name) {
   }
   HLV_CONTAINER* kept = connectLoadConnectionLogin(name);
   if (!kept) return;
-  ui->lineEditStudioAccount->setText(text(kept, kAnswerStudio));
-  const QString user = text(kept, kAnswerUser);
+  ui->lineEditStudioAccount->setText(uiContainerText(kept, kAnswerStudio));
+  const QString user = uiContainerText(kept, kAnswerUser);
   // A directory account signs in as the computer's own user only.
   if (!g_sessionDirectoryAccount || user == QString::fromUtf8(hlvSystemGetUserName())) {
     ui->lineEditUsername->setText(user);
-    ui->lineEditPassword->setText(text(kept, kAnswerPassword));
+    ui->lineEditPassword->setText(uiContainerText(kept, kAnswerPassword));
   }
   hlvContainerFree(kept);
 }
@@ -334,19 +316,18 @@ bool DialogConnect::explainFarmOffline(HLV_CONTAINER* answer, u_int detail) {
   if (state == 4 || state == 5) {
     uiShowServiceStatus(boxTitle_, ZQV_CLOUD_STATUS_FARM_OFFLINE, static_cast<int>(state), QString(), this);
   } else if (state == 6) {
-    const QString message = QString::asprintf("%s (code:%u): Render farm service is currently offline.\n\nAdmin "
-                                              "Message: %s\n",
-                                              zqvCloudStatusName(ZQV_CLOUD_STATUS_FARM_OFFLINE),
-                                              unsigned{ZQV_CLOUD_STATUS_FARM_OFFLINE},
-                                              text(answer, kAnswerAdminMessage).toUtf8().constData());
+    const QString message =
+        uiFormat("%s (code:%u): Render farm service is currently offline.\n\nAdmin Message: %s\n",
+                 zqvCloudStatusName(ZQV_CLOUD_STATUS_FARM_OFFLINE), unsigned{ZQV_CLOUD_STATUS_FARM_OFFLINE},
+                 uiContainerText(answer, kAnswerAdminMessage).toUtf8().constData());
     uiMessageBox(QMessageBox::Information, this, boxTitle_, message);
   }
   return false;
 }
 
 bool DialogConnect::explainVersion(HLV_CONTAINER* answer, ZQV_CLOUD_STATUS status, u_int detail) {
-  const QString version = text(answer, kAnswerServerVersion);
-  const QString address = text(answer, kAnswerInstallerAddress);
+  const QString version = uiContainerText(answer, kAnswerServerVersion);
+  const QString address = uiContainerText(answer, kAnswerInstallerAddress);
   const bool offered = !address.trimmed().isEmpty() && address.contains(version, Qt::CaseSensitive);
   if (!offered) {
     uiShowServiceStatus(boxTitle_, status, static_cast<int>(detail), version, this);
@@ -392,8 +373,8 @@ void DialogConnect::startDemoRequest() {
 
 void DialogConnect::GetDemoAccountSlot(HLV_CONTAINER* answer) {
   if (!answer) return;
-  ui->lineEditUsername->setText(text(answer, kAnswerUser));
-  ui->lineEditPassword->setText(text(answer, kAnswerPassword));
+  ui->lineEditUsername->setText(uiContainerText(answer, kAnswerUser));
+  ui->lineEditPassword->setText(uiContainerText(answer, kAnswerPassword));
   hlvContainerFree(answer);
 }
 

@@ -8,6 +8,7 @@
 
 #include "halvex/container/container_list.h"
 #include "halvex/core/time_text.h"
+#include "tarvelon-ui/common/text_helpers.h"
 #include "tarvelon-ui/common/window_geometry.h"
 #include "tarvelon-ui/i18n/translate.h"
 #include "tarvelon-ui/table/table_model.h"
@@ -28,7 +29,7 @@ QString reservedText(HLV_CONTAINER* lease, uint32_t start, uint32_t end) {
   const QString nodesText =
       QString("  %1 nodes  ").arg(nodes == 0 ? QString("<unlimited>") : QString::number(nodes));
   const QString usedText =
-      QString::asprintf("%.2f render credits used", hlvContainerGetDouble(lease, LEASE_CREDITS_USED));
+      uiFormat("%.2f render credits used", hlvContainerGetDouble(lease, LEASE_CREDITS_USED));
   // The whole length of the reservation, not what is left of it from now.
   char span[HLV_TIME_TEXT_MIN];
   hlvDurationTextRange(0, end >= start ? end - start : 0, span, sizeof span);
@@ -50,7 +51,7 @@ QVariant leaseCell(QTableView*, HLV_CONTAINER* row, CViewColumn* column, const Q
 QString leaseCreditStatusText(HLV_CONTAINER* lease) {
   const uint32_t type = hlvContainerInternalGetUint(lease, LEASE_TYPE_OID);
   if (type == kOnDemand)
-    return QString::asprintf("%.2f of %u render credits", hlvContainerGetDouble(lease, LEASE_CREDITS_USED),
+    return uiFormat("%.2f of %u render credits", hlvContainerGetDouble(lease, LEASE_CREDITS_USED),
                              hlvContainerInternalGetUint(lease, LEASE_CREDITS));
   const uint32_t start = hlvContainerInternalGetUint(lease, LEASE_START);
   const uint32_t end = hlvContainerInternalGetUint(lease, LEASE_END);

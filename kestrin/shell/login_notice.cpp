@@ -19,23 +19,14 @@
 #include "kestrin/shell/worker_threads.h"
 #include "tarvelon-ui/common/window_geometry.h"
 #include "tarvelon-ui/i18n/translate.h"
+#include "tarvelon-ui/common/text_helpers.h"
+#include "tarvelon-ui/common/widget_helpers.h"
 
 namespace {
 
 const char* const kDismissedValue = "LoginUserNotifyCrc";
 const char* const kWindowName = "DialogLoginUserNotify";
 constexpr uint32_t kLinkNotice = 1;
-
-QString text(HLV_CONTAINER* record, HLV_CONTAINER_OID oid) {
-  return QString::fromStdString(hlvContainerGetText(record, oid));
-}
-
-template <typename Widget, typename... Args>
-Widget* named(const char* name, Args&&... args) {
-  auto* widget = new Widget(std::forward<Args>(args)...);
-  widget->setObjectName(name);
-  return widget;
-}
 
 }  // namespace
 
@@ -65,17 +56,17 @@ DialogLoginUserNotify::DialogLoginUserNotify(HLV_CONTAINER* notice, QWidget* par
   setWindowFlags(Qt::Tool);
   // The form's own texts only: the notice's come from the service as meant.
   uiTranslateDialog(this);
-  setWindowTitle(text(notice, NOTICE_TITLE));
-  labelMessage_->setText(text(notice, NOTICE_MESSAGE));
-  labelDesc_->setText(text(notice, NOTICE_DESCRIPTION));
+  setWindowTitle(uiContainerText(notice, NOTICE_TITLE));
+  labelMessage_->setText(uiContainerText(notice, NOTICE_MESSAGE));
+  labelDesc_->setText(uiContainerText(notice, NOTICE_DESCRIPTION));
   checksum_ = hlvContainerInternalGetUint(notice, NOTICE_CHECKSUM);
   if (hlvContainerInternalGetUint(notice, NOTICE_KIND) == kLinkNotice) {
-    lineEditLink_->setText(text(notice, NOTICE_TEXT));
+    lineEditLink_->setText(uiContainerText(notice, NOTICE_TEXT));
     plainTextEdit_->hide();
   } else {
     lineEditLink_->hide();
     pushButtonLink_->hide();
-    plainTextEdit_->setPlainText(text(notice, NOTICE_TEXT));
+    plainTextEdit_->setPlainText(uiContainerText(notice, NOTICE_TEXT));
   }
   adjustSize();
   uiRestoreWindowGeometry(kWindowName, this);
@@ -92,31 +83,28 @@ void DialogLoginUserNotify::buildForm() {
   setMinimumWidth(600);
   setMaximumWidth(600);
   auto* layout = new QVBoxLayout(this);
-  labelMessage_ = named<QLabel>("labelMessage", "Message:", this);
+  labelMessage_ = uiNamedWidget<QLabel>("labelMessage", "Message:", this);
   labelMessage_->setMaximumHeight(40);
   labelMessage_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  labelDesc_ = named<QLabel>("labelDesc", "Description:", this);
+  labelDesc_ = uiNamedWidget<QLabel>("labelDesc", "Description:", this);
   labelDesc_->setFixedHeight(100);
   labelDesc_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   layout->addWidget(labelMessage_);
   layout->addWidget(labelDesc_);
   auto* linkRow = new QHBoxLayout;
-  lineEditLink_ = named<QLineEdit>("lineEditLink", this);
+  lineEditLink_ = uiNamedWidget<QLineEdit>("lineEditLink", this);
   lineEditLink_->setFixedWidth(400);
-  pushButtonLink_ = named<QPushButton>("pushButtonLink", "Open", this);
+  pushButtonLink_ = uiNamedWidget<QPushButton>("pushButtonLink", "Open", this);
   linkRow->addWidget(lineEditLink_);
   linkRow->addWidget(pushButtonLink_);
   linkRow->addStretch();
   layout->addLayout(linkRow);
-  plainTextEdit_ = named<QPlainTextEdit>("plainTextEdit", this);
+  plainTextEdit_ = uiNamedWidget<QPlainTextEdit>("plainTextEdit", this);
   layout->addWidget(plainTextEdit_);
-  auto* rule = named<QFrame>("line", this);
-  rule->setFrameShape(QFrame::HLine);
-  rule->setFrameShadow(QFrame::Sunken);
-  layout->addWidget(rule);
+  layout->addWidget(uiHorizontalLine(this, "line"));
   auto* buttonRow = new QHBoxLayout;
-  checkBoxDontShow_ = named<QCheckBox>("checkBoxDontShow", "Don't show me this again      ", this);
-  auto* cancel = named<QPushButton>("pushButton", "Cancel", this);
+  checkBoxDontShow_ = uiNamedWidget<QCheckBox>("checkBoxDontShow", "Don't show me this again      ", this);
+  auto* cancel = uiNamedWidget<QPushButton>("pushButton", "Cancel", this);
   buttonRow->addWidget(checkBoxDontShow_);
   buttonRow->addStretch();
   buttonRow->addWidget(cancel);

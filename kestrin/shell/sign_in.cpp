@@ -6,15 +6,12 @@
 #include "kestrin/shell/main_window.h"
 #include "kestrin/shell/shell_values.h"
 #include "kestrin/shell/stored_login.h"
+#include "tarvelon-ui/common/text_helpers.h"
 
 namespace {
 
 constexpr uint32_t kAutomaticSignIn = 0x20;
 constexpr HLV_CONTAINER_OID kLoginBranding = 0x7000f;
-
-QString text(HLV_CONTAINER* record, HLV_CONTAINER_OID oid) {
-  return QString::fromStdString(hlvContainerGetText(record, oid));
-}
 
 // The automatic path: a dialog that is never shown carries the request; on
 // success it closes and deletes itself, on failure its boxes appear and it
@@ -24,8 +21,8 @@ bool startStoredSignIn(MainWindow* window) {
   HLV_CONTAINER* stored = connectLoadStoredLogin();
   if (!stored) return false;
   auto* dialog = new DialogConnect(window);
-  connectStartAutoLogin(dialog, text(stored, ZQV_LOGIN_HOST), text(stored, ZQV_LOGIN_STUDIO),
-                        text(stored, ZQV_LOGIN_USER_NAME), text(stored, ZQV_LOGIN_PASSWORD));
+  connectStartAutoLogin(dialog, uiContainerText(stored, ZQV_LOGIN_HOST), uiContainerText(stored, ZQV_LOGIN_STUDIO),
+                        uiContainerText(stored, ZQV_LOGIN_USER_NAME), uiContainerText(stored, ZQV_LOGIN_PASSWORD));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setAttribute(Qt::WA_MacAlwaysShowToolWindow);
   hlvContainerFree(stored);

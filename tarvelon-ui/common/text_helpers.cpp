@@ -101,3 +101,7 @@ std::vector<std::string> uiStringListToStd(const QStringList& list) {
   for (const QString& entry : list) strings.push_back(entry.toUtf8().toStdString());
   return strings;
 }
+
+QString uiContainerText(HLV_CONTAINER* record, HLV_CONTAINER_OID oid) {
+  return QString::fromStdString(hlvContainerGetText(record, oid));
+}

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "halvex/container/container.h"
+
 // Formats into an 8192-byte buffer (longer output is cut to 8191 bytes) and
 // decodes it as UTF-8. Numbers are written as in the "C" locale.
 QString uiFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -37,3 +39,5 @@ QString uiJoinStrings(const QStringList& list, const QString& separator);
 QStringList uiSplitString(const QString& text, const QString& delimiters);
 // One UTF-8 string per entry, in order.
 std::vector<std::string> uiStringListToStd(const QStringList& list);
+// The text of a record's string object ("" when unset or of another type).
+QString uiContainerText(HLV_CONTAINER* record, HLV_CONTAINER_OID oid);

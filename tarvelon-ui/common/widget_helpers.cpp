@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QFrame>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -61,4 +62,11 @@ void uiOpenPath(const QString& path) {
   qDebug().noquote() << "pathpathpath: " + native;
   if (native.isEmpty() || !QFileInfo::exists(native)) return;
   QDesktopServices::openUrl(QUrl::fromLocalFile(native));
+}
+
+QFrame* uiHorizontalLine(QWidget* parent, const char* name) {
+  auto* line = uiNamedWidget<QFrame>(name, parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
 }

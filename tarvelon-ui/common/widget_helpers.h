@@ -1,11 +1,26 @@
 // Helpers over single widgets: re-sorting a combo box, a picture from bytes,
-// and opening a file or folder with the desktop. GUI thread only.
+// opening a file or folder with the desktop, and the named widgets of forms
+// built in code. GUI thread only.
 #pragma once
 
 #include <QString>
+#include <utility>
 
 class QComboBox;
+class QFrame;
 class QLabel;
+class QWidget;
+
+// A new widget made from the arguments, with its object name set (the name
+// the form's slots and the tests find it by).
+template <typename Widget, typename... Args>
+Widget* uiNamedWidget(const char* name, Args&&... args) {
+  auto* widget = new Widget(std::forward<Args>(args)...);
+  widget->setObjectName(name);
+  return widget;
+}
+// A sunken horizontal line of a form.
+QFrame* uiHorizontalLine(QWidget* parent, const char* name);
 
 // Rebuilds the items (text, icon, Qt::UserRole data) in ascending,
 // case-sensitive order of their texts (UTF-16 code units: "A", "B", "a") and

@@ -87,6 +87,23 @@ TEST_F(FileIo, ReadsRefuseMissingEmptyAndFolders) {
   EXPECT_EQ(hlvFileSize64(dir.file("zero").c_str()), 0);
 }
 
+TEST_F(FileIo, PrivateWritesLeaveOnlyTheOwnerAccessAndRefuseALinkInTheirPlace) {
+  const std::string path = dir.file("secret");
+  ASSERT_TRUE(writeTestFile(path, "old"));
+  chmod(path.c_str(), 0644);
+  ASSERT_TRUE(hlvFileWritePrivate(path.c_str(), "new", 3));
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(readTestFile(path), "new");
+
+  const std::string target = dir.file("elsewhere"), link = dir.file("link");
+  ASSERT_TRUE(writeTestFile(target, "kept"));
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_FALSE(hlvFileWritePrivate(link.c_str(), "x", 1));
+  EXPECT_EQ(readTestFile(target), "kept");
+}
+
 TEST_F(FileIo, HelpersOnMissingPathsAnswerTheirFailureValues) {
   std::string missing = dir.file("missing.bin");
   std::u16string wideMissing(missing.begin(), missing.end());

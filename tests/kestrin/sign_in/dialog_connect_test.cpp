@@ -359,3 +359,28 @@ TEST_F(SignInTest, AFarmLogoIsReadBelowTheSettingsFolderUnderItsSafeName) {
   dialog.highlighted("farm.example");
   EXPECT_EQ(label->pixmap(Qt::ReturnByValue).size(), QSize(64, 32));
 }
+
+TEST_F(SignInTest, SigningInAutomaticallyWithTheDefaultPasswordMarksIt) {
+  const char* const defaultPassword = hlvSettingText(HLV_SETTING_SHELL_DEFAULT_PASSWORD);
+  EXPECT_STREQ(defaultPassword, "quokkabridges");
+  struct Case {
+    uint32_t flags;
+    const char* password;
+    bool marked;
+  } cases[] = {{0x20, defaultPassword, true}, {0, defaultPassword, false}, {0x20, "chosen-password", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.flags) + " " + c.password);
+    g_defaultPasswordInUse = false;
+    g_uiSettingsFlags = c.flags;
+    service().with([](TestFarmServiceState& state) {
+      state.signInReplies.push_back(testFarmReplyRecord(testFarmMake({{0x70006, "artist"}})));
+      return 0;
+    });
+    DialogConnect dialog(&receiver);
+    fillFields(dialog, "Studio", "artist", c.password);
+    loginAndWait(dialog);
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_EQ(g_defaultPasswordInUse, c.marked);
+  }
+  g_defaultPasswordInUse = false;
+}
