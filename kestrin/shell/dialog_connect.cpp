@@ -29,6 +29,7 @@
 #include "kestrin/shell/stored_login.h"
 #include "tarvelon-ui/common/message_box.h"
 #include "tarvelon-ui/common/widget_helpers.h"
+#include "tarvelon-ui/common/window_geometry.h"
 #include "tarvelon-ui/i18n/translate.h"
 #include "tarvelon-ui/render/service_status.h"
 #include "tarvelon-ui/spinner/waiting_spinner.h"
@@ -47,6 +48,7 @@ constexpr HLV_CONTAINER_OID kAnswerInstallerAddress = 0x70012;
 constexpr HLV_CONTAINER_OID kLoginBranding = 0x7000f;
 constexpr uint32_t kAutomaticSignIn = 0x20;
 
+const char* const kWindowName = "DialogConnect";
 const char* const kSelectedButton = "QPushButton {color: white;background-color: rgb(67,198,228);}";
 const char* const kOtherButton = "QPushButton {color: white;background-color: rgb(59,96,105);}";
 const char* const kMainAccountUser = "administrator";
@@ -86,11 +88,13 @@ DialogConnect::DialogConnect(QWidget* parent) : QDialog(parent) {
   combo->clear();
   combo->insertItem(0, QString::fromUtf8(hlvSettingText(HLV_SETTING_SHELL_SERVICE_ADDRESS)));
   showPicture(":/ksn/Images/wbr_highres.jpg");
+  uiRestoreWindowGeometry(kWindowName, this);
   uiTranslateDialog(this);
   setModeLook(true);
 }
 
 DialogConnect::~DialogConnect() {
+  uiSaveWindowGeometry(kWindowName, this);
   connectionThread_.wait();
   demoAccountThread_.wait();
   autoConnectThread_.wait();
