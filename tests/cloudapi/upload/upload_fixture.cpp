@@ -83,18 +83,18 @@ void UploadTest::TearDown() {
   SyncFarmTest::TearDown();
 }
 
-UploadedJob UploadTest::accept(const UploadJob& spec, HLV_CONTAINER** approvalOut) {
+UploadedJob UploadTest::accept(const UploadJob& wanted, HLV_CONTAINER** approvalOut) {
   UploadedJob made;
   int n = ++jobs_;
   made.qid = "QID-UP-" + std::to_string(n);
   made.jobId = "job-up-" + std::to_string(n);
   made.folder = projects_.file("proj-" + std::to_string(n));
   std::string list;
-  for (const auto& [name, bytes] : spec.files) {
+  for (const auto& [name, bytes] : wanted.files) {
     writeSyncFile(made.folder + "/" + name, bytes);
     list += made.folder + "/" + name + ",proj\n";
   }
-  if (spec.withOperation) {
+  if (wanted.withOperation) {
     HLV_CONTAINER* operation = zqvCloudOpClientCreate(host(), port(), nullptr);
     EXPECT_NE(nullptr, operation);
     if (operation) made.operation = textOf(operation, CLOUD_OPERATION_ID);
@@ -102,23 +102,23 @@ UploadedJob UploadTest::accept(const UploadJob& spec, HLV_CONTAINER** approvalOu
   HLV_CONTAINER* job = tarvelonContainerCloudJob();
   hlvContainerSet(job, CLOUD_JOB_QID, made.qid.c_str());
   hlvContainerSet(job, CLOUD_JOB_CID, "studio-1");
-  hlvContainerSet(job, CLOUD_JOB_UID, spec.kxd.c_str());
+  hlvContainerSet(job, CLOUD_JOB_UID, wanted.kxd.c_str());
   hlvContainerSet(job, CLOUD_JOB_LID, "lease-1");
   hlvContainerSet(job, CLOUD_JOB_JOB_ID, made.jobId.c_str());
   hlvContainerSet(job, CLOUD_JOB_USER_NAME, "Artist One");
   hlvContainerSet(job, CLOUD_JOB_PRIORITY, 5u);
   hlvContainerSet(job, CLOUD_JOB_USER_PROJECT_FOLDER, made.folder.c_str());
   hlvContainerSet(job, CLOUD_JOB_OPERATIONS_ID, made.operation.c_str());
-  hlvContainerSet(job, CLOUD_JOB_FLAGS, spec.jobFlags);
-  hlvContainerSet(job, CLOUD_JOB_FLAGS3, spec.flags3);
+  hlvContainerSet(job, CLOUD_JOB_FLAGS, wanted.jobFlags);
+  hlvContainerSet(job, CLOUD_JOB_FLAGS3, wanted.flags3);
   hlvContainerBinarySet(job, CLOUD_JOB_SYNC_UPLOAD_LIST, list.data(), list.size());
 
   HLV_CONTAINER* approval = tarvelonContainerJobTransferRequest();
   hlvContainerSet(approval, ZQV_JOB_TRANSFER_JOB_ID, made.jobId.c_str());
-  if (spec.withJob) hlvContainerBinarySetCon(approval, ZQV_JOB_TRANSFER_JOB, job);
+  if (wanted.withJob) hlvContainerBinarySetCon(approval, ZQV_JOB_TRANSFER_JOB, job);
   hlvContainerSet(approval, ZQV_JOB_TRANSFER_HOST, host());
   hlvContainerSet(approval, ZQV_JOB_TRANSFER_PORT, port());
-  hlvContainerSet(approval, ZQV_JOB_TRANSFER_FLAGS, spec.flags);
+  hlvContainerSet(approval, ZQV_JOB_TRANSFER_FLAGS, wanted.flags);
   hlvContainerSet(approval, ZQV_JOB_TRANSFER_UDM_TARGET, ("/farm/jobs/" + made.jobId).c_str());
   hlvContainerSet(approval, ZQV_JOB_TRANSFER_SYNC_PROFILE, ("proj-" + std::to_string(n)).c_str());
   hlvContainerSet(approval, ZQV_JOB_TRANSFER_PROJECT, made.folder.c_str());
@@ -126,7 +126,7 @@ UploadedJob UploadTest::accept(const UploadJob& spec, HLV_CONTAINER** approvalOu
   hlvContainerSet(approval, ZQV_JOB_TRANSFER_USER_NAME, "artist-user");
   hlvContainerSet(approval, ZQV_JOB_TRANSFER_SESSION_TOKEN, ("token-secret-" + std::to_string(n)).c_str());
   hlvContainerSet(approval, ZQV_JOB_TRANSFER_PASSWORD, ("pw-secret-" + std::to_string(n)).c_str());
-  hlvContainerSet(approval, ZQV_JOB_TRANSFER_ATTEMPTS, spec.attempts);
+  hlvContainerSet(approval, ZQV_JOB_TRANSFER_ATTEMPTS, wanted.attempts);
   hlvContainerFree(job);
   if (approvalOut)
     *approvalOut = approval;

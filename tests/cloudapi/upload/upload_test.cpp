@@ -62,10 +62,10 @@ TEST_F(UploadTest, QuicRoadUploadsTheListThenReportsTheRenderQueueAndRemovesTheF
   for (uint32_t user : {0u, uint32_t{ZQV_UPLOAD_FLAG_QUIC_USER}}) {
     SCOPED_TRACE(user ? "user connection" : "session connection");
     size_t uploads = quic_->uploads().size();
-    UploadJob spec;
-    spec.flags = kQuic | kSync | user;
-    spec.flags3 = kRemoveFolder;
-    UploadedJob job = accept(spec);
+    UploadJob wanted;
+    wanted.flags = kQuic | kSync | user;
+    wanted.flags3 = kRemoveFolder;
+    UploadedJob job = accept(wanted);
     ASSERT_EVENTUALLY(quicStates(job.qid).size() == 2u);
     EXPECT_EQ((States{1, 9}), quicStates(job.qid));
     EXPECT_EVENTUALLY(operationEnded(job.operation));
@@ -103,12 +103,12 @@ TEST_F(UploadTest, QuicRoadWithoutAWholeUploadReportsTheRenderQueueErrorAndKeeps
     SCOPED_TRACE(c.name);
     quicSmartStatus_ = c.status;
     quicSmartSilent_ = c.silent;
-    UploadJob spec;
-    spec.flags = kQuic | kSync;
-    spec.flags3 = kRemoveFolder;
-    spec.files = {{"scene.ma", "scene"}, {"big.bin", std::string(4 << 20, 'b')}};
+    UploadJob wanted;
+    wanted.flags = kQuic | kSync;
+    wanted.flags3 = kRemoveFolder;
+    wanted.files = {{"scene.ma", "scene"}, {"big.bin", std::string(4 << 20, 'b')}};
     if (c.refuseOne) quic_->refuseUploadsTo(std::string(kSmartServerPath) + "/proj/big.bin");
-    UploadedJob job = accept(spec);
+    UploadedJob job = accept(wanted);
     ASSERT_EVENTUALLY(quicStates(job.qid).size() == 2u);
     EXPECT_EQ((States{1, 10}), quicStates(job.qid));
     EXPECT_EVENTUALLY(operationEnded(job.operation));
@@ -130,11 +130,11 @@ TEST_F(UploadTest, AsioRoadSyncsThroughTheControlAndTellsItTheJobsFate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     service().with([&](TestFarmServiceState& s) { s.syncProfiles.smartStatus = c.status; });
-    UploadJob spec;
-    spec.flags = kSync;
-    spec.kxd = "artist-asio";
-    spec.flags3 = kRemoveFolder;
-    UploadedJob job = accept(spec);
+    UploadJob wanted;
+    wanted.flags = kSync;
+    wanted.kxd = "artist-asio";
+    wanted.flags3 = kRemoveFolder;
+    UploadedJob job = accept(wanted);
     ASSERT_TRUE(control_->waitFor([&](const ControlTestStats& s) { return s.posts.size() >= posts + (c.synced ? 2 : 1); }));
     EXPECT_EVENTUALLY(idle());
     std::vector<ControlTestPost> sent = control_->stats().posts;
@@ -159,10 +159,10 @@ TEST_F(UploadTest, AsioRoadSyncsThroughTheControlAndTellsItTheJobsFate) {
 
 // C: an external folder sync brings the project; the task waits for it.
 TEST_F(UploadTest, ExternalSyncWaitsForTheWholeFolderThenReportsTheRenderQueue) {
-  UploadJob spec;
-  spec.flags = kExternal;
+  UploadJob wanted;
+  wanted.flags = kExternal;
   HLV_CONTAINER* approval = nullptr;
-  UploadedJob job = accept(spec, &approval);
+  UploadedJob job = accept(wanted, &approval);
   uint64_t size = 5 + 4;  // scene + wood
   auto setStatus = [&](uint32_t percent, uint64_t bytes) {
     HLV_CONTAINER* status = hlvContainerCreate(0x20);
@@ -184,7 +184,7 @@ TEST_F(UploadTest, ExternalSyncWaitsForTheWholeFolderThenReportsTheRenderQueue) 
   EXPECT_EQ((States{9}), states(job.qid));
 
   // A farm that never knows the project gives up after its twelve questions.
-  UploadedJob unknown = accept(spec);
+  UploadedJob unknown = accept(wanted);
   ASSERT_EVENTUALLY(!states(unknown.qid).empty());
   EXPECT_EQ((States{10}), states(unknown.qid));
   EXPECT_EVENTUALLY(operationEnded(unknown.operation));
@@ -192,9 +192,9 @@ TEST_F(UploadTest, ExternalSyncWaitsForTheWholeFolderThenReportsTheRenderQueue) 
 
 // D: a sync profile is made for the folder (277), then synced (285 and on).
 TEST_F(UploadTest, SyncProfileRoadCreatesTheProfileSyncsItAndReportsEachState) {
-  UploadJob spec;
-  spec.flags = kCaching | kSync;
-  UploadedJob job = accept(spec);
+  UploadJob wanted;
+  wanted.flags = kCaching | kSync;
+  UploadedJob job = accept(wanted);
   ASSERT_EVENTUALLY(states(job.qid).size() == 3u);
   EXPECT_EQ((States{1, 2, 9}), states(job.qid));
   EXPECT_EVENTUALLY(operationEnded(job.operation));
@@ -219,9 +219,9 @@ TEST_F(UploadTest, SyncProfileRoadCreatesTheProfileSyncsItAndReportsEachState) {
 // E: the smart sync over the message connection.
 TEST_F(UploadTest, SmartSyncUploadsWhereTheFarmSaysAfterBusyAnswersAndCounts150AsDone) {
   service().with([](TestFarmServiceState& s) { s.syncProfiles.smartStatuses = {59, 83}; });
-  UploadJob spec;
-  spec.flags = kSmart | kSync;
-  UploadedJob job = accept(spec);
+  UploadJob wanted;
+  wanted.flags = kSmart | kSync;
+  UploadedJob job = accept(wanted);
   ASSERT_EVENTUALLY(states(job.qid).size() == 2u);
   EXPECT_EQ((States{1, 9}), states(job.qid));
   EXPECT_EQ(3u, service().with([](TestFarmServiceState& s) { return s.syncProfiles.smartRequests.size(); }));
@@ -241,7 +241,7 @@ TEST_F(UploadTest, SmartSyncUploadsWhereTheFarmSaysAfterBusyAnswersAndCounts150A
   EXPECT_EVENTUALLY(operationEnded(job.operation));
 
   service().with([](TestFarmServiceState& s) { s.syncProfiles.smartStatus = 150; });
-  UploadedJob disabled = accept(spec);
+  UploadedJob disabled = accept(wanted);
   ASSERT_EVENTUALLY(states(disabled.qid).size() == 2u);
   EXPECT_EQ((States{1, 9}), states(disabled.qid));
   EXPECT_EVENTUALLY(idle());
@@ -251,9 +251,9 @@ TEST_F(UploadTest, SmartSyncUploadsWhereTheFarmSaysAfterBusyAnswersAndCounts150A
 TEST_F(UploadTest, SmartSyncWithoutAnswersRequeuesTwiceThenReportsTheRenderQueueError) {
   service().with([](TestFarmServiceState& s) { s.syncProfiles.smartSilent = 15; });
   takeEvents();
-  UploadJob spec;
-  spec.flags = kSmart | kCaching;
-  UploadedJob job = accept(spec);
+  UploadJob wanted;
+  wanted.flags = kSmart | kCaching;
+  UploadedJob job = accept(wanted);
   ASSERT_EVENTUALLY(states(job.qid).size() == 4u);
   EXPECT_EQ((States{1, 1, 1, 10}), states(job.qid));
   EXPECT_EVENTUALLY(idle());
@@ -280,9 +280,9 @@ TEST_F(UploadTest, PlainUdmUploadWaitsForTheTransferAndLeavesTheStateToIt) {
   for (uint32_t flags : {kQuic, kSmart}) {
     SCOPED_TRACE(flags);
     size_t before = registered().size();
-    UploadJob spec;
-    spec.flags = flags;
-    UploadedJob job = accept(spec);
+    UploadJob wanted;
+    wanted.flags = flags;
+    UploadedJob job = accept(wanted);
     EXPECT_EVENTUALLY(operationEnded(job.operation));
     EXPECT_EVENTUALLY(idle());
     std::vector<std::shared_ptr<HLV_CONTAINER>> uploads = registered();
@@ -339,10 +339,10 @@ TEST_F(UploadTest, EntriesThatMayNotRunEndWithoutAnUpload) {
 TEST_F(UploadTest, ManagerRunsFiveTasksAtOnceAndTakesTheRestAsTheyEnd) {
   // Each job waits for an external sync the farm reports only later.
   hlvSettingOverride(HLV_SETTING_CLOUDAPI_PROJECT_STATUS_ATTEMPTS, "1000000");
-  UploadJob spec;
-  spec.flags = kExternal;
+  UploadJob wanted;
+  wanted.flags = kExternal;
   std::vector<UploadedJob> jobs;
-  for (int i = 0; i < 7; ++i) jobs.push_back(accept(spec));
+  for (int i = 0; i < 7; ++i) jobs.push_back(accept(wanted));
   ASSERT_EVENTUALLY(zqvCloudUploadTasksRunning() == 5u);
   EXPECT_EQ(7u, zqvCloudUploadsPending());
   for (int i = 0; i < 20; ++i) ASSERT_LE(zqvCloudUploadTasksRunning(), 5u);
