@@ -396,6 +396,9 @@
   X(SHELL_SPLASH_WAIT_MS, "shell.splash_wait_ms", "3000")                       \
   X(SHELL_TLS_CONNECT_SECONDS, "shell.tls_connect_seconds", "300")              \
   X(SHELL_CLEAN_CLI_AGE_SECONDS, "shell.clean_cli_age_seconds", "86400")        \
+  /* How long the window's end waits for the close thread's farewell (ms,  */ \
+  /* scaled).                                                              */ \
+  X(SHELL_CLOSE_WAIT_MS, "shell.close_wait_ms", "2000")                         \
   /* Test seam: a file to which message boxes append their title and text  */ \
   /* instead of showing, answered with their first button ("" shows them). */ \
   X(SHELL_BOX_RECORD, "shell.box_record", "")                                   \

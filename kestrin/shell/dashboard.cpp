@@ -18,6 +18,7 @@
 #include "kestrin/shell/job_tray_rows.h"
 #include "kestrin/shell/main_window.h"
 #include "kestrin/shell/main_window_form.h"
+#include "kestrin/shell/shell_text.h"
 #include "kestrin/shell/shell_values.h"
 #include "tarvelon-ui/i18n/i18n_table.h"
 #include "tarvelon-ui/render/render_queue.h"
@@ -38,11 +39,6 @@ constexpr int kSummaryWidth = 420, kMargin = 30, kBarWidth = 90;
 const QColor kGrid(90, 90, 90, 120), kOutline(120, 120, 120, 130), kColumnBack(120, 120, 120, 120);
 const QColor kLightBrown(205, 175, 149, 125), kTranslucentBlue(79, 197, 226, 138), kSolidBlue(79, 197, 226, 255),
     kLightOrange(255, 204, 153, 125), kRed(255, 0, 0, 255);
-
-QString translated(const char* english) {
-  std::string text = hlvI18nTranslate(english);
-  return text.empty() ? QString(english) : QString::fromStdString(text);
-}
 
 QColor jobBrush(uint32_t flags) {
   if (flags & kFlagSolidBlue) return kSolidBlue;
@@ -148,7 +144,7 @@ void MainWindow::DrawQueueDashboard() {
     int fromRight;
   };
   for (const Legend& legend : {Legend{"My Jobs", 360}, {"My Slices", 260}, {"My Uploads", 160}, {"My Downloads", 60}})
-    addQueueGraphicText(w - legend.fromRight, h - kMargin, translated(legend.text), Qt::white);
+    addQueueGraphicText(w - legend.fromRight, h - kMargin, shellTranslated(legend.text), Qt::white);
 
   // The job records by queue; hidden ones and those of unknown queues go.
   HLV_LIST* jobs = hlvContainerBinaryTableGet(dashboard_, kDashJobs);
@@ -207,8 +203,8 @@ void MainWindow::DrawQueueDashboard() {
 
   addQueueGraphicText(750, 5,
                       QString("%1: %2    %3: %4   %5: %6")
-                          .arg(translated("My Jobs"), QString::number(myJobs), translated("Client Jobs"),
-                               QString::number(clientJobs), translated("Total Jobs"), QString::number(total)),
+                          .arg(shellTranslated("My Jobs"), QString::number(myJobs), shellTranslated("Client Jobs"),
+                               QString::number(clientJobs), shellTranslated("Total Jobs"), QString::number(total)),
                       Qt::white);
   const int height = h - 2 * kMargin;
   if (total != 0) {

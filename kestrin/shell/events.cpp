@@ -44,7 +44,7 @@ constexpr uint32_t kSubKindTestJob = 8, kSubKindPreview = 2, kSubKindPreviewToo 
 // Settings bits of the notifications and sounds words.
 constexpr uint32_t kNotifySubmitted = 0x4, kNotifySlice = 0x8, kNotifyJobDone = 0x10;
 constexpr uint32_t kSoundSlice = 0x1, kSoundJobDone = 0x2;
-constexpr int kIconInformation = 1, kIconWarning = 2;
+constexpr int kIconInformation = 1, kIconWarning = 2, kIconCritical = 3;
 constexpr int kBalloonMs = 3000;
 constexpr uint32_t kQueueCount = 25, kQueueBits = (1u << kQueueCount) - 1;
 
@@ -111,8 +111,9 @@ constexpr uint32_t kCloudEventMessage = 7;
 
 void MainWindow::ShowBalloon(int icon, QString title, QString text) {
   if (shellBalloonHooked(icon, title, text)) return;
-  trayIcon_->showMessage(title, text,
-                         icon == kIconWarning ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information, kBalloonMs);
+  const QSystemTrayIcon::MessageIcon kinds[] = {QSystemTrayIcon::Information, QSystemTrayIcon::Information,
+                                                QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
+  trayIcon_->showMessage(title, text, kinds[icon >= 0 && icon <= kIconCritical ? icon : 0], kBalloonMs);
 }
 
 namespace {
@@ -180,7 +181,7 @@ void MainWindow::submitRequestedTestJob() {
   // Only the 25 queues count: a mask with none of their bits set would
   // never draw a queue.
   const uint32_t mask = g_renderQueueMask.load() & kQueueBits;
-  if (mask == 0 || !g_cloudSession.load()) return;
+  if (mask == 0 || !g_cloudSession) return;
   uint32_t queue;
   do queue = hlvCryptoRandomUint() % kQueueCount;
   while (!(mask & (1u << queue)));

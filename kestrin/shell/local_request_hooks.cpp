@@ -44,12 +44,12 @@ const TextField kSessionTexts[] = {
     {CLOUD_MESSAGE_CID, &g_sessionCid},                   {CLOUD_MESSAGE_LID, &g_sessionLid},
     {CLOUD_MESSAGE_KXD, &g_sessionUid}};
 
-// Called with g_sessionValuesLock held, which keeps the session object alive.
+// The address copies of the session record: the connection itself is not
+// touched, so a session being closed meanwhile is no concern here.
 bool sessionAddressLocked(std::string& host, uint32_t& port) {
-  HLV_SSL* session = g_cloudSession.load();
-  const char* name = session ? hlvSslGetHost(session) : nullptr;
-  host = name ? name : "";
-  port = session ? hlvSslGetPort(session) : 0;
+  ShellSessionRef session = g_cloudSession.share();
+  host = session ? session->host : "";
+  port = session ? session->port : 0;
   return session != nullptr;
 }
 
@@ -120,7 +120,7 @@ int trayRequestHook(HLV_CONTAINER* request, void*) {
   setFlags(request);
   setText(request, CLOUD_MESSAGE_DELIVERY_METHODS, trayDeliveryMethodKeys(g_sessionDeliveryMethods));
   setRenderPools(request);
-  return g_cloudSession.load() ? 1 : 0;
+  return g_cloudSession ? 1 : 0;
 }
 
 bool shellSessionAddress(std::string& host, uint32_t& port) {

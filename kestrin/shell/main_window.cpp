@@ -32,6 +32,7 @@
 #include "kestrin/shell/log_lines.h"
 #include "kestrin/shell/main_window_form.h"
 #include "kestrin/shell/restart.h"
+#include "kestrin/shell/shell_text.h"
 #include "kestrin/shell/shell_values.h"
 #include "kestrin/shell/splash.h"
 #include "kestrin/shell/tray_client.h"
@@ -69,11 +70,6 @@ const char* const kWindowName = "kestrin";
 const char* const kTabTitles[] = {"My Queue",       "My Profiles",    "My Activity",    "My Synced Projects",
                                   "My Archives",    "My Reports",     "My Transfers",   "My Events",
                                   "My Render Farm", "My Recent Jobs", "My Analysis"};
-
-QString translated(const char* english) {
-  std::string text = hlvI18nTranslate(english);
-  return text.empty() ? QString(english) : QString::fromStdString(text);
-}
 
 int shellMs(HLV_SETTING_ID id) { return static_cast<int>(hlvScaleMs(hlvSettingInt(id))); }
 
@@ -123,7 +119,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
   zqvCloudSetLogLevels(1, 60);
   startTrayServers();
   zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KSN, HLV_LOG_INFO, "Starting up Vantrel\n");
-  g_cloudSession = nullptr;
+  g_cloudSession.store(nullptr);
   showSplashWhenBranded();
   ui->mainToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   uiSetSettings(&g_appSettings);
@@ -151,6 +147,8 @@ MainWindow::~MainWindow() {
   hlvRegistrySetValue(g_registryRoot, "GracefulShutdownCount", g_gracefulShutdownCount);
   zqvCloudUdmClientShutdown();
   disconnectPressedSlot();
+  // The process ends with this destructor: the farm hears the farewell first.
+  closeThread_.wait(static_cast<unsigned long>(shellMs(HLV_SETTING_SHELL_CLOSE_WAIT_MS)));
   lock->Detach();
   delete ui;
   ui = nullptr;
@@ -179,7 +177,7 @@ void MainWindow::createStatusBarWidgets() {
   userButton_->setStyleSheet(kUserButtonStyle);
   userButton_->hide();
   ui->statusBar->insertPermanentWidget(5, userButton_);
-  logoutButton_ = new QPushButton(QString(" %1 ").arg(translated("Logout")), this);
+  logoutButton_ = new QPushButton(QString(" %1 ").arg(shellTranslated("Logout")), this);
   logoutButton_->setObjectName("pushButtonLogout");
   logoutButton_->setStyleSheet(kUserButtonStyle);
   logoutButton_->setToolTip("Press here to logout");
@@ -196,7 +194,7 @@ void MainWindow::styleForm() {
   // "My Queue" holds its place until the job queue tab is part of the client.
   auto* queueTab = new QWidget(this);
   queueTab->setObjectName("tabMyQueue");
-  ui->tabWidgetMain->addTab(queueTab, QIcon(":/ksn/Images/KSN_ICON_QUEUE.png"), translated("My Queue"));
+  ui->tabWidgetMain->addTab(queueTab, QIcon(":/ksn/Images/KSN_ICON_QUEUE.png"), shellTranslated("My Queue"));
 
   thumbnailScene_ = new QGraphicsScene(this);
   thumbnailScene_->setItemIndexMethod(QGraphicsScene::NoIndex);
@@ -211,7 +209,8 @@ void MainWindow::styleForm() {
   // in their menus but cannot be chosen yet.
   for (QAction* action : findChildren<QAction*>()) {
     if (action->menu()) continue;
-    if (action != ui->actionClose && action != ui->actionQuit && action != ui->actionShow_Detached_Image_Preview)
+    if (action != ui->actionClose && action != ui->actionQuit && action != ui->actionShow_Detached_Image_Preview &&
+        action != ui->actionDisconnect)
       action->setEnabled(false);
   }
 }
@@ -267,7 +266,7 @@ void MainWindow::startTimers() {
 
 void MainWindow::fillTabTitles() {
   g_tabTitles.clear();
-  for (const char* title : kTabTitles) g_tabTitles.insert(title, translated(title));
+  for (const char* title : kTabTitles) g_tabTitles.insert(title, shellTranslated(title));
 }
 
 void MainWindow::showSplashWhenBranded() {
@@ -293,13 +292,10 @@ void MainWindow::restartApplication() {
 // The bodies of these slots come with the session, status and plug-in parts
 // of the client; the frame only keeps them on their timers.
 void MainWindow::UpdateView() {}
-void MainWindow::ConnectionTimerSlot() {}
 void MainWindow::InAppPluginTimerSlot() {}
 void MainWindow::softInstallSlot() {}
-void MainWindow::disconnectPressedSlot() {}
 void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason) {}
 
-void MainWindow::CloseConnectionSlot() {}
 void MainWindow::mouseDoubleClickSlot(QMouseEvent*) {}
 void MainWindow::UpdatePluginsSlot() {}
 
@@ -308,34 +304,3 @@ void MainWindow::UpdatePluginsSlot() {}
 void MainWindow::QueueThreadSlot(HLV_CONTAINER* reply, ZQV_CLOUD_STATUS, u_int) { hlvContainerFree(reply); }
 void MainWindow::ConnectionFailedlot(HLV_CONTAINER* answer) { hlvContainerFree(answer); }
 void MainWindow::ServerPluginsSlot(QString, HLV_LIST* plugins) { hlvContainerListDestroy(plugins); }
-
-bool MainWindow::canClose() {
-  if (g_jobsInTransfer.load() != 0) {
-    uiMessageBox(QMessageBox::Information, this, windowTitle(),
-                 translated("There are one or more jobs still being transfered to the render farm. Please wait "
-                            "until they're successfully queued before exiting."));
-    return false;
-  }
-  if (zqvCloudUdmClientUploadCount() == 0 && zqvCloudUdmClientDownloadCount() == 0) return true;
-  return uiMessageBox(QMessageBox::Information, this, translated("Pending transfers"),
-                      translated("There are pending job transfers in progress. Closing this application now "
-                                 "will abort those transfers. Continue and exit?"),
-                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-}
-
-void MainWindow::closeEvent(QCloseEvent* event) {
-  if (canClose())
-    QCoreApplication::quit();
-  else
-    event->ignore();
-}
-
-void MainWindow::on_actionClose_triggered() {
-  if (canClose()) QCoreApplication::quit();
-}
-
-void MainWindow::on_actionQuit_triggered() {
-  if (uiMessageBox(QMessageBox::Question, this, windowTitle(), "\nClose application ?\n",
-                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-    exit(0);
-}

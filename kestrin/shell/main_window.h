@@ -69,7 +69,7 @@ class MainWindow : public QMainWindow {
   // A notice of the client itself: a user event of category 2, sub-kind 0,
   // stamped now, queued for the event thread.
   void AddLocalEvent(QString text, int severity);
-  // A tray message for 3 s; icon 1 information, 2 warning.
+  // A tray message for 3 s; icon 1 information, 2 warning, 3 critical.
   void ShowBalloon(int icon, QString title, QString text);
   // Reloads the thumbnail strip's chosen format when `text` names the
   // strip's job and thumbnails are on.
@@ -97,9 +97,26 @@ class MainWindow : public QMainWindow {
   const std::vector<ThumbnailEntry>& thumbnails() const { return thumbnails_; }
   DialogImagePopup* imagePopup() const;
 
+  // Session set-up after a sign-in: makes the session the global one and
+  // copies the answer into the session state, then titles the window and
+  // starts what depends on the session. The answer stays the caller's.
+  void SetUpSession(HLV_SSL* session, HLV_CONTAINER* answer);
+  // Opens the tabs of the last run (or "My Transfers" and "My Archives");
+  // once per process.
+  void RestoreMainTabs();
+  QPushButton* updateButton() const { return updateButton_; }
+  CloseConnectionThread& closeThread() { return closeThread_; }
+  int failedQueuePolls() const { return failedQueuePolls_; }
+
  public slots:
   void UpdateView();
   void ConnectionTimerSlot();
+  // A sign-in begins with this login record (the sender's).
+  void ConnectionStartingSlot(HLV_CONTAINER* login);
+  // A sign-in succeeded: the slot takes the session and frees the answer.
+  void ConnectionEstablisedSlot(HLV_SSL* session, HLV_CONTAINER* answer);
+  void KsnDisconnect();
+  void on_actionDisconnect_triggered();
   void AppInitSlot();
   void statusMessageSlot();
   void CompletedJobsSlot(QString text);
@@ -164,6 +181,19 @@ class MainWindow : public QMainWindow {
   void submitRequestedTestJob();
   void openJobStatusEvent(HLV_CONTAINER* event);
   void showSplashWhenBranded();
+  void applySessionTranslation(HLV_CONTAINER* answer);
+  void checkInstallerStamp();
+  void saveSessionBranding(HLV_CONTAINER* answer);
+  void showSessionLogo();
+  void renewProgressRings();
+  void startLoginNotice(HLV_CONTAINER* answer);
+  // False when the user cancelled the lease choice.
+  bool chooseLease(HLV_CONTAINER* answer);
+  void startSessionServices();
+  void refreshSessionView();
+  // Starts the disconnect when a session is held, then the lost-connection
+  // notice when the user asked for it.
+  void disconnectStep();
 
   CLockInsance* lock = nullptr;
   Ui_MainWindow* ui = nullptr;
@@ -177,6 +207,10 @@ class MainWindow : public QMainWindow {
   KsnEventThread eventThread_;
   BandwidthTestThread bandwidthTestThread_;
   CloseConnectionThread closeThread_;
+  int failedQueuePolls_ = 0;
+  bool pluginQuestionAsked_ = false;
+  bool bandwidthTestStarted_ = false;
+  bool newInstallationPluginsRun_ = false;
   LoginUserNotifyThread loginNoticeThread_;
   ServerPluginsThread serverPluginsThread_;
   UpdatePluginsThread updatePluginsThread_;

@@ -81,3 +81,10 @@ class Ui_MainWindow {
   void createThumbnailArea(QWidget* parent);
   void createMenus(QMainWindow* window);
 };
+
+// The actions that open a tab, by the English title of their tab.
+struct ShellTabAction {
+  const char* title;
+  QAction* Ui_MainWindow::*action;
+};
+extern const ShellTabAction kShellTabActions[10];

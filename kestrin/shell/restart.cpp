@@ -63,6 +63,6 @@ void shellRestartCallback(void*) {
 
 void shellDisconnectCallback(void*) {
   MainWindow* window = g_mainWindow;
-  if (!window || !g_cloudSession.load()) return;
+  if (!window || !g_cloudSession) return;
   QMetaObject::invokeMethod(window, "disconnectPressedSlot", Qt::QueuedConnection);
 }

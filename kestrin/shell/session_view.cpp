@@ -20,6 +20,7 @@
 #include "kestrin/shell/main_window.h"
 #include "kestrin/shell/main_window_form.h"
 #include "kestrin/shell/shell_seams.h"
+#include "kestrin/shell/shell_text.h"
 #include "kestrin/shell/shell_values.h"
 #include "tarvelon-ui/i18n/i18n_table.h"
 #include "tarvelon-ui/images/image_label.h"
@@ -30,11 +31,6 @@ constexpr uint32_t kSettingThumbnails = 0x4, kSettingDashboard = 0x800;
 constexpr uint32_t kStatusClearSeconds = 5;
 constexpr uint32_t kLeaseTypeReserved = 1;
 const char* const kPoweredBy = "Powered by Tarvelon Distributed Computing and Render Farm Manager";
-
-QString translated(const char* english) {
-  std::string text = hlvI18nTranslate(english);
-  return text.empty() ? QString(english) : QString::fromStdString(text);
-}
 
 struct WebAction {
   QAction* Ui_MainWindow::*action;
@@ -63,11 +59,11 @@ void MainWindow::createProgressRings() {
 }
 
 void MainWindow::UpdateSessionView() {
-  const bool session = g_cloudSession.load() != nullptr;
+  const bool session = static_cast<bool>(g_cloudSession);
   for (QProgressBar* bar : g_statusProgressBars) bar->setVisible(session);
   userButton_->setVisible(session);
   if (session)
-    userButton_->setText(QString("    %1 '%2'    ").arg(translated("Logged in as"), g_sessionUserName));
+    userButton_->setText(QString("    %1 '%2'    ").arg(shellTranslated("Logged in as"), g_sessionUserName));
   logoutButton_->setVisible(session);
 
   if (!session) {
@@ -120,7 +116,7 @@ void MainWindow::UpdateSessionView() {
 
 void MainWindow::statusMessageSlot() {
   QMutexLocker locked(&g_statusMessagesLock);
-  if (!g_cloudSession.load()) {
+  if (!g_cloudSession) {
     g_statusMessages.clear();
     return;
   }

@@ -4,8 +4,6 @@
 
 MainWindow* g_mainWindow = nullptr;
 HLV_REGISTRY_PATH* g_registryRoot = nullptr;
-std::atomic<HLV_SSL*> g_cloudSession{nullptr};
-std::atomic<void*> g_quicSession{nullptr};
 
 QString g_installPath;
 QString g_appDataFolder;
@@ -44,6 +42,19 @@ HLV_LIST* g_sessionRenderPlugins = nullptr;
 QString g_sessionDeliveryMethods;
 double g_sessionCreditsUsed = 0, g_sessionCreditTotal = 0;
 QStringList g_inAppPluginUpdates;
+
+QString g_sessionLogoUrl, g_sessionCustomerList, g_updateUrl, g_installerModDate, g_localeList;
+QStringList g_sessionProjectNames;
+uint32_t g_sessionLowCreditPercent = 0, g_sessionLowCreditRemaining = 0, g_sessionBenchmarkType1 = 0,
+         g_sessionBenchmarkType2 = 0, g_sessionCoopNodeLimit = 0;
+bool g_sessionNoLocalPathCheck = false, g_sessionNodeAllocationAllowed = false, g_sessionBrandingAllowed = false,
+     g_sessionJobReportEmailAllowed = false, g_sessionDropSubmitDisabled = false,
+     g_sessionJobSubmitDisabled = false, g_sessionEmailNotifyAllowed = false, g_sessionHideCreditBalance = false,
+     g_sessionQuicEnabled = false;
+HLV_LIST* g_sessionVmProfiles = nullptr;
+bool g_sessionLeasePreflight = false;
+uint32_t g_queueJobCount = 0, g_renderingJobCount = 0, g_ftpDeliveryJobCount = 0, g_queueSlicesTotal = 0,
+         g_mySlicesDone = 0;
 
 QSettings g_appSettings("TarvelonSoftware", "Kestrin");
 AppRestartThread g_appRestartThread;

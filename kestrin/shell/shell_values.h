@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "kestrin/shell/session_handle.h"
+
 class MainWindow;
 class AppRestartThread;
 class DialogLogger;
@@ -24,8 +26,7 @@ struct HLV_SSL;
 
 extern MainWindow* g_mainWindow;
 extern HLV_REGISTRY_PATH* g_registryRoot;
-extern std::atomic<HLV_SSL*> g_cloudSession;
-extern std::atomic<void*> g_quicSession;
+// g_cloudSession and g_quicSession: session_handle.h.
 
 // Folders and remembered values (application initialisation).
 extern QString g_installPath;
@@ -81,6 +82,54 @@ extern QString g_sessionDeliveryMethods;
 extern double g_sessionCreditsUsed, g_sessionCreditTotal;
 // Plug-in updates the in-app plug-in check found.
 extern QStringList g_inAppPluginUpdates;
+
+// The rest of the sign-in answer (session set-up). Texts:
+extern QString g_sessionLogoUrl, g_sessionCustomerList, g_updateUrl, g_installerModDate, g_localeList;
+extern QStringList g_sessionProjectNames;  // the comma list, empty parts skipped
+// Numbers; the two low-credit thresholds read 0 as 90 and 30.
+extern uint32_t g_sessionLowCreditPercent, g_sessionLowCreditRemaining, g_sessionBenchmarkType1,
+    g_sessionBenchmarkType2, g_sessionCoopNodeLimit;
+// Bits of the answer's flag word.
+extern bool g_sessionNoLocalPathCheck, g_sessionNodeAllocationAllowed, g_sessionBrandingAllowed,
+    g_sessionJobReportEmailAllowed, g_sessionDropSubmitDisabled,
+    g_sessionJobSubmitDisabled, g_sessionEmailNotifyAllowed, g_sessionHideCreditBalance, g_sessionQuicEnabled;
+// The virtual-machine profiles of the answer (null before the first sign-in).
+extern HLV_LIST* g_sessionVmProfiles;
+// The chosen lease asks for a preflight check.
+extern bool g_sessionLeasePreflight;
+// The job queue tab's counts of its last refresh, beside g_jobsInTransfer.
+extern uint32_t g_queueJobCount, g_renderingJobCount, g_ftpDeliveryJobCount, g_queueSlicesTotal, g_mySlicesDone;
+
+// The same values under the names other parts of the client know them by:
+// each is the variable itself, never a copy.
+inline QString& g_sessionJobIdPrefix = g_sessionFarmId;
+inline QString& g_impersonationCustomers = g_sessionCustomerList;
+inline QStringList& g_userProjectList = g_sessionProjectNames;
+inline QString& g_sessionLeaseTitle = g_sessionLeaseName;
+inline uint32_t& g_benchmarkColumnType1 = g_sessionBenchmarkType1;
+inline uint32_t& g_benchmarkColumnType2 = g_sessionBenchmarkType2;
+inline uint32_t& g_sessionNumWolNodes = g_sessionWolNodes;
+inline uint32_t& g_coopNodeLimit = g_sessionCoopNodeLimit;
+inline bool& g_sessionManagesJobs = g_sessionStudioAdmin;
+inline bool& g_renderCreditsVisible = g_sessionShowCredits;
+inline bool& g_sessionManagesJobs2 = g_sessionManageAllJobs;
+// Job submission reads bit 0x20 as "no local path check", the job pages as
+// "projects synced on the server may be used": one value, two uses.
+inline bool& g_serverProjectsAllowed = g_sessionNoLocalPathCheck;
+inline bool& g_rootProjectsEnabled = g_sessionNoLocalPathCheck;
+// Bit 0x40 likewise: "apply to customer" and the render report's commands.
+inline bool& g_canImpersonate = g_sessionCustomerSubmitAllowed;
+inline bool& g_showExecCommands = g_sessionCustomerSubmitAllowed;
+inline bool& g_sessionPoolManagement = g_sessionNodeAllocationAllowed;
+inline bool& g_emailReportAllowed = g_sessionJobReportEmailAllowed;
+inline HLV_LIST*& g_vmProfileList = g_sessionVmProfiles;
+inline bool& g_leaseNeedsPreflight = g_sessionLeasePreflight;
+inline auto& g_sessionQuicClient = g_quicSession;
+inline QProgressBar*& g_compressProgressBar = g_statusProgressBars[0];
+inline QProgressBar*& g_uploadProgressBar = g_statusProgressBars[1];
+inline QProgressBar*& g_myJobsProgressBar = g_statusProgressBars[2];
+inline QProgressBar*& g_downloadProgressBar = g_statusProgressBars[3];
+inline std::atomic<uint32_t>& g_myPreparingJobCount = g_jobsInTransfer;
 
 extern QSettings g_appSettings;
 extern AppRestartThread g_appRestartThread;

@@ -56,13 +56,15 @@ class BandwidthTestThread : public QThread {
   void run() override {}
 };
 
-// Ends the farm session.
+// Ends the farm session: withdraws g_cloudSession, tells the farm (353),
+// stops the QUIC session, then signals. The connection closes when the last
+// reader's copy goes.
 class CloseConnectionThread : public QThread {
   Q_OBJECT
  signals:
   void CloseConnectionSignal();
  protected:
-  void run() override {}
+  void run() override;
 };
 
 // Holds the sign-in's notice container, set only while the thread is not

@@ -148,11 +148,18 @@ void forgetKeptSession(HLV_SSL& connection) {
 // One client context per trusted CA file (the setting can change between
 // tests); a connection keeps its own context alive.
 std::shared_ptr<ClientContext> clientContext() {
-  static std::mutex mutex;
-  static std::string cachedFile;
-  static std::shared_ptr<ClientContext> cached;
+  // Background threads (heartbeat, push channel) still connect while the
+  // process exits: the cache is never destroyed, so they never find it gone.
+  struct Cache {
+    std::mutex mutex;
+    std::string file;
+    std::shared_ptr<ClientContext> context;
+  };
+  static Cache* cache = new Cache;
   std::string caFile = hlvSettingText(HLV_SETTING_TLS_CA_FILE);
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(cache->mutex);
+  std::shared_ptr<ClientContext>& cached = cache->context;
+  std::string& cachedFile = cache->file;
   if (cached && cachedFile == caFile) return cached;
   SSL_CTX* context = SSL_CTX_new(TLS_client_method());
   if (!context) {

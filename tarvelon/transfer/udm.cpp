@@ -77,13 +77,15 @@ int _zqvCloudUdmServersSend(uint32_t subCommand) {
 }
 
 const char* zqvCloudSessionIdGet() {
-  static const std::string id = [] {
+  // Kept past static destruction: background threads open connections
+  // while the process exits.
+  static const std::string* id = [] {
     uint32_t random = hlvCryptoRandomUint();
     CStore store;
-    return std::string(store.format("%s-%u-%08X", hlvSystemGetComputerName(),
-                                    static_cast<unsigned>(getpid()), random));
+    return new std::string(store.format("%s-%u-%08X", hlvSystemGetComputerName(),
+                                        static_cast<unsigned>(getpid()), random));
   }();
-  return id.c_str();
+  return id->c_str();
 }
 
 HLV_CONTAINER* zqvCloudUdmRequest(HLV_SSL* session, HLV_CONTAINER* record, uint32_t subCommand,

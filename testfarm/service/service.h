@@ -127,6 +127,10 @@ struct TestFarmServiceState {
   std::string quicSessionToken;
   std::set<std::string> directoryUsers;
   std::string directoryHost;
+  // Fills in the rest of a successful sign-in's answer (the studio's
+  // settings, leases, lists), given the answer and the login's user name;
+  // runs under the service's mutex.
+  std::function<void(HLV_CONTAINER* answer, const std::string& user)> signInAnswer;
   // Scripted sign-in answers, taken in turn before any account is looked
   // at (a test builds them with testFarmReplyRecord / testFarmReplyStatus).
   std::deque<TestFarmReply> signInReplies;

@@ -59,6 +59,7 @@ TestFarmReply signIn(TestFarmServiceState& state, const TestFarmRequest& request
   // client does that and keeps the hash here in step.
   const char* held = hlvContainerInternalGetStr(account.get(), RENDER_ACCOUNT_MD5_PASSWORD);
   bool matches = hlvStrCaseCmp(held, login.text(ZQV_LOGIN_PASSWORD_MD5).c_str()) == 0;
+  if ((directory || matches) && state.signInAnswer) state.signInAnswer(answer, user);
   return testFarmReplyRecord(answer, directory || matches ? ZQV_CLOUD_STATUS_OK : kRefused);
 }
 

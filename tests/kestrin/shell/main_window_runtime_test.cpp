@@ -150,7 +150,7 @@ TEST(SessionView, WidgetsFollowTheSessionItsFlagsAddressesLeaseAndSettings) {
   const uint32_t savedSettings = g_uiSettingsFlags;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    g_cloudSession = c.session ? reinterpret_cast<HLV_SSL*>(&standIn) : nullptr;
+    g_cloudSession.store(c.session ? shellBorrowedSession(reinterpret_cast<HLV_SSL*>(&standIn), "stand-in", 0) : nullptr);
     g_sessionStudioAdmin = c.admin;
     g_sessionShowCredits = c.credits;
     g_sessionPluginsAllowed = c.plugins;
@@ -176,7 +176,7 @@ TEST(SessionView, WidgetsFollowTheSessionItsFlagsAddressesLeaseAndSettings) {
     EXPECT_EQ(g_statusProgressBars[0]->isVisibleTo(window), c.session);
     EXPECT_FALSE(ui->labelProgressUpload->isVisibleTo(window));
   }
-  g_cloudSession = nullptr;
+  g_cloudSession.store(nullptr);
   g_uiSettingsFlags = savedSettings;
   window->UpdateSessionView();
 }

@@ -49,7 +49,7 @@ TEST(MainWindowForm, SettingsWordsAndFoldersOfAFreshStore) {
   EXPECT_TRUE(g_newInstallation);
   EXPECT_FALSE(g_programChecksum.isEmpty());
   EXPECT_EQ(g_logFolder, g_appDataFolder + "/log");
-  EXPECT_EQ(g_cloudSession.load(), nullptr);
+  EXPECT_TRUE(g_cloudSession == nullptr);
 }
 
 TEST(MainWindowForm, MenusToolbarAndHiddenActions) {

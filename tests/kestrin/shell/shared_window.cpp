@@ -44,12 +44,12 @@ MainWindow* sharedWindow() {
 SignedInLook::SignedInLook(MainWindow* window, uint32_t settings) : window_(window), savedSettings_(g_uiSettingsFlags) {
   static char standIn;
   g_uiSettingsFlags = settings;
-  g_cloudSession = reinterpret_cast<HLV_SSL*>(&standIn);
+  g_cloudSession.store(shellBorrowedSession(reinterpret_cast<HLV_SSL*>(&standIn), "stand-in", 0));
   window_->UpdateSessionView();
 }
 
 SignedInLook::~SignedInLook() {
-  g_cloudSession = nullptr;
+  g_cloudSession.store(nullptr);
   g_uiSettingsFlags = savedSettings_;
   window_->UpdateSessionView();
 }

@@ -79,9 +79,11 @@ TEST_F(FirstSignIn, StoredAndMovedLoginsSignInWithADialogThatIsNeverShown) {
     EXPECT_EQ(textOf(sent.back(), ZQV_LOGIN_HOST), farm().host());
     for (HLV_CONTAINER* payload : sent) hlvContainerFree(payload);
     EXPECT_TRUE(boxes.empty());
-    // The window has no session set-up here to take the session: the
-    // dialog closed it.
-    EXPECT_TRUE(waitUntilQt([&] { return farm().openConnectionCount() == 0; }));
+    // The window's session set-up took the session; signing out ends it.
+    ASSERT_TRUE(g_cloudSession);
+    EXPECT_EQ(std::string(hlvSslGetHost(g_cloudSession)), farm().host());
+    sharedWindow()->disconnectPressedSlot();
+    EXPECT_TRUE(waitUntilQt([] { return !g_cloudSession && !sharedWindow()->closeThread().isRunning(); }));
   }
 }
 

@@ -5,12 +5,15 @@
 #include <QApplication>
 
 // Qt keeps its offscreen screen, font database and platform plugin until the
-// process ends; LeakSanitizer would report them at every exit.
+// process ends; LeakSanitizer would report them at every exit (fontconfig's
+// part too, when a test ends the process with exit() while the application
+// object still lives).
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libQt5Core.so\n"
          "leak:libQt5Gui.so\n"
          "leak:libQt5Widgets.so\n"
-         "leak:libqoffscreen.so\n";
+         "leak:libqoffscreen.so\n"
+         "leak:libfontconfig.so\n";
 }
 
 // Qt 5 is not built with ThreadSanitizer, which therefore cannot see Qt's
