@@ -100,7 +100,9 @@ TEST_F(EncryptedFile, BadInputFailsAndLeavesNoTarget) {
   std::string flippedMarker = good;
   flippedMarker[44] ^= 0x01;
   std::string flippedCipher = good;
-  flippedCipher[good.size() - 3] ^= 0x40;  // inside the last block: the padding breaks
+  // The byte before the last block flips the same bit of the decrypted
+  // padding length, which becomes 0x41 or more: never valid.
+  flippedCipher[good.size() - 17] ^= 0x40;
   std::string wrongVersion = good;
   wrongVersion[0] = 2;
   std::string oddLength = good;
