@@ -148,6 +148,9 @@ void asioSyncRows::load() {
     addReadRow(hlvSqliteResultText(row, 0), hlvSqliteResultText(row, 1),
                static_cast<uint32_t>(hlvSqliteResultInt64(row, 2)), static_cast<uint64_t>(hlvSqliteResultInt64(row, 3)));
   });
+  // A first check stores a row for every file: into an empty table that
+  // costs far less while only the key's index is kept up to date.
+  if (read_.empty() && otherRows_.empty()) hlvSqliteTableFillEmpty(table_);
   {
     std::lock_guard<std::mutex> lock(loadMutex_);
     loaded_ = true;

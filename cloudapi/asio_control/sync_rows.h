@@ -5,9 +5,10 @@
 // folder is scanned; the hashing threads then look rows up without a lock,
 // so an unchanged file costs its stat and a lookup, not several serialised
 // table calls. New rows go to one writer thread that stores them in one
-// transaction while the hashing goes on. A row this check wrote or rewrote
-// is remembered, also without a lock, so seeing its file again reads the
-// row as it now stands.
+// transaction while the hashing goes on; into an empty table, with only the
+// key's index kept up to date until the commit builds the others. A row
+// this check wrote or rewrote is remembered, also without a lock, so seeing
+// its file again reads the row as it now stands.
 //
 // Threads: every call may come from any thread. Ownership: the cache does
 // not own the table; it must outlive the cache.
@@ -94,6 +95,7 @@ class asioSyncRows {
     // Replaces the row of the same key.
     void put(const flatRow& row);
     const flatRow* find(const digestKey& key) const;
+    bool empty() const { return rows_.empty(); }
 
    private:
     size_t firstSlot(const digestKey& key) const;

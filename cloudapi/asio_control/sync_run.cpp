@@ -219,9 +219,13 @@ void hashFolderThread(asioSyncRows* cache, cloudAsioControl::QueueEntry& entry, 
   const uint32_t pollMs = settingMs(HLV_SETTING_ASIO_CONTROL_HASH_POLL_MS, 100);
   constexpr size_t kMostPerTake = 256;
   constexpr size_t kMostGathered = 2048;
+  constexpr int kHasherPriorityDrop = 5;
   std::vector<std::u16string> paths;
   std::vector<seenFile> seen;
   fileHasher hasher(cache, entry);
+  // The one writer stores every new row and the check waits for it at the
+  // end: on a busy machine it should not queue behind its own hashers.
+  if (cache) hlvThreadLowerPriority(kHasherPriorityDrop);
   uint64_t gathered = 0;
   // A file that fails here is still counted as taken, so the server
   // question does not wait for its record for ever.

@@ -161,11 +161,23 @@ bool _hlvSqliteBegin(hlvSqliteCtx* ctx) {
 
 bool _hlvSqliteCommit(hlvSqliteCtx* ctx) {
   if (!ctx->inTransaction) return true;
-  ctx->inTransaction = false;
-  if (_hlvSqliteExec(ctx->db, "COMMIT;")) return true;
+  bool built = true;
+  for (const auto& create : ctx->indexesToBuild) built = built && _hlvSqliteExec(ctx->db, create);
+  ctx->indexesToBuild.clear();
+  if (built && _hlvSqliteExec(ctx->db, "COMMIT;")) {
+    ctx->inTransaction = false;
+    return true;
+  }
   hlvLogError("SQLite %s: the last writes are lost", ctx->handleName.c_str());
-  _hlvSqliteExec(ctx->db, "ROLLBACK;");
+  _hlvSqliteRollback(ctx);
   return false;
+}
+
+void _hlvSqliteRollback(hlvSqliteCtx* ctx) {
+  // A failed COMMIT may have ended the transaction already.
+  if (!sqlite3_get_autocommit(ctx->db)) _hlvSqliteExec(ctx->db, "ROLLBACK;");
+  ctx->inTransaction = false;
+  ctx->indexesToBuild.clear();
 }
 
 hlvSqliteCtx* hlvSqliteCtxOpen(const char* handleName, const char* path, int flags) {

@@ -106,6 +106,14 @@ size_t hlvSqliteTableInsertBatch(hlvSqliteTable* table, HLV_CONTAINER* const* co
 // made so far; 1 when they are committed (also when there was nothing to
 // commit), 0 when the commit failed (logged).
 int hlvSqliteTableCommit(hlvSqliteTable* table);
+// Before many rows go into an empty table: its indexes other than the key's
+// are dropped inside the open transaction and built again, in one sorted
+// pass, just before that transaction commits, so that each row is stored
+// into fewer B-trees meanwhile. Every commit holds the indexes, as does a
+// rollback or a crash (the drops roll back with the rows). Queries meanwhile
+// read the table without them. 1 when dropped; 0 when the table has rows or
+// no such index, or they are dropped already.
+int hlvSqliteTableFillEmpty(hlvSqliteTable* table);
 int hlvSqliteTableKeyExists(hlvSqliteTable* table, const char* key, int tag = 0);
 // The text of a string column of the key's row, copied into the store; null
 // when there is no such row, the value is unset or the object is not a

@@ -29,6 +29,12 @@ struct _hlvSqliteColumn {
   std::string name;
 };
 
+// An index of a column other than the key, as the table made it.
+struct _hlvSqliteIndex {
+  std::string drop;
+  std::string create;
+};
+
 struct hlvSqliteRow {
   hlvSqliteTable* table;
   std::string key;
@@ -48,8 +54,9 @@ struct hlvSqliteTable {
   HLV_CONTAINER_BUILDER layout;
   int flags;
   std::vector<_hlvSqliteColumn> columns;  // stored columns in layout order, key included
+  std::vector<_hlvSqliteIndex> indexes;
 
-  _hlvSqliteStmt upsert, selectKey, deleteKey, existsKey, count, selectAll;
+  _hlvSqliteStmt upsert, selectKey, deleteKey, existsKey, count, anyRow, selectAll;
 
   std::mutex mutex;
   std::unordered_map<std::string, hlvSqliteRow*> cache;  // by folded key
@@ -72,6 +79,9 @@ struct hlvSqliteCtx {
   _hlvSqliteCheckpointer* checkpointer = nullptr;  // WAL mode only
   std::mutex dbMutex;
   bool inTransaction = false;  // under dbMutex
+  // Indexes dropped inside the open transaction for a fill of an empty
+  // table: built again before it commits (under dbMutex).
+  std::vector<std::string> indexesToBuild;
   std::mutex tablesMutex;
   std::map<std::string, std::unique_ptr<hlvSqliteTable>> tables;
 };
@@ -86,7 +96,10 @@ bool _hlvSqliteExec(sqlite3* db, const std::string& sql);
 // shortly after (the caller holds dbMutex). Readers on this connection see
 // every write at once; other connections see it after the commit.
 bool _hlvSqliteBegin(hlvSqliteCtx* ctx);
+// Builds the indexes a fill dropped, then commits; on failure everything
+// since the transaction began is rolled back (logged).
 bool _hlvSqliteCommit(hlvSqliteCtx* ctx);
+void _hlvSqliteRollback(hlvSqliteCtx* ctx);
 // After a direct write: asks the table's writer to commit soon.
 void _hlvSqliteCommitSoon(hlvSqliteTable* table);
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -110,15 +111,19 @@ bool createOrAlter(hlvSqliteTable* table, sqlite3* db) {
     }
   }
   HLV_CONTAINER* sample = table->layout();
-  bool ok = true;
+  table->indexes.clear();
   for (const auto& column : table->columns) {
     HLV_CONTAINER_SLOT_INFO info;
     if (!hlvContainerSlotInfo(sample, hlvContainerOidIndex(column.oid), &info)) continue;
     if (!(info.flags & HLV_SQLITE_INDEX_FLAG) || column.oid == table->keyOid) continue;
-    ok = ok && _hlvSqliteExec(db, "CREATE INDEX IF NOT EXISTS " + quoted(table->name + "_" + column.name + "_index") +
-                                      " ON " + quoted(table->name) + " (" + quoted(column.name) + ");");
+    std::string name = quoted(table->name + "_" + column.name + "_index");
+    table->indexes.push_back({"DROP INDEX IF EXISTS " + name + ";",
+                              "CREATE INDEX IF NOT EXISTS " + name + " ON " + quoted(table->name) + " (" +
+                                  quoted(column.name) + ");"});
   }
   hlvContainerFree(sample);
+  bool ok = true;
+  for (const auto& index : table->indexes) ok = ok && _hlvSqliteExec(db, index.create);
   return ok;
 }
 
@@ -139,6 +144,7 @@ bool prepareStatements(hlvSqliteTable* table, sqlite3* db) {
          prepare(db, "DELETE FROM " + t + " WHERE " + k + " = ?1;", table->deleteKey) &&
          prepare(db, "SELECT 1 FROM " + t + " WHERE " + k + " = ?1;", table->existsKey) &&
          prepare(db, "SELECT count(*) FROM " + t + ";", table->count) &&
+         prepare(db, "SELECT 1 FROM " + t + " LIMIT 1;", table->anyRow) &&
          prepare(db, "SELECT " + names + " FROM " + t + ";", table->selectAll);
 }
 
@@ -324,6 +330,33 @@ int hlvSqliteTableCommit(hlvSqliteTable* table) {
   std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
   _hlvSqliteTableFlushLocked(table);
   return _hlvSqliteCommit(table->ctx) ? 1 : 0;
+}
+
+int hlvSqliteTableFillEmpty(hlvSqliteTable* table) {
+  if (!table) return 0;
+  hlvSqliteCtx* ctx = table->ctx;
+  std::lock_guard<std::mutex> dbLock(ctx->dbMutex);
+  _hlvSqliteTableFlushLocked(table);
+  if (table->indexes.empty() || !_hlvSqliteBegin(ctx)) return 0;
+  for (const auto& index : table->indexes)
+    if (std::find(ctx->indexesToBuild.begin(), ctx->indexesToBuild.end(), index.create) != ctx->indexesToBuild.end())
+      return 0;  // dropped already by another fill of this transaction
+  {
+    sqlite3_stmt* stmt = table->anyRow.get();
+    StmtUse use(stmt);
+    int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE) return 0;  // has rows, or cannot tell
+  }
+  // The drops and the builds stay inside the one open transaction, so that
+  // no commit, rollback or crash ever leaves the table without its indexes.
+  for (const auto& index : table->indexes) {
+    if (!_hlvSqliteExec(ctx->db, index.drop)) {
+      _hlvSqliteRollback(ctx);
+      return 0;
+    }
+    ctx->indexesToBuild.push_back(index.create);
+  }
+  return 1;
 }
 
 int hlvSqliteTableKeyExists(hlvSqliteTable* table, const char* key, int tag) {

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -86,6 +88,16 @@ bool hlvSystemMutexUnlock(const char* name) {
 unsigned hlvHardwareThreads() {
   unsigned count = std::thread::hardware_concurrency();
   return count ? count : hlvSystemGetCpuCount();
+}
+
+bool hlvThreadLowerPriority(int steps) {
+  if (steps <= 0) return steps == 0;
+  // Linux keeps a nice value per thread: this one's, not the process's.
+  const auto self = static_cast<id_t>(gettid());
+  errno = 0;
+  int now = getpriority(PRIO_PROCESS, self);
+  if (now == -1 && errno != 0) return false;
+  return setpriority(PRIO_PROCESS, self, std::min(19, now + std::min(steps, 19))) == 0;
 }
 
 double hlvProcessUptimeSec() {

@@ -15,5 +15,11 @@ bool hlvSystemMutexUnlock(const char* name);
 // information when the standard library does not know.
 unsigned hlvHardwareThreads();
 
+// Lowers the calling thread's scheduling priority by that many nice steps
+// (0 to 19), for helpers that must not hold back a thread they feed. An
+// unprivileged process cannot raise it again: only threads that end with
+// their work should call this. False when the system refuses.
+bool hlvThreadLowerPriority(int steps);
+
 // Seconds since this process was started; -1 when that cannot be read.
 double hlvProcessUptimeSec();

@@ -180,6 +180,15 @@ TEST_F(SyncRowsTest, QueuedRowsAreStoredAndCommittedAtTheEnd) {
   std::vector<std::string> hashes;
   while (sqlite3_step(stmt) == SQLITE_ROW) hashes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
   sqlite3_finalize(stmt);
-  sqlite3_close(other);
   EXPECT_EQ(hashes, (std::vector<std::string>{"SECOND", "B"}));
+  // The table was empty: its hash index, built at the commit, finds the rows.
+  ASSERT_EQ(sqlite3_prepare_v2(other,
+                               "SELECT Key FROM ASIO_SYNC_CLIENT_TABLE INDEXED BY ASIO_SYNC_CLIENT_TABLE_Sha1File_index "
+                               "WHERE Sha1File = 'B';",
+                               -1, &stmt, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "B");
+  sqlite3_finalize(stmt);
+  sqlite3_close(other);
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -283,6 +286,123 @@ TEST_F(SqliteTableTest, BatchCommitsOnRequestAndItsWalReachesTheFile) {
   ASSERT_EVENTUALLY(fileBytes() > 1500 * 4000);
   EXPECT_EQ(hlvSqliteTableInsertBatch(nullptr, rows.data(), 1), 0u);
   EXPECT_EQ(hlvSqliteTableCommit(nullptr), 0);
+}
+
+namespace {
+
+// What another connection reads of the file: its schema, and the key found
+// through the hash column's index (which must exist and hold every row).
+struct fileView {
+  std::string schema;
+  std::string keyBySha1;
+  int64_t rows = -1;
+  bool intact = false;
+};
+
+fileView viewOf(const std::string& path, const std::string& sha1) {
+  fileView view;
+  sqlite3* other = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(other);
+    return view;
+  }
+  auto each = [other](const std::string& sql, const std::function<void(sqlite3_stmt*)>& onRow) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(other, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return;
+    while (sqlite3_step(stmt) == SQLITE_ROW) onRow(stmt);
+    sqlite3_finalize(stmt);
+  };
+  auto text = [](sqlite3_stmt* stmt, int column) {
+    const unsigned char* value = sqlite3_column_text(stmt, column);
+    return std::string(value ? reinterpret_cast<const char*>(value) : "");
+  };
+  each("SELECT type, name, sql FROM sqlite_schema ORDER BY name;", [&](sqlite3_stmt* stmt) {
+    view.schema += text(stmt, 0) + " " + text(stmt, 1) + " " + text(stmt, 2) + "\n";
+  });
+  each("SELECT Key FROM SYNC_CLIENT_TABLE INDEXED BY SYNC_CLIENT_TABLE_Sha1File_index WHERE Sha1File = '" + sha1 + "';",
+       [&](sqlite3_stmt* stmt) { view.keyBySha1 = text(stmt, 0); });
+  each("SELECT count(*) FROM SYNC_CLIENT_TABLE;", [&](sqlite3_stmt* stmt) { view.rows = sqlite3_column_int64(stmt, 0); });
+  each("PRAGMA integrity_check;", [&](sqlite3_stmt* stmt) { view.intact = text(stmt, 0) == "ok"; });
+  sqlite3_close(other);
+  return view;
+}
+
+std::vector<HLV_CONTAINER*> fillRows(int count) {
+  std::vector<HLV_CONTAINER*> rows;
+  for (int i = 0; i < count; ++i) rows.push_back(row("FILL" + std::to_string(i), i, i, i));
+  return rows;
+}
+
+void freeRows(std::vector<HLV_CONTAINER*>& rows) {
+  for (HLV_CONTAINER* c : rows) hlvContainerFree(c);
+  rows.clear();
+}
+
+}  // namespace
+
+// A fill of an empty table keeps only the key's index up to date; every
+// commit, and the file as other connections see it, holds the table exactly
+// as it was made, with an index that finds every row.
+TEST_F(SqliteTableTest, FillOfAnEmptyTableBuildsItsIndexesBeforeTheCommit) {
+  const fileView made = viewOf(path, "");
+  ASSERT_NE(made.schema.find("SYNC_CLIENT_TABLE_Sha1File_index"), std::string::npos) << made.schema;
+
+  ASSERT_EQ(hlvSqliteTableFillEmpty(table), 1);
+  EXPECT_EQ(hlvSqliteTableFillEmpty(table), 0);  // dropped already
+  auto rows = fillRows(300);
+  EXPECT_EQ(hlvSqliteTableInsertBatch(table, rows.data(), rows.size()), 300u);
+  freeRows(rows);
+  // Meanwhile: gone for this connection, which still finds rows by the column ...
+  EXPECT_FALSE(hlvSqliteTableKeyList(table, "select name from sqlite_schema where name = ?;", 0,
+                                     {std::string("SYNC_CLIENT_TABLE_Sha1File_index")}));
+  auto found = hlvSqliteTableKeyList(table, "select Key from SYNC_CLIENT_TABLE where Sha1File = ?;", 0,
+                                     {std::string("SHAFILL7")});
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->pop(), "FILL7");
+  // ... while the file still holds the table as it was.
+  fileView during = viewOf(path, "SHAFILL7");
+  EXPECT_EQ(during.schema, made.schema);
+  EXPECT_EQ(during.rows, 0);
+
+  ASSERT_EQ(hlvSqliteTableCommit(table), 1);
+  fileView after = viewOf(path, "SHAFILL299");
+  EXPECT_EQ(after.schema, made.schema);
+  EXPECT_EQ(after.rows, 300);
+  EXPECT_EQ(after.keyBySha1, "FILL299");
+  EXPECT_TRUE(after.intact);
+
+  // A table with rows keeps its indexes: later rows go in as before.
+  EXPECT_EQ(hlvSqliteTableFillEmpty(table), 0);
+  EXPECT_TRUE(hlvSqliteTableKeyList(table, "select name from sqlite_schema where name = ?;", 0,
+                                    {std::string("SYNC_CLIENT_TABLE_Sha1File_index")}));
+  EXPECT_EQ(hlvSqliteTableFillEmpty(nullptr), 0);
+}
+
+// A process that dies in the middle of a fill leaves the table with its
+// indexes and without the rows of the fill.
+TEST_F(SqliteTableTest, FillCutOffByACrashLeavesTheTableAsItWas) {
+  const fileView made = viewOf(path, "");
+  hlvSqliteCtxClose(ctx);
+  ctx = nullptr;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    hlvSqliteCtx* own = hlvSqliteCtxOpen("SQLITE_TEST", path.c_str(), HLV_SQLITE_PERFORMANCE);
+    hlvSqliteTable* filled = own ? hlvSqliteTableOpen(own, "SYNC_CLIENT_TABLE", syncClientFile, 0) : nullptr;
+    auto rows = fillRows(2000);
+    bool ok = filled && hlvSqliteTableFillEmpty(filled) == 1 &&
+              hlvSqliteTableInsertBatch(filled, rows.data(), rows.size()) == rows.size();
+    _exit(ok ? 0 : 1);  // no commit, no close
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  open(syncClientFile);
+  fileView after = viewOf(path, "");
+  EXPECT_EQ(after.schema, made.schema);
+  EXPECT_EQ(after.rows, 0);
+  EXPECT_TRUE(after.intact);
+  EXPECT_EQ(hlvSqliteTableFillEmpty(table), 1);  // still empty: a new fill may start
 }
 
 TEST_F(SqliteTableTest, QueryHandsOverTypedColumnsInOrder) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <stdexcept>
@@ -261,4 +264,28 @@ TEST(Machine, HardwareThreadsAndUptime) {
   double uptime = hlvProcessUptimeSec();
   EXPECT_GE(uptime, 0.0);
   EXPECT_LT(uptime, 3600.0);
+}
+
+// The priority is the calling thread's own: the others keep theirs.
+TEST(Machine, LowerPriorityAppliesToTheCallingThreadOnly) {
+  auto nice = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+  const int mine = nice();
+  int before = 0, after = 0, capped = 0;
+  bool lowered = false, cappedOk = false;
+  std::thread helper([&] {
+    before = nice();
+    lowered = hlvThreadLowerPriority(3);
+    after = nice();
+    cappedOk = hlvThreadLowerPriority(40);
+    capped = nice();
+  });
+  helper.join();
+  EXPECT_TRUE(lowered);
+  EXPECT_EQ(after, std::min(19, before + 3));
+  EXPECT_TRUE(cappedOk);
+  EXPECT_EQ(capped, 19);
+  EXPECT_EQ(nice(), mine);
+  EXPECT_TRUE(hlvThreadLowerPriority(0));
+  EXPECT_FALSE(hlvThreadLowerPriority(-1));
+  EXPECT_EQ(nice(), mine);
 }
