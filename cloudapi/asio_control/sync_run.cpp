@@ -73,9 +73,17 @@ class fileHasher {
   void hash(seenFile file);
 
   // New rows go to the writer after every share of the queue, so that it
-  // is busy from the start.
+  // is busy from the start. The one writer stores every new row and the
+  // check waits for it at the end: on a busy machine it should not queue
+  // behind the hashers that feed it, so a hasher that has rows for it steps
+  // back (a re-check of unchanged files has none and keeps its priority).
   void handOverRows() {
-    if (cache_) cache_->queueInserts(newRows_);
+    if (!cache_ || newRows_.empty()) return;
+    if (!yielded_) {
+      hlvThreadLowerPriority(kPriorityDropForWriter);
+      yielded_ = true;
+    }
+    cache_->queueInserts(newRows_);
   }
   // Records and log lines, and the count of the files they stand for.
   void handOverRecords(cloudAsioControl::hashMap& pending, std::atomic<uint64_t>& taken, uint64_t files) {
@@ -91,8 +99,11 @@ class fileHasher {
   std::string updateRow(const std::string& key, const std::string& utf8, uint64_t size, uint32_t modTime,
                         bool createdHere);
 
+  static constexpr int kPriorityDropForWriter = 5;
+
   asioSyncRows* cache_;
   cloudAsioControl::QueueEntry& entry_;
+  bool yielded_ = false;
   hlvKeyedLogBatch log_;
   pendingRecords records_;
   std::vector<HLV_CONTAINER*> newRows_;
@@ -219,13 +230,9 @@ void hashFolderThread(asioSyncRows* cache, cloudAsioControl::QueueEntry& entry, 
   const uint32_t pollMs = settingMs(HLV_SETTING_ASIO_CONTROL_HASH_POLL_MS, 100);
   constexpr size_t kMostPerTake = 256;
   constexpr size_t kMostGathered = 2048;
-  constexpr int kHasherPriorityDrop = 5;
   std::vector<std::u16string> paths;
   std::vector<seenFile> seen;
   fileHasher hasher(cache, entry);
-  // The one writer stores every new row and the check waits for it at the
-  // end: on a busy machine it should not queue behind its own hashers.
-  if (cache) hlvThreadLowerPriority(kHasherPriorityDrop);
   uint64_t gathered = 0;
   // A file that fails here is still counted as taken, so the server
   // question does not wait for its record for ever.
