@@ -337,16 +337,18 @@ int hlvSqliteTableFillEmpty(hlvSqliteTable* table) {
   hlvSqliteCtx* ctx = table->ctx;
   std::lock_guard<std::mutex> dbLock(ctx->dbMutex);
   _hlvSqliteTableFlushLocked(table);
-  if (table->indexes.empty() || !_hlvSqliteBegin(ctx)) return 0;
+  if (table->indexes.empty()) return 0;
   for (const auto& index : table->indexes)
     if (std::find(ctx->indexesToBuild.begin(), ctx->indexesToBuild.end(), index.create) != ctx->indexesToBuild.end())
       return 0;  // dropped already by another fill of this transaction
   {
+    // Read before the transaction begins, so that a table with rows leaves
+    // no transaction open that holds a snapshot of the file.
     sqlite3_stmt* stmt = table->anyRow.get();
     StmtUse use(stmt);
-    int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_DONE) return 0;  // has rows, or cannot tell
+    if (sqlite3_step(stmt) != SQLITE_DONE) return 0;  // has rows, or cannot tell
   }
+  if (!_hlvSqliteBegin(ctx)) return 0;
   // The drops and the builds stay inside the one open transaction, so that
   // no commit, rollback or crash ever leaves the table without its indexes.
   for (const auto& index : table->indexes) {
