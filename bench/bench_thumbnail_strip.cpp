@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
   hlvSettingOverride(HLV_SETTING_PORT_JSON_REQUEST, "0");
   hlvSettingOverride(HLV_SETTING_SHELL_THUMBNAIL_PLACEHOLDER_MS, "0");
   hlvSettingOverride(HLV_SETTING_SHELL_THUMBNAIL_LOAD_MS, "0");
+  // The first sign-in's modal dialog would hold the window: no one signs in.
+  hlvSettingOverride(HLV_SETTING_SHELL_APP_INIT_MS, "2000000000");
   QApplication application(argc, argv);
 
   TempDir job;
