@@ -40,8 +40,6 @@ constexpr uint32_t kUdmAsperaOption = 0x4000;
 constexpr uint32_t kUdmJobUpload = 1;
 constexpr size_t kEventTextLimit = 4096;
 
-std::string textOf(HLV_CONTAINER* c, HLV_CONTAINER_OID oid) { return hlvContainerGetText(c, oid); }
-
 // The job's list of what to send (UTF-8 bytes of a binary object).
 std::string uploadListOf(HLV_CONTAINER* job) {
   size_t length = 0;
@@ -54,13 +52,13 @@ std::string uploadListOf(HLV_CONTAINER* job) {
 
 void readJob(ZQV_UPLOAD_TASK& t) {
   HLV_CONTAINER* job = t.job;
-  t.qid = textOf(job, CLOUD_JOB_QID);
-  t.cid = textOf(job, CLOUD_JOB_CID);
-  t.uid = textOf(job, CLOUD_JOB_UID);
-  t.lid = textOf(job, CLOUD_JOB_LID);
-  t.jobId = textOf(job, CLOUD_JOB_JOB_ID);
-  t.userName = textOf(job, CLOUD_JOB_USER_NAME);
-  t.folder = textOf(job, CLOUD_JOB_USER_PROJECT_FOLDER);
+  t.qid = hlvContainerGetText(job, CLOUD_JOB_QID);
+  t.cid = hlvContainerGetText(job, CLOUD_JOB_CID);
+  t.uid = hlvContainerGetText(job, CLOUD_JOB_UID);
+  t.lid = hlvContainerGetText(job, CLOUD_JOB_LID);
+  t.jobId = hlvContainerGetText(job, CLOUD_JOB_JOB_ID);
+  t.userName = hlvContainerGetText(job, CLOUD_JOB_USER_NAME);
+  t.folder = hlvContainerGetText(job, CLOUD_JOB_USER_PROJECT_FOLDER);
   t.syncList = uploadListOf(job);
   t.priority = hlvContainerInternalGetUint(job, CLOUD_JOB_PRIORITY);
   t.jobFlags = hlvContainerInternalGetUint(job, CLOUD_JOB_FLAGS);
@@ -106,7 +104,7 @@ void run(ZQV_UPLOAD_TASK& t) {
   }
   hlvContainerUpdateConInPlace(t.job, tarvelonContainerCloudJob);
   readJob(t);
-  std::string operationId = textOf(t.job, CLOUD_JOB_OPERATIONS_ID);
+  std::string operationId = hlvContainerGetText(t.job, CLOUD_JOB_OPERATIONS_ID);
   if (t.flags3 & kFlags3NothingToUpload) {
     zqvCloudUploadReportState(t, ZQV_UPLOAD_JOB_STATE_RENDER_QUEUE);
     // The job is done with: its operation must not stay open for ever.
@@ -137,8 +135,8 @@ void* zqvCloudUploadTask(void* entry) {
   t.entry = static_cast<HLV_CONTAINER*>(entry);
   if (t.entry) {
     hlvContainerUpdateConInPlace(t.entry, tarvelonContainerJobTransferRequest);
-    t.entryJobId = textOf(t.entry, ZQV_JOB_TRANSFER_JOB_ID);
-    t.host = textOf(t.entry, ZQV_JOB_TRANSFER_HOST);
+    t.entryJobId = hlvContainerGetText(t.entry, ZQV_JOB_TRANSFER_JOB_ID);
+    t.host = hlvContainerGetText(t.entry, ZQV_JOB_TRANSFER_HOST);
     t.port = hlvContainerInternalGetUint(t.entry, ZQV_JOB_TRANSFER_PORT);
     t.flags = hlvContainerInternalGetUint(t.entry, ZQV_JOB_TRANSFER_FLAGS);
     t.attempts = hlvContainerInternalGetUint(t.entry, ZQV_JOB_TRANSFER_ATTEMPTS);
