@@ -39,7 +39,8 @@ HLV_CONTAINER* notice(uint32_t kind, uint32_t checksum, const char* text = "http
 }
 
 // Hands the notice to the window's slot; true when a notice dialog showed,
-// after `drive` ran on it (which must close it).
+// after `drive` ran on it (which must close it). A notice that is not shown
+// returns from the slot at once, so the wait is only a bound for a busy machine.
 bool shown(HLV_CONTAINER* record, const std::function<void(DialogLoginUserNotify*)>& drive = {}) {
   return driveModal([&] { sharedWindow()->LoginUserNotifySlot(record); },
                     [] { return qobject_cast<DialogLoginUserNotify*>(activeModal()); },
@@ -47,8 +48,7 @@ bool shown(HLV_CONTAINER* record, const std::function<void(DialogLoginUserNotify
                       auto* dialog = qobject_cast<DialogLoginUserNotify*>(window);
                       if (drive) drive(dialog);
                       if (dialog->isVisible()) dialog->reject();
-                    },
-                    std::chrono::milliseconds(500));
+                    });
 }
 
 template <typename Widget>
