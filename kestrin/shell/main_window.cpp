@@ -291,7 +291,6 @@ void MainWindow::restartApplication() {
 
 // The bodies of these slots come with the session, status and plug-in parts
 // of the client; the frame only keeps them on their timers.
-void MainWindow::UpdateView() {}
 void MainWindow::InAppPluginTimerSlot() {}
 void MainWindow::softInstallSlot() {}
 void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason) {}
@@ -301,6 +300,5 @@ void MainWindow::UpdatePluginsSlot() {}
 
 // What a slot is handed is its own; until the parts that use it arrive it is
 // released unread.
-void MainWindow::QueueThreadSlot(HLV_CONTAINER* reply, ZQV_CLOUD_STATUS, u_int) { hlvContainerFree(reply); }
 void MainWindow::ConnectionFailedlot(HLV_CONTAINER* answer) { hlvContainerFree(answer); }
 void MainWindow::ServerPluginsSlot(QString, HLV_LIST* plugins) { hlvContainerListDestroy(plugins); }

@@ -107,6 +107,10 @@ class MainWindow : public QMainWindow {
   QPushButton* updateButton() const { return updateButton_; }
   CloseConnectionThread& closeThread() { return closeThread_; }
   int failedQueuePolls() const { return failedQueuePolls_; }
+  // Applies a good queue-poll reply (the caller keeps it): the stored
+  // values, the status panel, user events, credits, the server stamp and
+  // the dashboard data.
+  void UpdateStatusPanel(HLV_CONTAINER* reply);
 
  public slots:
   void UpdateView();
@@ -194,6 +198,17 @@ class MainWindow : public QMainWindow {
   // Starts the disconnect when a session is held, then the lost-connection
   // notice when the user asked for it.
   void disconnectStep();
+  // The queue poll and its status panel.
+  void startQueuePoll(const std::string& host, uint32_t port);
+  void updateActionVisibility();
+  void storePollValues(HLV_CONTAINER* reply);
+  void showVolumes(HLV_CONTAINER* reply);
+  void takeUserEvents(HLV_CONTAINER* reply);
+  void checkServerStamp(HLV_CONTAINER* reply);
+  void showSubmitWindow(uint32_t start, uint32_t end);
+  void showCredits(uint32_t flags);
+  void showCreditWarnings();
+  void adoptDashboard(HLV_CONTAINER* reply);
 
   CLockInsance* lock = nullptr;
   Ui_MainWindow* ui = nullptr;
@@ -208,6 +223,11 @@ class MainWindow : public QMainWindow {
   BandwidthTestThread bandwidthTestThread_;
   CloseConnectionThread closeThread_;
   int failedQueuePolls_ = 0;
+  struct ServerStamp {
+    QString farm, cid, stamp;
+  };
+  std::vector<ServerStamp> serverStamps_;  // first stamp seen per farm and CID
+  bool restartAnnounced_ = false, noCreditShown_ = false, lowCreditShown_ = false, fileCatalystStarted_ = false;
   bool pluginQuestionAsked_ = false;
   bool bandwidthTestStarted_ = false;
   bool newInstallationPluginsRun_ = false;

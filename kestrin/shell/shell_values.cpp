@@ -41,6 +41,13 @@ bool g_sessionHasCertifyCode = false, g_sessionAsioControl = false, g_sessionCus
 HLV_LIST* g_sessionRenderPlugins = nullptr;
 QString g_sessionDeliveryMethods;
 double g_sessionCreditsUsed = 0, g_sessionCreditTotal = 0;
+uint32_t g_serverTime = 0, g_currencyType = 0, g_syncCacheDays = 0, g_archivesEnabled = 0, g_maxJobFrames = 0;
+QString g_downloadClientNode, g_downloadClientPath;
+bool g_hideFramesPerNode = false, g_showFramesPerNode = false, g_jobCompletionOptions = false,
+     g_emailNotifyDelivery = false, g_fixedRenderQueue = false, g_gpuRenderingAllowed = false,
+     g_showNodeDetails = false, g_sliceLogAllowed = false, g_archiveDownloadBlocked = false;
+bool g_creditsAvailable = false;
+QString g_currentProfileProject;
 QStringList g_inAppPluginUpdates;
 
 QString g_sessionLogoUrl, g_sessionCustomerList, g_updateUrl, g_installerModDate, g_localeList;

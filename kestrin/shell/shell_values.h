@@ -80,6 +80,17 @@ extern HLV_LIST* g_sessionRenderPlugins;
 // numbers), render credits used and their total.
 extern QString g_sessionDeliveryMethods;
 extern double g_sessionCreditsUsed, g_sessionCreditTotal;
+// The rest of the last queue poll, for the dialogs that read them: the
+// server clock (seconds since 1970), counters, the designated download
+// client, and the flag bits of its answer as separate booleans. "Credits
+// available" stays false until the first poll.
+extern uint32_t g_serverTime, g_currencyType, g_syncCacheDays, g_archivesEnabled, g_maxJobFrames;
+extern QString g_downloadClientNode, g_downloadClientPath;
+extern bool g_hideFramesPerNode, g_showFramesPerNode, g_jobCompletionOptions, g_emailNotifyDelivery,
+    g_fixedRenderQueue, g_gpuRenderingAllowed, g_showNodeDetails, g_sliceLogAllowed, g_archiveDownloadBlocked;
+extern bool g_creditsAvailable;
+// The project the job profiles tab works on.
+extern QString g_currentProfileProject;
 // Plug-in updates the in-app plug-in check found.
 extern QStringList g_inAppPluginUpdates;
 
@@ -130,6 +141,10 @@ inline QProgressBar*& g_uploadProgressBar = g_statusProgressBars[1];
 inline QProgressBar*& g_myJobsProgressBar = g_statusProgressBars[2];
 inline QProgressBar*& g_downloadProgressBar = g_statusProgressBars[3];
 inline std::atomic<uint32_t>& g_myPreparingJobCount = g_jobsInTransfer;
+inline QString& g_allowedDeliveryMethods = g_sessionDeliveryMethods;
+inline QString& g_fixedOutputFolder = g_downloadClientPath;
+inline QString& g_downloadClientOutputFolder = g_downloadClientPath;
+inline bool& g_gpuRenderingEnabled = g_gpuRenderingAllowed;
 
 extern QSettings g_appSettings;
 extern AppRestartThread g_appRestartThread;

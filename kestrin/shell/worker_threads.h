@@ -12,6 +12,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <string>
 #include <vector>
 #include <sys/types.h>
 
@@ -20,15 +21,29 @@
 #include "tarvelon-ui/images/image_window.h"
 #include "tarvelon/protocol/status.h"
 
-// The queue-status poll: consumes its request, emits the reply.
+// What a queue poll needs of the session, copied when it starts.
+struct QueuePollIds {
+  std::string host;
+  uint32_t port = 0;
+  std::string uid, studio, user;
+};
+
+// The queue-status poll: consumes its request, emits the reply. The GUI
+// thread sets `request` and `ids` only while it is not running. When the
+// farm asked for the log, the poll attaches it whenever its CRC differs
+// from the last one sent (0: none sent; the GUI thread clears it when the
+// farm stops asking).
 class QueueThread : public QThread {
   Q_OBJECT
  public:
   HLV_CONTAINER* request = nullptr;
+  QueuePollIds ids;
+  std::atomic<bool> logWanted{false};
+  std::atomic<uint32_t> lastLogCrc{0};
  signals:
   void QueueThreadSignal(HLV_CONTAINER* reply, ZQV_CLOUD_STATUS status, u_int reason);
  protected:
-  void run() override {}
+  void run() override;
 };
 
 // Drains the cloud API's event list and the window's own user events once

@@ -212,6 +212,12 @@ TestFarmReply watchQueueList(TestFarmServiceState& state, const TestFarmPayload&
 TestFarmReply queueList(TestFarmServiceState& state, const TestFarmRequest& request) {
   TestFarmPayload p(request);
   if (hlvContainerInternalGetUint(p.get(), kQueueFlags) & kQueueWatchFlag) return watchQueueList(state, p);
+  state.queuePolls.push_back(testFarmRecord(_hlvContainerDup(p.get())));
+  if (!state.queueReplies.empty()) {
+    TestFarmReply scripted = std::move(state.queueReplies.front());
+    state.queueReplies.pop_front();
+    return scripted;
+  }
   std::string cid = p.text(kQueueCid);
   std::vector<TestFarmRecord> jobs;
   for (const auto& [id, job] : state.jobs) {

@@ -157,6 +157,11 @@ struct TestFarmServiceState {
   // request sent for their number. 269 answers sliceStatus ("QID|n", default 1) and, for
   // bridgeSlices, the bridge server to fetch from.
   std::map<std::string, TestFarmRecord> watchJobs;
+  // The queue-status poll (247 without the watch's flag): every request as
+  // received, and the answers scripted for the next polls, taken in turn
+  // (then the job list of `jobs` again).
+  std::vector<TestFarmRecord> queuePolls;
+  std::deque<TestFarmReply> queueReplies;
   std::set<std::string> goneJobs;
   bool watchNoTable = false;
   std::map<std::string, std::vector<TestFarmRecord>> watchSlices;
