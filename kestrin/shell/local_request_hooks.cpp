@@ -128,7 +128,12 @@ bool shellSessionAddress(std::string& host, uint32_t& port) {
   return sessionAddressLocked(host, port);
 }
 
+// A copy taken under the lock: a new sign-in frees the session's own list
+// while a connection thread may still be reading what it was handed.
 HLV_LIST* trayJobListHook(void*) {
   QMutexLocker lock(&g_sessionValuesLock);
-  return g_sessionRenderPlugins;
+  if (!g_sessionRenderPlugins) return nullptr;
+  HLV_LIST* copy = hlvContainerListCreate();
+  hlvContainerListCopy(copy, g_sessionRenderPlugins, HLV_LIST_COPY_DUPLICATE);
+  return copy;
 }

@@ -17,7 +17,8 @@ struct HLV_LIST;
 // Without a session the request is filled all the same ("<no connection>",
 // port 0, empty texts). The argument is not used.
 int trayRequestHook(HLV_CONTAINER* request, void* argument);
-// g_sessionRenderPlugins itself (the caller must not free it).
+// A copy of g_sessionRenderPlugins (null while there is none), which the
+// caller frees with hlvContainerListDestroy.
 HLV_LIST* trayJobListHook(void* argument);
 
 // The signed-in session's host and port (false, "" and 0 when signed out),

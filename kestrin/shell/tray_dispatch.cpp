@@ -80,6 +80,7 @@ uint32_t jobList(HLV_CONTAINER* request, const TrayHooks& hooks) {
     }
     hlvListUnlock(source);
   }
+  hlvContainerListDestroy(source);
   hlvContainerBinaryTableSet(request, CLOUD_MESSAGE_RENDER_PLUGIN_LIST, matching);
   hlvContainerListDestroy(matching);
   return ZQV_CLOUD_STATUS_OK;

@@ -48,8 +48,8 @@ enum CLOUD_TRAY_REQUEST : uint32_t {
 // Fills the request with the session's values (host, port, ids, user, queue
 // mask, ...); non-zero when a session exists. Runs on a connection thread.
 typedef int (*ZQV_CLOUD_SYS_TRAY_REQUEST_HOOK)(HLV_CONTAINER* request, void* argument);
-// The list whose containers code 8 filters; it stays the hook's (read under
-// its own lock, never freed by the caller). Runs on a connection thread.
+// A copy of the list whose containers code 8 filters; the caller owns it
+// and destroys it. Runs on a connection thread.
 typedef HLV_LIST* (*ZQV_CLOUD_SYS_TRAY_JOB_LIST_HOOK)(void* argument);
 // Starts both servers once per process: the request server on the port (0:
 // one the system picks, for tests), the JSON server on port.json_request for

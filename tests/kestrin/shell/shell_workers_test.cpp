@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "halvex/container/container.h"
+#include "halvex/container/container_list.h"
 #include "kestrin/shell/gradient_progress_bar.h"
 #include "kestrin/shell/local_request_hooks.h"
 #include "kestrin/shell/queued_types.h"
@@ -40,7 +41,10 @@ TEST(TrayRequestHook, SignedOutFillsTheRequestAndRefusesIt) {
   EXPECT_FALSE(hlvContainerIsSet(request, CLOUD_MESSAGE_STUDIO_CERTIFY_CODE));
   hlvContainerFree(request);
   EXPECT_EQ(trayRequestHook(nullptr, nullptr), 0);
-  EXPECT_EQ(trayJobListHook(nullptr), g_sessionRenderPlugins);
+  // The plug-in list goes out as a copy, none while the session has none.
+  HLV_LIST* plugins = trayJobListHook(nullptr);
+  EXPECT_EQ(plugins == nullptr, g_sessionRenderPlugins == nullptr);
+  hlvContainerListDestroy(plugins);
 }
 
 TEST(TrayRequestHook, DeliveryMethodKeysFollowTheAllowedList) {

@@ -114,7 +114,12 @@ TEST_F(TrayServerTest, SyncListCheckAnswersTheCheckLinesJoined) {
 }
 
 HLV_LIST* g_pluginList = nullptr;
-HLV_LIST* pluginListHook(void*) { return g_pluginList; }
+// Hands out a copy, which the server frees.
+HLV_LIST* pluginListHook(void*) {
+  HLV_LIST* copy = hlvContainerListCreate();
+  hlvContainerListCopy(copy, g_pluginList, HLV_LIST_COPY_DUPLICATE);
+  return copy;
+}
 
 TEST_F(TrayServerTest, JobListCopiesTheEntriesOfTheTemplateAndOfEveryTemplate) {
   signIn();
