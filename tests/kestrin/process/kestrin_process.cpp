@@ -16,12 +16,16 @@
 
 #include <cstdio>
 
+#include "cloudapi/core/sign_in.h"
 #include "halvex/container/container.h"
+#include "halvex/core/alloc.h"
+#include "halvex/crypto/crypto.h"
 #include "halvex/core/settings.h"
 #include "halvex/platform/network/net.h"
 #include "halvex/platform/registry/registry.h"
 #include "kestrin/shell/tray_client.h"
 #include "tarvelon/layouts/cloud_records.h"
+#include "tarvelon/layouts/requests.h"
 #include "tests/support/wait.h"
 
 extern char** environ;
@@ -109,6 +113,25 @@ std::vector<std::string> KestrinHome::environment(const std::vector<std::string>
     env.push_back(e);
   }
   return env;
+}
+
+bool KestrinHome::writeStoredLogin(const std::string& host) const {
+  const std::string key(64, 'C');
+  if (!writeTestFile(base_ + "/login.key", key)) return false;
+  HLV_CONTAINER* login = tarvelonContainerConnection();
+  const std::pair<HLV_CONTAINER_OID, const char*> objects[] = {{ZQV_LOGIN_HOST, host.c_str()},
+                                                               {ZQV_LOGIN_STUDIO, "studio-1"},
+                                                               {ZQV_LOGIN_USER_NAME, "artist"},
+                                                               {ZQV_LOGIN_PASSWORD, "demo-password"}};
+  for (const auto& [oid, text] : objects) hlvContainerSet(login, oid, text);
+  size_t length = 0;
+  uint8_t* stream = hlvContainerStreamCreate(login, &length);
+  char* sealed = hlvEncryptBase64(key.c_str(), stream, length);
+  const bool written = sealed && writeTestFile(base_ + "/loginInfo.dat", sealed);
+  hlvFree(sealed);
+  hlvContainerStreamFree(stream);
+  hlvContainerFree(login);
+  return written;
 }
 
 std::string KestrinHome::lockPath() const {

@@ -29,6 +29,9 @@ class KestrinHome {
   void setWord(const char* name, uint32_t value);
   void setText(const char* name, const std::string& value);
   std::vector<std::string> environment(const std::vector<std::string>& extra) const;
+  // A stored login of the farm's demo account for that host, sealed as the
+  // client seals it (the record's stream under the key of the key file).
+  bool writeStoredLogin(const std::string& host) const;
   // The single-instance lock file of this home's runtime folder.
   std::string lockPath() const;
   // The tray request port the children of this home serve (free when made).

@@ -9,45 +9,18 @@
 
 #include "cloudapi/core/sign_in.h"
 #include "halvex/container/container.h"
-#include "halvex/core/alloc.h"
-#include "halvex/crypto/crypto.h"
-#include "tarvelon/layouts/requests.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "testfarm/message_server.h"
 #include "testfarm/service/service.h"
 #include "tests/kestrin/process/kestrin_process.h"
 #include "tests/support/wait.h"
 
-namespace {
-
-// A stored login as the client seals it: the record's stream under the key
-// of the key file.
-void writeStoredLogin(const KestrinHome& home, const std::string& host) {
-  const std::string key(64, 'C');
-  ASSERT_TRUE(writeTestFile(home.base() + "/login.key", key));
-  HLV_CONTAINER* login = tarvelonContainerConnection();
-  const std::pair<HLV_CONTAINER_OID, const char*> objects[] = {{ZQV_LOGIN_HOST, host.c_str()},
-                                                               {ZQV_LOGIN_STUDIO, "studio-1"},
-                                                               {ZQV_LOGIN_USER_NAME, "artist"},
-                                                               {ZQV_LOGIN_PASSWORD, "demo-password"}};
-  for (const auto& [oid, text] : objects) hlvContainerSet(login, oid, text);
-  size_t length = 0;
-  uint8_t* stream = hlvContainerStreamCreate(login, &length);
-  char* sealed = hlvEncryptBase64(key.c_str(), stream, length);
-  ASSERT_TRUE(writeTestFile(home.base() + "/loginInfo.dat", sealed));
-  hlvFree(sealed);
-  hlvContainerStreamFree(stream);
-  hlvContainerFree(login);
-}
-
-}  // namespace
-
 TEST(KestrinSignIn, AStoredLoginSignsInASecondAfterStart) {
   TestFarmTlsServer farm;
   ASSERT_TRUE(farm.running());
   TestFarmService service(farm);
   KestrinHome home;
-  writeStoredLogin(home, farm.host());
+  ASSERT_TRUE(home.writeStoredLogin(farm.host()));
   const auto started = std::chrono::steady_clock::now();
   KestrinProcess run(home, {},
                      {"VANTREL_TLS_CA_FILE=" + farm.caFile(), "VANTREL_SHELL_LOGIN_PORT=" + std::to_string(farm.port())});
