@@ -7,6 +7,7 @@
 
 #include "cloudapi/core/request_objects.h"
 #include "halvex/container/container.h"
+#include "halvex/core/digest.h"
 #include "tarvelon/layouts/layouts.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "testfarm/service/service_support.h"
@@ -31,6 +32,7 @@ constexpr HLV_CONTAINER_OID kQueueFlags = 0x10002;
 constexpr HLV_CONTAINER_OID kQueueGone = 0x70025;
 constexpr HLV_CONTAINER_OID kQueueMark = 0xA0029;
 constexpr uint32_t kQueueWatchFlag = 0x20000;
+constexpr HLV_CONTAINER_OID kQueueLogReport = 0x60030, kLogReportText = 0x70004, kLogReportCrc = 0x10005;
 
 constexpr char kPreviewBytes[] = "\x89PNG preview";
 
@@ -208,11 +210,24 @@ TestFarmReply watchQueueList(TestFarmServiceState& state, const TestFarmPayload&
   return testFarmReplyRecord(answer);
 }
 
+// Counts a poll's log report and checks its CRC (IEEE, initial value 0)
+// against its text.
+void checkLogReport(TestFarmServiceState& state, const TestFarmPayload& p) {
+  HLV_CONTAINER* report = hlvContainerBinaryGetCon(p.get(), kQueueLogReport);
+  if (!report) return;
+  const std::string text = hlvContainerGetText(report, kLogReportText);
+  ++state.logReports;
+  if (hlvCrc32Update(0, text.data(), text.size()) != hlvContainerInternalGetUint(report, kLogReportCrc))
+    ++state.logReportsBadCrc;
+  hlvContainerFree(report);
+}
+
 // The studio's jobs that were not cancelled, with two queue counters.
 TestFarmReply queueList(TestFarmServiceState& state, const TestFarmRequest& request) {
   TestFarmPayload p(request);
   if (hlvContainerInternalGetUint(p.get(), kQueueFlags) & kQueueWatchFlag) return watchQueueList(state, p);
   state.queuePolls.push_back(testFarmRecord(_hlvContainerDup(p.get())));
+  checkLogReport(state, p);
   if (!state.queueReplies.empty()) {
     TestFarmReply scripted = std::move(state.queueReplies.front());
     state.queueReplies.pop_front();

@@ -162,6 +162,8 @@ struct TestFarmServiceState {
   // (then the job list of `jobs` again).
   std::vector<TestFarmRecord> queuePolls;
   std::deque<TestFarmReply> queueReplies;
+  // The polls' log reports (0x60030), and those whose CRC did not match their text.
+  uint32_t logReports = 0, logReportsBadCrc = 0;
   std::set<std::string> goneJobs;
   bool watchNoTable = false;
   std::map<std::string, std::vector<TestFarmRecord>> watchSlices;

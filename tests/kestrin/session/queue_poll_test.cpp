@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <mutex>
 
+#include "cloudapi/core/cloud_api.h"
 #include "halvex/container/container.h"
+#include "halvex/core/log.h"
 #include "kestrin/shell/gradient_progress_bar.h"
 #include "kestrin/shell/main_window.h"
 #include "kestrin/shell/main_window_form.h"
@@ -246,4 +248,54 @@ TEST_F(QueuePoll, CreditNoticesComeOnceUntilTheyClear) {
   EXPECT_EQ(recorder.boxesWith("do not have any render credits"), 2);
   EXPECT_EVENTUALLY_QT(recorder.eventsWith("Account successfully restored") == 2);
   EXPECT_EQ(recorder.eventsWith("low on credits"), 2);
+}
+
+// The log goes up while the farm asks for it, once per change of its text;
+// after the farm stopped asking and asks again, it goes again whole. (The
+// log of this process keeps changing with the other tests' sessions, so
+// which asked polls find it unchanged is not fixed here; a report never
+// repeats the one before it.)
+TEST_F(QueuePoll, TheLogGoesOncePerChangeWhileTheFarmAsks) {
+  ASSERT_NE(zqvCloudLog(), nullptr);
+  zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KSN, HLV_LOG_ERROR, "before the log report\n");
+  addAccount("log-artist");
+  constexpr uint32_t kLogWanted = 0x80000;
+  constexpr size_t kAsking = 12, kPause = kAsking, kRequests = kAsking + 3;
+  std::vector<TestFarmReply> replies;
+  for (size_t i = 0; i < kAsking; ++i) replies.push_back(testFarmReplyRecord(testFarmMake({{0x10002, kLogWanted}})));
+  replies.push_back(testFarmReplyRecord(testFarmMake({{0x10002, 0u}})));
+  replies.push_back(testFarmReplyRecord(testFarmMake({{0x10002, kLogWanted}})));
+  script(std::move(replies));
+  ASSERT_TRUE(signIn("log-artist"));
+  ASSERT_EVENTUALLY_QT(polls() >= 4);
+  zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KSN, HLV_LOG_ERROR, "while the farm asks\n");
+  ASSERT_EVENTUALLY_QT(polls() >= kRequests);
+
+  // Request i answers reply i-1; the first asks nothing of the log.
+  std::vector<std::string> reports;
+  std::vector<size_t> reportedAt;
+  for (size_t i = 0; i < kRequests; ++i) {
+    HLV_CONTAINER* request = poll(i);
+    HLV_CONTAINER* report = hlvContainerBinaryGetCon(request, 0x60030);
+    if (report) {
+      reports.push_back(hlvContainerGetText(report, 0x70004));
+      reportedAt.push_back(i);
+      EXPECT_EQ(hlvContainerGetText(report, 0x70000), g_sessionUid.toStdString());
+    }
+    hlvContainerFree(report);
+    hlvContainerFree(request);
+  }
+  ASSERT_GE(reportedAt.size(), 3u);
+  EXPECT_EQ(reportedAt.front(), 1u);
+  EXPECT_NE(reports.front().find("before the log report"), std::string::npos);
+  for (size_t at : reportedAt) EXPECT_TRUE(at != 0 && at != kPause + 1) << "sent unasked in request " << at;
+  for (size_t r = 1; r + 1 < reports.size(); ++r) EXPECT_NE(reports[r], reports[r - 1]) << "sent unchanged: " << r;
+  EXPECT_NE(reports[reports.size() - 2].find("while the farm asks"), std::string::npos);
+  // Asked again after the pause: the log goes whole, changed or not.
+  EXPECT_EQ(reportedAt.back(), kPause + 2);
+  EXPECT_NE(reports.back().find("while the farm asks"), std::string::npos);
+  service().with([&](TestFarmServiceState& state) {
+    EXPECT_GE(state.logReports, reports.size());
+    EXPECT_EQ(state.logReportsBadCrc, 0u);
+  });
 }
