@@ -1,26 +1,83 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the release programs and starts the client
-# kestrin beside the loopback test farm, whose demo farm it can sign in to
-# (the farm's CA is trusted through VANTREL_TLS_CA_FILE; the sign-in dialog's
-# service address and login port point at the farm). Closing the client
-# stops the farm.
+# The demo run: sets up the machine, builds the release programs, starts the
+# loopback test farm in its demo mode (a demo studio, account and farm with a
+# few jobs and credits) and kestrin in the demo base folder build/demo/home,
+# which signs in to the farm by itself: its settings point at the farm (the
+# farm's CA trusted through VANTREL_TLS_CA_FILE, the service address and
+# login port), automatic sign-in and the queue dashboard are on, and the
+# stored login of the demo account was written by the client's own code
+# (vantrel_demo_home).
+#
+# With a display the window opens there and closing it ends the run. Without
+# one the client runs on a private Xvfb server until the signed-in window
+# shows the jobs; its picture is saved to build/demo/kestrin.png and the run
+# ends. Either way the farm stops with the client.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF >/dev/null
-cmake --build build/release --target kestrin tarvelon-ppi vantrel_testfarm
+cmake --build build/release --target kestrin tarvelon-ppi vantrel_testfarm vantrel_demo_home
 
-farm_output="$(mktemp)"
-build/release/testfarm/vantrel_testfarm >"$farm_output" 2>&1 &
-farm_pid=$!
-trap 'kill "$farm_pid" 2>/dev/null || true; wait "$farm_pid" 2>/dev/null || true; rm -f "$farm_output"' EXIT
-for _ in $(seq 1 100); do
-  grep -q '^export VANTREL_TLS_CA_FILE=' "$farm_output" && break
-  kill -0 "$farm_pid" 2>/dev/null || { cat "$farm_output"; echo "run: the test farm did not start" >&2; exit 1; }
+demo="$PWD/build/demo"
+rm -rf "$demo"
+mkdir -p "$demo/home"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+# A line of a file, waited for (bounded) while the process that writes it runs.
+wait_for_line() {
+  local file="$1" pattern="$2" pid="$3" what="$4"
+  for _ in $(seq 1 200); do
+    grep -q "$pattern" "$file" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$file" >&2 2>/dev/null || true
+  echo "run: $what did not start" >&2
+  exit 1
+}
+
+build/release/testfarm/vantrel_testfarm --demo >"$demo/farm.txt" 2>&1 &
+pids+=($!)
+wait_for_line "$demo/farm.txt" '^export VANTREL_TLS_CA_FILE=' "${pids[0]}" "the test farm"
+ca_line="$(grep '^export VANTREL_TLS_CA_FILE=' "$demo/farm.txt")"
+farm_port="$(awk '/^tls-port/ {print $2}' "$demo/farm.txt")"
+
+export VANTREL_HOME="$demo/home"
+export VANTREL_TLS_CA_FILE="${ca_line#export VANTREL_TLS_CA_FILE=}"
+export VANTREL_SHELL_SERVICE_ADDRESS=127.0.0.1
+export VANTREL_SHELL_LOGIN_PORT="$farm_port"
+build/release/testfarm/vantrel_demo_home "$VANTREL_HOME" 127.0.0.1
+echo "run: test farm on 127.0.0.1 (tls-port $farm_port); kestrin signs in to it as the demo artist"
+
+if [ -n "${DISPLAY:-}" ]; then
+  build/release/kestrin/kestrin
+  exit 0
+fi
+
+# No display: a private X server, and the window's own picture at every
+# view tick (5 s). The second picture after the sign-in shows the answer of
+# the first queue poll (credits, volumes, the jobs on the dashboard).
+export VANTREL_SHELL_SCREENSHOT="$demo/kestrin.png"
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$demo/display" 2>"$demo/xvfb.txt" &
+pids+=($!)
+wait_for_line "$demo/display" '[0-9]' "${pids[1]}" "Xvfb"
+DISPLAY=":$(head -n 1 "$demo/display")" build/release/kestrin/kestrin >"$demo/kestrin.txt" 2>&1 &
+pids+=($!)
+echo "run: no display; kestrin runs on Xvfb display :$(head -n 1 "$demo/display")"
+stamps=0 last=""
+for _ in $(seq 1 600); do
+  kill -0 "${pids[2]}" 2>/dev/null || { cat "$demo/kestrin.txt" >&2; echo "run: kestrin ended early" >&2; exit 1; }
+  if [ -f "$VANTREL_SHELL_SCREENSHOT" ]; then
+    stamp="$(stat -c %Y.%s "$VANTREL_SHELL_SCREENSHOT")"
+    if [ "$stamp" != "$last" ]; then stamps=$((stamps + 1)); last="$stamp"; fi
+    [ "$stamps" -ge 3 ] && break
+  fi
   sleep 0.1
 done
-ca_line="$(grep '^export VANTREL_TLS_CA_FILE=' "$farm_output")" || { echo "run: the test farm did not start" >&2; exit 1; }
-export VANTREL_TLS_CA_FILE="${ca_line#export VANTREL_TLS_CA_FILE=}"
-farm_port="$(awk '/^tls-port/ {print $2}' "$farm_output")"
-echo "run: test farm on 127.0.0.1 (tls-port $farm_port); starting kestrin (studio \"demo\" fills the demo login)"
-VANTREL_SHELL_SERVICE_ADDRESS=127.0.0.1 VANTREL_SHELL_LOGIN_PORT="$farm_port" build/release/kestrin/kestrin
+[ "$stamps" -ge 3 ] || { echo "run: the signed-in window was not seen within a minute" >&2; exit 1; }
+echo "run: the signed-in window is saved in $VANTREL_SHELL_SCREENSHOT"

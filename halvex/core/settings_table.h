@@ -405,6 +405,10 @@
   /* Test seam: "1" lets SIGUSR1 ask for a restart as the heartbeat's       */ \
   /* reconnect does ("0": the signal keeps its default action).            */ \
   X(SHELL_RESTART_ON_USR1, "shell.restart_on_usr1", "0")                        \
+  /* Test seam: a PNG file that the signed-in window saves itself to at   */ \
+  /* every view tick, replacing it whole ("" saves none): the demo run and */ \
+  /* its test see the window without a display.                           */ \
+  X(SHELL_SCREENSHOT, "shell.screenshot", "")                                   \
   X(SHELL_EVENT_POLL_MS, "shell.event_poll_ms", "1000")                        \
   /* Thumbnail strip pacing: placeholders and load starts.                  */ \
   X(SHELL_THUMBNAIL_PLACEHOLDER_MS, "shell.thumbnail_placeholder_ms", "25")     \

@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMutexLocker>
+#include <QPixmap>
 #include <QPushButton>
 #include <algorithm>
+#include <cstdio>
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/requests_downloads.h"
@@ -22,6 +24,7 @@
 #include "halvex/core/digest.h"
 #include "halvex/core/list.h"
 #include "halvex/core/log.h"
+#include "halvex/core/settings.h"
 #include "halvex/core/time_text.h"
 #include "halvex/files/files.h"
 #include "halvex/util/text/format.h"
@@ -134,6 +137,15 @@ QString lowCreditColour(int percentUsed) {
   return QString::asprintf("%06x", colour);
 }
 
+// The test seam of setting shell.screenshot; written beside and renamed, so
+// that a reader never sees half a picture.
+void saveViewScreenshot(QWidget* window) {
+  const char* path = hlvSettingText(HLV_SETTING_SHELL_SCREENSHOT);
+  if (!*path || !g_cloudSession) return;
+  const std::string partial = std::string(path) + ".part";
+  if (window->grab().save(QString::fromStdString(partial), "PNG")) std::rename(partial.c_str(), path);
+}
+
 }  // namespace
 
 // The status report: the log whole when its CRC changed since the last
@@ -184,6 +196,7 @@ void MainWindow::UpdateView() {
   if (!queueThread_.isRunning() && shellSessionAddress(host, port)) startQueuePoll(host, port);
   updateActionVisibility();
   DrawQueueDashboard();
+  saveViewScreenshot(this);
 }
 
 void MainWindow::startQueuePoll(const std::string& host, uint32_t port) {

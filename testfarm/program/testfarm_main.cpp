@@ -12,11 +12,12 @@
 
 #include "testfarm/message_server.h"
 #include "testfarm/service/service.h"
+#include "testfarm/service/service_support.h"
 
 namespace {
 
 const char* kUsage =
-    "usage: vantrel_testfarm [--help]\n"
+    "usage: vantrel_testfarm [--demo] [--help]\n"
     "\n"
     "Starts the loopback test farm on 127.0.0.1 (ephemeral ports) and serves\n"
     "until SIGINT (Ctrl-C) or SIGTERM:\n"
@@ -26,7 +27,10 @@ const char* kUsage =
     "It prints each server's port and the CA file that signs the TLS server's\n"
     "certificate; a client trusts it through VANTREL_TLS_CA_FILE (the printed\n"
     "export line). The CA file lives in a temporary folder that is removed when\n"
-    "the farm stops.\n";
+    "the farm stops.\n"
+    "  --demo  the demo run's farm: a named farm with two render queues, a few\n"
+    "          jobs of the demo account, credits and the queue dashboard in its\n"
+    "          queue-status answers\n";
 
 // The signals that end the farm, blocked in every thread so that only the
 // main thread's wait takes them.
@@ -41,7 +45,12 @@ sigset_t stopSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool demo = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--demo") == 0) {
+      demo = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
       return 0;
@@ -60,6 +69,7 @@ int main(int argc, char** argv) {
   TestFarmTlsServer farm;
   TestFarmTrayServer tray;
   TestFarmService service(farm);
+  if (demo) service.with([](TestFarmServiceState& state) { testFarmSeedDemoRun(state); });
   if (!farm.running() || !tray.running()) {
     std::fprintf(stderr, "vantrel_testfarm: cannot start the servers\n");
     return 1;

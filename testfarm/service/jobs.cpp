@@ -248,6 +248,7 @@ TestFarmReply queueList(TestFarmServiceState& state, const TestFarmRequest& requ
   testFarmSetTable(answer, kQueueJobs, jobs);
   hlvContainerSet(answer, kQueueCounter1, static_cast<uint32_t>(jobs.size()));
   hlvContainerSet(answer, kQueueCounter2, static_cast<uint32_t>(state.cancelled.size()));
+  if (state.queueAnswer) state.queueAnswer(answer);
   return testFarmReplyRecord(answer);
 }
 

@@ -162,6 +162,9 @@ struct TestFarmServiceState {
   // (then the job list of `jobs` again).
   std::vector<TestFarmRecord> queuePolls;
   std::deque<TestFarmReply> queueReplies;
+  // Fills in the rest of a queue-status answer that is not scripted (the
+  // demo run's credits, volumes and dashboard); runs under the service's mutex.
+  std::function<void(HLV_CONTAINER* answer)> queueAnswer;
   // The polls' log reports (0x60030), and those whose CRC did not match their text.
   uint32_t logReports = 0, logReportsBadCrc = 0;
   std::set<std::string> goneJobs;

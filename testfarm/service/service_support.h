@@ -50,3 +50,7 @@ std::vector<std::string> testFarmSplit(const std::string& text);
 
 // The demo studio every service starts with.
 void testFarmSeedDemo(TestFarmServiceState& state);
+// The demo run's farm (vantrel_testfarm --demo): a named farm with two
+// render queues, a few jobs of the demo account, and credits, volumes, a
+// submit window and the queue dashboard in every queue-status answer.
+void testFarmSeedDemoRun(TestFarmServiceState& state);

@@ -139,15 +139,20 @@ std::string KestrinHome::lockPath() const {
 }
 
 uint32_t KestrinHome::trayStatus(uint32_t code) const {
+  HLV_CONTAINER* reply = trayReply(code);
+  uint32_t status = reply ? hlvContainerInternalGetUint(reply, CLOUD_MESSAGE_STATUS) : 0;
+  hlvContainerFree(reply);
+  return status;
+}
+
+HLV_CONTAINER* KestrinHome::trayReply(uint32_t code) const {
   hlvSettingOverride(HLV_SETTING_PORT_TRAY, std::to_string(trayPort_).c_str());
   HLV_CONTAINER* request = tarvelonContainerCloudMessage();
   hlvContainerSet(request, CLOUD_MESSAGE_MSG_TYPE, code);
   HLV_CONTAINER* reply = zqvCloudSysTrayRequest(request);
-  uint32_t status = reply ? hlvContainerInternalGetUint(reply, CLOUD_MESSAGE_STATUS) : 0;
-  hlvContainerFree(reply);
   hlvContainerFree(request);
   hlvSettingOverride(HLV_SETTING_PORT_TRAY, nullptr);
-  return status;
+  return reply;
 }
 
 KestrinProcess::KestrinProcess(const KestrinHome& home, std::vector<std::string> arguments,

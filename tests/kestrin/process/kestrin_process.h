@@ -12,6 +12,7 @@
 
 #include "tests/support/test_env.h"
 
+struct HLV_CONTAINER;
 struct HLV_REGISTRY_PATH;
 
 class KestrinHome {
@@ -39,6 +40,8 @@ class KestrinHome {
   // Sends a tray request of that code to this home's port; the reply's
   // status, or 0 when nothing answered.
   uint32_t trayStatus(uint32_t code) const;
+  // The whole reply to a request of that code (the caller frees it), or null.
+  HLV_CONTAINER* trayReply(uint32_t code) const;
 
  private:
   TempDir root_;
