@@ -1,4 +1,7 @@
 // Run a command and capture what it writes, with progress callbacks.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -41,7 +44,11 @@ class _CaptureBuffer {
   }
   // Writable memory for size more bytes (and the terminator); null when out
   // of memory.
-  char* room(size_t size) { return _reserve(_size + size + 1) ? _bytes + _size : nullptr; }
+  char* room(size_t size) {
+    if (!_reserve(_size + size + 1)) return nullptr;
+    _populate(_size + size + 1);
+    return _bytes + _size;
+  }
   void filled(size_t count) {
     _size += count;
     _bytes[_size] = '\0';
@@ -72,14 +79,28 @@ class _CaptureBuffer {
     size_t capacity = std::max({needed, kFirstBytes, _capacity + _capacity / 2});
     char* grown = static_cast<char*>(hlvRealloc(_bytes, capacity));
     if (!grown) return false;
+    if (grown != _bytes) _populated = std::min(_populated, _size);  // moved: only the text came along for sure
     _bytes = grown;
     _capacity = capacity;
     return true;
   }
 
+  // Maps the pages a read is about to fill in one call: faulted in one by
+  // one from inside the read they cost more than the read itself.
+  void _populate(size_t needed) {
+    if (needed <= _populated) return;
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t base = reinterpret_cast<uintptr_t>(_bytes);
+    uintptr_t from = (base + _populated) & ~(page - 1);
+    uintptr_t to = (base + needed + page - 1) & ~(page - 1);
+    (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // a hint: faults still work
+    _populated = needed;
+  }
+
   char* _bytes = nullptr;
   size_t _size = 0;
   size_t _capacity = 0;
+  size_t _populated = 0;  // bytes of the block known to be mapped
 };
 
 void _handOver(_CaptureBuffer& captured, char** output, size_t* outputLength) {
