@@ -94,14 +94,20 @@ void udmToolFailed(HLV_CONTAINER* record, bool upload, bool keepProtocol, bool w
 
 bool udmMarkedForDeletion(HLV_CONTAINER* record) { return udmHas(record, ZQV_UDM_FLAG_DELETE); }
 
-std::string_view udmToolFresh(UdmToolRun& run, int kind, pid_t pid, const char* text) {
+const char* udmToolUnparsed(UdmToolRun& run, int kind, pid_t pid, const char* text) {
   if (kind == HLV_PROCESS_STARTED && pid > 0) hlvContainerSet(run.record, UDM_TRANSFER_PROCESS_ID, uint32_t(pid));
   if (pid > 0 && udmMarkedForDeletion(run.record)) ProcessKillTree(pid);
-  if (kind != HLV_PROCESS_OUTPUT || !text) return {};
+  if (kind != HLV_PROCESS_OUTPUT || !text) return nullptr;
   // Within a run each whole output extends the one before (udmToolRun
-  // starts every run at 0): only what follows the parsed part is measured,
-  // not the gigabytes before it.
-  std::string_view fresh(text + run.parsed);
+  // starts every run at 0): only what follows the parsed part is read, not
+  // the gigabytes before it.
+  return text + run.parsed;
+}
+
+std::string_view udmToolFresh(UdmToolRun& run, int kind, pid_t pid, const char* text) {
+  const char* unparsed = udmToolUnparsed(run, kind, pid, text);
+  if (!unparsed) return {};
+  std::string_view fresh(unparsed);
   size_t lastEnd = fresh.size();
   while (lastEnd && fresh[lastEnd - 1] != '\n' && fresh[lastEnd - 1] != '\r') --lastEnd;
   run.parsed += lastEnd;

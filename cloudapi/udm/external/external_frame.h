@@ -38,9 +38,12 @@ void udmToolFailed(HLV_CONTAINER* record, bool upload, bool keepProtocol, bool w
 
 // The common part of the output callbacks: Process ID on kind 0, the tool
 // ended on every call once the record is marked for deletion. On kind 1 the
-// output new since the last parse, from the start of its unfinished line
-// (run.parsed moves to the start of the new unfinished line); empty for
-// other kinds.
+// zero-terminated output not yet parsed, from the start of the unfinished
+// line of the last parse (run.parsed stays where it was); null for other
+// kinds.
+const char* udmToolUnparsed(UdmToolRun& run, int kind, pid_t pid, const char* text);
+// The same as a view to the end of the output (empty for other kinds), and
+// run.parsed moved to the start of the new unfinished line.
 std::string_view udmToolFresh(UdmToolRun& run, int kind, pid_t pid, const char* text);
 // Runs the tool (argument vector, captured, hidden) with the callback; the
 // exit code (-1 when it could not start), the output in *output when given.

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "cloudapi/udm/external/external_frame.h"
@@ -25,23 +26,77 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+// Where one character next stands in a text, for a reader that moves
+// forward through it. Each byte is read once: a place found is kept until
+// the reader passes it, and a character that is rare (ascp's CRs in output
+// that ends its lines with LFs, or the other way round) is looked for well
+// ahead, not once per line.
+class NextOf {
+ public:
+  NextOf(char c, std::string_view text) : _c(c), _scanned(text.data()), _end(text.data() + text.size()) {}
+  // The first place of the character in [at, limit), else limit; at never
+  // goes back between calls.
+  const char* in(const char* at, const char* limit) {
+    if (_found && _found >= at) return std::min(_found, limit);
+    _found = nullptr;
+    const char* from = std::max(at, _scanned);
+    if (from >= limit) return limit;
+    const char* ahead = std::max(limit, std::min(_end, from + kAhead));
+    if (const void* hit = std::memchr(from, _c, size_t(ahead - from))) {
+      _found = static_cast<const char*>(hit);
+      _scanned = _found + 1;
+      return std::min(_found, limit);
+    }
+    _scanned = ahead;
+    return limit;
+  }
+
+ private:
+  static constexpr size_t kAhead = 64 << 10;
+  char _c;
+  const char* _found = nullptr;
+  const char* _scanned;  // nothing unseen before here but _found
+  const char* _end;
+};
+
 // Calls fn for each piece of the text between CRs and LFs (empty pieces
-// skipped). The output runs to gigabytes: LFs are found with memchr, the CRs
-// of a line within it.
+// skipped). The output runs to gigabytes and ascp ends its lines with either.
 template <typename Fn>
 void eachLine(std::string_view text, Fn&& fn) {
+  NextOf lf('\n', text), cr('\r', text);
   const char* at = text.data();
   const char* end = at + text.size();
   while (at < end) {
-    const char* lf = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
-    const char* lineEnd = lf ? lf : end;
-    while (at < lineEnd) {
-      const char* cr = static_cast<const char*>(std::memchr(at, '\r', size_t(lineEnd - at)));
-      const char* pieceEnd = cr ? cr : lineEnd;
-      if (pieceEnd != at) fn(std::string_view(at, size_t(pieceEnd - at)));
-      at = pieceEnd + (cr ? 1 : 0);
+    const char* pieceEnd = cr.in(at, lf.in(at, end));
+    if (pieceEnd != at) fn(std::string_view(at, size_t(pieceEnd - at)));
+    if (pieceEnd == end) break;
+    at = pieceEnd + 1;
+  }
+}
+
+// eachLine over a zero-terminated text, whose end is found as the reader
+// gets there (the length of the next window) rather than by a strlen ahead
+// of the parse: a window is read from memory once and parsed while it is
+// still in the cache. Returns where the text's last piece starts, the one
+// that no CR or LF ends yet (the text's length when a CR or LF ends it).
+template <typename Fn>
+size_t eachLineOf(const char* text, Fn&& fn) {
+  constexpr size_t kWindow = 256 << 10;
+  const char* at = text;
+  for (size_t window = kWindow;;) {
+    std::string_view part(at, strnlen(at, window));
+    size_t lastEnd = part.find_last_of("\r\n");
+    if (part.size() < window) {
+      eachLine(part, fn);
+      return size_t(at - text) + (lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
     }
-    at = lineEnd + 1;
+    if (lastEnd == std::string_view::npos) {
+      window *= 2;  // a piece longer than the window: read it whole
+      continue;
+    }
+    eachLine(part.substr(0, lastEnd), fn);
+    at += lastEnd + 1;
+    window = kWindow;
   }
 }
 
@@ -64,30 +119,43 @@ uint64_t zqvCloudUdmAsperaSizeBytes(std::string_view sizeText) {
     const char* unit;
     unsigned shift;
   } kUnits[] = {{"KB", 10}, {"MB", 20}, {"GB", 30}, {"TB", 40}};
-  for (const auto& u : kUnits) {
-    if (sizeText.find(u.unit) == std::string_view::npos) continue;
-    // The integer part: the digits after any leading blanks.
-    std::string_view digits = trimmed(sizeText);
-    uint64_t value = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') break;
-      value = value * 10 + uint64_t(c - '0');
-    }
-    return value << u.shift;
+  constexpr size_t kNone = std::size(kUnits);
+  // Every progress line comes here: one pass over the few characters finds
+  // the unit that comes first in the table's order (all of them end in B).
+  size_t unit = kNone;
+  for (size_t at = 1; at < sizeText.size(); ++at) {
+    if (sizeText[at] != 'B') continue;
+    for (size_t u = 0; u < unit; ++u)
+      if (sizeText[at - 1] == kUnits[u].unit[0]) unit = u;
   }
-  return 0;
+  if (unit == kNone) return 0;
+  // The integer part: the digits after any leading blanks.
+  size_t at = 0;
+  while (at < sizeText.size() && blank(sizeText[at])) ++at;
+  uint64_t value = 0;
+  for (; at < sizeText.size() && sizeText[at] >= '0' && sizeText[at] <= '9'; ++at)
+    value = value * 10 + uint64_t(sizeText[at] - '0');
+  return value << kUnits[unit].shift;
 }
 
 namespace {
 
+// ascp's columns: the file name, and the size from column 50.
 constexpr size_t kAsperaNameColumns = 45;
+constexpr size_t kAsperaSizeColumn = 50;
+constexpr size_t kAsperaSizeColumns = 7;
 
+// Trimming the size column changes neither its unit nor its leading digits.
 uint64_t asperaBytes(std::string_view line) {
-  return line.size() > 50 ? zqvCloudUdmAsperaSizeBytes(trimmed(line.substr(50, 7))) : 0;
+  return line.size() > kAsperaSizeColumn
+             ? zqvCloudUdmAsperaSizeBytes(line.substr(kAsperaSizeColumn, kAsperaSizeColumns))
+             : 0;
 }
 
+bool hasPercent(std::string_view line) { return std::memchr(line.data(), '%', line.size()) != nullptr; }
+
 bool asperaLine(std::string_view line, std::string_view* name, uint64_t* bytes) {
-  if (line.find('%') == std::string_view::npos) return false;
+  if (!hasPercent(line)) return false;
   *name = trimmed(line.substr(0, kAsperaNameColumns));
   *bytes = asperaBytes(line);
   return true;
@@ -141,19 +209,16 @@ bool zqvCloudUdmFileCatalystPercent(std::string_view output, double* percent) {
 
 void zqvCloudUdmAsperaProgress(int kind, pid_t pid, const char* text, void* arg) {
   auto& run = *static_cast<UdmToolRun*>(arg);
-  std::string_view fresh = udmToolFresh(run, kind, pid, text);
-  if (fresh.empty()) return;
-  eachLine(fresh, [&](std::string_view line) {
-    std::string_view name;
-    uint64_t bytes = 0;
+  const char* unparsed = udmToolUnparsed(run, kind, pid, text);
+  if (!unparsed || !*unparsed) return;
+  run.parsed += eachLineOf(unparsed, [&](std::string_view line) {
+    if (!hasPercent(line)) return;
     // ascp prints many lines of one file in a row: a name column the same
-    // to the byte as the previous line's names the same entry, and only the
-    // size is read.
+    // to the byte as the previous line's names the same entry, without a
+    // look-up.
     std::string_view head = line.substr(0, kAsperaNameColumns);
-    if (run.last && head == run.lastHead && line.find('%') != std::string_view::npos) {
-      bytes = asperaBytes(line);
-    } else {
-      if (!asperaLine(line, &name, &bytes)) return;
+    if (!run.last || head != run.lastHead) {
+      std::string_view name = trimmed(head);
       if (!run.last || run.lastName.size() != name.size() ||
           strncasecmp(run.lastName.data(), name.data(), name.size()) != 0) {
         run.last = &run.files[lowered(name)];
@@ -161,6 +226,7 @@ void zqvCloudUdmAsperaProgress(int kind, pid_t pid, const char* text, void* arg)
       }
       run.lastHead.assign(head);
     }
+    uint64_t bytes = asperaBytes(line);
     uint64_t& entry = *run.last;
     // A later line of the same file replaces the earlier one.
     run.filesTotal = run.filesTotal - entry + bytes;

@@ -137,6 +137,33 @@ TEST(UdmExternalProgress, AsperaParsesOnlyWhatIsNewAndEndsACancelledTool) {
   hlvContainerFree(record);
 }
 
+TEST(UdmExternalProgress, AsperaReadsOutputsLongerThanItsReadsOfThem) {
+  HLV_CONTAINER* record = tarvelonContainerUdmTransfer();
+  hlvContainerSetUint64(record, UDM_TRANSFER_SOURCE_SIZE, 1ull << 50);
+  UdmToolRun run;
+  run.record = record;
+  auto line = [](const std::string& name, const std::string& size) {
+    return std::string(name).append(45 - name.size(), ' ') + " 10% " + size + "  9Mb/s";
+  };
+  // About a megabyte of lines ended by CR, LF or both, one line longer than
+  // any single read, and an unfinished line at the end.
+  const char* ends[] = {"\r", "\n", "\r\n"};
+  std::string output;
+  uint64_t last[5] = {};
+  for (uint64_t i = 0; i < 12000; ++i) {
+    output += line("f" + std::to_string(i % 5), std::to_string(i % 999 + 1) + " KB") + ends[i % 3];
+    last[i % 5] = (i % 999 + 1) << 10;
+  }
+  output += line("long.exr", "7 MB") + std::string(600 << 10, '.') + "\n" + line("F0", "1 TB");
+  std::string firstHalf = output.substr(0, output.size() / 2);
+  zqvCloudUdmAsperaProgress(1, 0, firstHalf.c_str(), &run);
+  zqvCloudUdmAsperaProgress(1, 0, output.c_str(), &run);
+  EXPECT_EQ(last[1] + last[2] + last[3] + last[4] + (7ull << 20) + (1ull << 40),
+            hlvContainerGetUint64(record, UDM_TRANSFER_BYTES_TRANSFERRED));
+  EXPECT_EQ(6u, run.files.size());
+  hlvContainerFree(record);
+}
+
 // ---------------------------------------------------------------------------
 // Runs through the engine
 
