@@ -223,6 +223,9 @@ class MainWindow : public QMainWindow {
   BandwidthTestThread bandwidthTestThread_;
   CloseConnectionThread closeThread_;
   int failedQueuePolls_ = 0;
+  // A poll's answer is applied before the next poll starts: the next request
+  // carries what the answer asked for (the log report, its CRC).
+  bool queueAnswerPending_ = false;
   struct ServerStamp {
     QString farm, cid, stamp;
   };

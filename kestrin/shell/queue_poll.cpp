@@ -193,7 +193,8 @@ void QueueThread::run() {
 void MainWindow::UpdateView() {
   std::string host;
   uint32_t port = 0;
-  if (!queueThread_.isRunning() && shellSessionAddress(host, port)) startQueuePoll(host, port);
+  if (!queueAnswerPending_ && !queueThread_.isRunning() && shellSessionAddress(host, port))
+    startQueuePoll(host, port);
   updateActionVisibility();
   DrawQueueDashboard();
   saveViewScreenshot(this);
@@ -216,6 +217,7 @@ void MainWindow::startQueuePoll(const std::string& host, uint32_t port) {
                       g_sessionUserName.toStdString()};
   queueThread_.request = request;
   queueThread_.start(QThread::InheritPriority);
+  queueAnswerPending_ = true;
 }
 
 void MainWindow::updateActionVisibility() {
@@ -236,6 +238,7 @@ void MainWindow::updateActionVisibility() {
 // The queue tab counts its jobs again at its next refresh; the panel reads
 // the counts of the last one first.
 void MainWindow::QueueThreadSlot(HLV_CONTAINER* reply, ZQV_CLOUD_STATUS status, u_int reason) {
+  queueAnswerPending_ = false;
   if (status == ZQV_CLOUD_STATUS_LEASE_ID_NOT_FOUND) status = ZQV_CLOUD_STATUS_OK;
   const bool applied = status == ZQV_CLOUD_STATUS_OK && reply;
   if (applied) UpdateStatusPanel(reply);

@@ -2,6 +2,7 @@
 // the farm answers the polls with what each test scripts, and the status
 // panel, the stored values and the session's fate follow the answers.
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -181,7 +182,10 @@ TEST_F(QueuePoll, SixFailuresKeepTheSessionTheSeventhEndsIt) {
   EXPECT_GE(polls(), 21u);  // the last may have started before the session ended
   EXPECT_EQ(recorder.boxesWith("Job Queue|"), 1);
 
-  // The count of the ended session does not end the next one.
+  // The count of the ended session does not end the next one. (The close
+  // has ended once its thread finished and its queued slot ran.)
+  ASSERT_EVENTUALLY_QT(window()->closeThread().isFinished());
+  QCoreApplication::sendPostedEvents();
   script({testFarmReplyStatus(2), testFarmReplyRecord(tarvelonContainerQueueListRequest())});
   ASSERT_TRUE(signIn("failing-artist"));
   ASSERT_EVENTUALLY_QT(scriptedLeft() == 0 && window()->failedQueuePolls() == 0);
@@ -243,7 +247,10 @@ TEST_F(QueuePoll, CreditNoticesComeOnceUntilTheyClear) {
   script(std::move(replies));
   Recorder recorder(window());
   ASSERT_TRUE(signIn("notice-artist"));
-  ASSERT_EVENTUALLY_QT(scriptedLeft() == 0 && window()->form()->lineEditRenderCredits->text() != "10.00");
+  // A poll starts only once the answer before it was applied: one request
+  // past the script means every scripted answer was.
+  const size_t scripted = scriptedLeft();
+  ASSERT_EVENTUALLY_QT(polls() > scripted);
   EXPECT_EQ(recorder.boxesWith("low on credits"), 2);
   EXPECT_EQ(recorder.boxesWith("do not have any render credits"), 2);
   EXPECT_EVENTUALLY_QT(recorder.eventsWith("Account successfully restored") == 2);
