@@ -6,7 +6,7 @@
 
 void CleanCliFolderThread::run() {
   QByteArray folder = (g_appDataFolder + "/tmpcli").toUtf8();
-  hlvFolderRemoveIfOlder(folder.constData(), 1, 1,
+  hlvFolderRemoveIfOlder(folder.constData(), 1, 0,
                          static_cast<unsigned>(hlvSettingInt(HLV_SETTING_SHELL_CLEAN_CLI_AGE_SECONDS)));
 }
 

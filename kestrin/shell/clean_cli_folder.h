@@ -1,5 +1,6 @@
-// CleanCliFolderThread: removes the command-line tools' folder "tmpcli" of
-// the base folder once it is older than a day ("shell.clean_cli_age_seconds").
+// CleanCliFolderThread: empties the command-line tools' folder "tmpcli" of
+// the base folder once it is older than a day ("shell.clean_cli_age_seconds");
+// the folder itself stays.
 #pragma once
 
 #include <QThread>

@@ -27,6 +27,7 @@
 #include "halvex/core/settings.h"
 #include "halvex/platform/registry/registry.h"
 #include "kestrin/shell/branding.h"
+#include "kestrin/shell/dialog_factories.h"
 #include "kestrin/shell/instance_lock.h"
 #include "kestrin/shell/local_request_hooks.h"
 #include "kestrin/shell/log_lines.h"
@@ -213,6 +214,8 @@ void MainWindow::styleForm() {
         action != ui->actionDisconnect)
       action->setEnabled(false);
   }
+  updateDialogActions();
+  shellSetDialogFactoryChangeHook([this] { updateDialogActions(); });
 }
 
 void MainWindow::startTrayServers() {
@@ -295,7 +298,6 @@ void MainWindow::InAppPluginTimerSlot() {}
 void MainWindow::softInstallSlot() {}
 void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason) {}
 
-void MainWindow::mouseDoubleClickSlot(QMouseEvent*) {}
 void MainWindow::UpdatePluginsSlot() {}
 
 // What a slot is handed is its own; until the parts that use it arrive it is

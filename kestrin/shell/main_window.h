@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <array>
 #include <QMultiHash>
 #include <QMutex>
 #include <vector>
@@ -30,6 +31,7 @@ class QLabel;
 class QMouseEvent;
 class QPushButton;
 class Ui_MainWindow;
+enum class ShellDialog;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -111,6 +113,8 @@ class MainWindow : public QMainWindow {
   // values, the status panel, user events, credits, the server stamp and
   // the dashboard data.
   void UpdateStatusPanel(HLV_CONTAINER* reply);
+  // The window of a tab while its tab is open, else null.
+  QWidget* tabDialog(ShellDialog dialog) const;
 
  public slots:
   void UpdateView();
@@ -158,6 +162,34 @@ class MainWindow : public QMainWindow {
   void restartApplication();
   void on_actionClose_triggered();
   void on_actionQuit_triggered();
+  // Actions and tabs (main_window_actions.cpp): a tab action opens its
+  // window in a new tab, or closes the open one, and writes the open tabs.
+  void on_actionAnalysis_triggered();
+  void on_actionProject_Job_Submissions_triggered();
+  void on_actionRecent_Jobs_triggered();
+  void on_actionRender_Farm_triggered();
+  void on_actionShow_Activity_Log_triggered();
+  void on_actionShow_Archived_Images_triggered();
+  void on_actionShow_Job_Events_triggered();
+  void on_actionShow_Job_Reports_triggered();
+  void on_actionShow_Synced_Projects_triggered();
+  void on_actionShow_Transfer_Queue_triggered();
+  void on_actionChange_Password_triggered();
+  void on_actionProcessor_Performace_Index_PPI_triggered();
+  void on_actionRender_Account_Manager_triggered();
+  void on_actionRender_Farm_Calculator_triggered();
+  void on_actionPreferences_triggered();
+  void on_actionSupport_Page_triggered();
+  void on_actionPuchase_Render_Credits_triggered();
+  void on_actionCredit_Calculator_triggered();
+  void on_actionForum_triggered();
+  void on_actionOpen_log_window_triggered();
+  void on_actionKXD_terminal_triggered();
+  void on_actionConnect_triggered();
+  // With a session, asks before it ends it; then the sign-in dialog.
+  void OpenConnectionWindowSlot();
+  void analysisWindowClosedSlot();
+  void analysisWindowProjectReloadSlot();
 
  protected:
   // Quits the event loop when the close check allows it; main then destroys
@@ -165,6 +197,9 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   // The first resize only marks the window as laid out; later ones redraw.
   void resizeEvent(QResizeEvent* event) override;
+  // A dropped scene file starts a scene analysis (scene_drop.cpp).
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // False while jobs are still being handed to the farm, or when the user
@@ -209,6 +244,11 @@ class MainWindow : public QMainWindow {
   void showCredits(uint32_t flags);
   void showCreditWarnings();
   void adoptDashboard(HLV_CONTAINER* reply);
+  // Enables each dialog's action while its factory is registered.
+  void updateDialogActions();
+  void toggleTab(ShellDialog dialog);
+  void writeOpenTabs();
+  void reloadProfileProjects();
 
   CLockInsance* lock = nullptr;
   Ui_MainWindow* ui = nullptr;
@@ -257,4 +297,6 @@ class MainWindow : public QMainWindow {
   QMultiHash<u_int, size_t> thumbnailsByFrame_;  // entry indexes
   std::vector<ThumbnailFormat> formats_;          // one per chooser item, by its data
   ThumbnailFormat chosenFormat_;
+  std::array<QPointer<QWidget>, 10> tabDialogs_;  // by ShellDialog, the tabs only
+  QPointer<QWidget> analysisWindow_;
 };

@@ -13,8 +13,8 @@
 
 namespace {
 
-ShellProcessStarter& starter() {
-  static ShellProcessStarter s;
+ShellProcessStarterIn& starter() {
+  static ShellProcessStarterIn s;
   return s;
 }
 
@@ -30,11 +30,25 @@ void stopTrayServers() {
 
 }  // namespace
 
-void shellSetProcessStarter(ShellProcessStarter s) { starter() = std::move(s); }
+void shellSetProcessStarter(ShellProcessStarter s) {
+  if (!s) {
+    starter() = nullptr;
+    return;
+  }
+  starter() = [s = std::move(s)](const QString& program, const QStringList& arguments, const QString&) {
+    return s(program, arguments);
+  };
+}
+
+void shellSetProcessStarterIn(ShellProcessStarterIn s) { starter() = std::move(s); }
 
 bool shellStartDetached(const QString& program, const QStringList& arguments) {
-  if (starter()) return starter()(program, arguments);
-  return QProcess::startDetached(program, arguments);
+  return shellStartDetachedIn(program, arguments, QString());
+}
+
+bool shellStartDetachedIn(const QString& program, const QStringList& arguments, const QString& folder) {
+  if (starter()) return starter()(program, arguments, folder);
+  return QProcess::startDetached(program, arguments, folder);
 }
 
 QString shellOwnExecutable() {

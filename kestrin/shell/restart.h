@@ -12,6 +12,12 @@
 using ShellProcessStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
 void shellSetProcessStarter(ShellProcessStarter starter);
 bool shellStartDetached(const QString& program, const QStringList& arguments);
+// The same in a working folder of its own (empty: this process's); a
+// recorder set here sees every start, those above included.
+using ShellProcessStarterIn =
+    std::function<bool(const QString& program, const QStringList& arguments, const QString& folder)>;
+void shellSetProcessStarterIn(ShellProcessStarterIn starter);
+bool shellStartDetachedIn(const QString& program, const QStringList& arguments, const QString& folder);
 
 // The running executable and the arguments it was started with (argv[0] left out).
 QString shellOwnExecutable();
