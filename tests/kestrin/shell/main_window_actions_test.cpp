@@ -296,6 +296,7 @@ TEST(SceneDrop, OnlyALoneMayaSceneWithAProfileOpensTheChooserThenTheAnalysis) {
     requests.push_back(args.request);
     auto* shown = new QDialog(args.parent);
     shown->setWindowTitle("Scene Analyzer");
+    shown->resize(600, 150);
     analyses.emplace_back(shown);
     return shown;
   });
