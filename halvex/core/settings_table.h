@@ -423,6 +423,8 @@
   X(SHELL_RESET_HOST, "shell.reset_host", "www.vantrel.net")                    \
   X(SHELL_DEFAULT_PASSWORD, "shell.default_password", "quokkabridges")          \
   X(SHELL_LOGIN_NOTICE_WAIT_MS, "shell.login_notice_wait_ms", "5000")           \
+  /* The branding editor's splash preview closes itself after (ms, scaled). */ \
+  X(SHELL_SPLASH_PREVIEW_MS, "shell.splash_preview_ms", "5000")                 \
   /* --- tray servers ------------------------------------------------------ */ \
   /* The JSON servers of modes 3 and 5 (mode 0 takes port.json_request).    */ \
   /* The hold of the first request and the idle close of a connection (ms, */ \

@@ -14,6 +14,7 @@
 #include "halvex/platform/process/process.h"
 #include "halvex/platform/registry/registry.h"
 #include "kestrin/shell/clean_cli_folder.h"
+#include "kestrin/shell/client_settings.h"
 #include "kestrin/shell/log_lines.h"
 #include "kestrin/shell/main_window.h"
 #include "kestrin/shell/restart.h"
@@ -32,15 +33,9 @@ const char* const kMakerKey = "Tarvelon Software\\Quenvar";
 
 QByteArray utf8(const QString& text) { return text.toUtf8(); }
 
-QString readString(const char* name) {
-  char buffer[HLV_REGISTRY_TEXT_MAX];
-  const char* value = hlvRegistryGetString(g_registryRoot, name, buffer);
-  return value ? QString::fromUtf8(value) : QString();
-}
+QString readString(const char* name) { return shellRegistryString(name); }
 
-void writeString(const char* name, const QString& value) {
-  hlvRegistrySetString(g_registryRoot, name, utf8(value).constData());
-}
+void writeString(const char* name, const QString& value) { shellSetRegistryString(name, value); }
 
 void readWord(const char* name, uint32_t* target) {
   if (!hlvRegistryIsPresent(g_registryRoot, name)) return;
@@ -117,8 +112,7 @@ void countStart(const QString& versionText) {
 }
 
 void chooseLocale() {
-  g_localeName = QString::fromStdString(hlvI18nGetUiCulture());
-  if (g_localeName.isEmpty()) g_localeName = "en_US";
+  g_localeName = defaultLocaleName();
   QString stored = readString("LocaleDef");
   if (!stored.isEmpty()) g_localeName = stored;
 }
@@ -177,12 +171,7 @@ void MainWindow::InitApplication() {
   createFolders();
   shellStartCleanCliFolder();
 
-  g_uiSettingsFlags = 32;
-  g_uiNotificationFlags = 23;
-  g_uiSoundFlags = 0;
-  readWord("KsnSettings", &g_uiSettingsFlags);
-  readWord("KsnNotifications", &g_uiNotificationFlags);
-  readWord("KsnSounds", &g_uiSoundFlags);
+  shellReadSettingsWords();
   g_lastProject = readString("LastProject");
   g_lastUserProjectFolder = readString("LastUserProjectFolder");
   readFolderValue("ConfigPath2", &g_configFolder);

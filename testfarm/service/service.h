@@ -117,6 +117,9 @@ struct TestFarmServiceState {
   std::map<std::string, std::pair<double, double>> bandwidth;  // CID -> (up, down), 227
   std::map<std::string, std::string> downloadClients;          // CID -> "node|path", 302
   TestFarmSyncProfiles syncProfiles;                           // 277-290, 459
+  // Branding (500, 501): the studio's client record by CID, and every record sent.
+  std::map<std::string, TestFarmRecord> branding;
+  std::vector<TestFarmRecord> brandingSets;
 
   // Sign-in (236): the demo account's password; user names that are
   // directory accounts, and the directory server the farm names for them.
@@ -216,3 +219,4 @@ std::vector<TestFarmServiceRow> testFarmOperationRows();
 std::vector<TestFarmServiceRow> testFarmProfileRows();
 std::vector<TestFarmServiceRow> testFarmSignInRows();
 std::vector<TestFarmServiceRow> testFarmSyncProfileRows();
+std::vector<TestFarmServiceRow> testFarmBrandingRows();
