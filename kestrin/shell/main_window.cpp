@@ -33,6 +33,7 @@
 #include "kestrin/shell/log_lines.h"
 #include "kestrin/shell/main_window_form.h"
 #include "kestrin/shell/restart.h"
+#include "kestrin/shell/shell_dialogs.h"
 #include "kestrin/shell/shell_text.h"
 #include "kestrin/shell/shell_values.h"
 #include "kestrin/shell/splash.h"
@@ -128,6 +129,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
   if (css.open(QIODevice::ReadOnly)) setStyleSheet(QString::fromUtf8(css.readAll()));
   for (int i = 0; i < 4; ++i) g_statusProgressBars[i]->hide();
   userButton_->hide();
+  shellRegisterShellDialogs();
   styleForm();
   UpdateSessionView();
   connectTimers();

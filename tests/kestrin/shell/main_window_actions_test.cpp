@@ -16,16 +16,19 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 #include <sys/stat.h>
 #include <utime.h>
 
 #include "kestrin/shell/clean_cli_folder.h"
 #include "kestrin/shell/dialog_factories.h"
+#include "kestrin/shell/dialog_preferences.h"
 #include "kestrin/shell/main_window.h"
 #include "kestrin/shell/main_window_actions.h"
 #include "kestrin/shell/main_window_form.h"
 #include "kestrin/shell/restart.h"
 #include "kestrin/shell/scene_drop.h"
+#include "kestrin/shell/shell_dialogs.h"
 #include "kestrin/shell/shell_values.h"
 #include "tarvelon-ui/images/image_label.h"
 #include "tests/kestrin/shell/shared_window.h"
@@ -174,6 +177,19 @@ TEST(MainWindowTabs, ActionsOpenCloseAndReopenTheirWindowAndTheFileKeepsEnglishT
   }
   EXPECT_EQ(tabs->count(), 1);
   EXPECT_FALSE(enabledWhenShown(ui->actionAnalysis));
+}
+
+// The shell's own preferences need no other part: the window registers them.
+TEST(MainWindowDialogs, ThePreferencesActionOpensTheShellsPreferencesDialog) {
+  MainWindow* window = sharedWindow();
+  shellSetDialogFactory(ShellDialog::Preferences, nullptr);
+  EXPECT_FALSE(enabledWhenShown(window->form()->actionPreferences));
+  shellRegisterShellDialogs();
+  EXPECT_TRUE(enabledWhenShown(window->form()->actionPreferences));
+  ShellDialogArgs args;
+  args.parent = window;
+  std::unique_ptr<QWidget> dialog(shellCreateDialog(ShellDialog::Preferences, args));
+  EXPECT_NE(qobject_cast<DialogPreferences*>(dialog.get()), nullptr);
 }
 
 TEST(MainWindowDialogs, ModalActionsRunTheirDialogOnceAndAcceptedPreferencesReloadTheProfiles) {
