@@ -425,6 +425,13 @@
   X(SHELL_LOGIN_NOTICE_WAIT_MS, "shell.login_notice_wait_ms", "5000")           \
   /* The branding editor's splash preview closes itself after (ms, scaled). */ \
   X(SHELL_SPLASH_PREVIEW_MS, "shell.splash_preview_ms", "5000")                 \
+  /* Self-update, plug-in checks and the link test: the pace of the        */ \
+  /* installer download's progress (ms, scaled); the pause before the farm's */ \
+  /* plug-in list is fetched (ms, scaled); how long each direction of the   */ \
+  /* bandwidth test is probed (s, scaled).                                  */ \
+  X(SHELL_UPDATE_PROGRESS_MS, "shell.update_progress_ms", "1000")               \
+  X(SHELL_PLUGIN_FETCH_WAIT_MS, "shell.plugin_fetch_wait_ms", "3000")           \
+  X(SHELL_BANDWIDTH_PROBE_SECONDS, "shell.bandwidth_probe_seconds", "10")       \
   /* --- tray servers ------------------------------------------------------ */ \
   /* The JSON servers of modes 3 and 5 (mode 0 takes port.json_request).    */ \
   /* The hold of the first request and the idle close of a connection (ms, */ \

@@ -25,6 +25,7 @@
 #include "halvex/platform/system/system.h"
 #include "kestrin/shell/branding.h"
 #include "kestrin/shell/connection_list.h"
+#include "kestrin/shell/self_update.h"
 #include "kestrin/shell/shell_values.h"
 #include "kestrin/shell/stored_login.h"
 #include "tarvelon-ui/common/message_box.h"
@@ -337,11 +338,17 @@ bool DialogConnect::explainVersion(HLV_CONTAINER* answer, ZQV_CLOUD_STATUS statu
     uiShowServiceStatus(boxTitle_, status, static_cast<int>(detail), version, this);
     return false;
   }
-  // Until the client can update itself, Yes is answered as No.
-  uiMessageBox(QMessageBox::Question, this, windowTitle(),
-               "A new version of the vantrel is now available. Would you like to download and install it? ?\n",
-               QMessageBox::Yes | QMessageBox::No);
-  return status == ZQV_CLOUD_STATUS_SOFTWARE_UPDATE_OPTION;
+  if (uiMessageBox(QMessageBox::Question, this, windowTitle(),
+                   "A new version of the vantrel is now available. Would you like to download and install it? ?\n",
+                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    return status == ZQV_CLOUD_STATUS_SOFTWARE_UPDATE_OPTION;
+  // A started installer ends the process; a closed dialog ends the sign-in.
+  DialogDownloadKSN dialog(uiFormat("Updating user interface to version %s from:\n\n'%s'. \n\nThe installation will "
+                                    "automatically start once the download completes.\n",
+                                    version.toUtf8().constData(), address.toUtf8().constData()),
+                           address, this);
+  dialog.exec();
+  return false;
 }
 
 void DialogConnect::ConnectionAccepted(HLV_CONTAINER* answer, HLV_SSL* session) {

@@ -294,15 +294,11 @@ void MainWindow::restartApplication() {
   g_appRestartThread.start(QThread::InheritPriority);
 }
 
-// The bodies of these slots come with the session, status and plug-in parts
-// of the client; the frame only keeps them on their timers.
-void MainWindow::InAppPluginTimerSlot() {}
-void MainWindow::softInstallSlot() {}
+// The bodies of these slots come with the session and status parts of the
+// client; the frame only keeps them on their timers.
 void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason) {}
 
-void MainWindow::UpdatePluginsSlot() {}
 
 // What a slot is handed is its own; until the parts that use it arrive it is
 // released unread.
 void MainWindow::ConnectionFailedlot(HLV_CONTAINER* answer) { hlvContainerFree(answer); }
-void MainWindow::ServerPluginsSlot(QString, HLV_LIST* plugins) { hlvContainerListDestroy(plugins); }

@@ -158,6 +158,12 @@ class MainWindow : public QMainWindow {
   void on_actionShow_Detached_Image_Preview_triggered();
   void ServerPluginsSlot(QString text, HLV_LIST* plugins);
   void UpdatePluginsSlot();
+  // "Plugins ...": one fetch of the farm's list at a time, then the wizard.
+  void on_actionPlugins_triggered();
+  void InAppPluginActiveThreadSlot(QStringList active);
+  void InAppPluginUpdateThreadSlot(QStringList first, QStringList second);
+  void InAppPluginReadyThreadSlot(QStringList first, QStringList second);
+  void InAppPluginNoPluginsFoundSlot();
   // The heartbeat's restart: release the lock, hide, start the restart thread.
   void restartApplication();
   void on_actionClose_triggered();
@@ -249,6 +255,10 @@ class MainWindow : public QMainWindow {
   void toggleTab(ShellDialog dialog);
   void writeOpenTabs();
   void reloadProfileProjects();
+  // The plug-in update check (while signed in, with a plug-in manager) and
+  // the fetch of the farm's list behind the spinner.
+  void startPluginCheck();
+  void startPluginFetch();
 
   CLockInsance* lock = nullptr;
   Ui_MainWindow* ui = nullptr;
@@ -277,6 +287,7 @@ class MainWindow : public QMainWindow {
   LoginUserNotifyThread loginNoticeThread_;
   ServerPluginsThread serverPluginsThread_;
   UpdatePluginsThread updatePluginsThread_;
+  ShellInAppPlugins inAppPlugins_;
   bool resized_ = false;
   QGraphicsScene* thumbnailScene_ = nullptr;
   bool runTimeSet_ = false;

@@ -113,7 +113,7 @@ bool MainWindow::chooseLease(HLV_CONTAINER* answer) {
     shellCopySessionLease(dialog.selectedLease());
   }
   qDebug("Checking...");
-  if (g_cloudSession && !updatePluginsThread_.isRunning()) updatePluginsThread_.start(QThread::InheritPriority);
+  startPluginCheck();
   refreshSessionView();
   return true;
 }

@@ -2,9 +2,7 @@
 // given its request before it starts; it hands its result to the GUI thread
 // through its queued signal, whose receiving slot owns what it carries.
 //
-// Only the event thread and the thumbnail loaders do their work here; the
-// other threads' work comes with the queue poll, sign-in, closing, plug-in
-// and thumbnail parts of the client, and until then a start ends at once.
+// The bandwidth test and the plug-in threads have headers of their own.
 #pragma once
 
 #include <QImage>
@@ -17,6 +15,8 @@
 #include <sys/types.h>
 
 #include "halvex/files/image_list.h"
+#include "kestrin/shell/bandwidth_thread.h"
+#include "kestrin/shell/plugin_checks.h"
 #include "kestrin/shell/queued_types.h"
 #include "tarvelon-ui/images/image_window.h"
 #include "tarvelon/protocol/status.h"
@@ -62,15 +62,6 @@ class KsnEventThread : public QThread {
   void run() override;
 };
 
-class BandwidthTestThread : public QThread {
-  Q_OBJECT
- signals:
-  void BandwidthTestSignal(bool upload, double rate, u_int percent);
-  void BandwidthTestDoneSignal(double uploadRate, double downloadRate);
- protected:
-  void run() override {}
-};
-
 // Ends the farm session: withdraws g_cloudSession, tells the farm (353),
 // stops the QUIC session, then signals. The connection closes when the last
 // reader's copy goes.
@@ -93,22 +84,6 @@ class LoginUserNotifyThread : public QThread {
   void LoginUserNotifySignal(HLV_CONTAINER* notice);
  protected:
   void run() override;
-};
-
-class ServerPluginsThread : public QThread {
-  Q_OBJECT
- signals:
-  void ServerPluginsSignal(QString text, HLV_LIST* plugins);
- protected:
-  void run() override {}
-};
-
-class UpdatePluginsThread : public QThread {
-  Q_OBJECT
- signals:
-  void UpdatePluginsSignal();
- protected:
-  void run() override {}
 };
 
 // One numbered placeholder per frame of the strip's range, 25 ms apart.

@@ -18,7 +18,7 @@ using RowsFunction = std::vector<TestFarmServiceRow> (*)();
 constexpr RowsFunction kUnits[] = {
     testFarmJobRows,     testFarmAccountRows,   testFarmFarmRows,    testFarmArchiveRows,
     testFarmDownloadRows, testFarmOperationRows, testFarmProfileRows, testFarmSignInRows,
-    testFarmSyncProfileRows, testFarmBrandingRows,
+    testFarmSyncProfileRows, testFarmBrandingRows, testFarmSpeedTestRows,
 };
 
 }  // namespace

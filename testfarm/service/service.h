@@ -115,6 +115,8 @@ struct TestFarmServiceState {
   std::map<std::string, std::vector<TestFarmRecord>> userPlugins;  // KXD -> 342's list
   std::vector<TestFarmRecord> ppi, plugins;
   std::map<std::string, std::pair<double, double>> bandwidth;  // CID -> (up, down), 227
+  std::vector<uint32_t> speedTests;  // 310: the flags of every probe
+  bool speedTestSilent = false;      // 310 answered without a record
   std::map<std::string, std::string> downloadClients;          // CID -> "node|path", 302
   TestFarmSyncProfiles syncProfiles;                           // 277-290, 459
   // Branding (500, 501): the studio's client record by CID, and every record sent.
@@ -220,3 +222,4 @@ std::vector<TestFarmServiceRow> testFarmProfileRows();
 std::vector<TestFarmServiceRow> testFarmSignInRows();
 std::vector<TestFarmServiceRow> testFarmSyncProfileRows();
 std::vector<TestFarmServiceRow> testFarmBrandingRows();
+std::vector<TestFarmServiceRow> testFarmSpeedTestRows();

@@ -184,12 +184,11 @@ TEST_F(SignInTest, EachAnswerTellsTheUserAndHandsOnWhatItMust) {
        offline + "Admin Message: Back at noon\n", false},
       {"9 online", 9, kRecord, {{0x1000e, 1u}}, 0, QMessageBox::No, "", false},
       {"9 without an answer", 9, kNoRecord, {}, 4, QMessageBox::No, offline + "Reason: RENDER FARM UPGRADE\n", false},
+      // Yes opens the update download: the update tests drive it.
       {"10 offered, No", 10, kRecord, {offered[0], offered[1]}, 0, QMessageBox::No, offer, false},
-      {"10 offered, Yes", 10, kRecord, {offered[0], offered[1]}, 0, QMessageBox::Yes, offer, false},
       {"10 not offered", 10, kRecord, {{0x70003, "9.99"}, {0x70012, "https://farm.invalid/other.run"}}, 0,
        QMessageBox::No, mismatch10, false},
       {"141 offered, No", 141, kRecord, {offered[0], offered[1]}, 0, QMessageBox::No, offer, true},
-      {"141 offered, Yes", 141, kRecord, {offered[0], offered[1]}, 0, QMessageBox::Yes, offer, true},
       {"141 not offered", 141, kRecord, {{0x70003, "9.99"}}, 0, QMessageBox::No, mismatch141, false},
       {"61", 61, kRecord, {}, 0, QMessageBox::No, "", false},
       {"2 refused", 2, kRecord, {}, 0, QMessageBox::No, statusText(2), false},
