@@ -108,6 +108,7 @@ class MainWindow : public QMainWindow {
   void RestoreMainTabs();
   QPushButton* updateButton() const { return updateButton_; }
   CloseConnectionThread& closeThread() { return closeThread_; }
+  BandwidthTestThread& bandwidthTestThread() { return bandwidthTestThread_; }
   int failedQueuePolls() const { return failedQueuePolls_; }
   // Applies a good queue-poll reply (the caller keeps it): the stored
   // values, the status panel, user events, credits, the server stamp and

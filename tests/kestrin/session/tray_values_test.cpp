@@ -41,8 +41,6 @@ const Field kTexts[] = {
     {CLOUD_MESSAGE_STUDIO_PREFIX, "SP"},
     {CLOUD_MESSAGE_USER_PREFIX, "UP"},
     {CLOUD_MESSAGE_USER_PREFIX_PATH, "/prefix/up"},
-    {CLOUD_MESSAGE_UPLOAD_RATE, "100"},
-    {CLOUD_MESSAGE_DOWNLOAD_RATE, "200"},
     {CLOUD_MESSAGE_QUIC_SESSION_TOKEN, "token-7"},
     {CLOUD_MESSAGE_IN_APP_PLUGIN_INSTALLED, ""},
     {CLOUD_MESSAGE_IN_APP_PLUGIN_UPDATES, "None"},
@@ -116,6 +114,9 @@ TEST_F(TrayValues, ASignedInClientAnswersWithEveryValueOfItsSession) {
   });
   ASSERT_TRUE(signIn("tray-artist"));
   ASSERT_EVENTUALLY_QT(g_sessionCreditTotal == 50);
+  // The first sign-in's link test replaces the farm's rates (100 and 200)
+  // with its own once it ends.
+  ASSERT_EVENTUALLY_QT(!window()->bandwidthTestThread().isRunning());
 
   HLV_CONTAINER* reply = trayRequest(kNop);
   ASSERT_NE(reply, nullptr);
@@ -127,6 +128,9 @@ TEST_F(TrayValues, ASignedInClientAnswersWithEveryValueOfItsSession) {
   EXPECT_EQ(text(reply, CLOUD_MESSAGE_TEMP_FOLDER), g_tempFolder.toStdString());
   EXPECT_FALSE(g_tempFolder.isEmpty());
   for (const Field& field : kTexts) EXPECT_EQ(text(reply, field.oid), field.expected) << std::hex << field.oid;
+  EXPECT_EQ(text(reply, CLOUD_MESSAGE_UPLOAD_RATE), g_sessionUploadRate.toStdString());
+  EXPECT_EQ(text(reply, CLOUD_MESSAGE_DOWNLOAD_RATE), g_sessionDownloadRate.toStdString());
+  EXPECT_FALSE(g_sessionUploadRate.isEmpty());
   EXPECT_EQ(number(reply, CLOUD_MESSAGE_TRANSFER_PROTOCOL), 2u);
   EXPECT_EQ(number(reply, CLOUD_MESSAGE_RENDER_QUEUE_MASK), 0x5u);
   EXPECT_EQ(number(reply, CLOUD_MESSAGE_NUM_WOL_NODES), 4u);
