@@ -108,9 +108,16 @@ class TrayValues : public SessionTest {};
 
 TEST_F(TrayValues, ASignedInClientAnswersWithEveryValueOfItsSession) {
   addAccount("tray-artist", fillSignIn);
+  // Every poll's answer carries them: the checks below come after several.
   service().with([](TestFarmServiceState& state) {
-    state.queueReplies.push_back(testFarmReplyRecord(
-        testFarmMake({{0x7000c, "0,2,9"}, {0x70006, "Maya:Maya"}, {0x8001e, 12.5}, {0x10015, 50u}})));
+    state.queueAnswer = [](HLV_CONTAINER* answer) {
+      const std::pair<HLV_CONTAINER_OID, TestFarmValue> values[] = {
+          {0x7000c, "0,2,9"}, {0x70006, "Maya:Maya"}, {0x8001e, 12.5}, {0x10015, 50u}};
+      for (const auto& [oid, value] : values) {
+        hlvContainerDeclare(answer, oid);
+        testFarmSet(answer, oid, value);
+      }
+    };
   });
   ASSERT_TRUE(signIn("tray-artist"));
   ASSERT_EVENTUALLY_QT(g_sessionCreditTotal == 50);

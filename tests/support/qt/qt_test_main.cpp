@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdio>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 // Qt keeps its offscreen screen, font database and platform plugin until the
 // process ends; LeakSanitizer would report them at every exit (fontconfig's
@@ -36,5 +42,15 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
   QApplication application(argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // The client's background threads (heartbeat, transfer tickle, queue
+  // watch, push channel) keep connecting until the process ends, and the
+  // TLS libraries' own finalizers would free their state under them while
+  // the process exits. So the leak check runs now, with every thread still
+  // in place, and the process ends without running the finalizers.
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+  std::fflush(nullptr);
+  _exit(result);
 }
