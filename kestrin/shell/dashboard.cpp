@@ -15,6 +15,7 @@
 #include "halvex/container/container.h"
 #include "halvex/container/container_list.h"
 #include "halvex/core/list.h"
+#include "kestrin/shell/client_settings.h"
 #include "kestrin/shell/job_tray_rows.h"
 #include "kestrin/shell/main_window.h"
 #include "kestrin/shell/main_window_form.h"
@@ -32,7 +33,6 @@ constexpr HLV_CONTAINER_OID kJobQueue = 0x10001, kJobPosition = 0x10002, kJobPer
                             kJobName = 0x70000, kJobFlags = 0x10005;
 constexpr uint32_t kFlagSolidBlue = 0x1, kFlagOwn = 0x2, kFlagMine = 0x4, kFlagOrange = 0x8, kFlagRed = 0x10,
                    kFlagHidden = 0x20;
-constexpr uint32_t kSettingDashboard = 0x800;
 constexpr uint32_t kQueueCount = 25;
 constexpr int kSummaryWidth = 420, kMargin = 30, kBarWidth = 90;
 
@@ -108,7 +108,7 @@ void MainWindow::drawSummaryColumn(int centre, int x, uint32_t part, uint32_t wh
 }
 
 void MainWindow::DrawQueueDashboard() {
-  if (!(g_uiSettingsFlags & kSettingDashboard)) return;
+  if (!(g_uiSettingsFlags & SHELL_SETTING_QUEUE_GRAPHIC)) return;
   QMutexLocker locked(&dashboardLock_);
   const int w = ui->graphicsView->rect().width(), h = ui->graphicsView->rect().height();
   QGraphicsScene* scene = thumbnailScene_;

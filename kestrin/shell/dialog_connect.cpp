@@ -1,3 +1,4 @@
+#include "kestrin/shell/client_settings.h"
 #include "kestrin/shell/dialog_connect.h"
 
 #include <QAction>
@@ -47,7 +48,6 @@ constexpr HLV_CONTAINER_OID kAnswerAdminMessage = 0x70008;
 constexpr HLV_CONTAINER_OID kAnswerServerVersion = 0x70003;
 constexpr HLV_CONTAINER_OID kAnswerInstallerAddress = 0x70012;
 constexpr HLV_CONTAINER_OID kLoginBranding = 0x7000f;
-constexpr uint32_t kAutomaticSignIn = 0x20;
 
 const char* const kWindowName = "DialogConnect";
 const char* const kSelectedButton = "QPushButton {color: white;background-color: rgb(67,198,228);}";
@@ -353,7 +353,7 @@ bool DialogConnect::explainVersion(HLV_CONTAINER* answer, ZQV_CLOUD_STATUS statu
 
 void DialogConnect::ConnectionAccepted(HLV_CONTAINER* answer, HLV_SSL* session) {
   const QString password = ui->lineEditPassword->text().trimmed();
-  if ((g_uiSettingsFlags & kAutomaticSignIn) &&
+  if ((g_uiSettingsFlags & SHELL_SETTING_AUTO_CONNECT) &&
       password == QString::fromUtf8(hlvSettingText(HLV_SETTING_SHELL_DEFAULT_PASSWORD)))
     g_defaultPasswordInUse = true;
   connectSaveConnectionLogin(ui->comboBoxRenderFarmServiceUrl->currentText(), answer, password);

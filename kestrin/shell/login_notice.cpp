@@ -1,20 +1,19 @@
 #include "kestrin/shell/login_notice.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "halvex/core/clock.h"
 #include "halvex/core/settings.h"
 #include "halvex/platform/registry/registry.h"
 #include "kestrin/shell/main_window.h"
+#include "kestrin/shell/main_window_actions.h"
 #include "kestrin/shell/shell_values.h"
 #include "kestrin/shell/worker_threads.h"
 #include "tarvelon-ui/common/window_geometry.h"
@@ -114,10 +113,5 @@ void DialogLoginUserNotify::buildForm() {
   connect(pushButtonLink_, &QPushButton::clicked, this, &DialogLoginUserNotify::on_pushButtonLink_clicked);
 }
 
-void DialogLoginUserNotify::on_pushButtonLink_clicked() {
-  const QUrl link(lineEditLink_->text().trimmed(), QUrl::StrictMode);
-  // The address comes from the service: only a web page is opened.
-  const QString scheme = link.scheme().toLower();
-  if (link.isValid() && (scheme == "http" || scheme == "https") && !link.host().isEmpty())
-    QDesktopServices::openUrl(link);
-}
+// The address comes from the service: only a web page is opened.
+void DialogLoginUserNotify::on_pushButtonLink_clicked() { shellOpenWebPage(lineEditLink_->text()); }

@@ -28,6 +28,7 @@
 #include "halvex/core/time_text.h"
 #include "halvex/files/files.h"
 #include "halvex/util/text/format.h"
+#include "kestrin/shell/client_settings.h"
 #include "kestrin/shell/gradient_progress_bar.h"
 #include "kestrin/shell/local_request_hooks.h"
 #include "kestrin/shell/main_window.h"
@@ -61,7 +62,7 @@ constexpr HLV_CONTAINER_OID kReportUid = 0x70000, kReportStudio = 0x70001, kRepo
 // A user event's running number and arrival time.
 constexpr HLV_CONTAINER_OID kEventNumber = 0x10000, kEventArrival = 0x10003;
 
-constexpr uint32_t kRequestFlags = 0x800000 | 0x80, kRequestDashboard = 0x400, kSettingDashboard = 0x800;
+constexpr uint32_t kRequestFlags = 0x800000 | 0x80, kRequestDashboard = 0x400;
 constexpr uint32_t kNoCredits = 0x2, kRemainingCredits = 0x4, kFileCatalyst = 0x2000, kLogWanted = 0x80000,
                    kHideChangePassword = 0x100000;
 constexpr int kFailuresTolerated = 6;
@@ -204,7 +205,7 @@ void MainWindow::startQueuePoll(const std::string& host, uint32_t port) {
   HLV_CONTAINER* request = tarvelonContainerQueueListRequest();
   if (!request) return;
   uint32_t flags = kRequestFlags;
-  if (g_uiSettingsFlags & kSettingDashboard) flags |= kRequestDashboard;
+  if (g_uiSettingsFlags & SHELL_SETTING_QUEUE_GRAPHIC) flags |= kRequestDashboard;
   hlvContainerSet(request, kFlags, flags);
   hlvContainerSet(request, kCid, g_sessionCid.toUtf8().constData());
   hlvContainerSet(request, kUid, g_sessionUid.toUtf8().constData());

@@ -8,6 +8,7 @@
 #include "cloudapi/core/requests_accounts.h"
 #include "cloudapi/push/quic_session.h"
 #include "cloudapi/udm/udm_client.h"
+#include "kestrin/shell/client_settings.h"
 #include "kestrin/shell/main_window.h"
 #include "kestrin/shell/shell_text.h"
 #include "kestrin/shell/shell_values.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kNotifyLostConnection = 0x2;
 constexpr int kIconCritical = 3;
 
 }  // namespace
@@ -89,7 +89,7 @@ void MainWindow::KsnDisconnect() {
 
 void MainWindow::disconnectStep() {
   if (g_cloudSession) disconnectPressedSlot();
-  if (g_uiNotificationFlags & kNotifyLostConnection)
+  if (g_uiNotificationFlags & SHELL_NOTIFY_DISCONNECT)
     ShowBalloon(kIconCritical, "Lost connection!!",
                 QString("Lost connection to render farm service '%1'' !!!").arg(g_sessionFarmName));
 }

@@ -25,6 +25,7 @@
 #include "halvex/files/files.h"
 #include "halvex/platform/registry/registry.h"
 #include "kestrin/shell/branding.h"
+#include "kestrin/shell/client_settings.h"
 #include "kestrin/shell/connection_list.h"
 #include "kestrin/shell/dialog_lease_select.h"
 #include "kestrin/shell/gradient_progress_bar.h"
@@ -44,7 +45,6 @@ namespace {
 
 constexpr int kSeverityConnected = 1, kSeverityNoLease = 4;
 constexpr int kIconInformation = 1;
-constexpr uint32_t kNotifyConnection = 0x1;
 constexpr uint32_t kSseClientType = 0;
 const char* const kTitleFormat = "%1 Render Farm Service - Quenvar User Interface - v%2.%3   Build: %4";
 
@@ -84,7 +84,7 @@ void MainWindow::ConnectionEstablisedSlot(HLV_SSL* session, HLV_CONTAINER* answe
     return;
   }
   startSessionServices();
-  if (g_uiNotificationFlags & kNotifyConnection)
+  if (g_uiNotificationFlags & SHELL_NOTIFY_CONNECTION)
     ShowBalloon(kIconInformation, shellTranslated("Connection successful"),
                 QString("%1 '%2'").arg(shellTranslated("Connected to"), g_sessionFarmName));
   RestoreMainTabs();

@@ -16,6 +16,7 @@
 #include "cloudapi/udm/udm_client.h"
 #include "halvex/container/container.h"
 #include "halvex/core/list.h"
+#include "kestrin/shell/client_settings.h"
 #include "kestrin/shell/gradient_progress_bar.h"
 #include "kestrin/shell/main_window.h"
 #include "kestrin/shell/main_window_form.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr uint32_t kSettingThumbnails = 0x4, kSettingDashboard = 0x800;
 constexpr uint32_t kStatusClearSeconds = 5;
 constexpr uint32_t kLeaseTypeReserved = 1;
 const char* const kPoweredBy = "Powered by Tarvelon Distributed Computing and Render Farm Manager";
@@ -92,11 +92,11 @@ void MainWindow::UpdateSessionView() {
                                                          ui->tabWidgetMain, ui->labelLastEvent, ui->labelLogo})
     widget->setVisible(session);
   ui->actionClose->setVisible(!session);
-  const bool thumbnails = session && (g_uiSettingsFlags & kSettingThumbnails);
+  const bool thumbnails = session && (g_uiSettingsFlags & SHELL_SETTING_THUMBNAILS);
   for (QWidget* widget : std::initializer_list<QWidget*>{ui->groupBoxThumbnail, ui->scrollAreaThumbNail,
                                                          ui->progressBarThumbnail})
     widget->setVisible(thumbnails);
-  ui->graphicsView->setVisible(session && (g_uiSettingsFlags & kSettingDashboard));
+  ui->graphicsView->setVisible(session && (g_uiSettingsFlags & SHELL_SETTING_QUEUE_GRAPHIC));
   for (QLabel* row : {ui->labelProgressUpload, ui->labelProgressRendering, ui->labelProgressDownload,
                       ui->labelProgressCredits})
     row->hide();

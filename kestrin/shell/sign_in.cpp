@@ -1,3 +1,4 @@
+#include "kestrin/shell/client_settings.h"
 #include "kestrin/shell/sign_in.h"
 
 #include "cloudapi/core/sign_in.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kAutomaticSignIn = 0x20;
 constexpr HLV_CONTAINER_OID kLoginBranding = 0x7000f;
 
 // The automatic path: a dialog that is never shown carries the request; on
@@ -54,7 +54,7 @@ void MainWindow::AppInitSlot() {
   // Stopped first: the timer repeats, and the modal dialog below must not
   // see it fire again.
   appInitTimer_.stop();
-  if ((g_uiSettingsFlags & kAutomaticSignIn) && startStoredSignIn(this)) return;
+  if ((g_uiSettingsFlags & SHELL_SETTING_AUTO_CONNECT) && startStoredSignIn(this)) return;
   DialogConnect dialog(this);
   dialog.exec();
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "kestrin/shell/client_settings.h"
 #include "kestrin/shell/main_window.h"
 #include "kestrin/shell/main_window_form.h"
 #include "kestrin/shell/shell_values.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr int kThumbnailWidth = 183, kThumbnailHeight = 103, kNameHeight = 20;
-constexpr uint32_t kSettingThumbnails = 0x4;
 const char* const kPlaceholderStyle =
     "background-color: black; border-radius: 5px;font-size: 22px;font-family:ariel;font-weight:bold;";
 
@@ -100,7 +100,7 @@ void MainWindow::currentFormatIndexChanged(int index) {
 void MainWindow::CreateThumbnailDoneSlot() { ui->comboBoxFrameFormat->setEnabled(true); }
 
 void MainWindow::refreshThumbnailStrip(const QString& text) {
-  if (!(g_uiSettingsFlags & kSettingThumbnails)) return;
+  if (!(g_uiSettingsFlags & SHELL_SETTING_THUMBNAILS)) return;
   if (!text.contains(thumbnailJobText_) || createThumbnailThread_.isRunning()) return;
   createThumbnailThread_.reset = false;
   createThumbnailThread_.start();
