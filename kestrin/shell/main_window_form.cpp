@@ -407,15 +407,3 @@ void Ui_MainWindow::retranslateUi(QMainWindow* window) {
   fitStatusLabels();
 }
 
-const ShellTabAction kShellTabActions[10] = {
-    {"My Profiles", &Ui_MainWindow::actionProject_Job_Submissions},
-    {"My Activity", &Ui_MainWindow::actionShow_Activity_Log},
-    {"My Synced Projects", &Ui_MainWindow::actionShow_Synced_Projects},
-    {"My Transfers", &Ui_MainWindow::actionShow_Transfer_Queue},
-    {"My Archives", &Ui_MainWindow::actionShow_Archived_Images},
-    {"My Events", &Ui_MainWindow::actionShow_Job_Events},
-    {"My Reports", &Ui_MainWindow::actionShow_Job_Reports},
-    {"My Render Farm", &Ui_MainWindow::actionRender_Farm},
-    {"My Recent Jobs", &Ui_MainWindow::actionRecent_Jobs},
-    {"My Analysis", &Ui_MainWindow::actionAnalysis},
-};

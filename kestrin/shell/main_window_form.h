@@ -82,9 +82,3 @@ class Ui_MainWindow {
   void createMenus(QMainWindow* window);
 };
 
-// The actions that open a tab, by the English title of their tab.
-struct ShellTabAction {
-  const char* title;
-  QAction* Ui_MainWindow::*action;
-};
-extern const ShellTabAction kShellTabActions[10];

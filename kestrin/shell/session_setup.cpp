@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <span>
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/heartbeat.h"
@@ -27,6 +28,7 @@
 #include "kestrin/shell/branding.h"
 #include "kestrin/shell/client_settings.h"
 #include "kestrin/shell/connection_list.h"
+#include "kestrin/shell/dialog_factories.h"
 #include "kestrin/shell/dialog_lease_select.h"
 #include "kestrin/shell/gradient_progress_bar.h"
 #include "kestrin/shell/main_window.h"
@@ -243,9 +245,11 @@ void MainWindow::RestoreMainTabs() {
   restored = true;
   const QString path = QString("%1/%2").arg(g_configFolder, "mainTabList.dat");
   const QStringList titles = QFile::exists(path) ? uiReadLines(path) : QStringList{"My Transfers", "My Archives"};
+  size_t count = 0;
+  const ShellDialogRow* rows = shellDialogRows(&count);
   for (const QString& title : titles)
-    for (const ShellTabAction& tab : kShellTabActions)
-      if (title == tab.title) (ui->*tab.action)->trigger();
+    for (const ShellDialogRow& row : std::span(rows, count))
+      if (row.tabTitle && row.action && title == row.tabTitle) (ui->*row.action)->trigger();
 }
 
 void MainWindow::ConnectionTimerSlot() {

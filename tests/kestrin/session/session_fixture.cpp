@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <span>
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/sign_in.h"
@@ -12,6 +13,7 @@
 #include "halvex/core/digest.h"
 #include "halvex/core/settings.h"
 #include "halvex/core/store.h"
+#include "kestrin/shell/dialog_factories.h"
 #include "kestrin/shell/main_window.h"
 #include "kestrin/shell/main_window_form.h"
 #include "kestrin/shell/shell_values.h"
@@ -38,9 +40,12 @@ MainWindow* countedWindow() {
   if (window) return window;
   window = sharedWindow();
   writeTestFile((g_configFolder + "/mainTabList.dat").toStdString(), "My Events\nUnknown\n");
-  for (const ShellTabAction& tab : kShellTabActions)
-    QObject::connect(window->form()->*tab.action, &QAction::triggered,
-                     [title = std::string(tab.title)] { ++g_tabActions[title]; });
+  size_t count = 0;
+  const ShellDialogRow* rows = shellDialogRows(&count);
+  for (const ShellDialogRow& row : std::span(rows, count))
+    if (row.tabTitle && row.action)
+      QObject::connect(window->form()->*row.action, &QAction::triggered,
+                       [title = std::string(row.tabTitle)] { ++g_tabActions[title]; });
   // The QUIC session connects without tracing the route first.
   writeTestFile(zqvCloudConfigPath() + "/hlvTraceRoute_" + hlvSystemGetComputerName() + ".json",
                 R"({"trace_host":"stored"})");
