@@ -3,8 +3,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
-#include <QProcess>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "halvex/platform/process/process.h"
 #include "kestrin/shell/main_window.h"
@@ -28,6 +33,32 @@ void stopTrayServers() {
     QThread::msleep(kStepMs);
 }
 
+// posix_spawn rather than a fork: a forked child of this many-threaded
+// process that allocates before its exec (as QProcess's does) can find an
+// allocator lock held by a thread that does not exist in it. The child gets
+// a session of its own and is reaped by a thread of ours when it ends.
+bool spawnDetached(const QString& program, const QStringList& arguments, const QString& folder) {
+  std::vector<std::string> words{program.toStdString()};
+  for (const QString& argument : arguments) words.push_back(argument.toStdString());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  const std::string where = folder.toStdString();
+  if (!where.empty()) posix_spawn_file_actions_addchdir_np(&actions, where.c_str());
+  pid_t child = 0;
+  const int failed = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (failed) return false;
+  std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+  return true;
+}
+
 }  // namespace
 
 void shellSetProcessStarter(ShellProcessStarter s) {
@@ -48,7 +79,7 @@ bool shellStartDetached(const QString& program, const QStringList& arguments) {
 
 bool shellStartDetachedIn(const QString& program, const QStringList& arguments, const QString& folder) {
   if (starter()) return starter()(program, arguments, folder);
-  return QProcess::startDetached(program, arguments, folder);
+  return spawnDetached(program, arguments, folder);
 }
 
 QString shellOwnExecutable() {
