@@ -123,6 +123,9 @@ void MainWindow::on_actionPlugins_triggered() {
 
 void MainWindow::ServerPluginsSlot(QString text, HLV_LIST* plugins) {
   hlvContainerListPtr owned(plugins);
+  // The thread has emitted its last signal: let it return, so that a click
+  // on "Plugins" right after this fetch starts the next one.
+  serverPluginsThread_.wait();
   g_spinner->stop();
   if (hlvListCount(plugins) == 0) return;
   const auto wizard = pluginManager().runWizard;

@@ -162,7 +162,7 @@ TEST_F(PluginCheckTest, YesFetchesTheFarmsListBehindTheSpinnerAndOpensTheWizard)
 }
 
 TEST_F(PluginCheckTest, PluginsTwiceQuicklyFetchesOnceAndAnEmptyListOpensNothing) {
-  hlvSettingOverride(HLV_SETTING_SHELL_PLUGIN_FETCH_WAIT_MS, "20000");  // 200 ms
+  hlvSettingOverride(HLV_SETTING_SHELL_PLUGIN_FETCH_WAIT_MS, "50000");  // 500 ms
   installed = Versions{{7, "1.9"}};
   offer({{7, "1.9"}});
   addAccount("menu-artist", oneLease);
@@ -171,8 +171,8 @@ TEST_F(PluginCheckTest, PluginsTwiceQuicklyFetchesOnceAndAnEmptyListOpensNothing
   ASSERT_TRUE(plugins->isEnabled());
   plugins->trigger();
   EXPECT_TRUE(g_spinner->isSpinning());
-  saveScreenshot(window(), "fetching");
   plugins->trigger();
+  saveScreenshot(window(), "fetching");
   ASSERT_EVENTUALLY_QT(wizardRuns.size() == 1 && !g_spinner->isSpinning());
   EXPECT_EQ(wizardRuns[0].second, 1u);
 
