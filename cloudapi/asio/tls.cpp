@@ -5,6 +5,17 @@
 #include "halvex/core/log.h"
 #include "halvex/core/settings.h"
 
+namespace {
+
+// asio unloads OpenSSL's configuration when its last set-up reference goes,
+// which is among the static objects destroyed by exit(). Detached threads
+// (the heartbeat, the transfer tickle) may still be making TLS contexts
+// from that configuration then, so one reference is kept (and stays
+// reachable) until the process is gone.
+[[gnu::used]] const auto* const g_asioOpenSslKeptToTheEnd = new asio::ssl::detail::openssl_init<true>();
+
+}  // namespace
+
 void asioConfigureClientContext(asio::ssl::context& context) {
   asio::error_code ec;
   context.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_compression |
