@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/heartbeat.h"
@@ -97,10 +98,13 @@ TEST_F(UploadTest, NewUserSignsInSubmitsATestJobAndSeesItReachTheRenderQueue) {
   ASSERT_FALSE(qid.empty());
   ASSERT_EVENTUALLY(!states(qid).empty() && states(qid).back() == 9u);
   EXPECT_EQ((std::vector<uint32_t>{1, 9}), states(qid));
-  std::vector<std::string> events = takeEvents();
-  EXPECT_NE(events.end(), std::find_if(events.begin(), events.end(), [](const std::string& e) {
-              return e.find("Render Queue") != std::string::npos;
-            })) << "the user is told";
+  // The event follows the farm's answer to the state report.
+  std::vector<std::string> events;
+  EXPECT_TRUE(waitUntil([&] {
+    for (std::string& e : takeEvents()) events.push_back(std::move(e));
+    return std::any_of(events.begin(), events.end(),
+                       [](const std::string& e) { return e.find("Render Queue") != std::string::npos; });
+  })) << "the user is told";
   EXPECT_EVENTUALLY(idle());
   EXPECT_FALSE(registered().empty()) << "the project went up through the UDM client";
 
