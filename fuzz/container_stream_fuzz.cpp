@@ -1,9 +1,12 @@
 // Fuzzes the version-5 stream decoder and what reads nested streams out of
 // binary objects. A stream that decodes must encode again, and that
-// encoding must decode to the very same bytes.
+// encoding must decode to the very same bytes. The same bytes read as a
+// container table must be refused or accepted alike by the decoder and by
+// the in-place view, with the same items.
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "halvex/container/container.h"
 #include "halvex/container/container_list.h"
@@ -22,7 +25,29 @@ static void probeBinaryObjects(HLV_CONTAINER* container) {
   }
 }
 
+static void compareTableReaders(const uint8_t* data, size_t size) {
+  HLV_CONTAINER* holder = hlvContainerCreate(1);
+  hlvContainerDeclare(holder, HLV_OID(HLV_TYPE_BINARY, 0));
+  hlvContainerBinarySet(holder, HLV_OID(HLV_TYPE_BINARY, 0), data, size);
+  HLV_LIST* decoded = hlvContainerListFromStream(data, size);
+  const HLV_CONTAINER_OID texts[] = {HLV_OID(HLV_TYPE_STRING, 0), HLV_OID(HLV_TYPE_STRING, 1)};
+  std::vector<HLV_TABLE_ITEM> items;
+  bool viewed = hlvContainerBinaryTableView(holder, HLV_OID(HLV_TYPE_BINARY, 0), texts, 2, &items);
+  if (viewed != (decoded != nullptr) || (decoded && hlvListCount(decoded) != items.size())) abort();
+  size_t index = 0;
+  for (HLV_CONTAINER* item : CHlvContainerList(decoded, false)) {
+    for (size_t k = 0; k < 2; ++k) {
+      const char* text = hlvContainerInternalGetStr(item, texts[k]);
+      if (items[index].text[k] != (text ? text : "")) abort();
+    }
+    ++index;
+  }
+  if (decoded) hlvContainerListDestroy(decoded);
+  hlvContainerFree(holder);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 0) compareTableReaders(data, size);
   HLV_CONTAINER* container = hlvContainerFromStreamBuf(data, size);
   if (!container) return 0;
   size_t length = 0;

@@ -25,6 +25,7 @@ stream+='\x00\x07\x00\x01\x00\x00\x00\x02ab'
 stream+='\x00\x06\x00\x02\xff\xff\xff\xff'
 stream+='\xff\xff\xff\xff'
 printf "$stream" >"$seeds/container_stream/three_objects"
+printf '\x00\x00\x00\x01\x00\x00\x00\x2e'"$stream" >"$seeds/container_stream/table_of_one"
 printf '\x2e\x00\x00\x00'"$stream"'\x2e\x00\x00\x00'"$stream" >"$seeds/container_list_file/two_records"
 # JSON: a container JSON form, a transfer report, a deep array.
 printf '{"__numitems__":3,"i32":-5,"u32":{"0x1":true},"u64":1e300,"dbl":0.5,"str":"s","bin":"aGk="}' \

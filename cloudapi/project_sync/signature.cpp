@@ -130,13 +130,6 @@ const char* text(HLV_CONTAINER* record, HLV_CONTAINER_OID oid) {
   return value ? value : "";
 }
 
-HLV_CONTAINER* flaggedCopy(HLV_CONTAINER* entry, uint32_t flags, const char* line) {
-  HLV_CONTAINER* copy = _hlvContainerDup(entry);
-  hlvContainerSet(copy, SYNC_FILE_FLAGS, flags);
-  SYNC_LOG(line, text(entry, SYNC_FILE_NAME));
-  return copy;
-}
-
 // Whether the file the server list names still exists below its folder.
 class ServerFolder {
  public:
@@ -154,16 +147,19 @@ class ServerFolder {
   hlvConfinedRootPtr root_;
 };
 
-// Relative names compared without regard to letter case. Each entry's name
-// is hashed once; both lists are then sorted by (hash, name) and walked side
-// by side, so a list of 100,000 entries costs one sort, not 100,000 probes.
+// Relative names compared without regard to letter case. The lists are read
+// in place (a 100,000-entry list makes no container per entry); each
+// entry's name is hashed once, both lists are sorted by (hash, name) and
+// walked side by side, so a large list costs one sort, not a probe per entry.
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr HLV_CONTAINER_OID kEntryTexts[] = {SYNC_FILE_NAME, SYNC_FILE_HASH};
+enum : size_t { kNameText, kHashText };
 
 struct Keyed {
   uint64_t hash;
-  std::string_view name;  // the entry's own text (zero-terminated)
-  HLV_CONTAINER* record;
-  size_t index;           // position in its list
+  std::string_view name;
+  size_t index;  // position in its list
 };
 
 int compareNames(std::string_view a, std::string_view b) {
@@ -180,25 +176,36 @@ int compareKeys(const Keyed& a, const Keyed& b) {
   return compareNames(a.name, b.name);
 }
 
-std::vector<Keyed> keyed(const CHlvContainerList& entries) {
-  std::vector<Keyed> out;
-  out.reserve(entries.size());
-  for (HLV_CONTAINER* entry : entries) {
-    std::string_view name = text(entry, SYNC_FILE_NAME);
+// The entries of a list read in place, with their names in search order
+// (none when the list holds no readable table).
+struct Entries {
+  std::vector<HLV_TABLE_ITEM> items;
+  std::vector<Keyed> keys;
+};
+
+Entries entriesInPlace(HLV_CONTAINER* list) {
+  Entries entries;
+  hlvContainerBinaryTableView(list, SYNC_FILE_LIST_ENTRIES, kEntryTexts, std::size(kEntryTexts), &entries.items);
+  entries.keys.reserve(entries.items.size());
+  for (const HLV_TABLE_ITEM& item : entries.items) {
+    std::string_view name = item.text[kNameText];
     uint64_t hash = 1469598103934665603ull;
     for (char c : name) hash = (hash ^ static_cast<unsigned char>(lowerAscii(c))) * 1099511628211ull;
-    out.push_back({hash, name, entry, out.size()});
+    entries.keys.push_back({hash, name, entries.keys.size()});
   }
-  std::sort(out.begin(), out.end(), [](const Keyed& a, const Keyed& b) { return compareKeys(a, b) < 0; });
-  return out;
+  std::sort(entries.keys.begin(), entries.keys.end(),
+            [](const Keyed& a, const Keyed& b) { return compareKeys(a, b) < 0; });
+  return entries;
 }
 
-// For each entry of either list, its namesake in the other (null when none).
+// For each entry of either list, the position of its namesake in the other
+// (kNone when it has none).
+constexpr size_t kNone = SIZE_MAX;
 struct Matches {
-  std::vector<HLV_CONTAINER*> ofLocal, ofServer;
+  std::vector<size_t> ofLocal, ofServer;
 };
 Matches match(const std::vector<Keyed>& mine, const std::vector<Keyed>& theirs) {
-  Matches matches{std::vector<HLV_CONTAINER*>(mine.size()), std::vector<HLV_CONTAINER*>(theirs.size())};
+  Matches matches{std::vector<size_t>(mine.size(), kNone), std::vector<size_t>(theirs.size(), kNone)};
   size_t i = 0, j = 0;
   while (i < mine.size() && j < theirs.size()) {
     int order = compareKeys(mine[i], theirs[j]);
@@ -211,12 +218,25 @@ Matches match(const std::vector<Keyed>& mine, const std::vector<Keyed>& theirs) 
       // pairs with the first of the other side.
       size_t first = j;
       for (; i < mine.size() && compareKeys(mine[i], theirs[first]) == 0; ++i)
-        matches.ofLocal[mine[i].index] = theirs[first].record;
+        matches.ofLocal[mine[i].index] = theirs[first].index;
       for (; j < theirs.size() && compareKeys(theirs[j], mine[i - 1]) == 0; ++j)
-        matches.ofServer[theirs[j].index] = mine[i - 1].record;
+        matches.ofServer[theirs[j].index] = mine[i - 1].index;
     }
   }
   return matches;
+}
+
+bool sameHash(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && compareNames(a, b) == 0;
+}
+
+// A container of the entry with the difference's flag, logged as line says.
+HLV_CONTAINER* flaggedEntry(const HLV_TABLE_ITEM& item, uint32_t flags, const char* line) {
+  HLV_CONTAINER* entry = hlvContainerFromStreamBuf(item.stream, item.length);
+  if (!entry) return nullptr;
+  hlvContainerSet(entry, SYNC_FILE_FLAGS, flags);
+  SYNC_LOG(line, std::string(item.text[kNameText]).c_str());
+  return entry;
 }
 
 const char* kindOf(uint32_t flags) {
@@ -282,42 +302,34 @@ HLV_CONTAINER* zqvCloudSyncFileList(const char* folder, const char* subFolder) {
 
 HLV_CONTAINER* zqvCloudSyncDiff(HLV_CONTAINER* local, HLV_CONTAINER* server) {
   if (!local || !server) return nullptr;
-  // The two lists decode and sort side by side: on large lists that is most
-  // of the work, and so is freeing them afterwards.
-  std::unique_ptr<CHlvContainerList> serverEntries;
-  std::vector<Keyed> serverKeys;
-  std::thread preparing([&] {
-    serverEntries = entriesOf(server);
-    serverKeys = keyed(*serverEntries);
-  });
-  std::unique_ptr<CHlvContainerList> localEntries = entriesOf(local);
-  std::vector<Keyed> localKeys = keyed(*localEntries);
+  Entries theirs;
+  std::thread preparing([&] { theirs = entriesInPlace(server); });
+  Entries mine = entriesInPlace(local);
   preparing.join();
-  const CHlvContainerList &mine = *localEntries, &theirs = *serverEntries;
-  Matches matches = match(localKeys, serverKeys);
+  Matches matches = match(mine.keys, theirs.keys);
 
   HLV_LIST* differences = hlvContainerListCreate();
   uint64_t total = 0;
-  auto add = [&](HLV_CONTAINER* copy) {
-    total += hlvContainerGetUint64(copy, SYNC_FILE_SIZE);
-    hlvListAdd(differences, copy);
+  auto add = [&](HLV_CONTAINER* entry) {
+    if (!entry) return;
+    total += hlvContainerGetUint64(entry, SYNC_FILE_SIZE);
+    hlvListAdd(differences, entry);
   };
-  for (size_t i = 0; i < mine.size(); ++i)
-    if (!matches.ofLocal[i]) add(flaggedCopy(mine[i], ZQV_SYNC_FILE_NEW, "NEW FILE: %s\n"));
+  for (size_t i = 0; i < mine.items.size(); ++i)
+    if (matches.ofLocal[i] == kNone) add(flaggedEntry(mine.items[i], ZQV_SYNC_FILE_NEW, "NEW FILE: %s\n"));
   ServerFolder serverFolder(text(server, SYNC_FILE_LIST_PATH));
-  for (size_t j = 0; j < theirs.size(); ++j)
-    if (!matches.ofServer[j] && !serverFolder.holds(text(theirs[j], SYNC_FILE_NAME)))
-      add(flaggedCopy(theirs[j], ZQV_SYNC_FILE_DELETED, "REMOVED FILE: %s\n"));
-  for (size_t i = 0; i < mine.size(); ++i)
-    if (matches.ofLocal[i] && strcasecmp(text(mine[i], SYNC_FILE_HASH), text(matches.ofLocal[i], SYNC_FILE_HASH)) != 0)
-      add(flaggedCopy(mine[i], ZQV_SYNC_FILE_MODIFIED, "MODIFIED FILE: %s\n"));
+  for (size_t j = 0; j < theirs.items.size(); ++j)
+    if (matches.ofServer[j] == kNone && !serverFolder.holds(std::string(theirs.items[j].text[kNameText]).c_str()))
+      add(flaggedEntry(theirs.items[j], ZQV_SYNC_FILE_DELETED, "REMOVED FILE: %s\n"));
+  for (size_t i = 0; i < mine.items.size(); ++i) {
+    size_t namesake = matches.ofLocal[i];
+    if (namesake != kNone && !sameHash(mine.items[i].text[kHashText], theirs.items[namesake].text[kHashText]))
+      add(flaggedEntry(mine.items[i], ZQV_SYNC_FILE_MODIFIED, "MODIFIED FILE: %s\n"));
+  }
   HLV_CONTAINER* result = nullptr;
   if (hlvListCount(differences))
     result = newList(text(local, SYNC_FILE_LIST_SIGNATURE), text(local, SYNC_FILE_LIST_PATH), differences, total);
   hlvContainerListDestroy(differences);
-  std::thread freeing([&] { serverEntries.reset(); });
-  localEntries.reset();
-  freeing.join();
   return result;
 }
 

@@ -62,7 +62,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <vector>
 
 class CStore;
 struct HLV_LIST;
@@ -317,6 +319,23 @@ const char16_t* hlvContainerBinaryGetWide(HLV_CONTAINER* container, HLV_CONTAINE
 // binary; a stream that yields no container is logged and gives an empty list.
 int hlvContainerBinaryTableSet(HLV_CONTAINER* container, HLV_CONTAINER_OID oid, HLV_LIST* list);
 HLV_LIST* hlvContainerBinaryTableGet(HLV_CONTAINER* container, HLV_CONTAINER_OID oid);
+// A container table read in place, without making its containers, for
+// large tables that are only searched: each item's stream (which
+// hlvContainerFromStreamBuf turns into a container) and the texts of up to
+// HLV_TABLE_ITEM_TEXTS string objects, in the order asked (empty when unset
+// or absent, cut at a zero byte, the last of a repeated object winning, as
+// in a decoded item). Every item is checked as hlvContainerBinaryTableGet
+// checks it; a table that would not decode, or an object that is not
+// binary, gives false and no items; an unset or empty object true and none. Everything points into the container's bytes:
+// valid while the container lives and the object is unchanged.
+constexpr size_t HLV_TABLE_ITEM_TEXTS = 4;
+struct HLV_TABLE_ITEM {
+  const void* stream;
+  size_t length;
+  std::string_view text[HLV_TABLE_ITEM_TEXTS];
+};
+bool hlvContainerBinaryTableView(HLV_CONTAINER* container, HLV_CONTAINER_OID oid, const HLV_CONTAINER_OID* texts,
+                                 size_t textCount, std::vector<HLV_TABLE_ITEM>* items);
 // Files: GetToFile writes the bytes as the whole file (0 and no file when the
 // object is unset or empty); SetFromFile reads the whole file into the
 // object (0 and the object unchanged when the file cannot be read).

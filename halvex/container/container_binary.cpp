@@ -130,6 +130,20 @@ HLV_LIST* hlvContainerBinaryTableGet(HLV_CONTAINER* container, HLV_CONTAINER_OID
   return list;
 }
 
+bool hlvContainerBinaryTableView(HLV_CONTAINER* container, HLV_CONTAINER_OID oid, const HLV_CONTAINER_OID* texts,
+                                 size_t textCount, std::vector<HLV_TABLE_ITEM>* items) {
+  if (!items) return false;
+  items->clear();
+  if (!_hlvContainerValid(container) || (textCount && !texts)) return false;
+  std::lock_guard<std::mutex> lock(container->mutex);
+  _HlvSlot* slot = _binarySlot(container, oid);
+  if (!slot || !(slot->state & _HLV_SLOT_SET) || slot->length == 0) return slot != nullptr;
+  if (_hlvListStreamView(slot->v.bytes, slot->length, texts, textCount, items)) return true;
+  hlvLogError("hlvContainerBinaryTableView(): 0x%X of '%s' holds no container table\n", oid,
+              container->name ? container->name : "");
+  return false;
+}
+
 int hlvContainerBinaryGetToFile(HLV_CONTAINER* container, HLV_CONTAINER_OID oid, const char* path) {
   if (!_hlvContainerValid(container) || !path) return 0;
   // The bytes are copied out first: the file lock is never taken while a

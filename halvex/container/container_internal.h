@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "halvex/container/container.h"
 
@@ -131,6 +132,11 @@ HLV_CONTAINER* _hlvStreamDecodeShared(const void* bytes, size_t length, size_t* 
 // List streams of a list (locks the list and each container).
 uint8_t* _hlvListStreamEncode(HLV_LIST* list, size_t* length);
 HLV_LIST* _hlvListStreamDecode(const void* bytes, size_t length);
+// The items of a list stream in place, each checked as _hlvListStreamDecode
+// checks it (see hlvContainerBinaryTableView); false and no items when it
+// would not decode.
+bool _hlvListStreamView(const void* bytes, size_t length, const HLV_CONTAINER_OID* texts, size_t textCount,
+                        std::vector<HLV_TABLE_ITEM>* items);
 
 // The library's file lock: container files are never written and read at
 // the same moment.

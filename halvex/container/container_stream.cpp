@@ -233,181 +233,186 @@ bool reject(const char* reason, size_t offset, uint32_t value) {
   return false;
 }
 
-HLV_LIST* decodeList(const uint8_t* p, size_t length, uint32_t depth, Decoder& d);
-
-HLV_CONTAINER* decodeStream(const uint8_t* base, size_t available, bool exact, uint32_t depth,
-                            Decoder& d, const char* name, const char* file, int line) {
-  if (available < kMinStream) {
-    reject("shorter than a header", 0, static_cast<uint32_t>(available));
-    return nullptr;
-  }
+// The header of one stream: version 5, a slot count the input can justify
+// (taken off the budget) and a total length that fits.
+bool checkHeader(const uint8_t* base, size_t available, bool exact, Decoder& d, uint32_t* slotsOut,
+                 uint32_t* totalOut) {
+  if (available < kMinStream) return reject("shorter than a header", 0, static_cast<uint32_t>(available));
   uint32_t version = loadHost32(base);
   uint32_t slots = loadHost32(base + 4);
   uint32_t total = loadHost32(base + 8);
-  if (version != kVersion) {
-    reject("not version 5", 0, version);
-    return nullptr;
-  }
-  if (slots == 0 || slots > HLV_CONTAINER_MAX_SLOTS) {
-    reject("slot count out of range", 4, slots);
-    return nullptr;
-  }
-  if (total < kMinStream || total > available || (exact && total != available) ||
-      total > d.streamLimit) {
-    reject("total length does not fit", 8, total);
-    return nullptr;
-  }
-  if (slots > d.slotBudget) {
-    reject("more slots than the input can justify", 4, slots);
-    return nullptr;
-  }
+  if (version != kVersion) return reject("not version 5", 0, version);
+  if (slots == 0 || slots > HLV_CONTAINER_MAX_SLOTS) return reject("slot count out of range", 4, slots);
+  if (total < kMinStream || total > available || (exact && total != available) || total > d.streamLimit)
+    return reject("total length does not fit", 8, total);
+  if (slots > d.slotBudget) return reject("more slots than the input can justify", 4, slots);
   d.slotBudget -= slots;
+  *slotsOut = slots;
+  *totalOut = total;
+  return true;
+}
 
+// One record as it stands in a stream; length is kUnsetLength for an unset
+// object, and value then points past the record's header.
+struct Record {
+  uint32_t oid, type, index, length;
+  const uint8_t* value;
+  size_t offset;
+};
+
+// Walks the records of a stream whose header was checked, with every check
+// of their bounds, types and widths; onRecord(const Record&) may refuse one.
+template <class OnRecord>
+bool scanRecords(const uint8_t* base, uint32_t total, uint32_t slots, uint32_t depth, const Decoder& d,
+                 OnRecord&& onRecord) {
+  const uint8_t* p = base + kHeaderBytes;
+  const uint8_t* end = base + total - 4;  // where the end marker must stand
+  while (true) {
+    size_t offset = static_cast<size_t>(p - base);
+    if (p > end) return reject("no end marker", offset, 0);
+    uint32_t oid = loadBig32(p);
+    if (oid == kEndMarker) return p == end || reject("end marker before the end", offset, total);
+    if (static_cast<size_t>(end - p) < 8) return reject("record header past the end", offset, oid);
+    Record record{oid, oid >> 16, oid & 0xFFFF, loadBig32(p + 4), p + 8, offset};
+    p += 8;
+    if (record.type > HLV_TYPE_LAST) return reject("object type out of range", offset, oid);
+    if (record.index >= slots) return reject("slot outside the slot count", offset, oid);
+    if (record.length != kUnsetLength) {
+      if (record.length > static_cast<size_t>(end - p)) return reject("value past the end", offset, record.length);
+      if (kWidth[record.type] != 0 && record.length != kWidth[record.type])
+        return reject("numeric value of the wrong width", offset, record.length);
+      if (record.type == HLV_TYPE_ARRAY && depth + 1 > d.depthLimit)
+        return reject("arrays of containers nested too deep", offset, depth + 1);
+    }
+    if (!onRecord(record)) return false;
+    if (record.length != kUnsetLength) p += record.length;
+  }
+}
+
+// Walks the items of a list stream: a count the bytes can hold, each item's
+// length within the list and no bytes after the last; onItem(bytes, length)
+// may refuse one.
+template <class OnItem>
+bool scanList(const uint8_t* p, size_t length, OnItem&& onItem) {
+  if (length < 4) return reject("list shorter than its count", 0, static_cast<uint32_t>(length));
+  uint32_t count = loadBig32(p);
+  if (count > (length - 4) / kMinListItem) return reject("list count cannot fit its bytes", 0, count);
+  size_t at = 4;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (length - at < 4) return reject("list item past the end", at, i);
+    uint32_t itemLength = loadBig32(p + at);
+    at += 4;
+    if (itemLength > length - at) return reject("list item longer than the list", at, itemLength);
+    if (!onItem(p + at, itemLength)) return false;
+    at += itemLength;
+  }
+  return at == length || reject("bytes after the last list item", at, static_cast<uint32_t>(length - at));
+}
+
+HLV_LIST* decodeList(const uint8_t* p, size_t length, uint32_t depth, Decoder& d);
+
+// Fills the slot of one record; false when memory runs out or a nested list
+// does not decode.
+bool storeRecord(HLV_CONTAINER* container, const Record& record, uint32_t total, char*& arena, uint32_t depth,
+                 Decoder& d) {
+  _HlvSlot* slot = &container->slots[record.index];
+  if (slot->state & _HLV_SLOT_DECLARED) {
+    hlvLogError("Container stream: object 0x%X comes twice; the last value wins\n", record.oid);
+    _hlvSlotRelease(slot);
+  }
+  slot->oid = record.oid;
+  slot->type = static_cast<uint8_t>(record.type);
+  slot->state = _HLV_SLOT_DECLARED;
+  if (record.length == kUnsetLength) return true;
+  const uint8_t* p = record.value;
+  switch (record.type) {
+    case HLV_TYPE_INT32: slot->v.i = static_cast<int32_t>(loadBig32(p)); break;
+    case HLV_TYPE_UINT32: slot->v.u = loadBig32(p); break;
+    case HLV_TYPE_INT16: slot->v.i = static_cast<int16_t>((p[0] << 8) | p[1]); break;
+    case HLV_TYPE_UINT16: slot->v.u = static_cast<uint16_t>((p[0] << 8) | p[1]); break;
+    case HLV_TYPE_INT8: slot->v.i = static_cast<int8_t>(p[0]); break;
+    case HLV_TYPE_UINT8: slot->v.u = p[0]; break;
+    case HLV_TYPE_POINTER: slot->v.u = 0; break;
+    case HLV_TYPE_DOUBLE:
+    case HLV_TYPE_UINT64: slot->v.u = loadBig64(p); break;
+    case HLV_TYPE_BINARY:
+    case HLV_TYPE_STRING:
+      if (record.length == 0) {
+        slot->v.bytes = _hlvEmptyBytes;
+        break;
+      }
+      // Texts and bytes go to one arena; every record spends 8 header
+      // bytes, so the values and their terminators never need more than
+      // the stream's size.
+      if (!arena) {
+        arena = _hlvContainerArenaAlloc(container, total);
+        if (!arena) return reject("out of memory", record.offset, total);
+      }
+      std::memcpy(arena, p, record.length);
+      arena[record.length] = 0;
+      slot->v.bytes = arena;
+      slot->length = record.length;
+      arena += record.length + 1;
+      break;
+    case HLV_TYPE_ARRAY: {
+      HLV_LIST* list = decodeList(p, record.length, depth + 1, d);
+      if (!list) return false;
+      slot->v.list = list;
+      break;
+    }
+  }
+  slot->state |= _HLV_SLOT_SET;
+  return true;
+}
+
+HLV_CONTAINER* decodeStream(const uint8_t* base, size_t available, bool exact, uint32_t depth,
+                            Decoder& d, const char* name, const char* file, int line) {
+  uint32_t slots = 0, total = 0;
+  if (!checkHeader(base, available, exact, d, &slots, &total)) return nullptr;
   HLV_CONTAINER* container = _hlvContainerAllocate(slots, name, file, line);
   if (!container) {
     reject("out of memory", 0, slots);
     return nullptr;
   }
   std::unique_ptr<HLV_CONTAINER, void (*)(HLV_CONTAINER*)> guard(container, _hlvContainerDestroy);
-
-  // Texts and bytes go to one arena; every record spends 8 header bytes, so
-  // the values and their terminators never need more than the stream's size.
   char* arena = nullptr;
-  const uint8_t* p = base + kHeaderBytes;
-  const uint8_t* end = base + total - 4;  // where the end marker must stand
-  while (true) {
-    size_t offset = static_cast<size_t>(p - base);
-    if (p > end) {
-      reject("no end marker", offset, 0);
-      return nullptr;
-    }
-    uint32_t oid = loadBig32(p);
-    if (oid == kEndMarker) {
-      if (p != end) {
-        reject("end marker before the end", offset, total);
-        return nullptr;
-      }
-      break;
-    }
-    if (static_cast<size_t>(end - p) < 8) {
-      reject("record header past the end", offset, oid);
-      return nullptr;
-    }
-    uint32_t length = loadBig32(p + 4);
-    p += 8;
-    uint32_t type = oid >> 16, index = oid & 0xFFFF;
-    if (type > HLV_TYPE_LAST) {
-      reject("object type out of range", offset, oid);
-      return nullptr;
-    }
-    if (index >= slots) {
-      reject("slot outside the slot count", offset, oid);
-      return nullptr;
-    }
-    _HlvSlot* slot = &container->slots[index];
-    if (slot->state & _HLV_SLOT_DECLARED) {
-      hlvLogError("Container stream: object 0x%X comes twice; the last value wins\n", oid);
-      _hlvSlotRelease(slot);
-    }
-    slot->oid = oid;
-    slot->type = static_cast<uint8_t>(type);
-    slot->state = _HLV_SLOT_DECLARED;
-    if (length == kUnsetLength) continue;
-    if (length > static_cast<size_t>(end - p)) {
-      reject("value past the end", offset, length);
-      return nullptr;
-    }
-    if (kWidth[type] != 0 && length != kWidth[type]) {
-      reject("numeric value of the wrong width", offset, length);
-      return nullptr;
-    }
-    switch (type) {
-      case HLV_TYPE_INT32: slot->v.i = static_cast<int32_t>(loadBig32(p)); break;
-      case HLV_TYPE_UINT32: slot->v.u = loadBig32(p); break;
-      case HLV_TYPE_INT16: slot->v.i = static_cast<int16_t>((p[0] << 8) | p[1]); break;
-      case HLV_TYPE_UINT16: slot->v.u = static_cast<uint16_t>((p[0] << 8) | p[1]); break;
-      case HLV_TYPE_INT8: slot->v.i = static_cast<int8_t>(p[0]); break;
-      case HLV_TYPE_UINT8: slot->v.u = p[0]; break;
-      case HLV_TYPE_POINTER: slot->v.u = 0; break;
-      case HLV_TYPE_DOUBLE:
-      case HLV_TYPE_UINT64: slot->v.u = loadBig64(p); break;
-      case HLV_TYPE_BINARY:
-      case HLV_TYPE_STRING:
-        if (length == 0) {
-          slot->v.bytes = _hlvEmptyBytes;
-          break;
-        }
-        if (!arena) {
-          arena = _hlvContainerArenaAlloc(container, total);
-          if (!arena) {
-            reject("out of memory", offset, total);
-            return nullptr;
-          }
-        }
-        std::memcpy(arena, p, length);
-        arena[length] = 0;
-        slot->v.bytes = arena;
-        slot->length = length;
-        arena += length + 1;
-        break;
-      case HLV_TYPE_ARRAY: {
-        if (depth + 1 > d.depthLimit) {
-          reject("arrays of containers nested too deep", offset, depth + 1);
-          return nullptr;
-        }
-        HLV_LIST* list = decodeList(p, length, depth + 1, d);
-        if (!list) return nullptr;
-        slot->v.list = list;
-        break;
-      }
-    }
-    slot->state |= _HLV_SLOT_SET;
-    p += length;
-  }
-  return guard.release();
+  bool stored = scanRecords(base, total, slots, depth, d, [&](const Record& record) {
+    return storeRecord(container, record, total, arena, depth, d);
+  });
+  return stored ? guard.release() : nullptr;
 }
 
 HLV_LIST* decodeList(const uint8_t* p, size_t length, uint32_t depth, Decoder& d) {
-  if (length < 4) {
-    reject("list shorter than its count", 0, static_cast<uint32_t>(length));
-    return nullptr;
-  }
-  uint32_t count = loadBig32(p);
-  if (count > (length - 4) / kMinListItem) {
-    reject("list count cannot fit its bytes", 0, count);
-    return nullptr;
-  }
-  HLV_LIST* list = hlvContainerListCreate();
+  std::unique_ptr<HLV_LIST, void (*)(HLV_LIST*)> list(hlvContainerListCreate(), hlvListDestroy);
   if (!list) return nullptr;
-  size_t at = 4;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (length - at < 4) {
-      reject("list item past the end", at, i);
-      hlvListDestroy(list);
-      return nullptr;
-    }
-    uint32_t itemLength = loadBig32(p + at);
-    at += 4;
-    if (itemLength > length - at) {
-      reject("list item longer than the list", at, itemLength);
-      hlvListDestroy(list);
-      return nullptr;
-    }
-    HLV_CONTAINER* item = decodeStream(p + at, itemLength, true, depth, d, nullptr, __FILE__, __LINE__);
-    if (!item) {
-      hlvListDestroy(list);
-      return nullptr;
-    }
-    _hlvContainerTrackCreate(item);
-    hlvListAdd(list, item);
-    at += itemLength;
-  }
-  if (at != length) {
-    reject("bytes after the last list item", at, static_cast<uint32_t>(length - at));
-    hlvListDestroy(list);
-    return nullptr;
-  }
-  return list;
+  bool decoded = scanList(p, length, [&](const uint8_t* item, uint32_t itemLength) {
+    HLV_CONTAINER* container = decodeStream(item, itemLength, true, depth, d, nullptr, __FILE__, __LINE__);
+    if (!container) return false;
+    _hlvContainerTrackCreate(container);
+    hlvListAdd(list.get(), container);
+    return true;
+  });
+  return decoded ? list.release() : nullptr;
+}
+
+// The checks of decodeStream and decodeList without making anything.
+bool checkList(const uint8_t* p, size_t length, uint32_t depth, Decoder& d);
+
+template <class Seen>
+bool checkStream(const uint8_t* base, size_t length, uint32_t depth, Decoder& d, Seen&& seen) {
+  uint32_t slots = 0, total = 0;
+  if (!checkHeader(base, length, true, d, &slots, &total)) return false;
+  return scanRecords(base, total, slots, depth, d, [&](const Record& record) {
+    seen(record);
+    if (record.type != HLV_TYPE_ARRAY || record.length == kUnsetLength) return true;
+    return checkList(record.value, record.length, depth + 1, d);
+  });
+}
+
+bool checkList(const uint8_t* p, size_t length, uint32_t depth, Decoder& d) {
+  return scanList(p, length, [&](const uint8_t* item, uint32_t itemLength) {
+    return checkStream(item, itemLength, depth, d, [](const Record&) {});
+  });
 }
 
 Decoder makeDecoder(size_t length) {
@@ -493,6 +498,32 @@ HLV_LIST* _hlvListStreamDecode(const void* bytes, size_t length) {
   if (!bytes || length == 0 || length > _hlvContainerStreamLimit()) return nullptr;
   Decoder d = makeDecoder(length);
   return decodeList(static_cast<const uint8_t*>(bytes), length, 0, d);
+}
+
+bool _hlvListStreamView(const void* bytes, size_t length, const HLV_CONTAINER_OID* texts, size_t textCount,
+                        std::vector<HLV_TABLE_ITEM>* items) {
+  items->clear();
+  if (!bytes || length == 0 || length > _hlvContainerStreamLimit() || textCount > HLV_TABLE_ITEM_TEXTS)
+    return false;
+  Decoder d = makeDecoder(length);
+  bool viewed = scanList(static_cast<const uint8_t*>(bytes), length, [&](const uint8_t* item, uint32_t itemLength) {
+    HLV_TABLE_ITEM viewedItem{item, itemLength, {}};
+    // As in a decoded container, the last record of a slot decides what
+    // the slot holds.
+    auto pick = [&](const Record& record) {
+      for (size_t k = 0; k < textCount; ++k) {
+        if (record.index != (texts[k] & 0xFFFF)) continue;
+        bool text = record.oid == texts[k] && record.length != kUnsetLength;
+        auto* value = reinterpret_cast<const char*>(record.value);
+        viewedItem.text[k] = text ? std::string_view(value, strnlen(value, record.length)) : std::string_view();
+      }
+    };
+    if (!checkStream(item, itemLength, 0, d, pick)) return false;
+    items->push_back(viewedItem);
+    return true;
+  });
+  if (!viewed) items->clear();
+  return viewed;
 }
 
 uint8_t* hlvContainerStreamCreate(HLV_CONTAINER* container, size_t* length, const char* file, int line) {

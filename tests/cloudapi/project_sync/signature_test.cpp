@@ -11,6 +11,7 @@
 #include "halvex/container/pack.h"
 #include "halvex/core/digest.h"
 #include "halvex/core/store.h"
+#include "tarvelon/layouts/requests.h"
 #include "tests/cloudapi/project_sync/sync_env.h"
 #include "tests/support/test_env.h"
 
@@ -189,4 +190,21 @@ TEST_F(SyncSignature, NamesDifferingInLetterCaseAreOneName) {
   ASSERT_TRUE(diff);
   // The names are hashed as written: only a.ma keeps its hash.
   EXPECT_EQ((std::vector<std::string>{"A.ma|2", "B.MA|2"}), entryNames(diff.get()));
+}
+
+// A server list whose entries do not decode lists nothing: every local file
+// is new, and nothing is reported removed.
+TEST_F(SyncSignature, AServerListThatDoesNotDecodeHoldsNoEntries) {
+  std::string now = path("now");
+  writeSyncFile(now + "/a.ma", "a", 1700000000);
+  writeSyncFile(now + "/b.ma", "bb", 1700000000);
+  Owned local(zqvCloudSyncFileList(now.c_str(), nullptr));
+  ASSERT_TRUE(local);
+  Owned server(tarvelonContainerSyncFileList());
+  const uint8_t damaged[] = {0, 0, 0, 1, 0, 0, 0, 40, 5, 0, 0, 0};
+  ASSERT_TRUE(hlvContainerBinarySet(server.get(), SYNC_FILE_LIST_ENTRIES, damaged, sizeof damaged));
+  Owned diff(zqvCloudSyncDiff(local.get(), server.get()));
+  ASSERT_TRUE(diff);
+  EXPECT_EQ((std::vector<std::string>{"a.ma|1", "b.ma|1"}), entryNames(diff.get()));
+  EXPECT_EQ(3u, hlvContainerGetUint64(diff.get(), SYNC_FILE_LIST_TOTAL));
 }

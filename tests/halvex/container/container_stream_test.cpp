@@ -31,6 +31,7 @@ enum Slot : uint32_t {
   kUnsetU32 = HLV_OID(HLV_TYPE_UINT32, 17),
 };
 constexpr uint32_t kSlots = 20;  // 18 and 19 stay undeclared
+constexpr HLV_CONTAINER_OID kTableOid = HLV_OID(HLV_TYPE_BINARY, 0);
 
 ContainerPtr makeItem(uint32_t n) {
   ContainerPtr item(hlvContainerCreate(2));
@@ -186,12 +187,13 @@ std::vector<uint8_t> nestedArrays(uint32_t depth) {
   return inner;
 }
 
-TEST(ContainerStream, DecoderRefusesHostileBytes) {
-  struct Case {
-    const char* what;
-    std::function<std::vector<uint8_t>()> bytes;
-  };
-  const Case cases[] = {
+struct HostileCase {
+  const char* what;
+  std::function<std::vector<uint8_t>()> bytes;
+};
+
+std::vector<HostileCase> hostileStreams() {
+  return {
       {"wrong version", [] { auto b = makeStream(2, smallRecords()); setHost32(b, 0, 4); return b; }},
       {"zero slots", [] { auto b = makeStream(2, smallRecords()); setHost32(b, 4, 0); return b; }},
       {"slot count above 0xFFFE", [] { auto b = makeStream(2, smallRecords()); setHost32(b, 4, 0xFFFF); return b; }},
@@ -211,7 +213,10 @@ TEST(ContainerStream, DecoderRefusesHostileBytes) {
       {"array item that is no stream", [] { Bytes r; r.big32(0xB0000).big32(28).big32(1).big32(20).big32(0).big32(0).big32(0).big32(0).big32(0); return makeStream(1, r.data()); }},
       {"arrays nested too deep", [] { return nestedArrays(17); }},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(ContainerStream, DecoderRefusesHostileBytes) {
+  for (const HostileCase& c : hostileStreams()) {
     std::vector<uint8_t> bytes = c.bytes();
     ContainerPtr decoded(hlvContainerFromStreamBuf(bytes.data(), bytes.size()));
     EXPECT_FALSE(decoded) << c.what;
@@ -295,6 +300,82 @@ TEST(ContainerStream, SharedStreamHoldsTheSameBytes) {
   std::shared_ptr<uint8_t[]> shared = hlvContainerStreamShared(item.get(), &length);
   ASSERT_TRUE(shared);
   EXPECT_EQ(std::vector<uint8_t>(shared.get(), shared.get() + length), streamOf(item.get()));
+}
+
+// A list stream of the given item streams, as a container table holds it.
+std::vector<uint8_t> tableOf(const std::vector<std::vector<uint8_t>>& items) {
+  Bytes b;
+  b.big32(static_cast<uint32_t>(items.size()));
+  for (const std::vector<uint8_t>& item : items) b.big32(static_cast<uint32_t>(item.size())).append(item);
+  return b.data();
+}
+
+ContainerPtr holderOf(const std::vector<uint8_t>& table) {
+  ContainerPtr holder(hlvContainerCreate(2));
+  hlvContainerDeclare(holder.get(), kTableOid);
+  hlvContainerDeclare(holder.get(), 0x10001);
+  if (!table.empty()) {
+    EXPECT_TRUE(hlvContainerBinarySet(holder.get(), kTableOid, table.data(), table.size()));
+  }
+  return holder;
+}
+
+std::vector<HLV_TABLE_ITEM> viewOf(HLV_CONTAINER* holder, bool* viewed) {
+  const HLV_CONTAINER_OID texts[] = {0x70001, 0x70003};
+  std::vector<HLV_TABLE_ITEM> items;
+  *viewed = hlvContainerBinaryTableView(holder, kTableOid, texts, 2, &items);
+  return items;
+}
+
+TEST(ContainerStream, TableViewReadsTheItemsInPlace) {
+  // Item 2 holds its text twice (the last wins) and a number where the
+  // second text would stand; item 3 is nested as deep as allowed.
+  Bytes twice;
+  twice.big32(0x10000).big32(4).big32(2);
+  twice.big32(0x70001).big32(3).raw({'o', 'n', 'e'}).big32(0x70001).big32(5).raw({'t', 'w', 'o', 0, 'x'});
+  twice.big32(0x10003).big32(4).big32(9);
+  std::vector<uint8_t> table = tableOf({streamOf(makeItem(1).get()), makeStream(4, twice.data()), nestedArrays(16)});
+  ContainerPtr holder = holderOf(table);
+
+  bool viewed = false;
+  std::vector<HLV_TABLE_ITEM> items = viewOf(holder.get(), &viewed);
+  ASSERT_TRUE(viewed);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].text[0], "item 1");
+  EXPECT_EQ(items[1].text[0], "two") << "the last value, cut at its zero byte";
+  EXPECT_EQ(items[1].text[1], "") << "a number is no text";
+  EXPECT_EQ(items[2].text[0], "");
+  ContainerPtr second(hlvContainerFromStreamBuf(items[1].stream, items[1].length));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(itemNumber(second.get()), 2u);
+  EXPECT_STREQ(hlvContainerInternalGetStr(second.get(), 0x70001), "two");
+  ListPtr decoded(hlvContainerBinaryTableGet(holder.get(), kTableOid));
+  EXPECT_EQ(hlvListCount(decoded.get()), items.size());
+
+  ContainerPtr unset = holderOf({});
+  EXPECT_TRUE(viewOf(unset.get(), &viewed).empty());
+  EXPECT_TRUE(viewed) << "an unset table is an empty one";
+  std::vector<HLV_TABLE_ITEM> none;
+  EXPECT_FALSE(hlvContainerBinaryTableView(holder.get(), 0x10001, nullptr, 0, &none)) << "not a binary object";
+}
+
+TEST(ContainerStream, TableViewRefusesWhatTheDecoderRefuses) {
+  std::vector<uint8_t> good = streamOf(makeItem(1).get());
+  for (const HostileCase& c : hostileStreams()) {
+    ContainerPtr holder = holderOf(tableOf({good, c.bytes()}));
+    bool viewed = true;
+    EXPECT_TRUE(viewOf(holder.get(), &viewed).empty()) << c.what;
+    EXPECT_FALSE(viewed) << c.what;
+    ListPtr decoded(hlvContainerBinaryTableGet(holder.get(), kTableOid));
+    EXPECT_EQ(hlvListCount(decoded.get()), 0u) << c.what;
+  }
+  std::vector<uint8_t> table = tableOf({good, good});
+  for (size_t cut = 0; cut < table.size(); ++cut) {
+    ContainerPtr holder = holderOf(std::vector<uint8_t>(table.begin(), table.begin() + cut));
+    bool viewed = true;
+    viewOf(holder.get(), &viewed);
+    EXPECT_EQ(viewed, cut == 0) << "cut at " << cut;
+  }
 }
 
 }  // namespace
