@@ -257,6 +257,16 @@ int replaceShared(const HLV_CONFINED* root, const Parts& parts, int flags, Outco
   return fd;
 }
 
+// Empties a file opened for writing. One that is empty already (a new file)
+// is left alone: on ext4 a truncation to 0 makes the file's close write back
+// everything written since, a guard for files rewritten in place that would
+// stall a new multi-GB download for seconds at its end.
+bool emptied(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return false;
+  return info.st_size == 0 || ::ftruncate(fd, 0) == 0;
+}
+
 // Checks what was opened and readies it for its mode.
 int settle(const HLV_CONFINED* root, const Parts& parts, int mode, int flags, Fd& file,
            Outcome* outcome) {
@@ -280,7 +290,7 @@ int settle(const HLV_CONFINED* root, const Parts& parts, int mode, int flags, Fd
   }
   int status = ::fcntl(file.get(), F_GETFL);
   if (status < 0 || ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK) != 0 ||
-      (mode == HLV_CONFINED_WRITE && ::ftruncate(file.get(), 0) != 0)) {
+      (mode == HLV_CONFINED_WRITE && !emptied(file.get()))) {
     *outcome = systemError("'" + shown + "'", errno);
     return -1;
   }
