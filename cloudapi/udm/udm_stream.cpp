@@ -51,6 +51,10 @@ uint32_t* newNumber(uint32_t number) {
 
 std::atomic<uint32_t> g_writerPauseUs{0};
 
+// Spare packets a direction keeps: enough for the stream's next request
+// while the writer hands back the one before.
+constexpr size_t kMostSparePackets = 4;
+
 }  // namespace
 
 void _zqvCloudUdmStreamSetWriterPause(uint32_t microseconds) { g_writerPauseUs = microseconds; }
@@ -158,6 +162,32 @@ bool udmStreamStart(HLV_CONTAINER* record, UdmStreamDirection& direction, const 
   std::lock_guard<std::mutex> lock(direction.mutex);
   --direction.active;
   return false;
+}
+
+UDM_PACKET* udmStreamPacket(UdmStreamDirection& direction, uint32_t type, const char* name) {
+  UDM_PACKET* packet = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(direction.mutex);
+    if (!direction.spare.empty()) {
+      packet = direction.spare.back();
+      direction.spare.pop_back();
+    }
+  }
+  if (!packet) return zqvCloudUdmPacketCreate(type, name, ZQV_UDM_PACKET_SIZE);
+  zqvCloudUdmPacketReset(packet, type, name);
+  return packet;
+}
+
+void udmStreamRecycle(UdmStreamDirection& direction, UDM_PACKET* packet) {
+  if (!packet) return;
+  if (zqvCloudUdmPacketCapacity(packet) == ZQV_UDM_PACKET_SIZE) {
+    std::lock_guard<std::mutex> lock(direction.mutex);
+    if (direction.spare.size() < kMostSparePackets) {
+      direction.spare.push_back(packet);
+      return;
+    }
+  }
+  zqvCloudUdmPacketFree(packet);
 }
 
 void udmStreamEnded(HLV_CONTAINER* record, UdmStreamDirection& direction) {

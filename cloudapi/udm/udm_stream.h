@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 struct CLOUD_TRANSFER;
 struct HLV_CONTAINER;
@@ -59,10 +60,12 @@ void* zqvCloudUdmDownloadStreamThread(void* record);
 // record's Max Transfer streams. The upload's mutex also guards its shared
 // source file and every change of Bytes Transferred during an upload; the
 // download's guards the hand-over of received packets to the writer.
+struct UDM_PACKET;
 struct UdmStreamDirection {
   std::mutex mutex;
   std::condition_variable changed;  // a stream ended or a record's last byte moved
   uint32_t active = 0;
+  std::vector<UDM_PACKET*> spare;  // see udmStreamPacket
 };
 UdmStreamDirection& udmUploadStreams();
 UdmStreamDirection& udmDownloadStreams();
@@ -106,6 +109,15 @@ bool udmTakeNumber(HLV_LIST* numbers, uint32_t* number);
 // first, in polls, for a free place below Max Transfer streams (at least 1).
 bool udmStreamStart(HLV_CONTAINER* record, UdmStreamDirection& direction, const char* name,
                     void* (*body)(void*));
+// A packet of 1 MiB for the next request of the direction's streams, type
+// and name set as zqvCloudUdmPacketCreate sets them; null on failure. It is
+// one that a stream was done with when there is one: a stream goes through
+// a packet per MiB, and a fresh MiB each time costs a zero-fill and page
+// faults. udmStreamRecycle hands a packet back (a few are kept, the rest
+// freed); null is ignored.
+UDM_PACKET* udmStreamPacket(UdmStreamDirection& direction, uint32_t type, const char* name);
+void udmStreamRecycle(UdmStreamDirection& direction, UDM_PACKET* packet);
+
 // The stream thread's last touch of its counts.
 void udmStreamEnded(HLV_CONTAINER* record, UdmStreamDirection& direction);
 // Bytes Transferred and Transfer Size.
@@ -116,7 +128,6 @@ void udmStreamStamp(HLV_CONTAINER* record);
 // "%u" of the record's Cur Transfer streams, the packets' info text.
 void udmStreamInfo(HLV_CONTAINER* record, char text[16]);
 // Copies a reply's progress text and rate into the record.
-struct UDM_PACKET;
 void udmStreamProgress(HLV_CONTAINER* record, const UDM_PACKET* reply);
 
 // Benchmarks and tests: the download writer pauses this long (real

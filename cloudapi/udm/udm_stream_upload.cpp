@@ -69,8 +69,8 @@ enum class Load { kOk, kNoPacket, kEmpty };
 // sharing the file).
 Load load(HLV_CONTAINER* record, FILE* file, uint32_t number, uint64_t fileSize, Loaded* loaded) {
   std::string uid = udmText(record, UDM_TRANSFER_UID);
-  UDM_PACKET* packet = zqvCloudUdmPacketCreate(TARVELON_MSG_TYPE_CLOUD_UDM_FILE_UPLOAD, uid.c_str(),
-                                               ZQV_UDM_PACKET_SIZE);
+  UDM_PACKET* packet =
+      udmStreamPacket(udmUploadStreams(), TARVELON_MSG_TYPE_CLOUD_UDM_FILE_UPLOAD, uid.c_str());
   if (!packet) return Load::kNoPacket;
   zqvCloudUdmPacketSetText(packet, udmText(record, UDM_TRANSFER_TRANSFER_FILE).c_str());
   zqvCloudUdmPacketSetUser(packet, fileSize);
@@ -81,7 +81,7 @@ Load load(HLV_CONTAINER* record, FILE* file, uint32_t number, uint64_t fileSize,
       read = std::fread(zqvCloudUdmPacketPayload(packet), 1, zqvCloudUdmPacketCapacity(packet), file);
   }
   if (read == 0) {
-    zqvCloudUdmPacketFree(packet);
+    udmStreamRecycle(udmUploadStreams(), packet);
     return Load::kEmpty;
   }
   *loaded = {packet, number, static_cast<uint32_t>(read)};
@@ -105,7 +105,7 @@ Loaded readAhead(HLV_CONTAINER* record, FILE* file, HLV_LIST* numbers, uint64_t 
 void putBack(HLV_LIST* numbers, Loaded& loaded) {
   if (!loaded.packet) return;
   udmRequeueFirst(numbers, loaded.number);
-  zqvCloudUdmPacketFree(loaded.packet);
+  udmStreamRecycle(udmUploadStreams(), loaded.packet);
   loaded = {};
 }
 
@@ -185,7 +185,7 @@ Sent exchange(HLV_CONTAINER* record, CLOUD_TRANSFER* transfer, FILE* file, HLV_L
       confirmed(record, current.packet, current.number, current.length);
     }
   }
-  zqvCloudUdmPacketFree(current.packet);
+  udmStreamRecycle(udmUploadStreams(), current.packet);
   current = {};
   return result;
 }

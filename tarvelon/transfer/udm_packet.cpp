@@ -57,12 +57,18 @@ UDM_PACKET* zqvCloudUdmPacketCreate(uint32_t type, const char* name, uint32_t ca
     return nullptr;
   }
   packet->capacity = capacity;
+  zqvCloudUdmPacketReset(packet, type, name);
+  return packet;
+}
+
+void zqvCloudUdmPacketReset(UDM_PACKET* packet, uint32_t type, const char* name) {
+  if (!packet) return;
   uint8_t* h = packet->bytes.data();
+  std::memset(h, 0, UDM_PACKET_HEADER_SIZE);
   putBE32(h + kType, type);
   putBE32(h + kTotal, UDM_PACKET_HEADER_SIZE);
   putText(h + kName, kNameSize, name);
-  putLE(h + kCapacity, capacity, 4);
-  return packet;
+  putLE(h + kCapacity, packet->capacity, 4);
 }
 
 void zqvCloudUdmPacketFree(UDM_PACKET* packet) { delete packet; }
@@ -178,10 +184,10 @@ int zqvCloudUdmPacketRead(HLV_SSL* ssl, UDM_PACKET* p) {
                 total, p->capacity);
     return 2;
   }
+  // Straight into the payload's room: a MiB copied once less per packet.
   size_t payloadLength = total - UDM_PACKET_HEADER_SIZE;
-  std::vector<uint8_t> payload(payloadLength);
-  if (payloadLength && hlvSslRead(ssl, payload.data(), payloadLength) != 1) return 2;
-  return zqvCloudUdmPacketLoad(p, header, payload.data(), payloadLength);
+  if (payloadLength && hlvSslRead(ssl, zqvCloudUdmPacketPayload(p), payloadLength) != 1) return 2;
+  return zqvCloudUdmPacketLoadHeader(p, header);
 }
 
 int zqvCloudUdmPacketWrite(HLV_SSL* ssl, UDM_PACKET* p) {

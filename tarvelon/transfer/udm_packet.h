@@ -35,6 +35,11 @@ constexpr uint32_t UDM_PACKET_FLAG_OUT_OF_RANGE = 0x2;
 // characters) and room for capacity payload bytes; null on failure.
 UDM_PACKET* zqvCloudUdmPacketCreate(uint32_t type, const char* name, uint32_t capacity);
 void zqvCloudUdmPacketFree(UDM_PACKET* packet);
+// The header as Create makes it (type, name, the packet's own capacity, all
+// else zero), the payload's room left as it is: for a stream that uses one
+// packet for request after request instead of making a MiB each time. The
+// old payload is never sent, as the length is 0 until set again.
+void zqvCloudUdmPacketReset(UDM_PACKET* packet, uint32_t type, const char* name);
 
 uint32_t zqvCloudUdmPacketType(const UDM_PACKET* packet);
 // The room this packet was made with (not the peer's capacity field).
@@ -80,8 +85,10 @@ int zqvCloudUdmPacketLoadHeader(UDM_PACKET* packet, const uint8_t header[UDM_PAC
 uint32_t zqvCloudUdmPacketHeaderTotal(const uint8_t header[UDM_PACKET_HEADER_SIZE]);
 
 // Reads one packet into this one: the header first, then exactly the rest of
-// the total length. 1 ok; 2 on a read error or a total length beyond
-// 764 + capacity (nothing of the packet changes then).
+// the total length, straight into the payload's room. 1 ok; 2 on a read
+// error, a total length beyond 764 + capacity (nothing read past the
+// header) or length fields that disagree: the header stays as it was then,
+// and the payload's room holds what arrived of the payload.
 int zqvCloudUdmPacketRead(HLV_SSL* ssl, UDM_PACKET* packet);
 // Writes the 764 header bytes and the payload: 1 when all went out, else 2.
 int zqvCloudUdmPacketWrite(HLV_SSL* ssl, UDM_PACKET* packet);

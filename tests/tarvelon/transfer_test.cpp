@@ -215,6 +215,24 @@ TEST(UdmPacket, FieldsAndTheirLimits) {
   zqvCloudUdmPacketFree(p);
 }
 
+TEST(UdmPacket, ResetMakesTheHeaderNewForTheNextRequest) {
+  UDM_PACKET* p = zqvCloudUdmPacketCreate(338, "T-1", 16);
+  zqvCloudUdmPacketSetNumber(p, 7);
+  zqvCloudUdmPacketSetFlags(p, UDM_PACKET_FLAG_DONE);
+  zqvCloudUdmPacketSetUser(p, 99);
+  zqvCloudUdmPacketSetInfo(p, "50%");
+  zqvCloudUdmPacketSetLength(p, 16);
+  std::memset(zqvCloudUdmPacketPayload(p), 0xAB, 16);
+  zqvCloudUdmPacketReset(p, 337, "T-2");
+  UDM_PACKET* fresh = zqvCloudUdmPacketCreate(337, "T-2", 16);
+  EXPECT_EQ(0, std::memcmp(zqvCloudUdmPacketBytes(fresh), zqvCloudUdmPacketBytes(p), UDM_PACKET_HEADER_SIZE))
+      << "a header as a new packet's";
+  EXPECT_EQ(0xAB, zqvCloudUdmPacketPayload(p)[15]) << "the room is left as it is";
+  zqvCloudUdmPacketFree(fresh);
+  zqvCloudUdmPacketFree(p);
+  zqvCloudUdmPacketReset(nullptr, 337, "T-3");
+}
+
 TEST(UdmPacket, HeaderLoadsAloneOnlyWhenItsLengthsAgree) {
   // A sent header: 8 payload bytes announced by both length fields.
   UDM_PACKET* sent = zqvCloudUdmPacketCreate(337, "T-9", 16);
