@@ -70,10 +70,17 @@ bool nextNumber(HLV_CONTAINER* record, uint32_t* number) {
 
 enum class Asked { kIdle, kNext, kPacket, kSocketFailed, kEnd };
 
+// The pause after an answer without data. It ends early once the writer has
+// ended (flag 0x10): the stream then has only the end left to tell, and the
+// whole run would otherwise wait a poll for it after its last packet.
+void pauseAfterEmptyAnswer(HLV_CONTAINER* record) {
+  udmStreamAwait(udmDownloadStreams(), pollMs(), [&] { return udmHas(record, ZQV_UDM_FLAG_DONE); });
+}
+
 Asked socketFailed(HLV_LIST* numbers, uint32_t number, UDM_PACKET* packet, const char* reason) {
   log(HLV_LOG_ERROR, "Requeueing pktnum: '%u' number. Reason: %s\n", number, reason);
   udmRequeueFirst(numbers, number);
-  zqvCloudUdmPacketFree(packet);
+  udmStreamRecycle(udmDownloadStreams(), packet);
   return Asked::kSocketFailed;
 }
 
@@ -87,12 +94,12 @@ Asked answered(HLV_CONTAINER* record, HLV_LIST* numbers, uint32_t number, UDM_PA
       return Asked::kPacket;
     }
     udmQueueNumber(numbers, number);
-    zqvCloudUdmPacketFree(packet);
-    hlvSleepMs(pollMs());
+    udmStreamRecycle(udmDownloadStreams(), packet);
+    pauseAfterEmptyAnswer(record);
     return Asked::kNext;
   }
   uint32_t flags = zqvCloudUdmPacketFlags(packet);
-  zqvCloudUdmPacketFree(packet);
+  udmStreamRecycle(udmDownloadStreams(), packet);
   if (flags & UDM_PACKET_FLAG_DONE) {
     log(HLV_LOG_INFO, "Download TRANSFER DONE (%u): removing from queue\n", number);
     udmRequeueFirst(numbers, number);
@@ -102,7 +109,7 @@ Asked answered(HLV_CONTAINER* record, HLV_LIST* numbers, uint32_t number, UDM_PA
     log(HLV_LOG_ERROR, "pktnum out-of-range (%u): removing from queue\n", number);
   else
     udmQueueNumber(numbers, number);
-  hlvSleepMs(pollMs());
+  pauseAfterEmptyAnswer(record);
   return Asked::kNext;
 }
 
@@ -110,8 +117,8 @@ Asked answered(HLV_CONTAINER* record, HLV_LIST* numbers, uint32_t number, UDM_PA
 Asked ask(HLV_CONTAINER* record, CLOUD_TRANSFER* transfer, uint32_t number) {
   HLV_LIST* numbers = udmStreamNumbers(record);
   std::string uid = udmText(record, UDM_TRANSFER_UID);
-  UDM_PACKET* packet = zqvCloudUdmPacketCreate(TARVELON_MSG_TYPE_CLOUD_UDM_FILE_DOWNLOAD, uid.c_str(),
-                                               ZQV_UDM_PACKET_SIZE);
+  UDM_PACKET* packet =
+      udmStreamPacket(udmDownloadStreams(), TARVELON_MSG_TYPE_CLOUD_UDM_FILE_DOWNLOAD, uid.c_str());
   if (!packet) {
     udmQueueNumber(numbers, number);
     return Asked::kNext;
@@ -267,7 +274,7 @@ uint32_t writeAll(Download& d) {
       if (written == length)
         hlvContainerSetUint64(d.record, UDM_TRANSFER_BYTES_TRANSFERRED, udmBytesDone(d.record) + length);
     }
-    zqvCloudUdmPacketFree(packet);
+    udmStreamRecycle(udmDownloadStreams(), packet);
     if (written < length) {
       log(HLV_LOG_ERROR, "File write ERROR !!!\n");
       return ZQV_CLOUD_STATUS_TARGET_FILE_WRITE_ERROR;
@@ -343,6 +350,7 @@ void zqvCloudUdmStreamDownload(HLV_CONTAINER* record) {
   }
   udmClear(record, ZQV_UDM_FLAG_GRANTED | ZQV_UDM_FLAG_STARTED);
   udmSet(record, ZQV_UDM_FLAG_DONE);
+  udmStreamChanged(udmDownloadStreams());
   awaitStreamEnd(record);
   udmStreamEmptyLists(record);
   conclude(d, result, start);

@@ -66,6 +66,7 @@ class UdmStream : public UdmTest {
     hlvSettingOverride(HLV_SETTING_TARVELON_WATCHDOG_LIMIT_SECONDS, nullptr);
     hlvSettingOverride(HLV_SETTING_PORT_UDM_STREAM, nullptr);
     hlvSettingOverride(HLV_SETTING_UDM_STREAM_PACKETS_MAX, nullptr);
+    hlvSettingOverride(HLV_SETTING_UDM_STREAM_POLL_MS, nullptr);
   }
 
   // Whether a log line so far contains the text (lines are kept for later looks).
@@ -236,6 +237,21 @@ TEST_F(UdmStream, DownloadWritesInNumberOrderWhateverTheFarmAnswers) {
   }
   EXPECT_TRUE(logged("Wait after sort"));
   EXPECT_TRUE(logged("Download TRANSFER DONE"));
+}
+
+TEST_F(UdmStream, DownloadEndsWithoutSittingOutThePauseAfterTheNumberBeyondTheFile) {
+  // A pause after an answer without data that would outlast the test's
+  // wait: once the file is whole, the stream only has the end to tell.
+  hlvSettingOverride(HLV_SETTING_UDM_STREAM_POLL_MS, "60000000");
+  std::string server = "\\\\farm\\output\\whole.bin";
+  std::string bytes = randomBytes(2 * kMiB, 5);  // number 2 is out of range
+  serveDownload(server, bytes);
+  std::string target = folder("target");
+  ASSERT_EQ(1u, download(server, target));
+  std::string uid = uidOf(server);
+  ASSERT_EVENTUALLY(callbacksOf(uid) == 1);
+  EXPECT_EQ(ZQV_UDM_STATE_COMPLETE, callbacks().back().state);
+  EXPECT_EQ(bytes, readTestFile(target + "/whole.bin"));
 }
 
 TEST_F(UdmStream, SlowWriterKeepsThePacketListBounded) {
