@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -49,13 +50,14 @@ bool writePacket(TestFarmConnection& connection, const UDM_PACKET* packet) {
   return connection.writeAll(zqvCloudUdmPacketBytes(packet), zqvCloudUdmPacketTotalLength(packet));
 }
 
-// An upload's reply carries no bytes.
-Packet replyTo(const UDM_PACKET* request) {
-  uint32_t type = zqvCloudUdmPacketType(request);
-  uint32_t room = type == TARVELON_MSG_TYPE_CLOUD_UDM_FILE_DOWNLOAD ? kPacketSize : 0;
-  Packet reply(zqvCloudUdmPacketCreate(type, zqvCloudUdmPacketName(request), room));
-  if (reply) zqvCloudUdmPacketSetNumber(reply.get(), zqvCloudUdmPacketNumber(request));
-  return reply;
+// The connection thread's own reply packet, made new for the request (an
+// upload's reply carries no bytes: its length stays 0).
+UDM_PACKET* replyTo(const UDM_PACKET* request) {
+  thread_local Packet reply(zqvCloudUdmPacketCreate(0, "", kPacketSize));
+  if (!reply) return nullptr;
+  zqvCloudUdmPacketReset(reply.get(), zqvCloudUdmPacketType(request), zqvCloudUdmPacketName(request));
+  zqvCloudUdmPacketSetNumber(reply.get(), zqvCloudUdmPacketNumber(request));
+  return reply.get();
 }
 
 void progress(UDM_PACKET* reply, uint64_t done, uint64_t size) {
@@ -74,14 +76,6 @@ bool writeAt(const std::string& path, const uint8_t* bytes, size_t length, uint6
   return ok;
 }
 
-size_t readAt(const std::string& path, uint8_t* bytes, size_t length, uint64_t offset) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  ssize_t n = pread(fd, bytes, length, static_cast<off_t>(offset));
-  close(fd);
-  return n > 0 ? static_cast<size_t>(n) : 0;
-}
-
 uint64_t sizeOf(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
@@ -96,31 +90,65 @@ std::string safeName(const std::string& uid) {
   return name;
 }
 
-// 338: a number inside the served file gets its bytes.
-void answerDownload(TestFarmUdmState& s, const UDM_PACKET* request, UDM_PACKET* reply) {
+// Where a download reply's payload comes from (no path: it has none).
+struct Serving {
+  std::string path;
+  uint64_t offset = 0;
+};
+
+// 338: a number inside the served file gets its bytes, read as the reply
+// goes out (writeServed).
+Serving answerDownload(TestFarmUdmState& s, const UDM_PACKET* request, UDM_PACKET* reply) {
   uint32_t number = zqvCloudUdmPacketNumber(request);
   auto granted = s.granted.find(zqvCloudUdmPacketName(request));
   if (zqvCloudUdmPacketFlags(request) & UDM_PACKET_FLAG_DONE || number >= s.script.doneFrom) {
     zqvCloudUdmPacketSetFlags(reply, UDM_PACKET_FLAG_DONE);
-    return;
+    return {};
   }
   uint64_t size = granted == s.granted.end() ? 0 : sizeOf(granted->second);
   uint64_t last = size ? (size - 1) >> 20 : 0;
   if (granted == s.granted.end() || uint64_t{number} << 20 >= size) {
     zqvCloudUdmPacketSetFlags(reply, UDM_PACKET_FLAG_OUT_OF_RANGE);
-    return;
+    return {};
   }
   zqvCloudUdmPacketSetUser(reply, size);
   progress(reply, uint64_t{number} << 20, size);
   if (s.script.emptyReplies) {
     --s.script.emptyReplies;
-    return;
+    return {};
   }
   uint32_t carried = number;
   if (s.script.swapPairs) carried = number % 2 == 0 ? (number + 1 <= last ? number + 1 : number) : number - 1;
-  size_t read = readAt(granted->second, zqvCloudUdmPacketPayload(reply), kPacketSize, uint64_t{carried} << 20);
+  uint64_t offset = uint64_t{carried} << 20;
   zqvCloudUdmPacketSetNumber(reply, carried);
-  zqvCloudUdmPacketSetLength(reply, static_cast<uint32_t>(read));
+  zqvCloudUdmPacketSetLength(reply, static_cast<uint32_t>(std::min<uint64_t>(kPacketSize, size - offset)));
+  return {granted->second, offset};
+}
+
+// A download reply goes out as its payload comes off the disk, a piece at a
+// time, so that the client decrypts one piece while the farm reads the
+// next, as a server streaming a file does. The pieces end where the
+// packet's TLS records end anyway (multiples of 16 KiB from its first
+// byte). A file that shrank meanwhile ends the connection.
+bool writeServed(TestFarmConnection& connection, UDM_PACKET* reply, const Serving& serving) {
+  constexpr size_t kPiece = 8 * 16384;
+  int fd = open(serving.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const uint8_t* bytes = zqvCloudUdmPacketBytes(reply);
+  uint8_t* payload = zqvCloudUdmPacketPayload(reply);
+  size_t total = zqvCloudUdmPacketTotalLength(reply);
+  bool ok = true;
+  for (size_t sent = 0; ok && sent < total;) {
+    size_t end = std::min(total, sent + kPiece);
+    size_t from = std::max(sent, UDM_PACKET_HEADER_SIZE) - UDM_PACKET_HEADER_SIZE;
+    size_t length = end - UDM_PACKET_HEADER_SIZE - from;
+    ok = pread(fd, payload + from, length, static_cast<off_t>(serving.offset + from)) ==
+             static_cast<ssize_t>(length) &&
+         connection.writeAll(bytes + sent, end - sent);
+    sent = end;
+  }
+  close(fd);
+  return ok;
 }
 
 // Where an upload's payload goes. It is written after the reply, while the
@@ -169,12 +197,13 @@ void TestFarmUdm::servePackets(TestFarmServer& server) {
 bool TestFarmUdm::packet(Shared& shared, TestFarmConnection& connection, const uint8_t* first) {
   UDM_PACKET* request = readPacket(connection, first);
   if (!request) return false;
-  Packet reply = replyTo(request);
+  UDM_PACKET* reply = replyTo(request);
   if (!reply) return false;
   uint32_t type = zqvCloudUdmPacketType(request);
   bool stall = false;
   uint32_t delayMs = 0;
   Landing landing;
+  Serving serving;
   {
     std::lock_guard<std::mutex> lock(shared.mutex);
     TestFarmUdmState& s = shared.state;
@@ -188,10 +217,10 @@ bool TestFarmUdm::packet(Shared& shared, TestFarmConnection& connection, const u
     delayMs = s.script.answerDelayMs;
     if (!stall) {
       if (type == TARVELON_MSG_TYPE_CLOUD_UDM_FILE_UPLOAD) {
-        landing = answerUpload(s, shared.arrived, shared.folder->path(), request, reply.get());
+        landing = answerUpload(s, shared.arrived, shared.folder->path(), request, reply);
         ++shared.landing[landing.path];
       } else if (type == TARVELON_MSG_TYPE_CLOUD_UDM_FILE_DOWNLOAD) {
-        answerDownload(s, request, reply.get());
+        serving = answerDownload(s, request, reply);
       } else {
         return false;
       }
@@ -205,8 +234,9 @@ bool TestFarmUdm::packet(Shared& shared, TestFarmConnection& connection, const u
     return false;
   }
   if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-  if (landing.path.empty()) return writePacket(connection, reply.get());
-  bool replied = !landing.beforeReply && writePacket(connection, reply.get());
+  if (!serving.path.empty()) return writeServed(connection, reply, serving);
+  if (landing.path.empty()) return writePacket(connection, reply);
+  bool replied = !landing.beforeReply && writePacket(connection, reply);
   writeAt(landing.path, zqvCloudUdmPacketPayload(request), zqvCloudUdmPacketLength(request), landing.offset);
   std::unique_lock<std::mutex> lock(shared.mutex);
   --shared.landing[landing.path];
@@ -214,7 +244,7 @@ bool TestFarmUdm::packet(Shared& shared, TestFarmConnection& connection, const u
   if (!landing.beforeReply) return replied;
   shared.landed.wait(lock, [&] { return shared.landing[landing.path] == 0; });
   lock.unlock();
-  return writePacket(connection, reply.get());
+  return writePacket(connection, reply);
 }
 
 uint32_t testFarmFileCrc(const std::string& path) {
