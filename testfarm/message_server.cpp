@@ -135,11 +135,24 @@ class PlainConnection : public TestFarmConnection {
   int fd_;
 };
 
+// Records leave through a buffer, flushed by each writeAll: a MiB goes out
+// in a few large sends instead of a send per 16 KiB record, which spares
+// the loopback a segment to take in for each record.
 class TlsConnection : public TestFarmConnection {
  public:
-  explicit TlsConnection(SSL* ssl) : ssl_(ssl) {}
+  explicit TlsConnection(SSL* ssl) : ssl_(ssl) {
+    BIO* socket = BIO_new_socket(SSL_get_fd(ssl), BIO_NOCLOSE);
+    BIO* buffer = BIO_new(BIO_f_buffer());
+    if (socket && buffer && BIO_set_write_buffer_size(buffer, kSendBuffer) == 1) {
+      SSL_set0_wbio(ssl, BIO_push(buffer, socket));
+    } else {
+      BIO_free(socket);
+      BIO_free(buffer);
+    }
+  }
   ~TlsConnection() override {
     SSL_shutdown(ssl_);
+    BIO_flush(SSL_get_wbio(ssl_));
     SSL_free(ssl_);
   }
   bool readExact(void* buffer, size_t size) override {
@@ -154,10 +167,12 @@ class TlsConnection : public TestFarmConnection {
   }
   bool writeAll(const void* bytes, size_t size) override {
     size_t n = 0;
-    return size == 0 || (SSL_write_ex(ssl_, bytes, size, &n) == 1 && n == size);
+    return size == 0 ||
+           (SSL_write_ex(ssl_, bytes, size, &n) == 1 && n == size && BIO_flush(SSL_get_wbio(ssl_)) == 1);
   }
 
  private:
+  static constexpr long kSendBuffer = 256 * 1024;
   SSL* ssl_;
 };
 
