@@ -4,10 +4,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <sys/wait.h>
 
 #include "halvex/core/settings.h"
+
+namespace {
+
+std::mutex g_livingLock;
+// Never destroyed: TempDirs of static fixtures go after it at exit.
+std::set<std::string>& livingTempDirs() {
+  static auto* living = new std::set<std::string>;
+  return *living;
+}
+
+}  // namespace
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
@@ -18,13 +31,25 @@ TempDir::TempDir() {
     return;
   }
   path_ = made;
+  std::lock_guard<std::mutex> lock(g_livingLock);
+  livingTempDirs().insert(path_);
 }
 
 TempDir::~TempDir() {
-  if (!path_.empty()) {
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+  std::lock_guard<std::mutex> lock(g_livingLock);
+  livingTempDirs().erase(path_);
+}
+
+void removeLivingTempDirs() {
+  std::lock_guard<std::mutex> lock(g_livingLock);
+  for (const std::string& path : livingTempDirs()) {
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(path, ignored);
   }
+  livingTempDirs().clear();
 }
 
 void HomeTest::SetUp() {

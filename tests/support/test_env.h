@@ -19,6 +19,11 @@ class TempDir {
   std::string path_;
 };
 
+// Removes the folders of the TempDirs still alive: those of fixtures that
+// live as long as the process, for a test main that ends without running
+// destructors.
+void removeLivingTempDirs();
+
 // Fixture: the per-user base folder moves to a temporary folder and fixed
 // waits run 1000 times faster for the length of the test.
 class HomeTest : public ::testing::Test {

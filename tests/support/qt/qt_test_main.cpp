@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "tests/support/test_env.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -47,10 +49,12 @@ int main(int argc, char** argv) {
   // watch, push channel) keep connecting until the process ends, and the
   // TLS libraries' own finalizers would free their state under them while
   // the process exits. So the leak check runs now, with every thread still
-  // in place, and the process ends without running the finalizers.
+  // in place, and the process ends without running the finalizers, and so
+  // without the destructors that would remove the fixtures' folders.
 #if defined(__SANITIZE_ADDRESS__)
   __lsan_do_leak_check();
 #endif
+  removeLivingTempDirs();
   std::fflush(nullptr);
   _exit(result);
 }
