@@ -10,9 +10,10 @@
 // to 2 ms per packet.
 //
 // Sizes: BENCH_UDM_STREAM_MIB (default 4096) and BENCH_UDM_ROAD_MIB (default
-// 1024) in the environment. BENCH_UDM_UP_ROUNDS (default 1): the upload and
-// its bare copy run in that many turns and the fastest of each counts, so
-// that a busy shared machine weighs on both alike.
+// 1024) in the environment. BENCH_UDM_UP_ROUNDS (default 3, as the other
+// benchmarks take the best of three): the upload and its bare copy run in
+// that many turns and the fastest of each counts, so that a busy shared
+// machine weighs on both alike.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -222,7 +223,7 @@ void report(const char* figure, double ours, double peer, const char* goal, cons
 int main() {
   uint64_t size = mebibytes("BENCH_UDM_STREAM_MIB", 4096), roadSize = mebibytes("BENCH_UDM_ROAD_MIB", 1024);
   const char* roundsText = std::getenv("BENCH_UDM_UP_ROUNDS");
-  int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 1);
+  int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 3);
   auto farm = std::make_unique<Farm>();
   Farm& f = *farm;
   hlvSettingsSetHome(f.base.path().c_str());
@@ -304,5 +305,8 @@ int main() {
          "tar czf + openssl enc + bare copy");
   std::printf("peak memory after the whole road: %ld MB\n", peakMegabytes());
   std::fflush(stdout);
-  std::_Exit(0);  // the client's threads run on
+  // The client's threads run on, so the process ends without destructors:
+  // the farm's folders (some GB) go first.
+  removeLivingTempDirs();
+  std::_Exit(0);
 }
