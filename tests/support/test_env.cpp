@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "halvex/core/settings.h"
 
@@ -18,6 +19,14 @@ std::mutex g_livingLock;
 std::set<std::string>& livingTempDirs() {
   static auto* living = new std::set<std::string>;
   return *living;
+}
+
+// Fixtures made with new for a whole test program are never deleted: their
+// folders go when the program exits. A forked child that exits (a death
+// test) leaves its parent's folders alone.
+pid_t g_folderOwner = 0;
+void removeOwnLivingTempDirs() {
+  if (getpid() == g_folderOwner) removeLivingTempDirs();
 }
 
 }  // namespace
@@ -32,6 +41,10 @@ TempDir::TempDir() {
   }
   path_ = made;
   std::lock_guard<std::mutex> lock(g_livingLock);
+  if (g_folderOwner != getpid()) {
+    g_folderOwner = getpid();
+    std::atexit(removeOwnLivingTempDirs);
+  }
   livingTempDirs().insert(path_);
 }
 
