@@ -134,7 +134,7 @@ bool hlvContainerBinaryTableView(HLV_CONTAINER* container, HLV_CONTAINER_OID oid
                                  size_t textCount, std::vector<HLV_TABLE_ITEM>* items) {
   if (!items) return false;
   items->clear();
-  if (!_hlvContainerValid(container) || (textCount && !texts)) return false;
+  if (!_hlvContainerValid(container) || (textCount && !texts) || textCount > HLV_TABLE_ITEM_TEXTS) return false;
   std::lock_guard<std::mutex> lock(container->mutex);
   _HlvSlot* slot = _binarySlot(container, oid);
   if (!slot || !(slot->state & _HLV_SLOT_SET) || slot->length == 0) return slot != nullptr;
