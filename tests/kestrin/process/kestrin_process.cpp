@@ -7,12 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include <QDir>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <cstdio>
 
@@ -38,15 +36,21 @@ const char* const kLeakSuppressions =
     "leak:libQt5Core.so\nleak:libQt5Gui.so\nleak:libQt5Widgets.so\nleak:libqoffscreen.so\n"
     "leak:libfontconfig.so\n";
 
-// A loopback port nothing listens on now (the system's pick, released).
+// A loopback port nothing listens on now, for the client to bind later.
+// It lies below the system's range of ephemeral ports: a port of that range,
+// picked and released, may be taken meanwhile by any outgoing connection of
+// the many tests running beside this one.
 uint16_t freePort() {
-  int listener = hlvNetListen("127.0.0.1", 0);
-  if (listener < 0) return 0;
-  sockaddr_in address{};
-  socklen_t size = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-  close(listener);
-  return ntohs(address.sin_port);
+  static std::atomic<uint32_t> turn{static_cast<uint32_t>(getpid()) * 7919u};
+  constexpr uint32_t kLowest = 10000, kEphemeralStart = 32768;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    auto port = static_cast<uint16_t>(kLowest + turn.fetch_add(1) % (kEphemeralStart - kLowest));
+    int listener = hlvNetListen("127.0.0.1", port);
+    if (listener < 0) continue;
+    close(listener);
+    return port;
+  }
+  return 0;
 }
 
 }  // namespace
