@@ -12,7 +12,7 @@
 
 #include "bench/bench_support.h"
 #include "halvex/core/settings.h"
-#include "kestrin/shell/temp_folders.h"
+#include "kestrin/shell/settings/temp_folders.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 
 #include "bench/bench_support.h"
 #include "halvex/core/settings.h"
-#include "kestrin/shell/main_window.h"
-#include "kestrin/shell/main_window_form.h"
+#include "kestrin/shell/window/main_window.h"
+#include "kestrin/shell/window/main_window_form.h"
 #include "tests/support/test_env.h"
 
 namespace {

@@ -9,11 +9,11 @@
 
 #include "cloudapi/core/cloud_api.h"
 #include "halvex/core/settings.h"
-#include "kestrin/shell/crash_report.h"
-#include "kestrin/shell/main_window.h"
-#include "kestrin/shell/restart.h"
-#include "kestrin/shell/shell_values.h"
-#include "kestrin/shell/shell_seams.h"
+#include "kestrin/shell/window/crash_report.h"
+#include "kestrin/shell/window/main_window.h"
+#include "kestrin/shell/window/restart.h"
+#include "kestrin/shell/session/shell_values.h"
+#include "kestrin/shell/window/shell_seams.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "halvex/core/settings.h"
 #include "halvex/platform/registry/registry.h"
-#include "kestrin/shell/shell_values.h"
-#include "kestrin/shell/stored_login.h"
+#include "kestrin/shell/session/shell_values.h"
+#include "kestrin/shell/sign_in/stored_login.h"
 #include "testfarm/service/service.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "halvex/core/settings.h"
 #include "halvex/platform/network/net.h"
 #include "halvex/platform/registry/registry.h"
-#include "kestrin/shell/tray_client.h"
+#include "kestrin/shell/tray/tray_client.h"
 #include "tarvelon/layouts/cloud_records.h"
 #include "tarvelon/layouts/requests.h"
 #include "tests/support/wait.h"

@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "kestrin/shell/dialog_connect.h"
-#include "kestrin/shell/dialog_download_client.h"
-#include "kestrin/shell/main_window.h"
-#include "kestrin/shell/main_window_form.h"
-#include "kestrin/shell/shell_values.h"
+#include "kestrin/shell/sign_in/dialog_connect.h"
+#include "kestrin/shell/session/dialog_download_client.h"
+#include "kestrin/shell/window/main_window.h"
+#include "kestrin/shell/window/main_window_form.h"
+#include "kestrin/shell/session/shell_values.h"
 #include "tarvelon-ui/common/message_box.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "tests/kestrin/session/session_fixture.h"

@@ -11,9 +11,9 @@
 
 #include "halvex/container/container.h"
 #include "halvex/core/settings.h"
-#include "kestrin/shell/dialog_branding.h"
-#include "kestrin/shell/shell_values.h"
-#include "kestrin/shell/splash_preview.h"
+#include "kestrin/shell/settings/dialog_branding.h"
+#include "kestrin/shell/session/shell_values.h"
+#include "kestrin/shell/settings/splash_preview.h"
 #include "tarvelon/layouts/cloud_records.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "tests/kestrin/settings/settings_fixture.h"

@@ -7,10 +7,10 @@
 
 #include "halvex/core/settings.h"
 #include "halvex/platform/registry/registry.h"
-#include "kestrin/shell/dialog_preferences.h"
-#include "kestrin/shell/file_pickers.h"
-#include "kestrin/shell/session_handle.h"
-#include "kestrin/shell/shell_values.h"
+#include "kestrin/shell/settings/dialog_preferences.h"
+#include "kestrin/shell/window/file_pickers.h"
+#include "kestrin/shell/session/session_handle.h"
+#include "kestrin/shell/session/shell_values.h"
 #include "tarvelon-ui/common/message_box.h"
 
 void SettingsTest::SetUp() {

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "halvex/core/settings.h"
-#include "kestrin/shell/main_window.h"
-#include "kestrin/shell/shell_values.h"
+#include "kestrin/shell/window/main_window.h"
+#include "kestrin/shell/session/shell_values.h"
 #include "tests/support/test_env.h"
 
 namespace {

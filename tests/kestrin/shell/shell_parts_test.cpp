@@ -11,11 +11,11 @@
 
 #include "halvex/container/container.h"
 #include "halvex/core/settings.h"
-#include "kestrin/shell/branding.h"
-#include "kestrin/shell/crash_report.h"
-#include "kestrin/shell/shell_values.h"
-#include "kestrin/shell/splash.h"
-#include "kestrin/shell/temp_folders.h"
+#include "kestrin/shell/settings/branding.h"
+#include "kestrin/shell/window/crash_report.h"
+#include "kestrin/shell/session/shell_values.h"
+#include "kestrin/shell/settings/splash.h"
+#include "kestrin/shell/settings/temp_folders.h"
 #include "tests/support/test_env.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "halvex/container/container.h"
 #include "halvex/container/container_list.h"
-#include "kestrin/shell/dialog_lease_select.h"
+#include "kestrin/shell/sign_in/dialog_lease_select.h"
 #include "tarvelon-ui/table/table_model.h"
 #include "tests/support/qt/modal_driver.h"
 #include "tests/support/qt/screenshot.h"

@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "halvex/container/container.h"
-#include "kestrin/shell/dialog_connect.h"
-#include "kestrin/shell/self_update.h"
+#include "kestrin/shell/sign_in/dialog_connect.h"
+#include "kestrin/shell/update/self_update.h"
 #include "testfarm/service/service_support.h"
 #include "tests/kestrin/sign_in/sign_in_fixture.h"
 #include "tests/support/qt/modal_driver.h"

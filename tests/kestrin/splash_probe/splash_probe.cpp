@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "halvex/core/settings.h"
-#include "kestrin/shell/splash_preview.h"
+#include "kestrin/shell/settings/splash_preview.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

@@ -9,9 +9,9 @@
 
 #include "halvex/core/clock.h"
 #include "halvex/core/settings.h"
-#include "kestrin/shell/tray_client.h"
-#include "kestrin/shell/tray_peer.h"
-#include "kestrin/shell/tray_server.h"
+#include "kestrin/shell/tray/tray_client.h"
+#include "kestrin/shell/tray/tray_peer.h"
+#include "kestrin/shell/tray/tray_server.h"
 #include "tarvelon/layouts/cloud_records.h"
 #include "tests/support/wait.h"
 

@@ -9,8 +9,8 @@
 
 #include "halvex/core/clock.h"
 #include "halvex/core/settings.h"
-#include "kestrin/shell/tray_client.h"
-#include "kestrin/shell/tray_server.h"
+#include "kestrin/shell/tray/tray_client.h"
+#include "kestrin/shell/tray/tray_server.h"
 #include "tarvelon/layouts/cloud_records.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "testfarm/message_server.h"

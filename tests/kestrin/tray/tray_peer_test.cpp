@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "kestrin/shell/tray_peer.h"
+#include "kestrin/shell/tray/tray_peer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "halvex/core/store.h"
 #include "halvex/core/strings.h"
-#include "kestrin/shell/shell_values.h"
+#include "kestrin/shell/session/shell_values.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "tests/kestrin/update/update_fixture.h"
 #include "tests/support/qt/qt_wait.h"

@@ -11,10 +11,10 @@
 #include <sys/stat.h>
 
 #include "halvex/core/settings.h"
-#include "kestrin/shell/main_window.h"
-#include "kestrin/shell/restart.h"
-#include "kestrin/shell/self_update.h"
-#include "kestrin/shell/shell_values.h"
+#include "kestrin/shell/window/main_window.h"
+#include "kestrin/shell/window/restart.h"
+#include "kestrin/shell/update/self_update.h"
+#include "kestrin/shell/session/shell_values.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "tests/kestrin/update/update_fixture.h"
 #include "tests/support/qt/modal_driver.h"

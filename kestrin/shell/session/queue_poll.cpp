@@ -1,0 +1,418 @@
+// The queue-status poll of the main window and the status panel it drives:
+// every view tick asks the farm (247) for the user's queue status on the
+// queue thread; the answer's values become the process-wide values other
+// dialogs read, and the panel shows volumes, credits and the submit window.
+#include <QAction>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QPixmap>
+#include <QPushButton>
+#include <algorithm>
+#include <cstdio>
+
+#include "cloudapi/core/cloud_api.h"
+#include "cloudapi/core/requests_downloads.h"
+#include "cloudapi/core/requests_jobs.h"
+#include "cloudapi/project_sync/profiles.h"
+#include "halvex/container/container.h"
+#include "halvex/container/container_list.h"
+#include "halvex/core/alloc.h"
+#include "halvex/core/clock.h"
+#include "halvex/core/digest.h"
+#include "halvex/core/list.h"
+#include "halvex/core/log.h"
+#include "halvex/core/settings.h"
+#include "halvex/core/time_text.h"
+#include "halvex/files/files.h"
+#include "halvex/util/text/format.h"
+#include "kestrin/shell/settings/client_settings.h"
+#include "kestrin/shell/window/gradient_progress_bar.h"
+#include "kestrin/shell/tray/local_request_hooks.h"
+#include "kestrin/shell/window/main_window.h"
+#include "kestrin/shell/window/main_window_form.h"
+#include "kestrin/shell/window/shell_text.h"
+#include "kestrin/shell/session/shell_values.h"
+#include "tarvelon-ui/common/message_box.h"
+#include "tarvelon-ui/images/image_popup.h"
+#include "tarvelon-ui/render/render_queue.h"
+#include "tarvelon-ui/render/service_status.h"
+#include "tarvelon/layouts/requests.h"
+
+namespace {
+
+// Objects of the queue-list request and answer.
+constexpr HLV_CONTAINER_OID kCid = 0x70000, kUid = 0x70001, kLid = 0x7000a, kStartCount = 0x10024,
+                            kFlags = 0x10002, kStatusReport = 0x60030;
+constexpr HLV_CONTAINER_OID kWindowStart = 0x10004, kWindowEnd = 0x10005, kServerTime = 0x10003,
+                            kCurrency = 0x10018, kSyncCacheDays = 0x10016, kArchives = 0x1002f,
+                            kDeliveryMethods = 0x7000c, kMaxFrames = 0x10022, kMaxProjectSize = 0x1002c,
+                            kDownloadNode = 0x7002a, kDownloadPath = 0x7002b, kIngressUsed1 = 0xa0035,
+                            kEgressUsed1 = 0xa0036, kIngressUsed2 = 0xa0037, kEgressUsed2 = 0xa0038,
+                            kIngressLimit = 0xa0039, kEgressLimit = 0xa003a, kSyncStorage = 0x1002d,
+                            kSyncStorageAllowed = 0x1002e, kUserEvents = 0x6001c, kQueueMask = 0x10020,
+                            kQueueNames = 0x6001b, kAppProfiles = 0x70006, kCreditsUsed = 0x8001e,
+                            kCreditTotal = 0x10015, kServerStamp = 0x70009, kDashboard = 0x6001d;
+// The status report's objects.
+constexpr HLV_CONTAINER_OID kReportUid = 0x70000, kReportStudio = 0x70001, kReportUser = 0x70002,
+                            kReportZero1 = 0x10003, kReportZero2 = 0x10006, kReportZero3 = 0x10007,
+                            kReportLog = 0x70004, kReportCrc = 0x10005;
+// A user event's running number and arrival time.
+constexpr HLV_CONTAINER_OID kEventNumber = 0x10000, kEventArrival = 0x10003;
+
+constexpr uint32_t kRequestFlags = 0x800000 | 0x80, kRequestDashboard = 0x400;
+constexpr uint32_t kNoCredits = 0x2, kRemainingCredits = 0x4, kFileCatalyst = 0x2000, kLogWanted = 0x80000,
+                   kHideChangePassword = 0x100000;
+constexpr int kFailuresTolerated = 6;
+
+struct FlagValue {
+  uint32_t bit;
+  bool* value;
+};
+const FlagValue kFlagValues[] = {
+    {0x10000, &g_hideFramesPerNode},      {0x8000, &g_showFramesPerNode},  {0x100, &g_jobCompletionOptions},
+    {0x20, &g_emailNotifyDelivery},       {0x40, &g_fixedRenderQueue},     {0x200, &g_gpuRenderingAllowed},
+    {0x10, &g_showNodeDetails},           {0x200000, &g_sliceLogAllowed},  {0x1000, &g_archiveDownloadBlocked}};
+
+struct NumberValue {
+  HLV_CONTAINER_OID oid;
+  uint32_t* value;
+};
+const NumberValue kNumberValues[] = {{kServerTime, &g_serverTime},
+                                     {kCurrency, &g_currencyType},
+                                     {kSyncCacheDays, &g_syncCacheDays},
+                                     {kArchives, &g_archivesEnabled},
+                                     {kMaxFrames, &g_maxJobFrames}};
+
+struct TextValue {
+  HLV_CONTAINER_OID oid;
+  QString* value;
+};
+const TextValue kTextValues[] = {{kDeliveryMethods, &g_sessionDeliveryMethods},
+                                 {kDownloadNode, &g_downloadClientNode},
+                                 {kDownloadPath, &g_downloadClientPath}};
+
+const char* const kLineStyleNormal = "QLineEdit { font-weight: bold; font-size: 13px; color: white;}";
+const char* const kLeaseStyleNormal =
+    "QLineEdit {color: white;background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 "
+    "rgb(0,0,0), stop: 1 rgb(0,0,60));}";
+const char* const kLeaseStyleNoCredits =
+    "QLineEdit {color: white;background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 "
+    "rgb(255,0,00), stop: 1 rgb(255,60,60));}";
+const char* const kCreditStyleLow = "QLineEdit { font-weight: bold; font-size: 13px; color: white; border: 3px solid #%1; }";
+const char* const kCreditStylePlain = "QLineEdit { font-weight: bold; font-size: 13px; border: 0px solid black; }";
+const char* const kCreditStyleNone = "QLineEdit { font-weight: bold; font-size: 13px; color: white; border: 3px solid red; }";
+const char* const kLowCreditText =
+    "This is a friendly warning: You are currently low on credits. To make sure your render(s) continue, please "
+    "add more credits.";
+const char* const kNoCreditText =
+    "\nYou currently do not have any render credits left in your account.\n\nPlease add more credits to continue "
+    "rendering.\n";
+const char* const kRestartText =
+    "The Vantrel and Render Farm Server are out of sync. Your vantrel will now automatically restart.";
+
+QString replyText(HLV_CONTAINER* reply, HLV_CONTAINER_OID oid) {
+  return QString::fromStdString(hlvContainerGetText(reply, oid));
+}
+
+// Binary units, empty for 0; `zero` stands in for the empty text.
+QString sizeText(uint64_t bytes, const char* zero) {
+  std::string text = hlvSizeTextShort(bytes);
+  return text.empty() ? QString(zero) : QString::fromStdString(text);
+}
+
+// Whole percent of total, truncated; 0 when there is no total.
+int percentOf(double part, double total) { return total == 0 ? 0 : static_cast<int>(part / total * 100); }
+
+QString windowTime(uint32_t seconds) {
+  return QDateTime::fromSecsSinceEpoch(seconds).toString("ddd MMM d hh:mmap yyyy");
+}
+
+// The low-credit border: red shading toward green as P falls. P is kept to
+// 0..100 so the colour stays six digits.
+QString lowCreditColour(int percentUsed) {
+  const uint32_t p = static_cast<uint32_t>(std::clamp(percentUsed, 0, 100));
+  const uint32_t colour = (static_cast<uint32_t>(p * 2.55) + 1) * 0xFF00;
+  return QString::asprintf("%06x", colour);
+}
+
+// The test seam of setting shell.screenshot; written beside and renamed, so
+// that a reader never sees half a picture.
+void saveViewScreenshot(QWidget* window) {
+  const char* path = hlvSettingText(HLV_SETTING_SHELL_SCREENSHOT);
+  if (!*path || !g_cloudSession) return;
+  const std::string partial = std::string(path) + ".part";
+  if (window->grab().save(QString::fromStdString(partial), "PNG")) std::rename(partial.c_str(), path);
+}
+
+}  // namespace
+
+// The status report: the log whole when its CRC changed since the last
+// upload; null otherwise or when it cannot be read.
+static HLV_CONTAINER* logReport(std::atomic<uint32_t>& lastCrc, const QueuePollIds& ids) {
+  HLV_LOG* log = zqvCloudLog();
+  const char* path = log ? hlvLogGetPath(log) : nullptr;
+  size_t length = 0;
+  char* text = static_cast<char*>(hlvFileReadAll(path, &length));
+  if (!text) return nullptr;
+  const uint32_t crc = hlvCrc32Update(0, text, length);
+  HLV_CONTAINER* report = nullptr;
+  if (crc != lastCrc.load()) {
+    report = tarvelonContainerQueueStatusRequest();
+    hlvContainerSet(report, kReportUid, ids.uid.c_str());
+    hlvContainerSet(report, kReportStudio, ids.studio.c_str());
+    hlvContainerSet(report, kReportUser, ids.user.c_str());
+    for (HLV_CONTAINER_OID zero : {kReportZero1, kReportZero2, kReportZero3}) hlvContainerSet(report, zero, 0u);
+    hlvContainerSet(report, kReportLog, text);
+    hlvContainerSet(report, kReportCrc, crc);
+    lastCrc = crc;
+  }
+  hlvFree(text);
+  return report;
+}
+
+void QueueThread::run() {
+  zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KSN, HLV_LOG_DETAIL, "Getting queue status from server ...\n");
+  if (logWanted.load()) {
+    HLV_CONTAINER* report = logReport(lastLogCrc, ids);
+    if (report) {
+      hlvContainerDeclare(request, kStatusReport);
+      hlvContainerBinarySetCon(request, kStatusReport, report);
+    }
+    hlvContainerFree(report);
+  }
+  ZQV_CLOUD_STATUS status = ZQV_CLOUD_STATUS_OK;
+  uint32_t reason = 0;
+  HLV_CONTAINER* reply = zqvCloudQueueListForUser(ids.host.c_str(), ids.port, request, &status, &reason);
+  hlvContainerFree(request);
+  request = nullptr;
+  emit QueueThreadSignal(reply, status, reason);
+}
+
+void MainWindow::UpdateView() {
+  std::string host;
+  uint32_t port = 0;
+  if (!queueAnswerPending_ && !queueThread_.isRunning() && shellSessionAddress(host, port))
+    startQueuePoll(host, port);
+  updateActionVisibility();
+  DrawQueueDashboard();
+  saveViewScreenshot(this);
+}
+
+void MainWindow::startQueuePoll(const std::string& host, uint32_t port) {
+  HLV_CONTAINER* request = tarvelonContainerQueueListRequest();
+  if (!request) return;
+  uint32_t flags = kRequestFlags;
+  if (g_uiSettingsFlags & SHELL_SETTING_QUEUE_GRAPHIC) flags |= kRequestDashboard;
+  hlvContainerSet(request, kFlags, flags);
+  hlvContainerSet(request, kCid, g_sessionCid.toUtf8().constData());
+  hlvContainerSet(request, kUid, g_sessionUid.toUtf8().constData());
+  hlvContainerSet(request, kLid, g_sessionLid.toUtf8().constData());
+  hlvContainerDeclare(request, kStartCount);
+  hlvContainerSet(request, kStartCount, g_gracefulShutdownCount);
+  // The thread works on copies: the session strings may change on this
+  // thread while it runs.
+  queueThread_.ids = {host, port, g_sessionUid.toStdString(), g_sessionStudioName.toStdString(),
+                      g_sessionUserName.toStdString()};
+  queueThread_.request = request;
+  queueThread_.start(QThread::InheritPriority);
+  queueAnswerPending_ = true;
+}
+
+void MainWindow::updateActionVisibility() {
+  const bool s = g_cloudSession != nullptr;
+  for (QAction* action :
+       {ui->actionPreferences, ui->actionDisconnect, ui->actionShow_Activity_Log, ui->actionShow_Synced_Projects,
+        ui->actionShow_Transfer_Queue, ui->actionShow_Archived_Images, ui->actionShow_Job_Events,
+        ui->actionShow_Job_Reports, ui->actionShow_Detached_Image_Preview, ui->actionJob_tray})
+    action->setVisible(s);
+  ui->actionConnect->setVisible(!s);
+  ui->actionOpen_log_window->setVisible(s && g_sessionStudioAdmin);
+  ui->actionProject_Job_Submissions->setVisible(s && !g_sessionJobSubmitDisabled);
+  ui->actionRender_Farm_Calculator->setVisible(s && g_sessionStudioAdmin && g_sessionShowCredits);
+  if (imagePopup_ && ui->actionShow_Detached_Image_Preview->isChecked())
+    imagePopup_->setVisible(s);
+}
+
+// The queue tab counts its jobs again at its next refresh; the panel reads
+// the counts of the last one first.
+void MainWindow::QueueThreadSlot(HLV_CONTAINER* reply, ZQV_CLOUD_STATUS status, u_int reason) {
+  queueAnswerPending_ = false;
+  if (status == ZQV_CLOUD_STATUS_LEASE_ID_NOT_FOUND) status = ZQV_CLOUD_STATUS_OK;
+  const bool applied = status == ZQV_CLOUD_STATUS_OK && reply;
+  if (applied) UpdateStatusPanel(reply);
+  hlvContainerFree(reply);
+  g_queueJobCount = 0;
+  g_renderingJobCount = 0;
+  g_ftpDeliveryJobCount = 0;
+  if (applied || ++failedQueuePolls_ <= kFailuresTolerated) return;
+  disconnectPressedSlot();
+  if (status == ZQV_CLOUD_STATUS_OK)
+    uiMessageBox(QMessageBox::Information, this, "Job Queue",
+                 "Error retrieving job queue. Contact Render Farm Administrator.");
+  else
+    uiShowServiceStatus("Job Queue", status, static_cast<int>(reason), QString(), this);
+}
+
+void MainWindow::storePollValues(HLV_CONTAINER* reply) {
+  QMutexLocker lock(&g_sessionValuesLock);
+  for (const NumberValue& number : kNumberValues) *number.value = hlvContainerInternalGetUint(reply, number.oid);
+  for (const TextValue& text : kTextValues) *text.value = replyText(reply, text.oid);
+  const uint32_t flags = hlvContainerInternalGetUint(reply, kFlags);
+  for (const FlagValue& flag : kFlagValues) *flag.value = (flags & flag.bit) != 0;
+  g_sessionCreditsUsed = hlvContainerGetDouble(reply, kCreditsUsed);
+  g_sessionCreditTotal = hlvContainerInternalGetUint(reply, kCreditTotal);
+  if (hlvContainerIsSet(reply, kAppProfiles)) g_appProfileList = replyText(reply, kAppProfiles);
+}
+
+void MainWindow::showVolumes(HLV_CONTAINER* reply) {
+  auto bytes = [reply](HLV_CONTAINER_OID oid) { return hlvContainerGetUint64(reply, oid); };
+  const QString ingressLimit = sizeText(bytes(kIngressLimit), "Unlimited");
+  const QString egressLimit = sizeText(bytes(kEgressLimit), "Unlimited");
+  const QString ingressUsed = sizeText(bytes(kIngressUsed1) + bytes(kIngressUsed2), "0");
+  const QString egressUsed = sizeText(bytes(kEgressUsed1) + bytes(kEgressUsed2), "0");
+  userButton_->setText(QString(" User '%1'    Ingress: %2 of %3   Egress: %4 of %5")
+                           .arg(g_sessionUserName, ingressUsed, ingressLimit, egressUsed, egressLimit));
+}
+
+void MainWindow::takeUserEvents(HLV_CONTAINER* reply) {
+  static uint32_t nextEventNumber = 1;
+  HLV_LIST* events = hlvContainerBinaryTableGet(reply, kUserEvents);
+  if (!events) return;
+  HLV_LIST* queue = eventThread_.userEvents.load();
+  while (auto* event = static_cast<HLV_CONTAINER*>(hlvListPopHead(events))) {
+    hlvContainerSet(event, kEventNumber, nextEventNumber++);
+    hlvContainerSet(event, kEventArrival, hlvTimeSeconds());
+    if (!queue || !hlvListAdd(queue, event)) hlvContainerFree(event);
+  }
+  hlvContainerListDestroy(events);
+}
+
+// A changed stamp of the farm for this session's farm and CID means the
+// client no longer matches the server: restart once.
+void MainWindow::checkServerStamp(HLV_CONTAINER* reply) {
+  if (!hlvContainerIsSet(reply, kServerStamp)) return;
+  const QString stamp = replyText(reply, kServerStamp);
+  for (const ServerStamp& entry : serverStamps_) {
+    if (entry.farm != g_sessionFarmName || entry.cid != g_sessionCid) continue;
+    if (replyText(reply, kCid) == g_sessionCid && entry.stamp != stamp && !restartAnnounced_) {
+      restartAnnounced_ = true;
+      uiMessageBox(QMessageBox::Information, this, windowTitle(), shellTranslated(kRestartText));
+      restartApplication();
+    }
+    return;
+  }
+  serverStamps_.push_back({g_sessionFarmName, g_sessionCid, stamp});
+}
+
+void MainWindow::showSubmitWindow(uint32_t start, uint32_t end) {
+  ui->lineEditLeaseStart->setText("<none>");
+  if (!g_serverTime || !start || !end) return;
+  char left[HLV_TIME_TEXT_MIN];
+  hlvDurationTextRange(g_serverTime, end, left, sizeof left);
+  ui->lineEditLeaseStart->setText(QString("%1 thru %2 | %3").arg(windowTime(start), windowTime(end), left));
+}
+
+void MainWindow::showCredits(uint32_t flags) {
+  const double used = g_sessionCreditsUsed, total = g_sessionCreditTotal, remaining = total - used;
+  if (remaining <= 0 && g_serverTime != 0) g_creditsAvailable = false;
+  const int ring = std::min(100, 100 - percentOf(used, total));
+  if (flags & kRemainingCredits) {
+    rings_[kCreditRing]->setValue(ring);
+    ui->lineEditRenderCredits->setText(QString::asprintf("%.2f", remaining));
+    ui->labelRenderCredits->setText(shellTranslated("Render Credits remaining") + ":");
+  } else {
+    ui->lineEditRenderCredits->setText(QString::asprintf("%.2f", used));
+    ui->labelRenderCredits->setText(shellTranslated("Render Credits used") + ":");
+  }
+}
+
+void MainWindow::showCreditWarnings() {
+  const double used = g_sessionCreditsUsed, total = g_sessionCreditTotal, remaining = total - used;
+  if (!g_creditsAvailable) {
+    if (!noCreditShown_) {
+      noCreditShown_ = true;
+      AddLocalEvent(shellTranslated(kNoCreditText), 4);
+      uiMessageBox(QMessageBox::Information, this, windowTitle(), shellTranslated(kNoCreditText));
+    }
+    ui->lineEditRenderCredits->setStyleSheet(kCreditStyleNone);
+    ui->lineEditSubmitedCompleted->setStyleSheet(kLeaseStyleNoCredits);
+    ui->lineEditLeaseStart->setStyleSheet(kLeaseStyleNoCredits);
+    return;
+  }
+  if (noCreditShown_) {
+    AddLocalEvent(shellTranslated("Account successfully restored"), 1);
+    noCreditShown_ = false;
+  }
+  ui->lineEditSubmitedCompleted->setStyleSheet(kLineStyleNormal);
+  ui->lineEditLeaseStart->setStyleSheet(kLeaseStyleNormal);
+  const int percentUsed = percentOf(used, total);
+  rings_[kCreditRing]->setValue(std::min(100, 100 - percentUsed));
+  const bool low = (static_cast<uint32_t>(percentUsed) >= g_sessionLowCreditPercent &&
+                    g_sessionLowCreditRemaining >= static_cast<uint32_t>(static_cast<int64_t>(remaining)) &&
+                    g_renderingJobCount > 0) ||
+                   remaining < 0;
+  if (!low) {
+    lowCreditShown_ = false;
+    ui->lineEditRenderCredits->setStyleSheet(kCreditStylePlain);
+    return;
+  }
+  if (!lowCreditShown_) {
+    lowCreditShown_ = true;
+    AddLocalEvent(shellTranslated(kLowCreditText), 4);
+    uiMessageBox(QMessageBox::Information, this, windowTitle(), shellTranslated(kLowCreditText));
+  }
+  ui->lineEditRenderCredits->setStyleSheet(QString(kCreditStyleLow).arg(lowCreditColour(percentUsed)));
+}
+
+void MainWindow::adoptDashboard(HLV_CONTAINER* reply) {
+  HLV_CONTAINER* dashboard = hlvContainerBinaryGetCon(reply, kDashboard);
+  if (!dashboard) return;
+  QMutexLocker locked(&dashboardLock_);
+  if (!dashboard_) {
+    dashboard_ = dashboard;
+    return;
+  }
+  hlvContainerCopy(dashboard_, dashboard);
+  hlvContainerFree(dashboard);
+}
+
+void MainWindow::UpdateStatusPanel(HLV_CONTAINER* reply) {
+  const uint32_t windowStart = hlvContainerInternalGetUint(reply, kWindowStart);
+  const uint32_t windowEnd = hlvContainerInternalGetUint(reply, kWindowEnd);
+  failedQueuePolls_ = 0;
+  storePollValues(reply);
+  const uint32_t flags = hlvContainerInternalGetUint(reply, kFlags);
+  queueThread_.logWanted = (flags & kLogWanted) != 0;
+  if (!(flags & kLogWanted)) queueThread_.lastLogCrc = 0;
+  const bool fileCatalystWanted = (flags & kFileCatalyst) != 0;
+  zqvCloudSetDownloadClient(g_downloadClientNode.toUtf8().constData(), g_downloadClientPath.toUtf8().constData());
+  zqvCloudSyncSetMaxProjectSize(hlvContainerInternalGetUint(reply, kMaxProjectSize));
+  zqvCloudSyncSetStorageLimit(hlvContainerInternalGetUint(reply, kSyncStorage),
+                              hlvContainerInternalGetUint(reply, kSyncStorageAllowed));
+  if (g_cloudSession) {
+    ui->actionChange_Password->setVisible(!(flags & kHideChangePassword));
+    showVolumes(reply);
+    if (fileCatalystWanted && !fileCatalystStarted_) {
+      fileCatalystStarted_ = true;
+      std::string host;
+      uint32_t port = 0;
+      shellSessionAddress(host, port);
+      zqvCloudStartFileCatalystThread(host.c_str(), port, g_sessionUid.toUtf8().constData());
+    }
+  }
+  takeUserEvents(reply);
+  if (const uint32_t mask = hlvContainerInternalGetUint(reply, kQueueMask)) {
+    g_renderQueueMask = mask;
+    uiRenderQueueNamesLoad(reply, kQueueNames);
+  }
+  g_creditsAvailable = !(flags & kNoCredits);
+  showCredits(flags);
+  checkServerStamp(reply);
+  showSubmitWindow(windowStart, windowEnd);
+  showCreditWarnings();
+  adoptDashboard(reply);
+  g_jobsInTransfer = 0;
+}
