@@ -136,10 +136,19 @@ std::string lowerCase(std::string text) {
   return text;
 }
 
-void addValue(CommandLine& line, const RowValue& value, const std::string& text) {
-  if (value.quoted) line.addFixed("\"");
+// A value the template already encloses in its own pair of double quotes
+// needs none of its own: quotes around it would end the template's pair
+// ("$APP("my p")" is two arguments).
+bool insideTemplateQuotes(std::string_view format, size_t at) {
+  size_t before = 0;
+  for (size_t i = 0; i < at; ++i) before += format[i] == '"';
+  return before % 2 == 1 && format.find('"', at) != std::string_view::npos;
+}
+
+void addValue(CommandLine& line, bool quoted, const std::string& text) {
+  if (quoted) line.addFixed("\"");
   line.addValue(text);
-  if (value.quoted) line.addFixed("\"");
+  if (quoted) line.addFixed("\"");
 }
 
 // The template with each placeholder replaced by the value, in one pass.
@@ -154,7 +163,7 @@ void expand(CommandLine& line, std::string_view format, const RowValue& value) {
       continue;
     }
     line.addFixed(format.substr(done, at - done));
-    addValue(line, value, lower ? lowerCase(value.text) : value.text);
+    addValue(line, value.quoted && !insideTemplateQuotes(format, at), lower ? lowerCase(value.text) : value.text);
     done = at + (lower ? kValueLower.size() : kValue.size());
   }
   line.addFixed(format.substr(done));
