@@ -21,6 +21,12 @@ constexpr HLV_CONTAINER_OID ZQV_REQUEST_TEXT4 = 0x70029;
 constexpr HLV_CONTAINER_OID ZQV_REQUEST_VALUE1 = 0x8002C;     // two measured values
 constexpr HLV_CONTAINER_OID ZQV_REQUEST_VALUE2 = 0x8002D;
 
+// FTP profile records (tarvelonContainerFtpProfile): the profile's name and
+// its password, kept encrypted as Base64 in the profile store and carried in
+// a submitted job as the sized 6-bit text of the password's bytes.
+constexpr HLV_CONTAINER_OID ZQV_FTP_PROFILE_NAME = 0x70001;
+constexpr HLV_CONTAINER_OID ZQV_FTP_PROFILE_PASSWORD = 0x70004;
+
 // The job-transfer layout (tarvelonContainerJobTransferRequest): job
 // submission (250) and the job's transfers.
 constexpr HLV_CONTAINER_OID ZQV_JOB_TRANSFER_QID = 0x70000;

@@ -15,6 +15,7 @@
 #include "kestrin/shell/session/shell_values.h"
 #include "tarvelon-ui/common/message_box.h"
 #include "tarvelon-ui/spinner/waiting_spinner.h"
+#include "tarvelon/names/app_types.h"
 
 namespace {
 
@@ -64,6 +65,11 @@ void shellSetPluginManager(ShellPluginManager manager, QAction* menuEntry) {
 }
 
 bool shellPluginManagerPresent() { return pluginManager().loadList && pluginManager().runWizard; }
+
+bool pluginManagerIsAppInstalled(uint32_t applicationId) {
+  const auto& installed = pluginManager().isAppInstalled;
+  return applicationId < ZQV_APP_TYPE_COUNT && installed && installed(applicationId);
+}
 
 bool shellPluginUpdateAvailable(HLV_LIST* farmPlugins, HLV_LIST* localPlugins) {
   if (!localPlugins) return true;
