@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QPlainTextEdit>
@@ -129,11 +128,10 @@ bool DialogJobSubmit::OutputOutsideProject(HLV_CONTAINER* job) {
 
 bool DialogJobSubmit::confirmNodes(uint32_t count) {
   const QString confirmation = uiFormat("Allocate %u nodes", count);
-  bool ok = false;
-  const QString answer = QInputDialog::getText(
-      this, tr("Create Render Pool"),
-      uiFormat("Enter \"%s\" text to create render pool.\n", utf8(confirmation).constData()), QLineEdit::Normal,
-      QString(), &ok);
+  QString answer;
+  const bool ok = uiTextInput(this, tr("Create Render Pool"),
+                              uiFormat("Enter \"%s\" text to create render pool.\n", utf8(confirmation).constData()),
+                              answer);
   if (ok && answer == confirmation) return true;
   return refuse(windowTitle(), "Confirmation mismatch !!", true);
 }
