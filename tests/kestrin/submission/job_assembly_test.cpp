@@ -91,7 +91,9 @@ TEST_F(JobAssemblyTest, EachAnswerOfTheFarmHasItsOwnFollowUp) {
     DialogJobSubmit* dialog = opener.open(nullptr);
     QSignalSpy finished(dialog, &QDialog::finished);
     clickAndSettle(dialog, "pushButtonSubmit", c.requests);
-    if (c.closes) ASSERT_EVENTUALLY_QT(finished.count() == 1);
+    if (c.closes) {
+      ASSERT_EVENTUALLY_QT(finished.count() == 1);
+    }
     EXPECT_EQ(c.closes, finished.count() == 1);
     std::vector<hlvContainerPtr> jobs = submittedJobs();
     ASSERT_EQ(c.requests, jobs.size());
