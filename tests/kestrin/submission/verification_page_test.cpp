@@ -42,7 +42,7 @@ class VerificationPageTest : public SubmissionTest {};
 
 TEST_F(VerificationPageTest, WithoutARecordItProposesAProjectInTheTemporaryFolder) {
   DialogJobApp_TarvelonVer page(nullptr, nullptr);
-  page.resize(640, 520);
+  page.resize(630, page.heightForWidth(630) > 0 ? page.heightForWidth(630) : page.sizeHint().height());
   page.show();
   saveScreenshot(&page);
   const QString hex = "[0-9A-F]{10}";
