@@ -19,7 +19,6 @@
 #include <QSlider>
 #include <iterator>
 
-#include "cloudapi/core/request_objects.h"
 #include "halvex/container/container.h"
 #include "halvex/core/list.h"
 #include "halvex/core/store.h"
@@ -40,6 +39,7 @@
 #include "tarvelon-ui/render/render_pools.h"
 #include "tarvelon-ui/render/render_queue.h"
 #include "tarvelon/layouts/cloud_job.h"
+#include "tarvelon/layouts/requests.h"
 #include "tarvelon/names/app_types.h"
 #include "tarvelon/names/names.h"
 

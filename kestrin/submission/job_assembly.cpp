@@ -14,7 +14,6 @@
 
 #include "cloudapi/apps/app_render.h"
 #include "cloudapi/core/cloud_api.h"
-#include "cloudapi/core/request_objects.h"
 #include "halvex/container/container.h"
 #include "halvex/core/alloc.h"
 #include "halvex/core/base64.h"
@@ -34,6 +33,7 @@
 #include "tarvelon-ui/common/text_helpers.h"
 #include "tarvelon-ui/render/service_status.h"
 #include "tarvelon/layouts/cloud_job.h"
+#include "tarvelon/layouts/requests.h"
 #include "tarvelon/names/app_types.h"
 #include "tarvelon/names/names.h"
 

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "cloudapi/core/request_objects.h"
 #include "halvex/container/container.h"
 #include "halvex/core/alloc.h"
 #include "halvex/core/base64.h"
@@ -20,6 +19,7 @@
 #include "kestrin/shell/settings/client_settings.h"
 #include "kestrin/submission/dialog_job_submit.h"
 #include "tarvelon/layouts/cloud_job.h"
+#include "tarvelon/layouts/requests.h"
 #include "tests/kestrin/submission/submission_fixture.h"
 #include "tests/support/qt/modal_driver.h"
 #include "tests/support/qt/qt_wait.h"

@@ -9,7 +9,6 @@
 #include "cloudapi/apps/morwe_ver.h"
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/op_client.h"
-#include "cloudapi/core/request_objects.h"
 #include "halvex/core/alloc.h"
 #include "halvex/crypto/crypto.h"
 #include "kestrin/shell/session/shell_values.h"
