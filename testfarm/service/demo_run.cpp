@@ -1,7 +1,8 @@
 // The demo run's farm: what a new user of scripts/run.sh sees once the
 // client has signed in with the demo account. The farm has a name and two
-// render queues; the account has a few jobs in them, credits, transfer
-// volumes and an open submit window.
+// render queues, and its sign-in answer names the studio, lets the session
+// see its credits and offers two locales; the account has a few jobs in the
+// queues, credits, transfer volumes and an open submit window.
 #include <cstring>
 
 #include "halvex/container/container.h"
@@ -12,7 +13,12 @@ namespace {
 
 // Sign-in answer.
 constexpr HLV_CONTAINER_OID kFarmName = 0x70013, kFarmId = 0x70014, kQueueMask = 0x1004C, kQueueNames = 0x6004D,
-                            kLeases = 0x6000D, kLeaseId = 0x70000, kLeaseName = 0x70002;
+                            kLeases = 0x6000D, kLeaseId = 0x70000, kLeaseName = 0x70002, kStudioName = 0x70011,
+                            kSessionFlags = 0x1000B, kLocale = 0x70057, kLocales = 0x70059;
+// The session may see its credits.
+constexpr uint32_t kShowCredits = 0x2;
+const char* const kDemoLocale = "en_US";
+const char* const kDemoLocales = "English|en_US;Deutsch|de_DE";
 // Queue-status answer.
 constexpr HLV_CONTAINER_OID kFlags = 0x10002, kServerTime = 0x10003, kWindowStart = 0x10004, kWindowEnd = 0x10005,
                             kCreditsUsed = 0x8001e, kCreditTotal = 0x10015, kIngressUsed = 0xa0035,
@@ -44,6 +50,11 @@ constexpr uint64_t kGiB = uint64_t{1} << 30;
 void fillSignIn(HLV_CONTAINER* answer, const TestFarmServiceState& s) {
   hlvContainerSet(answer, kFarmName, "Demo Farm");
   hlvContainerSet(answer, kFarmId, "demo-farm");
+  // The demo studio's name is its id, as its stored login names it.
+  hlvContainerSet(answer, kStudioName, s.cid.c_str());
+  hlvContainerFlagSet2(answer, kSessionFlags, kShowCredits);
+  hlvContainerSet(answer, kLocale, kDemoLocale);
+  hlvContainerSet(answer, kLocales, kDemoLocales);
   hlvContainerSet(answer, kQueueMask, kDemoQueues);
   char names[25][32] = {};
   for (size_t i = 0; i < std::size(kDemoQueueNames); ++i) std::strcpy(names[i], kDemoQueueNames[i]);
