@@ -59,11 +59,11 @@ if [ -n "${DISPLAY:-}" ]; then
   exit 0
 fi
 
-# No display: a private X server, and the window's own picture at every
-# view tick (5 s). The second picture after the sign-in shows the answer of
+# No display: a private X server of the smallest screen the window is made
+# for (1366 x 768), and the window's own picture at every view tick (5 s). The second picture after the sign-in shows the answer of
 # the first queue poll (credits, volumes, the jobs on the dashboard).
 export VANTREL_SHELL_SCREENSHOT="$demo/kestrin.png"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$demo/display" 2>"$demo/xvfb.txt" &
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$demo/display" 2>"$demo/xvfb.txt" &
 pids+=($!)
 wait_for_line "$demo/display" '[0-9]' "${pids[1]}" "Xvfb"
 DISPLAY=":$(head -n 1 "$demo/display")" build/release/kestrin/kestrin >"$demo/kestrin.txt" 2>&1 &
