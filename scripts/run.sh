@@ -22,9 +22,12 @@ demo="$PWD/build/demo"
 rm -rf "$demo"
 mkdir -p "$demo/home"
 pids=()
+# The last started ends first: the client before its X server and the farm.
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
 }
 trap cleanup EXIT
 
