@@ -130,8 +130,10 @@ TEST(KestrinScreen, TheDemoWindowFitsANewUsersScreenAndItsTrayIconDocks) {
     EXPECT_LE(window.width(), size.width);
     EXPECT_LE(window.height(), size.height - kPanelHeight);
     keep(picture, name + "_window");
+    // The window's own picture is drawn at once; the screen shows it after
+    // the next paint.
     const std::string shot = files.file("screen.png");
-    ASSERT_TRUE(screen.capture(shot));
+    ASSERT_EVENTUALLY(screen.capture(shot) && renderingSlotPixels(shot) > 100);
     EXPECT_EQ(QImage(QString::fromStdString(shot)).size(), QSize(size.width, size.height));
     keep(shot, name);
 
