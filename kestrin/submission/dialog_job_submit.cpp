@@ -38,6 +38,7 @@
 #include "tarvelon-ui/i18n/translate.h"
 #include "tarvelon-ui/render/render_pools.h"
 #include "tarvelon-ui/render/render_queue.h"
+#include "tarvelon/layouts/answer_records.h"
 #include "tarvelon/layouts/cloud_job.h"
 #include "tarvelon/layouts/requests.h"
 #include "tarvelon/names/app_types.h"
@@ -49,7 +50,6 @@ constexpr char kGeometryName[] = "DialogJobSubmit";
 constexpr uint32_t kEditMode = 0x20000, kEditSubmits = 0x400000;  // Flags2
 constexpr uint32_t kPreflight = 4, kRandomFrames = 256, kImpersonated = 512;  // Flags
 constexpr uint32_t kEmailReport = 32;                                          // Flags3
-constexpr HLV_CONTAINER_OID kVmProfileName = 0x7001B;                          // virtual-machine profile
 
 constexpr const char* kVideoSizes[] = {
     "sqcif(128x96)",   "qcif(176x144)",   "cif(352x288)",      "4cif(704x576)",      "16cif(1408x1152)",
@@ -164,7 +164,7 @@ DialogJobSubmit::DialogJobSubmit(bool submitAllowed, const QStringList& shotName
     HLV_LIST_POS position = nullptr;
     if (hlvListLock(g_vmProfileList)) {
       while (auto* profile = static_cast<HLV_CONTAINER*>(hlvListNext(g_vmProfileList, &position)))
-        ui.comboBoxVmProfiles->addItem(uiContainerText(profile, kVmProfileName));
+        ui.comboBoxVmProfiles->addItem(uiContainerText(profile, VM_PROFILE_NAME));
       hlvListUnlock(g_vmProfileList);
     }
   }
