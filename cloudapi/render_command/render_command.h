@@ -52,8 +52,11 @@ struct CLOUD_APP_OPTION_LIST {
 //   TemplateId    the short name of the application of that id, for either record
 //   SceneFile     "/" in front when missing; never wrapped in quotes
 //   RemovalMethod 0..3 shown as "remove", "leave", "after", "restart"
-// A value holding a blank is wrapped in double quotes; a row adds nothing
-// when its value is missing, empty or "<default>" (letter case ignored).
+// A value holding a blank is wrapped in double quotes, unless the template
+// already puts it between a pair of its own: the value "my p" in
+//   --appPath "$APP($(VALUE))"   gives   --appPath "$APP(my p)"
+// A row adds nothing when its value is missing, empty or "<default>"
+// (letter case ignored).
 // Unset integer objects read 0; unset strings and doubles add nothing; an
 // object the record does not declare with that type adds nothing.
 //

@@ -1,8 +1,12 @@
 // The project upload task: the common start, the choice of road, step T
 // and the end, with the steps several roads share.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/events.h"
 #include "cloudapi/core/job_state.h"
 #include "cloudapi/core/op_client.h"
@@ -15,7 +19,9 @@
 #include "halvex/core/list.h"
 #include "halvex/core/log.h"
 #include "halvex/core/store.h"
+#include "halvex/files/below_roots.h"
 #include "halvex/files/files.h"
+#include "halvex/files/local_path.h"
 #include "halvex/files/paths.h"
 #include "halvex/platform/system/system.h"
 #include "tarvelon/layouts/cloud_job.h"
@@ -79,14 +85,31 @@ constexpr RoadRow kRoads[] = {
     {ZQV_UPLOAD_ROAD_UDM, zqvCloudUploadRoadUdm, true},
 };
 
+// Only a project the client generated goes with the mark: such projects lie
+// below its temporary folder, reached without a link or "..". Any other
+// folder is the user's, whatever the job's mark says.
+bool generatedProject(const std::string& folder) {
+  std::string temp = zqvCloudTempPath();
+  std::string local = _hlvLocalPath(folder.c_str());
+  std::vector<hlvBelowRoot> below = hlvPathBelowRoots(local, {temp});
+  bool strictlyBelow = !below.empty() && std::none_of(below.begin(), below.end(), [](const hlvBelowRoot& b) {
+    return b.name.empty();
+  });
+  return strictlyBelow && hlvFolderBelowRoots(local, {temp});
+}
+
 // The tail of every road that reached the operation. The project folder
 // goes only once the project is on the farm (a failed or cancelled upload
 // keeps the user's only copy); a requeued entry keeps its operation for the
 // next attempt.
 void finish(ZQV_UPLOAD_TASK& t, const ZQV_UPLOAD_OUTCOME& outcome) {
   if (outcome.end == ZQV_UPLOAD_END::kTail && outcome.succeeded && (t.flags3 & kFlags3RemoveFolder) &&
-      !t.folder.empty())
-    hlvFolderRemoveIfOlder(t.folder.c_str(), 1, 1, 0);
+      !t.folder.empty()) {
+    if (generatedProject(t.folder))
+      hlvFolderRemoveIfOlder(t.folder.c_str(), 1, 1, 0);
+    else
+      zqvCloudUploadLog(HLV_LOG_WARN, "Project '%s' is not below the temporary folder: it stays.\n", t.folder.c_str());
+  }
   if (!t.requeued) zqvCloudOpClientCancel(t.operation);
 }
 

@@ -132,7 +132,12 @@ constexpr HLV_CONTAINER_OID ZQV_SYNC_PIECE_KIND = 0x10001;  // 1 in upload piece
 constexpr HLV_CONTAINER_OID ZQV_SYNC_PIECE_CRC = 0x10002;   // downloads' last piece: the file's CRC-32
 constexpr HLV_CONTAINER_OID ZQV_SYNC_PIECE_DATA = 0x60003;
 
-HLV_CONTAINER* tarvelonContainerFtpProfile();  // 8 slots
+// An FTP profile (8 slots): its name and its password, kept encrypted as
+// Base64 in the profile store and carried in a submitted job as the sized
+// 6-bit text of the password's bytes.
+HLV_CONTAINER* tarvelonContainerFtpProfile();
+constexpr HLV_CONTAINER_OID ZQV_FTP_PROFILE_NAME = 0x70001;
+constexpr HLV_CONTAINER_OID ZQV_FTP_PROFILE_PASSWORD = 0x70004;
 
 // The FTP test of message 311 (30 slots).
 HLV_CONTAINER* tarvelonContainerFtpTest();

@@ -23,15 +23,21 @@ constexpr char kPreviewBytes[] = "\x89PNG preview";
 
 // 250: kept as received; approved with the request itself as the answer
 // (for another customer, naming the customer's account) unless a status is
-// scripted.
+// scripted (the next of submitStatuses, else submitStatus).
 TestFarmReply addJob(TestFarmServiceState& state, const TestFarmRequest& request) {
   HLV_CONTAINER* record = request.container();
   if (!record) return testFarmReplyStatus(2);
   hlvContainerUpdateConInPlace(record, tarvelonContainerJobTransferRequest);
   state.submissions.push_back(testFarmRecord(_hlvContainerDup(record)));
-  if (state.submitStatus != 1) {
+  uint32_t status = state.submitStatus;
+  if (!state.submitStatuses.empty()) {
+    status = state.submitStatuses.front();
+    state.submitStatuses.pop_front();
+  }
+  if (status != 1) {
     hlvContainerFree(record);
-    return testFarmReplyStatus(state.submitStatus);
+    // 0: approved, but without the record an approval carries.
+    return testFarmReplyStatus(status ? status : 1);
   }
   if (hlvContainerIsFlagSet2(record, ZQV_JOB_TRANSFER_FLAGS, 32)) {
     const TestFarmServiceState::Customer& c = state.customer;

@@ -94,6 +94,9 @@ struct TestFarmServiceState {
   // submitted for another customer the account the approval names.
   std::vector<TestFarmRecord> submissions;
   uint32_t submitStatus = 1;
+  // Statuses for the next submissions, taken in turn before submitStatus;
+  // 0 approves without a record, which the client cannot use.
+  std::deque<uint32_t> submitStatuses;
   // Fills in the approval (the upload flags, targets and secrets of the
   // upload the farm chose) before it goes out.
   std::function<void(HLV_CONTAINER* approval)> approve;

@@ -17,6 +17,7 @@
 #include "tarvelon-ui/spinner/waiting_spinner.h"
 #include "tarvelon/layouts/answer_records.h"
 #include "tarvelon/layouts/cloud_records.h"
+#include "tarvelon/names/app_types.h"
 
 namespace {
 
@@ -61,6 +62,11 @@ void shellSetPluginManager(ShellPluginManager manager, QAction* menuEntry) {
 }
 
 bool shellPluginManagerPresent() { return pluginManager().loadList && pluginManager().runWizard; }
+
+bool pluginManagerIsAppInstalled(uint32_t applicationId) {
+  const auto& installed = pluginManager().isAppInstalled;
+  return applicationId < ZQV_APP_TYPE_COUNT && installed && installed(applicationId);
+}
 
 bool shellPluginUpdateAvailable(HLV_LIST* farmPlugins, HLV_LIST* localPlugins) {
   if (!localPlugins) return true;

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <cstdint>
 #include <functional>
 
 struct HLV_LIST;
@@ -28,16 +29,22 @@ class QWidget;
 // a new container list the caller destroys, or null when there is none.
 // runWizard: runs the wizard modally over the farm's records (the list stays
 // the caller's). Both run on the thread that calls them (loadList on the
-// update check's thread, runWizard on the GUI thread).
+// update check's thread, runWizard on the GUI thread). isAppInstalled: the
+// manager's flag per application id 0 to 40, true when it found that
+// application's plug-in installed (GUI thread; may be left empty).
 struct ShellPluginManager {
   std::function<HLV_LIST*()> loadList;
   std::function<void(const QString& text, HLV_LIST** plugins, QWidget* parent)> runWizard;
+  std::function<bool(uint32_t applicationId)> isAppInstalled = nullptr;
 };
 // Installs the manager (both functions set) or removes it (empty functions);
 // GUI thread. The menu entry (g_mainWindow's "Plugins ..." when null) is
 // enabled while a manager is present.
 void shellSetPluginManager(ShellPluginManager manager, QAction* menuEntry = nullptr);
 bool shellPluginManagerPresent();
+// The manager's flag for the application: false without a manager (or its
+// flag), and above 40.
+bool pluginManagerIsAppInstalled(uint32_t applicationId);
 
 // True when a farm record's template is installed with another, non-empty
 // version (compared as exact texts; a record without a version counts as

@@ -1,5 +1,6 @@
 #include "tests/cloudapi/upload/upload_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -79,6 +80,8 @@ void UploadTest::TearDown() {
   cas_.reset();
   quic_.reset();
   for (HLV_SETTING_ID id : kOverridden) hlvSettingOverride(id, nullptr);
+  std::error_code ignored;
+  for (const std::string& folder : tempProjects_) fs::remove_all(folder, ignored);
   SyncFarmTest::TearDown();
 }
 
@@ -87,7 +90,13 @@ UploadedJob UploadTest::accept(const UploadJob& wanted, HLV_CONTAINER** approval
   int n = ++jobs_;
   made.qid = "QID-UP-" + std::to_string(n);
   made.jobId = "job-up-" + std::to_string(n);
-  made.folder = projects_.file("proj-" + std::to_string(n));
+  // Projects the client generates live in its temporary folder; one of the
+  // user's lives anywhere.
+  const std::string name = "proj-" + std::to_string(n);
+  const std::string inTemp = syncTestEnv().tempFolder + "/" + fs::path(projects_.path()).filename().string();
+  made.folder = wanted.inTempFolder ? inTemp + "/" + name : projects_.file(name);
+  if (wanted.inTempFolder && std::find(tempProjects_.begin(), tempProjects_.end(), inTemp) == tempProjects_.end())
+    tempProjects_.push_back(inTemp);
   std::string list;
   for (const auto& [name, bytes] : wanted.files) {
     writeSyncFile(made.folder + "/" + name, bytes);

@@ -29,6 +29,7 @@ struct UploadJob {
   std::string kxd = "artist";
   bool withJob = true;      // the approval holds the job record
   bool withOperation = true;
+  bool inTempFolder = true;  // the project lies below the client's temporary folder
   std::vector<std::pair<std::string, std::string>> files = {{"scene.ma", "scene"}, {"tex/wood.png", "wood"}};
 };
 
@@ -70,6 +71,8 @@ class UploadTest : public SyncFarmTest {
   std::unique_ptr<QuicTestServer> quic_;
   std::unique_ptr<QuicCasFarm> cas_;
   std::unique_ptr<ControlTestServer> control_;
+  // Paths the test made in the temporary folder, removed at its end.
+  std::vector<std::string> tempProjects_;
 
  private:
   static inline TempDir* certificates_ = nullptr;

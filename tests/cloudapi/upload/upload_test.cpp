@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "halvex/core/settings.h"
 #include "halvex/core/store.h"
 #include "halvex/util/text/strings.h"
+#include "tarvelon/layouts/cloud_job.h"
+#include "tarvelon/layouts/requests.h"
 #include "tarvelon/layouts/udm_records.h"
 #include "tests/cloudapi/upload/upload_fixture.h"
 #include "tests/support/wait.h"
@@ -85,6 +88,48 @@ TEST_F(UploadTest, QuicRoadUploadsTheListThenReportsTheRenderQueueAndRemovesTheF
   }
   EXPECT_EQ(std::string::npos, cloudLog().find("pw-secret"));
   EXPECT_EQ(std::string::npos, cloudLog().find("token-secret"));
+}
+
+// The mark removes only what the client generated: a project of the user's
+// stays after a whole upload, also one reached through a link or "..".
+TEST_F(UploadTest, TheRemovalMarkSparesProjectsOutsideTheTemporaryFolder) {
+  const std::string temp = syncTestEnv().tempFolder;
+  struct Case {
+    const char* name;
+    std::function<std::string(const UploadedJob& made)> folder;  // the project the job names
+  };
+  const Case cases[] = {
+      {"outside", [](const UploadedJob& made) { return made.folder; }},
+      {"back out by ..", [&](const UploadedJob& made) { return temp + "/.." + made.folder; }},
+      {"a link in the temporary folder", [&](const UploadedJob& made) {
+         std::string link = temp + "/link-" + fs::path(made.folder).filename().string();
+         fs::create_symlink(made.folder, link);
+         tempProjects_.push_back(link);
+         return link;
+       }},
+      {"the temporary folder itself", [&](const UploadedJob&) { return temp; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UploadJob wanted;
+    wanted.flags = kQuic | kSync;
+    wanted.flags3 = kRemoveFolder;
+    wanted.inTempFolder = false;
+    HLV_CONTAINER* approval = nullptr;
+    UploadedJob job = accept(wanted, &approval);
+    HLV_CONTAINER* record = hlvContainerBinaryGetCon(approval, ZQV_JOB_TRANSFER_JOB);
+    ASSERT_NE(nullptr, record);
+    std::string named = c.folder(job);
+    hlvContainerSet(record, CLOUD_JOB_USER_PROJECT_FOLDER, named.c_str());
+    hlvContainerBinarySetCon(approval, ZQV_JOB_TRANSFER_JOB, record);
+    hlvContainerFree(record);
+    ASSERT_EQ(1, hlvListAdd(zqvCloudUploadList(), approval));
+    ASSERT_EVENTUALLY(quicStates(job.qid).size() == 2u);
+    EXPECT_EQ((States{1, 9}), quicStates(job.qid)) << "a whole upload";
+    EXPECT_EVENTUALLY(idle());
+    EXPECT_TRUE(fs::exists(job.folder + "/scene.ma"));
+    EXPECT_TRUE(fs::is_directory(temp));
+  }
 }
 
 TEST_F(UploadTest, QuicRoadWithoutAWholeUploadReportsTheRenderQueueErrorAndKeepsTheFolder) {
