@@ -26,19 +26,19 @@ HLV_LIST* zqvCloudRenderFarmList(const char* host, uint32_t port, const char* ci
   return nodes;
 }
 
-void zqvCloudCreateRenderPool(const char* host, uint32_t port, const char* cid, const char* kxd,
-                              const char* lid, const char* vmProfileName, uint32_t nodeCount,
-                              const char* nodePrefix, const char* poolName) {
-  if (!cid) return;
-  zqv_request::none(host, port, TARVELON_MSG_TYPE_CLIENT_RENDER_FARM_CREATE_POOL,
-                    tarvelonContainerRenderPoolRequest,
-                    {{RENDER_POOL_REQUEST_CID, cid},
-                     {RENDER_POOL_REQUEST_KXD, kxd},
-                     {RENDER_POOL_REQUEST_LID, lid},
-                     {RENDER_POOL_REQUEST_NAME, poolName},
-                     {RENDER_POOL_REQUEST_VM_PROFILE, vmProfileName},
-                     {RENDER_POOL_REQUEST_NODE_COUNT, nodeCount},
-                     {RENDER_POOL_REQUEST_NODE_PREFIX, nodePrefix}});
+ZQV_CLOUD_STATUS zqvCloudCreateRenderPool(const char* host, uint32_t port, const char* cid, const char* kxd,
+                                          const char* lid, const char* vmProfileName, uint32_t nodeCount,
+                                          const char* nodePrefix, const char* poolName) {
+  if (!cid) return ZQV_CLOUD_STATUS_NO_CONNECTION;
+  return zqv_request::status(host, port, TARVELON_MSG_TYPE_CLIENT_RENDER_FARM_CREATE_POOL,
+                             tarvelonContainerRenderPoolRequest,
+                             {{RENDER_POOL_REQUEST_CID, cid},
+                              {RENDER_POOL_REQUEST_KXD, kxd},
+                              {RENDER_POOL_REQUEST_LID, lid},
+                              {RENDER_POOL_REQUEST_NAME, poolName},
+                              {RENDER_POOL_REQUEST_VM_PROFILE, vmProfileName},
+                              {RENDER_POOL_REQUEST_NODE_COUNT, nodeCount},
+                              {RENDER_POOL_REQUEST_NODE_PREFIX, nodePrefix}});
 }
 
 HLV_CONTAINER* zqvCloudPluginInfo(const char* host, uint32_t port) {

@@ -432,6 +432,9 @@
   X(SHELL_UPDATE_PROGRESS_MS, "shell.update_progress_ms", "1000")               \
   X(SHELL_PLUGIN_FETCH_WAIT_MS, "shell.plugin_fetch_wait_ms", "3000")           \
   X(SHELL_BANDWIDTH_PROBE_SECONDS, "shell.bandwidth_probe_seconds", "10")       \
+  /* --- admin: farm administration windows --------------------------------- */ \
+  /* The render farm tab's node list refresh (ms, scaled).                  */ \
+  X(ADMIN_RENDER_FARM_REFRESH_MS, "admin.render_farm_refresh_ms", "5000")       \
   /* --- tray servers ------------------------------------------------------ */ \
   /* The JSON servers of modes 3 and 5 (mode 0 takes port.json_request).    */ \
   /* The hold of the first request and the idle close of a connection (ms, */ \

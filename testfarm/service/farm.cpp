@@ -55,7 +55,8 @@ TestFarmReply ppiList(TestFarmServiceState& state, const TestFarmRequest&) {
   return testFarmReplyList(state.ppi);
 }
 
-TestFarmReply renderRate(TestFarmServiceState&, const TestFarmRequest&) {
+TestFarmReply renderRate(TestFarmServiceState& state, const TestFarmRequest&) {
+  if (state.renderRate) return testFarmReplyRecord(_hlvContainerDup(state.renderRate.get()));
   HLV_CONTAINER* answer = testFarmGeneralRecord();
   hlvContainerSetDouble(answer, ZQV_REQUEST_VALUE1, 0.25);  // credits per core hour
   hlvContainerSetDouble(answer, ZQV_REQUEST_VALUE2, 1.5);   // credits per GPU hour

@@ -143,6 +143,9 @@ void MainWindow::SetUpSession(HLV_SSL* session, HLV_CONTAINER* answer) {
   shellCopySessionAnswer(answer);
   applySessionTranslation(answer);
   checkInstallerStamp();
+  // The render farm tab offers this session's pools (it lives in a library
+  // of its own and takes the call by name).
+  if (QWidget* farm = tabDialog(ShellDialog::RenderFarm)) QMetaObject::invokeMethod(farm, "LoadPoolNames");
   zqvCloudSetCompressedExtensions(hlvContainerInternalGetStr(answer, ZQV_LOGIN_ANSWER_COMPRESSED_EXTENSIONS));
   zqvCloudAddExtensionFilter(hlvContainerInternalGetStr(answer, ZQV_LOGIN_ANSWER_EXTENSION_FILTER));
   setRegistryText("LastRenderServiceConnect", g_lastRenderServiceConnect);
