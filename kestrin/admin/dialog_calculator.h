@@ -15,9 +15,9 @@
 #include <sys/types.h>
 
 #include "halvex/container/container.h"
+#include "tarvelon/layouts/answer_records.h"
 #include "kestrin/admin/busy_dialog.h"
 #include "kestrin/shell/window/queued_types.h"
-#include "tarvelon/layouts/answer_records.h"
 
 class QComboBox;
 class QGroupBox;
@@ -26,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 struct HLV_LIST;
+
 
 class CalcGeneratePPIThread : public QThread {
   Q_OBJECT

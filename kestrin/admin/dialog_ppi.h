@@ -18,9 +18,9 @@
 #include <sys/types.h>
 
 #include "halvex/container/container.h"
+#include "tarvelon/layouts/answer_records.h"
 #include "kestrin/admin/busy_dialog.h"
 #include "kestrin/shell/window/queued_types.h"
-#include "tarvelon/layouts/answer_records.h"
 
 class CTableViewModel;
 class QLabel;

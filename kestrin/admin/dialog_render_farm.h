@@ -20,8 +20,8 @@
 #include <cstdint>
 
 #include "halvex/container/container.h"
-#include "kestrin/shell/window/queued_types.h"
 #include "tarvelon/layouts/answer_records.h"
+#include "kestrin/shell/window/queued_types.h"
 
 class CTableViewModel;
 class QComboBox;
@@ -33,10 +33,10 @@ struct CViewColumn;
 struct HLV_LIST;
 
 // Bits of the ready flags and of the render flags.
-constexpr uint32_t FARM_NODE_READY = 0x800;
-constexpr uint32_t FARM_NODE_GPU_RENDERING = 0x1;
-constexpr uint32_t FARM_NODE_REBOOT_PENDING = 0x4;
-constexpr uint32_t FARM_NODE_SHUTDOWN_PENDING = 0x8;
+constexpr uint32_t RENDER_NODE_READY = 0x800;
+constexpr uint32_t RENDER_NODE_GPU_RENDERING = 0x1;
+constexpr uint32_t RENDER_NODE_REBOOT_PENDING = 0x4;
+constexpr uint32_t RENDER_NODE_SHUTDOWN_PENDING = 0x8;
 
 // The pool combo box's first item: no pool filter.
 extern const char* const kRenderFarmAllPools;

@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 
+
 class DialogRenderFarmCreatePool : public QDialog {
   Q_OBJECT
  public:

@@ -323,12 +323,12 @@ TEST(Icons, NodeVendorAndOsIcons) {
 
   auto node = [](uint32_t type, uint32_t osCode, const char* osName) {
     HLV_CONTAINER* c = hlvContainerCreate(0x60);
-    hlvContainerDeclare(c, FARM_NODE_TYPE);
-    hlvContainerDeclare(c, FARM_NODE_OS_CODE);
-    hlvContainerDeclare(c, FARM_NODE_OS_NAME);
-    hlvContainerSet(c, FARM_NODE_TYPE, type);
-    hlvContainerSet(c, FARM_NODE_OS_CODE, osCode);
-    if (osName) hlvContainerSet(c, FARM_NODE_OS_NAME, osName);
+    hlvContainerDeclare(c, RENDER_NODE_TYPE);
+    hlvContainerDeclare(c, RENDER_NODE_OS_CODE);
+    hlvContainerDeclare(c, RENDER_NODE_OS_NAME);
+    hlvContainerSet(c, RENDER_NODE_TYPE, type);
+    hlvContainerSet(c, RENDER_NODE_OS_CODE, osCode);
+    if (osName) hlvContainerSet(c, RENDER_NODE_OS_NAME, osName);
     return c;
   };
   HLV_CONTAINER* master = node(2, 7, "LINUX");

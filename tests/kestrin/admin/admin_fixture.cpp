@@ -6,10 +6,11 @@
 #include "kestrin/shell/session/session_state.h"
 #include "kestrin/shell/session/shell_values.h"
 #include "ppi/benchmark/ppi_benchmark.h"
+#include "tarvelon/layouts/answer_records.h"
+#include "tarvelon/layouts/requests.h"
 #include "tarvelon-ui/common/message_box.h"
 #include "tarvelon-ui/render/render_pools.h"
 #include "tarvelon-ui/spinner/waiting_spinner.h"
-#include "tarvelon/layouts/answer_records.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void AdminTest::signInAs(const std::string& kxd, const AdminAccount& account) {
       pools.push_back(farmRecord({{RENDER_POOL_NAME, name.c_str()}, {RENDER_POOL_MEMBERS, members.c_str()}}));
     testFarmSetTable(answer, ZQV_LOGIN_ANSWER_RENDER_POOLS, pools);
     if (account.hasVmProfiles) testFarmSetTable(answer, ZQV_LOGIN_ANSWER_VM_PROFILES, account.vmProfiles);
-    testFarmSetTable(answer, ZQV_LOGIN_ANSWER_LEASES, {farmRecord({{0x70000, kAdminLease}})});
+    testFarmSetTable(answer, ZQV_LOGIN_ANSWER_LEASES, {farmRecord({{LEASE_ID, kAdminLease}})});
   });
   ASSERT_TRUE(signIn(kxd));
   // As the sign-in dialog does when the farm answers.
