@@ -183,13 +183,18 @@ TEST_F(BrandingTest, TheSplashPreviewIsAFifthOfTheScreenAndClosesItself) {
 
 // On a real X screen 1920 wide (Xvfb), as the preview appears to a user.
 TEST_F(BrandingTest, UnderXvfbAt1920WideTheSplashPreviewIs384By450AndCentred) {
-  if (runTestCommand("command -v xvfb-run").empty()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (runTestCommand("command -v Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
   const std::string image = writePng("splash.png", 1280, 720);
+  const std::string displayFile = folder("display");
   int exitCode = -1;
-  // Waits 100 times shorter: the 5 s close comes after 50 ms.
+  // The server picks a free display itself and names it (-displayfd), so
+  // servers of tests running beside this one never meet on one number. The
+  // probe waits 100 times shorter: the 5 s close comes after 50 ms.
   const std::string output = runTestCommand(
-      "ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1920x1080x24' '" +
-          std::string(SPLASH_PROBE) + "' '" + image + "' 0.01 2>/dev/null",
+      "Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>'" + displayFile + "' 2>/dev/null & server=$!; " +
+          "for i in $(seq 1200); do [ -s '" + displayFile + "' ] && break; sleep 0.05; done; " +
+          "DISPLAY=:$(head -n 1 '" + displayFile + "') ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=xcb '" +
+          std::string(SPLASH_PROBE) + "' '" + image + "' 0.01 2>/dev/null; code=$?; kill $server; wait $server; exit $code",
       &exitCode);
   ASSERT_EQ(exitCode, 0) << output;
   EXPECT_NE(output.find("screen 1920x1080\n"), std::string::npos) << output;
