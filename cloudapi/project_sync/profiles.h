@@ -49,8 +49,6 @@ constexpr uint32_t ZQV_SYNC_OPTIONS_SMART = 0x2016;
 // CLOUD_SYNC Flags bits.
 constexpr uint32_t ZQV_SYNC_FLAG_WANT_LIST = 0x10;
 constexpr uint32_t ZQV_SYNC_FLAG_RENDERS_MAY_USE = 0x80;
-// UDM_SYNC_HEAD Flags bit: the folder is on a mapped network drive.
-constexpr uint32_t ZQV_SYNC_HEAD_FLAG_NETWORK = 0x4;
 // UI event types the sync posts.
 constexpr uint32_t ZQV_SYNC_EVENT_FAILURE = 6;
 constexpr uint32_t ZQV_SYNC_EVENT_NOTICE = 7;

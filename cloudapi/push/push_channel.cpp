@@ -110,7 +110,7 @@ void readLoop(const SseChannel& channel, HLV_SSL* ssl) {
   }
 }
 
-void channelThread(std::unique_ptr<SseChannel> channel) {
+void zqvCloudSseThread(std::unique_ptr<SseChannel> channel) {
   zqvCloudPushLog(HLV_LOG_INFO, "SSE Thread: Starting SSE thread for: %s\n", channel->host.c_str());
   // Held for the life of the process: one channel per KXD name.
   if (!hlvNamedLockTry(channel->kxd.c_str(), "server push channel")) return;
@@ -132,5 +132,5 @@ void zqvCloudStartSseThread(uint32_t clientType, const char* kxd, const char* ho
   if (!kxd || !host || port == 0) return;
   auto channel = std::make_unique<SseChannel>(
       SseChannel{clientType, kxd, host, port, containerCallback, jsonFallback, data});
-  std::thread(channelThread, std::move(channel)).detach();
+  std::thread(zqvCloudSseThread, std::move(channel)).detach();
 }

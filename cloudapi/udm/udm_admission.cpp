@@ -210,7 +210,7 @@ void zqvCloudUdmAdmitAll() {
   c.activeDownloads = downloads;
 }
 
-void* _zqvCloudUdmMainThread(void*) {
+void* zqvCloudUdmMainThread(void*) {
   for (;;) {
     zqvCloudUdmAdmitAll();
     hlvSleepMs(udmSetting(HLV_SETTING_UDM_ADMISSION_PASS_MS, 1));

@@ -105,8 +105,8 @@ enum : uint32_t {
   ZQV_UDM_STATE_COMPLETE = 20,
 };
 
-// UDM_TRANSFER_FLAGS (0x1000E) bits.
-enum : uint32_t {
+// Bits of a record's UDM_TRANSFER_FLAGS_OID.
+enum UDM_TRANSFER_FLAGS : uint32_t {
   ZQV_UDM_FLAG_DOWNLOAD = 0x1,           // clear: an upload
   ZQV_UDM_FLAG_GRANTED = 0x2,            // admitted; the delivery thread owns the record
   ZQV_UDM_FLAG_STARTED = 0x4,            // a delivery run is in progress
@@ -119,29 +119,39 @@ enum : uint32_t {
   ZQV_UDM_FLAG_REGISTERED = 0x200,       // set on the server's copy
   ZQV_UDM_FLAG_PACK_WAIT = 0x400,        // on the compression or decompression list
   ZQV_UDM_FLAG_CALLBACK_CALLED = 0x1000,
+  ZQV_UDM_FLAG_FTPS = 0x2000,            // the curl method speaks FTPS
+  ZQV_UDM_FLAG_DONE_SENT = 0x4000,       // the delivery run has told the server it is done
+  ZQV_UDM_FLAG_NATIVE_FALLBACK = 0x10000,  // a FileCatalyst upload may fall back
+  ZQV_UDM_FLAG_PACK_CONTENT = 0x20000,   // the external method packs the content
   ZQV_UDM_FLAG_NEW = 0x40000,            // on every new record
   ZQV_UDM_FLAG_FOLDER = 0x80000,         // the upload source is a folder
+  ZQV_UDM_FLAG_TIMED_OUT = 0x200000,     // sync client: a request failed three times, a
+                                         // connection failed or the watchdog fired
   ZQV_UDM_FLAG_DROP = 0x400000,          // admission answer: drop the named record
   ZQV_UDM_FLAG_PROJECT_SIZE = 0x800000,  // project status answer: carries the size
   ZQV_UDM_FLAG_MARKED = 0x1000000,       // set at registration with option 0x10000
 };
 
-// UDM_TRANSFER_OPTIONS (0x10025) bits the client acts on.
-enum : uint32_t {
+// Bits of a record's UDM_TRANSFER_OPTIONS_OID that the client acts on.
+enum UDM_TRANSFER_OPTIONS : uint32_t {
   ZQV_UDM_OPTION_UNTAR_TO_TARGET = 0x2,
   ZQV_UDM_OPTION_WAIT = 0x4,             // register at once and block until completion
   ZQV_UDM_OPTION_NO_ENCRYPT = 0x10,
   ZQV_UDM_OPTION_FILE_LIST = 0x40,       // download: user text names a container list file
+  ZQV_UDM_OPTION_SINGLE_FILE = 0x80,     // download: a single file keeps its own name, even with 0x2
   ZQV_UDM_OPTION_WAIT_SERVER = 0x100,    // complete only once the server forgot the UID
   ZQV_UDM_OPTION_NO_COMPRESS = 0x200,    // send a single file as it is
   ZQV_UDM_OPTION_LOCAL_COPY = 0x400,     // copy locally when both paths are local folders
+  ZQV_UDM_OPTION_NO_SRC_BASE = 0x800,    // Aspera download: no "--src-base"
+  ZQV_UDM_OPTION_SYNC_LIST_DOWNLOAD = 0x800,  // sync download: the LIST method whatever the
+                                              // server's version
   ZQV_UDM_OPTION_NO_SIZES = 0x2000,      // no Source Size at queueing
   ZQV_UDM_OPTION_MARK = 0x10000,         // set flag 0x1000000 at registration
 };
 
-// UDM_REQUEST_COMMAND values (0x10008) of TARVELON_MSG_TYPE_CLOUD_UDM_REQUEST
-// the client sends (5 and 9 are tarvelon/transfer/transfer.h's).
-enum : uint32_t {
+// Sub-commands (UDM_TRANSFER_REQUEST_COMMAND) of TARVELON_MSG_TYPE_CLOUD_UDM_REQUEST
+// that the client sends (5 and 9 are tarvelon/transfer/transfer.h's).
+enum UDM_REQUEST_COMMAND : uint32_t {
   ZQV_UDM_COMMAND_REGISTER = 1,
   ZQV_UDM_COMMAND_ADMIT = 2,
   ZQV_UDM_COMMAND_REPORT_STATE = 4,

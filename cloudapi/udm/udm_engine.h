@@ -46,8 +46,8 @@
 struct HLV_CONTAINER;
 struct HLV_LIST;
 
-// UDM_DELIVERY_METHOD: the record's Protocol.
-enum : uint32_t {
+// The delivery methods: values of a record's Protocol (UDM_TRANSFER_PROTOCOL).
+enum UDM_DELIVERY_METHOD : uint32_t {
   ZQV_UDM_DELIVERY_PACKET_STREAM = 0,
   ZQV_UDM_DELIVERY_PACKET_STREAM_PORT = 1,
   ZQV_UDM_DELIVERY_FILE_CATALYST = 2,

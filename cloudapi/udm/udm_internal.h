@@ -154,26 +154,26 @@ class UdmConnection {
 // ---------------------------------------------------------------------------
 // Threads and passes (one file each)
 
-void* _zqvCloudUdmStagingThread(void*);
-void* _zqvCloudUdmMainThread(void*);
-void* _zqvCloudUdmCompDecompThread(void*);
-void* _zqvCloudUdmDelayFreeThread(void*);
-void* _zqvCloudUdmManageCheckThread(void*);
+void* zqvCloudUdmStagingThread(void*);
+void* zqvCloudUdmMainThread(void*);
+void* zqvCloudUdmCompDecompThread(void*);
+void* zqvCloudUdmDelayFreeThread(void*);
+void* zqvCloudUdmManageCheckThread(void*);
 // Wakes the staging thread before its cycle time ends.
 void _zqvCloudUdmWakeStaging();
 
 // Staging: registration of a staged record on a session (the server's copy,
 // which the caller owns, or null with the status in *status), and the
 // option 0x4 wait.
-HLV_CONTAINER* _zqvCloudUdmRegisterSSL(HLV_SSL* session, HLV_CONTAINER* record,
+HLV_CONTAINER* zqvCloudUdmRegisterSSL(HLV_SSL* session, HLV_CONTAINER* record,
                                        ZQV_CLOUD_STATUS* status);
-ZQV_CLOUD_STATUS _zqvCloudUdmUploadProjectStatus(HLV_CONTAINER* record);
+ZQV_CLOUD_STATUS zqvCloudUdmUploadProjectStatus(HLV_CONTAINER* record);
 // Completion check of one list; one manage-check pass.
-void _zqvCloudUdmCheckList(HLV_LIST* list);
-void _zqvCloudUdmManageCheck();
+void zqvCloudUdmCheckList(HLV_LIST* list);
+void zqvCloudUdmManageCheck();
 // Packing and unpacking bodies.
-void* _zqvCloudUdmCompressThread(void* record);
-void* _zqvCloudUdmDecompressThread(void* record);
+void* zqvCloudUdmCompressThread(void* record);
+void* zqvCloudUdmDecompressThread(void* record);
 
 // For tests: staging cycles and staging threads so far; records waiting to
 // be freed.

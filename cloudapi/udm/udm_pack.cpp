@@ -44,9 +44,9 @@ struct PackStage {
   HLV_THREAD_PROC thread;
 };
 constexpr PackStage kCompress = {true, ZQV_UDM_STATE_COMPRESS_WAIT, ZQV_UDM_STATE_COMPRESSING,
-                                 "UDM_CLIENT_COMPRESS_THREAD", _zqvCloudUdmCompressThread};
+                                 "UDM_CLIENT_COMPRESS_THREAD", zqvCloudUdmCompressThread};
 constexpr PackStage kDecompress = {false, ZQV_UDM_STATE_DECOMPRESS_WAIT, ZQV_UDM_STATE_DECOMPRESSING,
-                                   "UDM_CLIENT_DECOMPRESS_THREAD", _zqvCloudUdmDecompressThread};
+                                   "UDM_CLIENT_DECOMPRESS_THREAD", zqvCloudUdmDecompressThread};
 
 void log(ZQV_CLOUD_CHANNEL channel, int level, const char* format, const std::string& a,
          const std::string& b = "") {
@@ -67,7 +67,7 @@ size_t packingCount(HLV_LIST* list) {
 // server set (Max Client Comp Tasks) on the records of that direction that
 // are packing now. The record leaves the waiting list, and takes flag 0x80,
 // under the list's lock.
-void dispatch(HLV_LIST* main, HLV_LIST* waiting, const PackStage& stage) {
+void zqvCloudUdmCompressDispatch(HLV_LIST* main, HLV_LIST* waiting, const PackStage& stage) {
   size_t running = packingCount(main);
   if (_zqvCloudUdm().stopping) return;
   HLV_LIST_POS pos = nullptr;
@@ -328,11 +328,11 @@ void gunzip(Unpacking& u) {
 
 }  // namespace
 
-void* _zqvCloudUdmCompDecompThread(void*) {
+void* zqvCloudUdmCompDecompThread(void*) {
   ZQV_UDM_CLIENT& c = _zqvCloudUdm();
   for (;;) {
-    dispatch(c.downloads, c.decompression, kDecompress);
-    dispatch(c.uploads, c.compression, kCompress);
+    zqvCloudUdmCompressDispatch(c.downloads, c.decompression, kDecompress);
+    zqvCloudUdmCompressDispatch(c.uploads, c.compression, kCompress);
     bool waiting = hlvListCount(c.decompression) || hlvListCount(c.compression);
     hlvSleepMs(udmSetting(waiting ? HLV_SETTING_UDM_PACK_BUSY_MS : HLV_SETTING_UDM_PACK_IDLE_MS, 1));
   }
@@ -343,7 +343,7 @@ void zqvCloudUdmQueueDecompress(HLV_CONTAINER* record) {
   if (record) hlvListAdd(_zqvCloudUdm().decompression, record);
 }
 
-void* _zqvCloudUdmCompressThread(void* argument) {
+void* zqvCloudUdmCompressThread(void* argument) {
   auto* record = static_cast<HLV_CONTAINER*>(argument);
   CStore store;
   Packing p{record, zqvCloudUdmClientTempPath(),
@@ -377,7 +377,7 @@ void* _zqvCloudUdmCompressThread(void* argument) {
   return nullptr;
 }
 
-void* _zqvCloudUdmDecompressThread(void* argument) {
+void* zqvCloudUdmDecompressThread(void* argument) {
   auto* record = static_cast<HLV_CONTAINER*>(argument);
   Unpacking u{record, udmText(record, UDM_TRANSFER_TRANSFER_FILE), udmText(record, UDM_TRANSFER_TARGET_PATH),
               udmLastComponent(udmText(record, UDM_TRANSFER_SOURCE_PATH)), nullptr};

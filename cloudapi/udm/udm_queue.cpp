@@ -99,7 +99,7 @@ HLV_CONTAINER* makeRecord(HLV_SSL* session, const ZQV_CLOUD_UDM_TRANSFER_ARGS& a
 // Option 0x4: registered at once, then the caller waits for the end.
 ZQV_CLOUD_STATUS registerAndWait(HLV_SSL* session, HLV_CONTAINER* record) {
   ZQV_CLOUD_STATUS status = ZQV_CLOUD_STATUS_NO_CONNECTION;
-  HLV_CONTAINER* copy = _zqvCloudUdmRegisterSSL(session, record, &status);
+  HLV_CONTAINER* copy = zqvCloudUdmRegisterSSL(session, record, &status);
   if (!copy || status != ZQV_CLOUD_STATUS_OK) {
     if (copy) hlvContainerFree(copy);
     return status == ZQV_CLOUD_STATUS_OK ? ZQV_CLOUD_STATUS_NO_CONNECTION : status;
@@ -109,7 +109,7 @@ ZQV_CLOUD_STATUS registerAndWait(HLV_SSL* session, HLV_CONTAINER* record) {
   hlvContainerSet(copy, UDM_TRANSFER_CALLBACK_ARGUMENT,
                   reinterpret_cast<const void*>(hlvContainerGet(record, UDM_TRANSFER_CALLBACK_ARGUMENT)));
   hlvListAdd(_zqvCloudUdmListOf(copy), copy);
-  return _zqvCloudUdmUploadProjectStatus(copy);
+  return zqvCloudUdmUploadProjectStatus(copy);
 }
 
 ZQV_CLOUD_STATUS queueTransfer(HLV_SSL* session, const ZQV_CLOUD_UDM_TRANSFER_ARGS& a) {

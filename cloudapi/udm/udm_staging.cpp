@@ -38,7 +38,7 @@ bool due(HLV_CONTAINER* record, uint32_t now) {
   return retry == 0 || now > retry;
 }
 
-void* stagingItemThread(void* argument);
+void* zqvCloudUdmStagingItemThread(void* argument);
 
 // The result of one dispatch: threads started, and the earliest retry time
 // of a staged record that was not due (0: none).
@@ -47,7 +47,7 @@ struct Dispatched {
   uint32_t nextDue = 0;
 };
 
-void stagingDispatch(HLV_LIST* staging, HLV_LIST* target, Dispatched* result) {
+void zqvCloudUdmStagingDispatch(HLV_LIST* staging, HLV_LIST* target, Dispatched* result) {
   ZQV_UDM_CLIENT& c = _zqvCloudUdm();
   if (c.stagingGate.isFull()) return;
   uint32_t now = zqvCloudUdmNow();
@@ -74,7 +74,7 @@ void stagingDispatch(HLV_LIST* staging, HLV_LIST* target, Dispatched* result) {
       std::lock_guard<std::mutex> lock(c.stagingSetMutex);
       c.stagingSet.insert(uid);
     }
-    if (hlvThreadStart("UDM_STAGING_THREAD", stagingItemThread, context) != 0) {
+    if (hlvThreadStart("UDM_STAGING_THREAD", zqvCloudUdmStagingItemThread, context) != 0) {
       {
         std::lock_guard<std::mutex> lock(c.stagingSetMutex);
         c.stagingSet.erase(uid);
@@ -137,7 +137,7 @@ void stageOne(const StagingContext& context) {
   HLV_CONTAINER* copy = nullptr;
   if (handle.ssl()) {
     if (udmOptions(staged) & ZQV_UDM_OPTION_MARK) udmSet(staged, ZQV_UDM_FLAG_MARKED);
-    copy = _zqvCloudUdmRegisterSSL(handle.ssl(), staged, &status);
+    copy = zqvCloudUdmRegisterSSL(handle.ssl(), staged, &status);
   }
   if (copy)
     accept(context, staged, copy);
@@ -145,7 +145,7 @@ void stageOne(const StagingContext& context) {
     refuse(context, staged, status);
 }
 
-void* stagingItemThread(void* argument) {
+void* zqvCloudUdmStagingItemThread(void* argument) {
   auto* context = static_cast<StagingContext*>(argument);
   stageOne(*context);
   ZQV_UDM_CLIENT& c = _zqvCloudUdm();
@@ -218,15 +218,15 @@ void _zqvCloudUdmWakeStaging() {
   c.stagingWake.notify_one();
 }
 
-void* _zqvCloudUdmStagingThread(void*) {
+void* zqvCloudUdmStagingThread(void*) {
   ZQV_UDM_CLIENT& c = _zqvCloudUdm();
   for (;;) {
     ++c.stagingCycles;
     Dispatched dispatched;
-    stagingDispatch(c.uploadStaging, c.uploads, &dispatched);
-    stagingDispatch(c.downloadStaging, c.downloads, &dispatched);
-    _zqvCloudUdmCheckList(c.uploads);
-    _zqvCloudUdmCheckList(c.downloads);
+    zqvCloudUdmStagingDispatch(c.uploadStaging, c.uploads, &dispatched);
+    zqvCloudUdmStagingDispatch(c.downloadStaging, c.downloads, &dispatched);
+    zqvCloudUdmCheckList(c.uploads);
+    zqvCloudUdmCheckList(c.downloads);
     // A cycle that started nobody waits: for a staging thread to end, for a
     // record to be staged, for a retry pause to end, or the cycle time.
     if (!dispatched.started) waitForWork(dispatched.nextDue);
@@ -234,7 +234,7 @@ void* _zqvCloudUdmStagingThread(void*) {
   return nullptr;
 }
 
-HLV_CONTAINER* _zqvCloudUdmRegisterSSL(HLV_SSL* session, HLV_CONTAINER* record, ZQV_CLOUD_STATUS* status) {
+HLV_CONTAINER* zqvCloudUdmRegisterSSL(HLV_SSL* session, HLV_CONTAINER* record, ZQV_CLOUD_STATUS* status) {
   *status = ZQV_CLOUD_STATUS_NO_CONNECTION;
   hlvSslLock(session);
   HLV_CONTAINER* answer =
@@ -264,7 +264,7 @@ HLV_CONTAINER* _zqvCloudUdmRegisterSSL(HLV_SSL* session, HLV_CONTAINER* record, 
 
 void zqvCloudUdmSetSyncJobRegister(ZQV_UDM_SYNC_JOB_REGISTER hook) { _zqvCloudUdm().syncJobRegister = hook; }
 
-ZQV_CLOUD_STATUS _zqvCloudUdmUploadProjectStatus(HLV_CONTAINER* record) {
+ZQV_CLOUD_STATUS zqvCloudUdmUploadProjectStatus(HLV_CONTAINER* record) {
   if (!(udmOptions(record) & ZQV_UDM_OPTION_WAIT)) return ZQV_CLOUD_STATUS_NO_CONNECTION;
   HLV_LIST* list = _zqvCloudUdmListOf(record);
   bool upload = !udmIsDownload(record);

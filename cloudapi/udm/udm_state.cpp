@@ -27,11 +27,11 @@ struct NamedThread {
 };
 // In the order they start.
 constexpr NamedThread kThreads[] = {
-    {"UDM_CLIENT_MANAGE_CHECK_THREAD", _zqvCloudUdmManageCheckThread},
-    {"UDM_CLIENT_COMP_DECOMP_THREAD", _zqvCloudUdmCompDecompThread},
-    {"UDM_CLIENT_DELAY_FREE_THREAD", _zqvCloudUdmDelayFreeThread},
-    {"UDM_CLIENT_MAIN_THREAD", _zqvCloudUdmMainThread},
-    {"UDM_CLIENT_STAGING_THREAD", _zqvCloudUdmStagingThread},
+    {"UDM_CLIENT_MANAGE_CHECK_THREAD", zqvCloudUdmManageCheckThread},
+    {"UDM_CLIENT_COMP_DECOMP_THREAD", zqvCloudUdmCompDecompThread},
+    {"UDM_CLIENT_DELAY_FREE_THREAD", zqvCloudUdmDelayFreeThread},
+    {"UDM_CLIENT_MAIN_THREAD", zqvCloudUdmMainThread},
+    {"UDM_CLIENT_STAGING_THREAD", zqvCloudUdmStagingThread},
 };
 
 // Secrets that display copies leave out.

@@ -43,11 +43,6 @@ struct HLV_CONTAINER;
 struct HLV_LIST;
 
 constexpr uint32_t ZQV_UDM_PACKET_SIZE = 1048576;
-// Download option: a single file without compression keeps its own name
-// even with option 0x2.
-constexpr uint32_t ZQV_UDM_OPTION_SINGLE_FILE = 0x80;
-// Flag 0x4000: the download's stream has told the server it is done.
-constexpr uint32_t ZQV_UDM_FLAG_DONE_SENT = 0x4000;
 
 // The transfer-thread bodies of the packet stream (delivery-table entries).
 void zqvCloudUdmStreamUpload(HLV_CONTAINER* record);

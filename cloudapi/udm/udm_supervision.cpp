@@ -221,7 +221,7 @@ size_t deliveriesRunning() {
 
 }  // namespace
 
-void _zqvCloudUdmCheckList(HLV_LIST* list) {
+void zqvCloudUdmCheckList(HLV_LIST* list) {
   // A snapshot: other threads add and remove meanwhile. Only this thread
   // takes records off the list, so every one of them stays alive.
   HLV_LIST* snapshot = hlvContainerListShallowCopy(list);
@@ -233,7 +233,7 @@ void _zqvCloudUdmCheckList(HLV_LIST* list) {
   hlvContainerListDestroy(snapshot);
 }
 
-void* _zqvCloudUdmDelayFreeThread(void*) {
+void* zqvCloudUdmDelayFreeThread(void*) {
   for (;;) {
     delayFreePass();
     hlvSleepMs(udmSetting(HLV_SETTING_UDM_DELAY_FREE_PASS_MS, 1));
@@ -241,16 +241,16 @@ void* _zqvCloudUdmDelayFreeThread(void*) {
   return nullptr;
 }
 
-void _zqvCloudUdmManageCheck() {
+void zqvCloudUdmManageCheck() {
   std::vector<std::string> hosts;
   udmCollectHosts(_zqvCloudUdm().uploads, UDM_TRANSFER_SERVER_HOST, &hosts);
   udmCollectHosts(_zqvCloudUdm().downloads, UDM_TRANSFER_SERVER_HOST, &hosts);
   for (const std::string& host : hosts) checkHost(host);
 }
 
-void* _zqvCloudUdmManageCheckThread(void*) {
+void* zqvCloudUdmManageCheckThread(void*) {
   for (;;) {
-    _zqvCloudUdmManageCheck();
+    zqvCloudUdmManageCheck();
     hlvSleepMs(udmSetting(HLV_SETTING_UDM_MANAGE_CHECK_MS, 1));
   }
   return nullptr;

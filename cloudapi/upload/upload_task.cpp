@@ -30,10 +30,6 @@
 
 namespace {
 
-// Smart-sync head Flags.
-constexpr uint32_t kHeadNetworkDrive = 0x2;
-constexpr uint32_t kHeadSync = 0x4;
-constexpr uint32_t kHeadSmartFlag = 0x8;
 // Job Flags3 and Flags4 bits the task reads.
 constexpr uint32_t kFlags3AsperaOption = 0x2;
 constexpr uint32_t kFlags3RemoveFolder = 0x10;
@@ -184,10 +180,10 @@ HLV_CONTAINER* zqvCloudUploadSyncHead(const ZQV_UPLOAD_TASK& t) {
   HLV_CONTAINER* head = tarvelonContainerUdmSyncHead();
   std::string userPath = zqvCloudUploadWireFolder(t);
   uint32_t flags = 0;
-  if (t.flags & ZQV_UPLOAD_FLAG_SYNC) flags |= kHeadSync;
-  if (t.flags4 & kFlags4SmartFlag) flags |= kHeadSmartFlag;
+  if (t.flags & ZQV_UPLOAD_FLAG_SYNC) flags |= ZQV_SYNC_HEAD_FLAG_SYNC;
+  if (t.flags4 & kFlags4SmartFlag) flags |= ZQV_SYNC_HEAD_FLAG_SMART;
   CStore store;
-  if (hlvSystemGetDriveUncPath(userPath.c_str(), &store)) flags |= kHeadNetworkDrive;
+  if (hlvSystemGetDriveUncPath(userPath.c_str(), &store)) flags |= ZQV_SYNC_HEAD_FLAG_NETWORK;
   hlvContainerSet(head, UDM_SYNC_HEAD_FLAGS, flags);
   hlvContainerSet(head, UDM_SYNC_HEAD_CID, t.cid.c_str());
   hlvContainerSet(head, UDM_SYNC_HEAD_LID, t.lid.c_str());

@@ -85,7 +85,7 @@ bool watchedClientType(uint32_t type) { return type <= 1 || (type >= 3 && type <
 
 uint64_t scaledSeconds(HLV_SETTING_ID id) { return hlvScaleMs(static_cast<uint64_t>(hlvSettingInt(id)) * 1000); }
 
-void* queueThread(void* argument) {
+void* zqvCloudJobQueueThread(void* argument) {
   auto* record = static_cast<_CLOUD_DOWNLOAD_MANAGER_INFO*>(argument);
   zqvCloudJobQueueCheck(record, 1);
   uint64_t next = hlvTickMs64();
@@ -231,7 +231,7 @@ void mergeJob(WorkerContext& context, HLV_CONTAINER* job) {
   hlvContainerFree(job);
 }
 
-void* workerBody(void* argument) {
+void* zqvCloudJobQueueCheckWorker(void* argument) {
   auto& context = *static_cast<WorkerContext*>(argument);
   while (auto* job = static_cast<HLV_CONTAINER*>(hlvListPopHead(context.jobs))) mergeJob(context, job);
   return nullptr;
@@ -239,7 +239,7 @@ void* workerBody(void* argument) {
 
 // Jobs of this account still staging when the client starts cannot finish
 // their upload: they are cancelled once, in the record's first pass.
-void cancelStagingJobs(_CLOUD_DOWNLOAD_MANAGER_INFO* record, HLV_LIST* fetched) {
+void zqvCloudCancelStagingJobs(_CLOUD_DOWNLOAD_MANAGER_INFO* record, HLV_LIST* fetched) {
   if (zqvCloudClientType() != 0 || record->stagingCheckDone || record->submissions) return;
   CStrList qids;
   HLV_LIST_POS position = nullptr;
@@ -317,7 +317,7 @@ void zqvCloudStartDownloadManager(HLV_SSL* session, const char* cid, const char*
   bool made = false;
   _CLOUD_DOWNLOAD_MANAGER_INFO* record = addRecord(host, port, cid, kxd, lid, &made);
   if (!made) return;
-  if (hlvThreadStart("CLOUD_JOB_QUEUE_THREAD", queueThread, record) != 0)
+  if (hlvThreadStart("CLOUD_JOB_QUEUE_THREAD", zqvCloudJobQueueThread, record) != 0)
     zqvCloudWatchLog(HLV_LOG_ERROR, "Cannot start CLOUD_JOB_QUEUE_THREAD CLI: %s\n", kxd);
 }
 
@@ -393,7 +393,7 @@ HLV_LIST* zqvCloudJobQueueFetch(HLV_SSL* connection, _CLOUD_DOWNLOAD_MANAGER_INF
 
 void _zqvCloudJobQueueMerge(_CLOUD_DOWNLOAD_MANAGER_INFO* record, HLV_LIST* fetched, int full) {
   if (!record || !fetched) return;
-  if (full) cancelStagingJobs(record, fetched);
+  if (full) zqvCloudCancelStagingJobs(record, fetched);
   bool autoDownloads = record->jobs.anyFlag(ZQV_JOB_FLAG_AUTO_DOWNLOAD);
   HLV_LIST_POS position = nullptr;
   if (!autoDownloads && hlvListLock(fetched)) {
@@ -412,7 +412,7 @@ void _zqvCloudJobQueueMerge(_CLOUD_DOWNLOAD_MANAGER_INFO* record, HLV_LIST* fetc
   std::vector<HLV_THREAD*> threads;
   for (unsigned i = 0; i < workers; ++i) {
     HLV_THREAD* thread = nullptr;
-    if (hlvThreadCreate(&thread, "PTHREAD_CAPI_JOB_QUEUE_CHECK", nullptr, workerBody, &context) == 0)
+    if (hlvThreadCreate(&thread, "PTHREAD_CAPI_JOB_QUEUE_CHECK", nullptr, zqvCloudJobQueueCheckWorker, &context) == 0)
       threads.push_back(thread);
   }
   for (HLV_THREAD* thread : threads) hlvThreadJoin(thread, nullptr);

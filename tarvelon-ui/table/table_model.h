@@ -238,6 +238,8 @@ class CTableViewModel : public QAbstractTableModel {
   HLV_CONTAINER* GetSelectedContainer() const;
   // A string object (key of type 7) of every selected row.
   QStringList GetSelectedStrings(HLV_CONTAINER_OID key) const;
+  // The merge worker, whose signals tell what a threaded merge applies.
+  const UpdateModelThread* MergeWorker() const { return &mergeWorker_; }
 
   // --- Model interface.
 

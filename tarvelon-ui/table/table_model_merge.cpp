@@ -84,7 +84,9 @@ void CTableViewModel::applyMerge(CMergeResult& result) {
   gone.reserve(result.gone.size());
   for (CRowKeyEntry& entry : result.gone)
     if (isRow(entry.row) && viewRowKeyIs(entry.row, uniqueKey_, entry.key)) gone.push_back(entry.row);
+  for (HLV_CONTAINER* row : gone) emit mergeWorker_.RemoveContainerSignal(row);
   removeRows(gone);
+  if (result.added) emit mergeWorker_.AddContainerListSignal(result.added);
   _addContainerList(std::exchange(result.added, nullptr));
 }
 
@@ -97,6 +99,7 @@ void CTableViewModel::DrainMergeResults() {
   for (CMergeResult& result : results) applyMerge(result);
   merging_ = false;
   threadedMergePending_ = false;
+  emit mergeWorker_.RefreshViewportSignal();
   Refresh();
   UpdateCompleteSlot();
 }

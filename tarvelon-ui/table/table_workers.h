@@ -192,6 +192,14 @@ class UpdateModelThread final : public CWorkerThread {
  signals:
   // Emitted on the worker thread as its last act: the result waits.
   void UpdateCompleteSignal();
+  // Emitted on the GUI thread while the model applies the result, in this
+  // order and just before each step: a row the merge removes (freed at
+  // once), the list of new records the model is about to append (it takes
+  // the list), and the repaint that ends the merge. The model applies the
+  // result itself, in batches; these tell others what it does.
+  void RemoveContainerSignal(HLV_CONTAINER* row);
+  void AddContainerListSignal(HLV_LIST* list);
+  void RefreshViewportSignal();
 
  protected:
   void run() override;

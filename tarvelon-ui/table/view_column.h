@@ -11,9 +11,11 @@
 
 #include "halvex/container/container.h"
 
-// Row containers travel in the signals of the tables and their delegates;
-// Qt must not look inside the opaque record.
+// Row containers and lists of them travel in the signals of the tables and
+// their delegates; Qt must not look inside the opaque records.
+struct HLV_LIST;
 Q_DECLARE_OPAQUE_POINTER(HLV_CONTAINER*)
+Q_DECLARE_OPAQUE_POINTER(HLV_LIST*)
 
 class QModelIndex;
 class QTableView;

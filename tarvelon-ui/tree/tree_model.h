@@ -187,11 +187,15 @@ class CTreeViewModel : public QAbstractItemModel {
   QVariant displayText(CTreeNode* node, CViewColumn* column, const QModelIndex& index) const;
   QVariant callbackValue(CTreeNode* node, CViewColumn* column, const QModelIndex& index, int role) const;
   // The update's steps (tree_model_update.cpp).
-  std::vector<GroupUpdate> groupRecords(HLV_LIST* list) const;
+  // The groups of the list in list order, each with the copies of its
+  // members, made in one pass over the list.
+  std::vector<GroupUpdate> MakeGroupList(HLV_LIST* list) const;
+  // The member list of a group (the group keeps it).
+  static HLV_LIST* GetGroupChildren(const GroupUpdate& group);
   CTreeNode* appendNode(CTreeNode* parent, HLV_CONTAINER* record);
   void updateMembers(CTreeNode* group, HLV_LIST* members);
-  static void markAll(CTreeNode* node);
-  void removeMarked(CTreeNode* node);
+  static void MarkAll(CTreeNode* node);
+  void RemoveMarked(CTreeNode* node);
   void removeRun(CTreeNode* parent, int first, int last);
   QString nameText(HLV_CONTAINER* record) const;
 

@@ -46,6 +46,19 @@ NodeIndex indexChildren(const CTreeNode* parent, HLV_CONTAINER_OID key) {
   return index;
 }
 
+// The group row of a group value (FindGroupNode) and the member row of a
+// name within its group (FindChildNode), from the indexes of the rows as
+// they stand: null when there is none.
+CTreeNode* FindGroupNode(const NodeIndex& groupRows, const CRowKey& groupValue) {
+  auto found = groupRows.find(groupValue);
+  return found == groupRows.end() ? nullptr : found->second;
+}
+
+CTreeNode* FindChildNode(const NodeIndex& memberRows, const CRowKey& name) {
+  auto found = memberRows.find(name);
+  return found == memberRows.end() ? nullptr : found->second;
+}
+
 }  // namespace
 
 QString CTreeViewModel::nameText(HLV_CONTAINER* record) const {
@@ -61,7 +74,9 @@ QString CTreeViewModel::nameText(HLV_CONTAINER* record) const {
   }
 }
 
-std::vector<CTreeViewModel::GroupUpdate> CTreeViewModel::groupRecords(HLV_LIST* list) const {
+HLV_LIST* CTreeViewModel::GetGroupChildren(const GroupUpdate& group) { return group.members; }
+
+std::vector<CTreeViewModel::GroupUpdate> CTreeViewModel::MakeGroupList(HLV_LIST* list) const {
   std::vector<GroupUpdate> groups;
   // Values of other key types never compare equal: each record is a group
   // of its own, and no record is a member of any.
@@ -105,14 +120,13 @@ CTreeNode* CTreeViewModel::appendNode(CTreeNode* parent, HLV_CONTAINER* record) 
 
 void CTreeViewModel::UpdateContainerList(HLV_LIST* list) {
   if (!list || hlvListCount(list) == 0) return;
-  std::vector<GroupUpdate> groups = groupRecords(list);
-  markAll(root_);
+  std::vector<GroupUpdate> groups = MakeGroupList(list);
+  MarkAll(root_);
   NodeIndex groupRows;
   if (viewKeyIsIndexed(groupKey_)) groupRows = indexChildren(root_, groupKey_);
 
   for (GroupUpdate& group : groups) {
-    auto found = groupRows.find(group.value);
-    CTreeNode* node = found == groupRows.end() ? nullptr : found->second;
+    CTreeNode* node = FindGroupNode(groupRows, group.value);
     if (node && node->container) {
       hlvContainerCopy(node->container, group.record);
       const QModelIndex changed = indexOf(node);
@@ -122,10 +136,11 @@ void CTreeViewModel::UpdateContainerList(HLV_LIST* list) {
       node = appendNode(root_, std::exchange(group.record, nullptr));
       if (viewKeyIsIndexed(groupKey_)) groupRows.emplace(group.value, node);
     }
-    if (groupCallback) groupCallback(node->container, group.members);
-    updateMembers(node, group.members);
+    HLV_LIST* members = GetGroupChildren(group);
+    if (groupCallback) groupCallback(node->container, members);
+    updateMembers(node, members);
   }
-  removeMarked(root_);
+  RemoveMarked(root_);
   groups.clear();
   if (view_) view_->viewport()->update();
 }
@@ -140,8 +155,8 @@ void CTreeViewModel::updateMembers(CTreeNode* group, HLV_LIST* members) {
     while (void* item = hlvListNext(members, &pos)) {
       auto* record = static_cast<HLV_CONTAINER*>(item);
       CRowKey name = viewRowKey(record, nameKey_);
-      auto found = byName.find(name);
-      if (found == byName.end()) {
+      CTreeNode* row = FindChildNode(byName, name);
+      if (!row) {
         hlvListRemoveCurrent(members, &pos);
         auto* node = new CTreeNode;
         node->name = nameText(record);
@@ -151,7 +166,6 @@ void CTreeViewModel::updateMembers(CTreeNode* group, HLV_LIST* members) {
         continue;
       }
       // A second record of one name overwrites the first one's row.
-      CTreeNode* row = found->second;
       hlvContainerCopy(row->container, record);
       row->marked = false;
       if (!row->parent) continue;
@@ -174,21 +188,21 @@ void CTreeViewModel::updateMembers(CTreeNode* group, HLV_LIST* members) {
 }
 
 void CTreeViewModel::Clear() {
-  markAll(root_);
-  removeMarked(root_);
+  MarkAll(root_);
+  RemoveMarked(root_);
 }
 
-void CTreeViewModel::markAll(CTreeNode* node) {
+void CTreeViewModel::MarkAll(CTreeNode* node) {
   node->marked = true;
-  for (CTreeNode* child : node->children) markAll(child);
+  for (CTreeNode* child : node->children) MarkAll(child);
 }
 
-void CTreeViewModel::removeMarked(CTreeNode* node) {
+void CTreeViewModel::RemoveMarked(CTreeNode* node) {
   std::vector<CTreeNode*>& children = node->children;
   size_t i = 0;
   while (i < children.size()) {
     if (!children[i]->marked) {
-      removeMarked(children[i]);
+      RemoveMarked(children[i]);
       ++i;
       continue;
     }

@@ -152,6 +152,10 @@ HLV_CONTAINER* tarvelonContainerUdmServer();
   X(UDM_SYNC_HEAD_KXD, 0x70015, "KXD", 0)
 TARVELON_UDM_SYNC_HEAD_FIELDS(TARVELON_OID_CONSTANT)
 HLV_CONTAINER* tarvelonContainerUdmSyncHead();
+// Bits of UDM_SYNC_HEAD_FLAGS in a smart-sync request.
+constexpr uint32_t ZQV_SYNC_HEAD_FLAG_NETWORK = 0x2;  // the folder is on a mapped network drive
+constexpr uint32_t ZQV_SYNC_HEAD_FLAG_SYNC = 0x4;     // the upload synchronises the folder
+constexpr uint32_t ZQV_SYNC_HEAD_FLAG_SMART = 0x8;    // the job's Flags4 asks for it (0x20)
 
 // UDM_SYNC_FILE (9 slots): one file of a sync file list.
 #define TARVELON_UDM_SYNC_FILE_FIELDS(X) \

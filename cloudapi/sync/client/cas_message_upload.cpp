@@ -80,7 +80,7 @@ void oneEntry(messageRun& run, const std::string& localPath, const std::string& 
   if (run.progress) run.progress(run.bytesDone.load(), run.totalBytes, run.user);
 }
 
-void worker(messageRun& run, zqvCloudSyncUploadQueue& queue) {
+void zqvCloudUdmSyncCasUploadWorker(messageRun& run, zqvCloudSyncUploadQueue& queue) {
   zqvCloudSyncWork work;
   while (zqvCloudSyncNextWork(queue, run.serverFolder, run.pollMs, work))
     oneEntry(run, work.localPath, work.serverPath, work.entry.size);
@@ -111,7 +111,7 @@ uint64_t zqvCloudUdmSyncCasUpload(const char* host, uint32_t port, const char* c
   uint64_t usable = zqvCloudSyncUsableEntries(queue, run.serverFolder);
   std::vector<std::thread> workers;
   unsigned count = std::max(1u, hlvHardwareThreads());
-  for (unsigned i = 0; i < count; ++i) workers.emplace_back([&] { worker(run, queue); });
+  for (unsigned i = 0; i < count; ++i) workers.emplace_back([&] { zqvCloudUdmSyncCasUploadWorker(run, queue); });
   for (auto& thread : workers) thread.join();
   if (counts) *counts = {run.filesDone.load(), run.bytesDone.load(), run.totalBytes, entries, usable};
   return run.filesDone.load();

@@ -191,7 +191,7 @@ entryResult plainEntry(quicRun& run, const std::string& localPath, const std::st
   return entryResult::done;
 }
 
-void worker(quicRun& run, zqvCloudSyncUploadQueue& queue, zqvCloudSyncUploadQueue& retries, bool lastRound) {
+void zqvCloudUdmSyncQuicUploadWorker(quicRun& run, zqvCloudSyncUploadQueue& queue, zqvCloudSyncUploadQueue& retries, bool lastRound) {
   zqvCloudSyncWork work;
   while (zqvCloudSyncNextWork(queue, run.serverFolder, run.pollMs, work)) {
     uint64_t size = work.entry.size;
@@ -206,7 +206,7 @@ void runRound(quicRun& run, zqvCloudSyncUploadQueue& queue, zqvCloudSyncUploadQu
   std::vector<std::thread> workers;
   uint32_t count = settingCount(HLV_SETTING_SYNC_CAS_WORKERS, 5);
   for (uint32_t i = 0; i < count; ++i)
-    workers.emplace_back([&] { worker(run, queue, retries, lastRound); });
+    workers.emplace_back([&] { zqvCloudUdmSyncQuicUploadWorker(run, queue, retries, lastRound); });
   for (auto& thread : workers) thread.join();
 }
 

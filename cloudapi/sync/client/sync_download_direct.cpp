@@ -121,7 +121,7 @@ bool downloadDirectOne(DirectRun& run, HLV_CONTAINER* record) {
   return complete;
 }
 
-void directWorker(DirectRun& run) {
+void zqvCloudUdmSyncDownloadWorker(DirectRun& run) {
   while (auto* popped = static_cast<HLV_CONTAINER*>(hlvListPopHead(run.files))) {
     hlvContainerPtr record(popped);
     bool delivered = !zqvCloudUdmSyncAborted(run.client) && downloadDirectOne(run, record.get());
@@ -174,7 +174,7 @@ uint32_t zqvCloudUdmSyncDownloadDirect(UDM_SYNC_CLIENT* client, uint32_t op, HLV
   uint32_t workers = zqvCloudUdmSyncDirectWorkers(client->threadPercent);
   directWorkersRunning() += workers;
   std::vector<std::thread> threads;
-  for (uint32_t i = 0; i < workers; ++i) threads.emplace_back([&run] { directWorker(run); });
+  for (uint32_t i = 0; i < workers; ++i) threads.emplace_back([&run] { zqvCloudUdmSyncDownloadWorker(run); });
   for (std::thread& thread : threads) thread.join();
   return run.failed.load();
 }

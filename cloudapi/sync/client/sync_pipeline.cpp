@@ -183,12 +183,12 @@ void listLine(ListScan& scan, const std::u16string& wide) {
   listFile(scan, path, serverFolder);
 }
 
-void lineWorker(ListScan& scan) {
+void zqvCloudUdmSyncListLineWorker(ListScan& scan) {
   std::u16string line;
   while (scan.lines.tryPop(line)) listLine(scan, line);
 }
 
-void hashWorker(ListScan& scan) {
+void zqvCloudUdmSyncHashWorker(ListScan& scan) {
   UDM_SYNC_CLIENT* client = scan.client;
   while (auto* record = static_cast<HLV_CONTAINER*>(hlvListPopHead(scan.scanned))) {
     if (zqvCloudUdmSyncAborted(client)) {
@@ -293,7 +293,7 @@ size_t zqvCloudUdmSyncListScan(UDM_SYNC_CLIENT* client) {
   scan.lines.shuffle();
   zqvCloudUdmSyncJobState(client, ZQV_SYNC_JOB_SCANNING_LIST, "{}");
   unsigned threads = hlvHardwareThreads();
-  runWorkers(threads, [&scan] { lineWorker(scan); });
+  runWorkers(threads, [&scan] { zqvCloudUdmSyncListLineWorker(scan); });
   size_t found = hlvListCount(scan.scanned);
   char json[160];
   snprintf(json, sizeof json, "{\"projectFileSize\": %llu, \"totalFiles\": %zu, \"uploadStarted\": true}",
@@ -304,7 +304,7 @@ size_t zqvCloudUdmSyncListScan(UDM_SYNC_CLIENT* client) {
   start = hlvTickMs64();
   {
     std::lock_guard<std::mutex> lock(hashingLock());
-    runWorkers(threads, [&scan] { hashWorker(scan); });
+    runWorkers(threads, [&scan] { zqvCloudUdmSyncHashWorker(scan); });
   }
   uint64_t hashMs = elapsedSince(start), checkMs = 0, packMs = 0;
   uint64_t total = 0, freeBytes = 0;

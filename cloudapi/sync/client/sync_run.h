@@ -72,12 +72,6 @@ enum : uint32_t {
 };
 // The last-piece flag of a data piece (ZQV_SYNC_PIECE_FLAGS).
 constexpr uint32_t ZQV_SYNC_PIECE_LAST = 0x1;
-// Transfer record flag: a request failed three times, a connection failed or
-// the watchdog fired; cleared when a client is made.
-constexpr uint32_t ZQV_UDM_FLAG_TIMED_OUT = 0x200000;
-// Download record option (0x10025): use the LIST method whatever the
-// server's version (the same bit means another thing to the Aspera method).
-constexpr uint32_t ZQV_UDM_OPTION_SYNC_LIST_DOWNLOAD = 0x800;
 // The first server version that streams whole files (the DIRECT method).
 constexpr uint32_t ZQV_SYNC_DIRECT_SERVER_VERSION = 301;
 // The client version every request names (0x1000D).

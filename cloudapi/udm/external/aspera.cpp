@@ -114,11 +114,13 @@ void transfer(HLV_CONTAINER* record, bool upload) {
   uint32_t begin = udmToolBegin(record, true, upload ? &sourceSize : nullptr);
   UdmToolRun run;
   run.record = record;
+  run.aspera.name = upload ? "UDM_ASPERA_UPLOAD" : "UDM_ASPERA_DOWNLOAD";
   bool done = false;
   if (argv.empty())
     udmToolLog(upload, HLV_LOG_ERROR, "Aspera: the server's connection or settings are refused");
   else
     done = runUntilDone(record, argv, connection.get(), &run);
+  zqvCloudUdmAsperaFileFree(run.aspera);
   udmToolEnd(record);
   if (udmMarkedForDeletion(record)) return udmToolCancelled(record, upload);
   if (!done) return udmToolFailed(record, upload, false, !upload);

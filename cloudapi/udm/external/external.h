@@ -47,12 +47,6 @@
 
 struct HLV_CONTAINER;
 
-// UDM_TRANSFER_FLAGS and UDM_TRANSFER_OPTIONS bits of the external methods.
-constexpr uint32_t ZQV_UDM_FLAG_FTPS = 0x2000;
-constexpr uint32_t ZQV_UDM_FLAG_NATIVE_FALLBACK = 0x10000;  // FileCatalyst upload may fall back
-constexpr uint32_t ZQV_UDM_FLAG_PACK_CONTENT = 0x20000;
-constexpr uint32_t ZQV_UDM_OPTION_NO_SRC_BASE = 0x800;
-
 // The six methods (delivery-table entries).
 void zqvCloudUdmFileCatalystUpload(HLV_CONTAINER* record);
 void zqvCloudUdmFileCatalystDownload(HLV_CONTAINER* record);
@@ -69,15 +63,29 @@ void zqvCloudUdmCurlDownload(HLV_CONTAINER* record);
 // whatever the outcome. connection: the record's Aspera connection.
 void zqvCloudUdmAsperaBandwidthTest(const char* ascpPath, HLV_CONTAINER* record, HLV_CONTAINER* connection);
 
+// The per-file progress table of an Aspera transfer, named
+// "UDM_ASPERA_UPLOAD" or "UDM_ASPERA_DOWNLOAD" after its direction: the
+// bytes done of each file (by name, letter case ignored) and their sum. It
+// lives with the transfer's runs.
+struct UDM_ASPERA_FILES {
+  const char* name = nullptr;
+  std::unordered_map<std::string, uint64_t> files;  // keys in lower case
+  uint64_t total = 0;
+};
+// The bytes-done entry of a file name, letter case ignored; a new name's
+// entry starts at 0. The reference stays good until the table is freed.
+uint64_t& zqvCloudUdmAsperaFileMatch(UDM_ASPERA_FILES& table, std::string_view name);
+// Empties the table.
+void zqvCloudUdmAsperaFileFree(UDM_ASPERA_FILES& table);
+
 // One run of a tool: the record, what of the output was parsed, and the
-// Aspera per-file table (file name, letter case ignored, to bytes done).
+// Aspera per-file table.
 struct UdmToolRun {
   HLV_CONTAINER* record = nullptr;
   // Bytes of the whole output up to the start of its unfinished line; 0 at
   // the start of every run (udmToolRun).
   size_t parsed = 0;
-  std::unordered_map<std::string, uint64_t> files;  // keys in lower case
-  uint64_t filesTotal = 0;
+  UDM_ASPERA_FILES aspera;
   // The entry of the previous line: ascp prints many lines of one file in a row.
   std::string lastName;
   std::string lastHead;  // its name column as printed

@@ -207,6 +207,15 @@ bool zqvCloudUdmFileCatalystPercent(std::string_view output, double* percent) {
   return false;
 }
 
+uint64_t& zqvCloudUdmAsperaFileMatch(UDM_ASPERA_FILES& table, std::string_view name) {
+  return table.files[lowered(name)];
+}
+
+void zqvCloudUdmAsperaFileFree(UDM_ASPERA_FILES& table) {
+  table.files.clear();
+  table.total = 0;
+}
+
 void zqvCloudUdmAsperaProgress(int kind, pid_t pid, const char* text, void* arg) {
   auto& run = *static_cast<UdmToolRun*>(arg);
   const char* unparsed = udmToolUnparsed(run, kind, pid, text);
@@ -221,7 +230,7 @@ void zqvCloudUdmAsperaProgress(int kind, pid_t pid, const char* text, void* arg)
       std::string_view name = trimmed(head);
       if (!run.last || run.lastName.size() != name.size() ||
           strncasecmp(run.lastName.data(), name.data(), name.size()) != 0) {
-        run.last = &run.files[lowered(name)];
+        run.last = &zqvCloudUdmAsperaFileMatch(run.aspera, name);
         run.lastName.assign(name);
       }
       run.lastHead.assign(head);
@@ -229,12 +238,12 @@ void zqvCloudUdmAsperaProgress(int kind, pid_t pid, const char* text, void* arg)
     uint64_t bytes = asperaBytes(line);
     uint64_t& entry = *run.last;
     // A later line of the same file replaces the earlier one.
-    run.filesTotal = run.filesTotal - entry + bytes;
+    run.aspera.total = run.aspera.total - entry + bytes;
     entry = bytes;
   });
   uint64_t source = hlvContainerGetUint64(run.record, UDM_TRANSFER_SOURCE_SIZE);
-  if (!run.filesTotal || !source) return;
-  hlvContainerSetUint64(run.record, UDM_TRANSFER_BYTES_TRANSFERRED, std::min(run.filesTotal, source));
+  if (!run.aspera.total || !source) return;
+  hlvContainerSetUint64(run.record, UDM_TRANSFER_BYTES_TRANSFERRED, std::min(run.aspera.total, source));
   zqvCloudUdmSendCommand(run.record, ZQV_UDM_COMMAND_PROGRESS);
   zqvCloudTransferRateText(run.record);
 }

@@ -84,7 +84,9 @@ void writeAll(int fd, const char* text) {
   }
 }
 
-void writeReport(int signal, char* path) {
+// Writes the report of a fatal signal; path receives its file name (empty
+// when no file could be made).
+void WriteCrashDump(int signal, char* path) {
   long local = static_cast<long>(time(nullptr)) + g_utcOffsetSeconds;
   long days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
   long secs = local - days * 86400;
@@ -126,12 +128,13 @@ void startCrashBox(const char* reportPath) {
   _exit(127);
 }
 
-void onFatalSignal(int signal) {
+// The handler of every fatal signal: the report, then the crash box.
+void CrashExceptionFilter(int signal) {
   static volatile sig_atomic_t entered = 0;
   if (entered) _exit(128 + signal);
   entered = 1;
   static char path[kPathMax];
-  writeReport(signal, path);
+  WriteCrashDump(signal, path);
   startCrashBox(path);
   _exit(128 + signal);
 }
@@ -168,7 +171,7 @@ void shellInstallCrashHandler(const QString& reportFolder) {
   stack.ss_size = sizeof g_alternateStack;
   sigaltstack(&stack, nullptr);
   struct sigaction action{};
-  action.sa_handler = onFatalSignal;
+  action.sa_handler = CrashExceptionFilter;
   action.sa_flags = SA_ONSTACK | SA_RESETHAND;
   sigemptyset(&action.sa_mask);
   for (int signal : kFatalSignals) sigaction(signal, &action, nullptr);

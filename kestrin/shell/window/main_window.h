@@ -120,6 +120,12 @@ class MainWindow : public QMainWindow {
   // The window of a tab while its tab is open, else null.
   QWidget* tabDialog(ShellDialog dialog) const;
 
+ signals:
+  // A download finished, with its record (which the receiving slot owns)
+  // and the argument of its requester. Nothing emits it yet:
+  // DownloadCompleteSlot is its receiver.
+  void DownloadCompleteSignal(HLV_CONTAINER* container, void* argument);
+
  public slots:
   void UpdateView();
   void ConnectionTimerSlot();

@@ -5,14 +5,12 @@
 
 #include <QMetaType>
 
-#include "tarvelon-ui/table/view_column.h"  // declares HLV_CONTAINER* opaque
+#include "tarvelon-ui/table/view_column.h"  // declares HLV_CONTAINER* and HLV_LIST* opaque
 
 struct HLV_IMG_LIST;
-struct HLV_LIST;
 struct HLV_SSL;
 
 Q_DECLARE_OPAQUE_POINTER(HLV_IMG_LIST*)
-Q_DECLARE_OPAQUE_POINTER(HLV_LIST*)
 Q_DECLARE_OPAQUE_POINTER(HLV_SSL*)
 
 // Registers the records, the status enumerations and the "u_int" and

@@ -126,7 +126,7 @@ TEST(UdmExternalProgress, AsperaParsesOnlyWhatIsNewAndEndsACancelledTool) {
   output += line("a.exr", "4 MB") + line("b.EXR", "3 MB");
   zqvCloudUdmAsperaProgress(1, 0, output.c_str(), &run);
   EXPECT_EQ(7u << 20, hlvContainerGetUint64(record, UDM_TRANSFER_BYTES_TRANSFERRED));
-  EXPECT_EQ(2u, run.files.size());
+  EXPECT_EQ(2u, run.aspera.files.size());
   // Never more than the source.
   output += line("c.exr", "9 MB");
   zqvCloudUdmAsperaProgress(1, 0, output.c_str(), &run);
@@ -160,7 +160,7 @@ TEST(UdmExternalProgress, AsperaReadsOutputsLongerThanItsReadsOfThem) {
   zqvCloudUdmAsperaProgress(1, 0, output.c_str(), &run);
   EXPECT_EQ(last[1] + last[2] + last[3] + last[4] + (7ull << 20) + (1ull << 40),
             hlvContainerGetUint64(record, UDM_TRANSFER_BYTES_TRANSFERRED));
-  EXPECT_EQ(6u, run.files.size());
+  EXPECT_EQ(6u, run.aspera.files.size());
   hlvContainerFree(record);
 }
 

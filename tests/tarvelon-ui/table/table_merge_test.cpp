@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tests/support/qt/qt_messages.h"
 #include "tests/support/qt/qt_wait.h"
@@ -233,6 +235,36 @@ TEST_F(TableMergeCases, ThreadedRequestsWithoutViewOrWhileOneIsPendingFreeTheLis
   EXPECT_EQ(inserted.count(), 0);
   EXPECT_EVENTUALLY_QT(liveContainers() == live);
   EXPECT_EQ(hlvContainerInternalGetUint(model_->FindContainerStr(kName, "c"), kFrames), 9u);
+}
+
+// The merge worker's signals name, on the GUI thread and in the order it
+// applies them, the rows a threaded merge removes, the list it appends and
+// the repaint that ends it; a merge that only updates appends no list.
+TEST_F(TableMergeCases, ThreadedMergeAnnouncesRemovalsAdditionsAndTheRefreshInOrder) {
+  addStandardColumns();
+  attach();
+  fill({"a", "b"});
+  HLV_CONTAINER* b = model_->FindContainerStr(kName, "b");
+  std::vector<std::string> steps;
+  const UpdateModelThread* worker = model_->MergeWorker();
+  QObject::connect(worker, &UpdateModelThread::RemoveContainerSignal, [&](HLV_CONTAINER* row) {
+    steps.push_back(row == b ? "remove b" : "remove ?");
+  });
+  QObject::connect(worker, &UpdateModelThread::AddContainerListSignal, [&](HLV_LIST* list) {
+    steps.push_back("add " + std::to_string(hlvListCount(list)));
+  });
+  QObject::connect(worker, &UpdateModelThread::RefreshViewportSignal, [&] { steps.push_back("refresh"); });
+  QSignalSpy done(model_.get(), &CTableViewModel::UpdateCompletePatentSignal);
+
+  model_->UpdateContainerListThread(makeList({makeRecord("a", 1), makeRecord("c", 3)}));
+  ASSERT_EVENTUALLY_QT(done.count() == 1);
+  EXPECT_EQ(steps, (std::vector<std::string>{"remove b", "add 1", "refresh"}));
+  EXPECT_EQ(sourceTexts(), QStringList({"a", "c"}));
+
+  steps.clear();
+  model_->UpdateContainerListThread(makeList({makeRecord("a", 5), makeRecord("c", 6)}));
+  ASSERT_EVENTUALLY_QT(done.count() == 2);
+  EXPECT_EQ(steps, std::vector<std::string>{"refresh"});
 }
 
 TEST_F(TableMergeCases, AppliedResultsSkipRowsThatWentMeanwhile) {
