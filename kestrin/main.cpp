@@ -9,6 +9,7 @@
 
 #include "cloudapi/core/cloud_api.h"
 #include "halvex/core/settings.h"
+#include "kestrin/jobs/jobs_register.h"
 #include "kestrin/shell/window/crash_report.h"
 #include "kestrin/shell/window/main_window.h"
 #include "kestrin/shell/window/restart.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   // initialisation will put the log folder.
   shellInstallCrashHandler(QString::fromUtf8(hlvSettingsHome()) + "/log");
 
+  jobsRegisterDialogs();
   auto* window = new MainWindow();
   window->setWindowTitle(QString("Vantrel %1.%2").arg(zqvCloudClientVersion()).arg(kClientBuildNumber));
   window->show();
