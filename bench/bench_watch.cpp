@@ -32,7 +32,6 @@
 namespace {
 
 constexpr uint32_t kSlicesPerJob = 10;
-constexpr HLV_CONTAINER_OID kSliceListAnswer = 0x60009;
 
 struct Answers {
   std::vector<uint8_t> jobs;  // the 247 job table
@@ -95,9 +94,9 @@ Answers makeAnswers(int jobs) {
     for (uint32_t s = 1; s <= kSlicesPerJob; ++s) hlvListAdd(slices, slice(qid, s));
     std::vector<uint8_t> table = listBytes(slices);
     hlvContainerListDestroy(slices);
-    HLV_CONTAINER* answer = hlvContainerCreate(hlvContainerOidIndex(kSliceListAnswer) + 1);
-    hlvContainerDeclare(answer, kSliceListAnswer);
-    hlvContainerBinarySet(answer, kSliceListAnswer, table.data(), table.size());
+    HLV_CONTAINER* answer = hlvContainerCreate(hlvContainerOidIndex(SLICE_LIST_SLICES) + 1);
+    hlvContainerDeclare(answer, SLICE_LIST_SLICES);
+    hlvContainerBinarySet(answer, SLICE_LIST_SLICES, table.data(), table.size());
     answers.slices[qid] = containerBytes(answer);
     hlvContainerFree(answer);
   }
@@ -120,7 +119,7 @@ void decodeOnly(const Answers& answers) {
   for (const auto& [qid, bytes] : answers.slices) {
     HLV_CONTAINER* answer = hlvContainerFromStreamBuf(bytes.data(), bytes.size());
     size_t length = 0;
-    const void* table = hlvContainerBinaryGet(answer, kSliceListAnswer, &length);
+    const void* table = hlvContainerBinaryGet(answer, SLICE_LIST_SLICES, &length);
     HLV_LIST* slices = hlvContainerListFromStream(table, length);
     hlvContainerListDestroy(slices);
     hlvContainerFree(answer);

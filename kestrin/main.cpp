@@ -9,6 +9,7 @@
 
 #include "cloudapi/core/cloud_api.h"
 #include "halvex/core/settings.h"
+#include "kestrin/admin/admin_dialogs.h"
 #include "kestrin/jobs/jobs_register.h"
 #include "kestrin/shell/window/crash_report.h"
 #include "kestrin/shell/window/main_window.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
   // initialisation will put the log folder.
   shellInstallCrashHandler(QString::fromUtf8(hlvSettingsHome()) + "/log");
 
+  adminRegisterDialogs();
   jobsRegisterDialogs();
   auto* window = new MainWindow();
   window->setWindowTitle(QString("Vantrel %1.%2").arg(zqvCloudClientVersion()).arg(kClientBuildNumber));

@@ -13,18 +13,7 @@
 #include <cstdint>
 
 #include "halvex/container/container.h"
-
-// CLOUD_APP_EVENT: the ten-slot event layout (tarvelonContainerEventNotify).
-constexpr HLV_CONTAINER_OID CLOUD_APP_EVENT_TIME = 0x10000;    // seconds since 1970
-constexpr HLV_CONTAINER_OID CLOUD_APP_EVENT_TYPE = 0x10001;    // ZQV_CLOUD_EVENT_TYPE
-constexpr HLV_CONTAINER_OID CLOUD_APP_EVENT_JOB = 0x70002;     // job id or job name
-constexpr HLV_CONTAINER_OID CLOUD_APP_EVENT_PATH = 0x70003;    // a transfer's target path
-constexpr HLV_CONTAINER_OID CLOUD_APP_EVENT_VALUE = 0x10004;   // a transfer's user value
-constexpr HLV_CONTAINER_OID CLOUD_APP_EVENT_TEXT = 0x70005;    // message text or title
-constexpr HLV_CONTAINER_OID CLOUD_APP_EVENT_CODE = 0x10006;    // the poster's code
-constexpr HLV_CONTAINER_OID CLOUD_APP_EVENT_SOURCE = 0x70007;  // the poster's source name or text
-constexpr HLV_CONTAINER_OID CLOUD_APP_EVENT_NAME = 0x70008;    // second text (path or name)
-constexpr HLV_CONTAINER_OID CLOUD_APP_EVENT_EXTRA = 0x10009;
+#include "tarvelon/layouts/requests.h"
 
 enum ZQV_CLOUD_EVENT_TYPE : uint32_t {
   ZQV_CLOUD_EVENT_SLICE_IMAGES = 1,

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cloudapi/core/cloud_api.h"
-#include "cloudapi/core/request_objects.h"
 #include "cloudapi/core/request_pattern.h"
 #include "halvex/container/container.h"
 #include "halvex/core/store.h"
@@ -19,19 +18,10 @@
 
 namespace {
 
-constexpr HLV_CONTAINER_OID kKxd = 0x70000;
-constexpr HLV_CONTAINER_OID kCommand = 0x10001;
-constexpr HLV_CONTAINER_OID kZero = 0x10002;
-constexpr HLV_CONTAINER_OID kError = 0x10003;
-constexpr HLV_CONTAINER_OID kUploadArguments = 0x70004;
-constexpr HLV_CONTAINER_OID kDownloadArguments = 0x70005;
-constexpr HLV_CONTAINER_OID kUploadRate = 0x70006;
-constexpr HLV_CONTAINER_OID kDownloadRate = 0x70007;
 constexpr uint32_t kAskArguments = 1;
 constexpr uint32_t kReport = 2;
 
 std::atomic<bool> g_busy{false};
-
 
 void collect(int kind, pid_t, const char* text, void* arg) {
   if (kind == HLV_PROCESS_CHUNK) static_cast<std::string*>(arg)->append(text);
@@ -70,21 +60,24 @@ void test(HLV_CONTAINER* start) {
   if (!handle) return;
   hlvContainerPtr record(tarvelonContainerFileCatalystBandwidth());
   if (!record) return;
-  hlvContainerSet(record.get(), kKxd, hlvContainerGetText(start, ZQV_REQUEST_TEXT3).c_str());
-  hlvContainerSet(record.get(), kCommand, kAskArguments);
-  hlvContainerSet(record.get(), kZero, uint32_t{0});
-  hlvContainerSet(record.get(), kError, uint32_t{0});
+  hlvContainerSet(record.get(), FILE_CATALYST_BANDWIDTH_KXD,
+                  hlvContainerGetText(start, ZQV_REQUEST_TEXT3).c_str());
+  hlvContainerSet(record.get(), FILE_CATALYST_BANDWIDTH_COMMAND, kAskArguments);
+  hlvContainerSet(record.get(), FILE_CATALYST_BANDWIDTH_ZERO, uint32_t{0});
+  hlvContainerSet(record.get(), FILE_CATALYST_BANDWIDTH_ERROR, uint32_t{0});
   ZQV_CLOUD_STATUS status = ZQV_CLOUD_STATUS_NO_CONNECTION;
   hlvContainerPtr answer(zqvCloudSendConGetCon(handle.ssl(), TARVELON_MSG_TYPE_CLOUD_FILE_CATALYST_BANDWIDTH, &status, nullptr,
                                      record.get()));
   if (!answer) return;
-  if (uint32_t error = hlvContainerInternalGetUint(answer.get(), kError)) {
+  if (uint32_t error = hlvContainerInternalGetUint(answer.get(), FILE_CATALYST_BANDWIDTH_ERROR)) {
     std::printf("\tErorr: %u\n", error);
     return;
   }
-  measure(answer.get(), kUploadArguments, record.get(), kUploadRate, "Upload rate:  ");
-  measure(answer.get(), kDownloadArguments, record.get(), kDownloadRate, "Download rate:");
-  hlvContainerSet(record.get(), kCommand, kReport);
+  measure(answer.get(), FILE_CATALYST_BANDWIDTH_UPLOAD_ARGUMENTS, record.get(),
+          FILE_CATALYST_BANDWIDTH_UPLOAD_RATE, "Upload rate:  ");
+  measure(answer.get(), FILE_CATALYST_BANDWIDTH_DOWNLOAD_ARGUMENTS, record.get(),
+          FILE_CATALYST_BANDWIDTH_DOWNLOAD_RATE, "Download rate:");
+  hlvContainerSet(record.get(), FILE_CATALYST_BANDWIDTH_COMMAND, kReport);
   hlvContainerPtr ignored(zqvCloudSendConGetCon(handle.ssl(), TARVELON_MSG_TYPE_CLOUD_FILE_CATALYST_BANDWIDTH, &status,
                                       nullptr, record.get()));
 }

@@ -28,17 +28,7 @@
 #include <cstdint>
 
 #include "halvex/container/container.h"
-
-constexpr HLV_CONTAINER_OID ZQV_HEARTBEAT_HOST = 0x70000;
-constexpr HLV_CONTAINER_OID ZQV_HEARTBEAT_PORT = 0x10001;
-constexpr HLV_CONTAINER_OID ZQV_HEARTBEAT_CID = 0x70002;
-constexpr HLV_CONTAINER_OID ZQV_HEARTBEAT_KXD = 0x70003;  // identifies the registration
-constexpr HLV_CONTAINER_OID ZQV_HEARTBEAT_LID = 0x70004;
-constexpr HLV_CONTAINER_OID ZQV_HEARTBEAT_FLAGS = 0x10005;  // never set by the client; the answer's flags
-constexpr HLV_CONTAINER_OID ZQV_HEARTBEAT_RESET = 0x10006;  // 0 before each send while a reconnect callback is set
-constexpr HLV_CONTAINER_OID ZQV_HEARTBEAT_FREE_BYTES = 0xA0007;  // of the temporary folder's volume at registration
-constexpr HLV_CONTAINER_OID ZQV_HEARTBEAT_LAST = 0x10008;   // last success (registration at first), s since 1970
-constexpr HLV_CONTAINER_OID ZQV_HEARTBEAT_COUNT = 0x10009;  // successful heartbeats since registration
+#include "tarvelon/layouts/requests.h"
 
 // Bits of the answer's ZQV_HEARTBEAT_FLAGS, acted on in the order 2, 4, 1.
 constexpr uint32_t ZQV_HEARTBEAT_END_PROCESS = 1;  // exit at once with code 0

@@ -14,13 +14,6 @@
 
 namespace {
 
-constexpr HLV_CONTAINER_OID kCommand = 0x10000;
-constexpr HLV_CONTAINER_OID kCid = 0x70001;
-constexpr HLV_CONTAINER_OID kKxd = 0x70002;
-constexpr HLV_CONTAINER_OID kProject = 0x70003;
-constexpr HLV_CONTAINER_OID kProfileTable = 0x60005;
-constexpr HLV_CONTAINER_OID kFlags = 0x10007;
-
 bool sameText(HLV_CONTAINER* entry, HLV_CONTAINER_OID oid, const char* text) {
   return hlvStrCaseCmp(hlvContainerInternalGetStr(entry, oid), text) == 0;
 }
@@ -32,7 +25,8 @@ HLV_CONTAINER* cachedCopy(const char* cid, const char* project) {
   if (!hlvListLock(cache)) return nullptr;
   HLV_LIST_POS cursor = nullptr;
   while (auto* entry = static_cast<HLV_CONTAINER*>(hlvListNext(cache, &cursor))) {
-    if (sameText(entry, kCid, cid) && sameText(entry, kProject, project)) {
+    if (sameText(entry, JOB_PROFILE_REQUEST_CID, cid) &&
+        sameText(entry, JOB_PROFILE_REQUEST_PROJECT, project)) {
       copy = _hlvContainerDup(entry);
       break;
     }
@@ -45,11 +39,12 @@ HLV_CONTAINER* profileRequest(const char* host, uint32_t port, uint32_t command,
                               const char* kxd, const char* project, uint32_t flag) {
   zqv_request::Handle handle(host, port);
   if (!handle) return nullptr;
-  zqv_request::Record request(tarvelonContainerJobProfileRequest,
-                              {{kCommand, command}, {kCid, cid}, {kKxd, kxd}});
+  zqv_request::Record request(tarvelonContainerJobProfileRequest, {{JOB_PROFILE_REQUEST_COMMAND, command},
+                                                                   {JOB_PROFILE_REQUEST_CID, cid},
+                                                                   {JOB_PROFILE_REQUEST_KXD, kxd}});
   if (!request.get()) return nullptr;
-  if (project) hlvContainerSet(request.get(), kProject, project);
-  if (flag) hlvContainerFlagSet2(request.get(), kFlags, ZQV_CLOUD_JOB_PROFILE_FLAG);
+  if (project) hlvContainerSet(request.get(), JOB_PROFILE_REQUEST_PROJECT, project);
+  if (flag) hlvContainerFlagSet2(request.get(), JOB_PROFILE_REQUEST_FLAGS, ZQV_CLOUD_JOB_PROFILE_FLAG);
   return zqv_request::exchangeRecord(handle.ssl(), TARVELON_MSG_TYPE_CLOUD_JOB_PROFILE_REQUEST,
                                      request.get());
 }
@@ -66,11 +61,13 @@ HLV_CONTAINER* zqvCloudJobProfileGet(const char* host, uint32_t port, const char
   if (HLV_CONTAINER* cached = cachedCopy(cid, project)) return cached;
   HLV_CONTAINER* answer =
       profileRequest(host, port, ZQV_CLOUD_JOB_PROFILE_PROJECT, cid, kxd, project, flag);
-  if (answer && hlvContainerIsSet(answer, kProfileTable)) {
+  if (answer && hlvContainerIsSet(answer, JOB_PROFILE_REQUEST_PROFILES)) {
     HLV_CONTAINER* entry = _hlvContainerDup(answer);
     // The entry is found again by these three; an answer that leaves them
     // out still gets a usable entry.
-    const std::pair<HLV_CONTAINER_OID, const char*> keys[] = {{kCid, cid}, {kKxd, kxd}, {kProject, project}};
+    const std::pair<HLV_CONTAINER_OID, const char*> keys[] = {{JOB_PROFILE_REQUEST_CID, cid},
+                                                              {JOB_PROFILE_REQUEST_KXD, kxd},
+                                                              {JOB_PROFILE_REQUEST_PROJECT, project}};
     for (const auto& [oid, text] : keys)
       if (!hlvContainerIsSet(entry, oid)) hlvContainerSet(entry, oid, text);
     hlvListAdd(zqvCloudJobProfileCache(), entry);
@@ -84,7 +81,8 @@ void zqvCloudJobProfileCacheRemove(const char*, uint32_t, const char* cid, const
   if (!hlvListLock(cache)) return;
   HLV_LIST_POS cursor = nullptr;
   while (auto* entry = static_cast<HLV_CONTAINER*>(hlvListNext(cache, &cursor))) {
-    if (sameText(entry, kCid, cid) && sameText(entry, kKxd, kxd) && sameText(entry, kProject, project)) {
+    if (sameText(entry, JOB_PROFILE_REQUEST_CID, cid) && sameText(entry, JOB_PROFILE_REQUEST_KXD, kxd) &&
+        sameText(entry, JOB_PROFILE_REQUEST_PROJECT, project)) {
       hlvListRemoveCurrent(cache, &cursor);
       hlvContainerFree(entry);
       break;
@@ -96,12 +94,12 @@ void zqvCloudJobProfileCacheRemove(const char*, uint32_t, const char* cid, const
 namespace {
 
 void replaceProfileJob(HLV_CONTAINER* entry, HLV_CONTAINER* job) {
-  HLV_LIST* table = hlvContainerBinaryTableGet(entry, kProfileTable);
+  HLV_LIST* table = hlvContainerBinaryTableGet(entry, JOB_PROFILE_REQUEST_PROFILES);
   if (!table) table = hlvContainerListCreate();
   const char* jobId = hlvContainerInternalGetStr(job, CLOUD_JOB_JOB_ID);
   if (HLV_CONTAINER* old = hlvContainerListFindStr(table, CLOUD_JOB_JOB_ID, jobId, 1)) hlvContainerFree(old);
   hlvListAdd(table, _hlvContainerDup(job));
-  hlvContainerBinaryTableSet(entry, kProfileTable, table);
+  hlvContainerBinaryTableSet(entry, JOB_PROFILE_REQUEST_PROFILES, table);
   hlvContainerListDestroy(table);
 }
 
@@ -112,7 +110,8 @@ void zqvCloudJobProfileCacheUpdateJob(const char* cid, const char* project, HLV_
   if (!job || !hlvListLock(cache)) return;
   HLV_LIST_POS cursor = nullptr;
   while (auto* entry = static_cast<HLV_CONTAINER*>(hlvListNext(cache, &cursor))) {
-    if (sameText(entry, kCid, cid) && sameText(entry, kProject, project)) {
+    if (sameText(entry, JOB_PROFILE_REQUEST_CID, cid) &&
+        sameText(entry, JOB_PROFILE_REQUEST_PROJECT, project)) {
       replaceProfileJob(entry, job);
       break;
     }

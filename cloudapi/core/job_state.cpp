@@ -1,7 +1,6 @@
 #include "cloudapi/core/job_state.h"
 
 #include "cloudapi/core/events.h"
-#include "cloudapi/core/request_objects.h"
 #include "cloudapi/core/request_pattern.h"
 #include "halvex/core/clock.h"
 #include "halvex/core/settings.h"

@@ -1,19 +1,10 @@
 #include "cloudapi/core/requests_accounts.h"
 
-#include "cloudapi/core/request_objects.h"
 #include "cloudapi/core/request_pattern.h"
 #include "tarvelon/layouts/layouts.h"
 #include "tarvelon/protocol/msg_types.h"
 
 using zqv_request::StatusForm;
-
-namespace {
-
-// The connection layout's objects of the disconnect request.
-constexpr HLV_CONTAINER_OID kConnectionKxd = 0x70004;
-constexpr HLV_CONTAINER_OID kConnectionCid = 0x70005;
-
-}  // namespace
 
 ZQV_CLOUD_STATUS zqvCloudKxdAdd(const char* host, uint32_t port, HLV_CONTAINER* account) {
   return zqv_request::statusOf(host, port, TARVELON_MSG_TYPE_CLOUD_KXD_ADD, account);
@@ -64,7 +55,7 @@ HLV_CONTAINER* zqvCloudFtpTestConnection(const char* host, uint32_t port, HLV_CO
 
 void zqvCloudDisconnect(const char* host, uint32_t port, const char* cid, const char* kxd) {
   zqv_request::none(host, port, TARVELON_MSG_TYPE_CLOUD_DISCONNECT, tarvelonContainerConnection,
-                    {{kConnectionCid, cid}, {kConnectionKxd, kxd}});
+                    {{ZQV_LOGIN_CID, cid}, {ZQV_LOGIN_KXD, kxd}});
 }
 
 HLV_CONTAINER* zqvCloudLocaleCodepage(const char* host, uint32_t port, const char* locale,

@@ -1,6 +1,5 @@
 #include "cloudapi/core/requests_archives.h"
 
-#include "cloudapi/core/request_objects.h"
 #include "cloudapi/core/request_pattern.h"
 #include "tarvelon/layouts/layouts.h"
 #include "tarvelon/protocol/msg_types.h"

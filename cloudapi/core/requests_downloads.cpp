@@ -8,7 +8,6 @@
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/handoffs.h"
-#include "cloudapi/core/request_objects.h"
 #include "cloudapi/core/request_pattern.h"
 #include "halvex/container/container_list.h"
 #include "halvex/core/list.h"
@@ -17,6 +16,7 @@
 #include "halvex/core/strlist.h"
 #include "halvex/core/thread.h"
 #include "halvex/files/files.h"
+#include "tarvelon/layouts/answer_records.h"
 #include "tarvelon/layouts/layouts.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "tarvelon/request/request.h"
@@ -28,23 +28,6 @@ constexpr uint32_t kListDownloadPriority = 12;
 constexpr uint32_t kTypeFiles = 0;
 constexpr uint32_t kTypeJobImages = 2;
 constexpr uint32_t kTypeJobVideo = 4;
-
-// The job-transfer layout's objects of the image and video requests and answers.
-constexpr HLV_CONTAINER_OID kTransferQid = 0x70000;
-constexpr HLV_CONTAINER_OID kTransferCid = 0x70001;
-constexpr HLV_CONTAINER_OID kTransferUid = 0x70002;
-constexpr HLV_CONTAINER_OID kTransferLid = 0x70003;
-constexpr HLV_CONTAINER_OID kTransferJobId = 0x70004;
-constexpr HLV_CONTAINER_OID kTransferJob = 0x60005;
-constexpr HLV_CONTAINER_OID kTransferProjectFolder = 0x70009;
-constexpr HLV_CONTAINER_OID kTransferImagesTarget = 0x7000B;
-constexpr HLV_CONTAINER_OID kTransferImagesSource = 0x7000C;
-constexpr HLV_CONTAINER_OID kTransferVideoSource = 0x7000D;
-constexpr HLV_CONTAINER_OID kTransferVideoTarget = 0x70012;
-constexpr HLV_CONTAINER_OID kTransferSceneFile = 0x70013;
-
-// The slice records' job QID.
-constexpr HLV_CONTAINER_OID kSliceQid = 0x7001C;
 
 // One download queued under the session's request lock, unless the UDM
 // client still uploads the job.
@@ -62,9 +45,9 @@ struct JobDownloadKind {
   HLV_CONTAINER_OID target;
 };
 constexpr JobDownloadKind kJobImages = {TARVELON_MSG_TYPE_CLOUD_DOWNLOAD_JOB_IMAGES, kTypeJobImages,
-                                        kTransferImagesSource, kTransferImagesTarget};
+                                        ZQV_JOB_TRANSFER_SOURCE, ZQV_JOB_TRANSFER_OUTPUT};
 constexpr JobDownloadKind kJobVideo = {TARVELON_MSG_TYPE_CLOUD_VIDEO_FILE_GET, kTypeJobVideo,
-                                       kTransferVideoSource, kTransferVideoTarget};
+                                       ZQV_JOB_TRANSFER_VIDEO_SOURCE, ZQV_JOB_TRANSFER_VIDEO_OUTPUT};
 
 const char* jobText(HLV_CONTAINER* job, HLV_CONTAINER_OID oid) {
   return hlvContainerInternalGetStr(job, oid);
@@ -74,14 +57,14 @@ ZQV_CLOUD_STATUS jobDownloadSSL(HLV_SSL* ssl, HLV_CONTAINER* job, const JobDownl
   if (!ssl || !job) return ZQV_CLOUD_STATUS_NO_CONNECTION;
   zqv_request::SessionLock lock(ssl);
   zqv_request::Record request(tarvelonContainerJobTransferRequest,
-                              {{kTransferQid, jobText(job, CLOUD_JOB_QID)},
-                               {kTransferCid, jobText(job, CLOUD_JOB_CID)},
-                               {kTransferUid, jobText(job, CLOUD_JOB_UID)},
-                               {kTransferLid, jobText(job, CLOUD_JOB_LID)},
-                               {kTransferJobId, jobText(job, CLOUD_JOB_JOB_ID)},
-                               {kTransferProjectFolder, jobText(job, CLOUD_JOB_USER_PROJECT_FOLDER)},
-                               {kTransferSceneFile, jobText(job, CLOUD_JOB_SCENE_FILE)}});
-  if (!request.get() || !hlvContainerBinarySetCon(request.get(), kTransferJob, job))
+                              {{ZQV_JOB_TRANSFER_QID, jobText(job, CLOUD_JOB_QID)},
+                               {ZQV_JOB_TRANSFER_CID, jobText(job, CLOUD_JOB_CID)},
+                               {ZQV_JOB_TRANSFER_UID, jobText(job, CLOUD_JOB_UID)},
+                               {ZQV_JOB_TRANSFER_LID, jobText(job, CLOUD_JOB_LID)},
+                               {ZQV_JOB_TRANSFER_JOB_ID, jobText(job, CLOUD_JOB_JOB_ID)},
+                               {ZQV_JOB_TRANSFER_PROJECT, jobText(job, CLOUD_JOB_USER_PROJECT_FOLDER)},
+                               {ZQV_JOB_TRANSFER_SCENE_FILE, jobText(job, CLOUD_JOB_SCENE_FILE)}});
+  if (!request.get() || !hlvContainerBinarySetCon(request.get(), ZQV_JOB_TRANSFER_JOB, job))
     return ZQV_CLOUD_STATUS_NO_CONNECTION;
   ZQV_CLOUD_STATUS status = ZQV_CLOUD_STATUS_NO_CONNECTION;
   HLV_CONTAINER* answer = zqvCloudSendConGetCon(ssl, kind.message, &status, nullptr, request.get());
@@ -233,7 +216,7 @@ HLV_LIST* zqvCloudGetJobSliceList(const char* cid, const char* qid) {
   HLV_LIST* slices = hlvContainerListCreate();
   if (!slices) return nullptr;
   _zqvCloudWatchVisitSlices(cid, [&](HLV_CONTAINER* slice) {
-    if (hlvStrCaseCmp(hlvContainerInternalGetStr(slice, kSliceQid), qid) == 0)
+    if (hlvStrCaseCmp(hlvContainerInternalGetStr(slice, ZQV_SLICE_QID), qid) == 0)
       hlvListAdd(slices, _hlvContainerDup(slice));
   });
   return slices;

@@ -1,7 +1,6 @@
 #include "cloudapi/core/requests_farm.h"
 
 #include "cloudapi/core/cloud_api.h"
-#include "cloudapi/core/request_objects.h"
 #include "cloudapi/core/request_pattern.h"
 #include "halvex/container/container_list.h"
 #include "tarvelon/layouts/layouts.h"
@@ -9,48 +8,37 @@
 
 using zqv_request::StatusForm;
 
-namespace {
-
-// The render-pool layout (0x70000 to 0x70004, 0x60005, 0x10006, 0x70007).
-constexpr HLV_CONTAINER_OID kPoolCid = 0x70000;
-constexpr HLV_CONTAINER_OID kPoolKxd = 0x70001;
-constexpr HLV_CONTAINER_OID kPoolLid = 0x70002;
-constexpr HLV_CONTAINER_OID kPoolName = 0x70003;
-constexpr HLV_CONTAINER_OID kPoolVmProfile = 0x70004;
-constexpr HLV_CONTAINER_OID kPoolNodes = 0x60005;
-constexpr HLV_CONTAINER_OID kPoolNodeCount = 0x10006;
-constexpr HLV_CONTAINER_OID kPoolNodePrefix = 0x70007;
-
-// The root-project layout's objects.
-constexpr HLV_CONTAINER_OID kRootText = 0x70000;
-constexpr HLV_CONTAINER_OID kRootCommand = 0x10001;
-constexpr HLV_CONTAINER_OID kRootStudio = 0x70002;
-constexpr HLV_CONTAINER_OID kRootFlags = 0x10003;
-
-}  // namespace
-
 HLV_LIST* zqvCloudRenderFarmList(const char* host, uint32_t port, const char* cid, const char* kxd,
                                  const char* lid) {
   if (!cid) return nullptr;
-  HLV_CONTAINER* answer = zqv_request::record(
-      host, port, TARVELON_MSG_TYPE_CLIENT_RENDER_FARM_GET_LIST, tarvelonContainerRenderPoolRequest,
-      {{kPoolCid, cid}, {kPoolKxd, kxd}, {kPoolLid, lid}, {kPoolName, ""}, {kPoolVmProfile, ""},
-       {kPoolNodeCount, uint32_t{0}}, {kPoolNodePrefix, ""}});
+  HLV_CONTAINER* answer = zqv_request::record(host, port, TARVELON_MSG_TYPE_CLIENT_RENDER_FARM_GET_LIST,
+                                              tarvelonContainerRenderPoolRequest,
+                                              {{RENDER_POOL_REQUEST_CID, cid},
+                                               {RENDER_POOL_REQUEST_KXD, kxd},
+                                               {RENDER_POOL_REQUEST_LID, lid},
+                                               {RENDER_POOL_REQUEST_NAME, ""},
+                                               {RENDER_POOL_REQUEST_VM_PROFILE, ""},
+                                               {RENDER_POOL_REQUEST_NODE_COUNT, uint32_t{0}},
+                                               {RENDER_POOL_REQUEST_NODE_PREFIX, ""}});
   if (!answer) return nullptr;
-  HLV_LIST* nodes = hlvContainerBinaryTableGet(answer, kPoolNodes);
+  HLV_LIST* nodes = hlvContainerBinaryTableGet(answer, RENDER_POOL_REQUEST_NODES);
   hlvContainerFree(answer);
   return nodes;
 }
 
-void zqvCloudCreateRenderPool(const char* host, uint32_t port, const char* cid, const char* kxd,
-                              const char* lid, const char* vmProfileName, uint32_t nodeCount,
-                              const char* nodePrefix, const char* poolName) {
-  if (!cid) return;
-  zqv_request::none(host, port, TARVELON_MSG_TYPE_CLIENT_RENDER_FARM_CREATE_POOL,
-                    tarvelonContainerRenderPoolRequest,
-                    {{kPoolCid, cid}, {kPoolKxd, kxd}, {kPoolLid, lid}, {kPoolName, poolName},
-                     {kPoolVmProfile, vmProfileName}, {kPoolNodeCount, nodeCount},
-                     {kPoolNodePrefix, nodePrefix}});
+ZQV_CLOUD_STATUS zqvCloudCreateRenderPool(const char* host, uint32_t port, const char* cid, const char* kxd,
+                                          const char* lid, const char* vmProfileName, uint32_t nodeCount,
+                                          const char* nodePrefix, const char* poolName) {
+  if (!cid) return ZQV_CLOUD_STATUS_NO_CONNECTION;
+  return zqv_request::status(host, port, TARVELON_MSG_TYPE_CLIENT_RENDER_FARM_CREATE_POOL,
+                             tarvelonContainerRenderPoolRequest,
+                             {{RENDER_POOL_REQUEST_CID, cid},
+                              {RENDER_POOL_REQUEST_KXD, kxd},
+                              {RENDER_POOL_REQUEST_LID, lid},
+                              {RENDER_POOL_REQUEST_NAME, poolName},
+                              {RENDER_POOL_REQUEST_VM_PROFILE, vmProfileName},
+                              {RENDER_POOL_REQUEST_NODE_COUNT, nodeCount},
+                              {RENDER_POOL_REQUEST_NODE_PREFIX, nodePrefix}});
 }
 
 HLV_CONTAINER* zqvCloudPluginInfo(const char* host, uint32_t port) {
@@ -79,6 +67,8 @@ HLV_CONTAINER* zqvCloudRootProjectRequest(const char* host, uint32_t port, uint3
                                           uint32_t flags, const char* studio, const char* text) {
   return zqv_request::record(host, port, TARVELON_MSG_TYPE_ROOT_PROJECT_REQUEST,
                              tarvelonContainerRootProjectRequest,
-                             {{kRootCommand, command}, {kRootFlags, flags}, {kRootText, text},
-                              {kRootStudio, studio}});
+                             {{ROOT_PROJECT_COMMAND, command},
+                              {ROOT_PROJECT_FLAGS, flags},
+                              {ROOT_PROJECT_TEXT, text},
+                              {ROOT_PROJECT_STUDIO, studio}});
 }

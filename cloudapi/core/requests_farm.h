@@ -16,8 +16,8 @@ HLV_LIST* zqvCloudRenderFarmList(const char* host, uint32_t port, const char* ci
                                  const char* lid);
 // 489, needs the CID; render-pool layout: CID 0x70000, KXD 0x70001, LID
 // 0x70002, pool name 0x70003, VM profile name 0x70004, node count 0x10006,
-// node prefix 0x70007, 0x60005 empty. None.
-void zqvCloudCreateRenderPool(const char* host, uint32_t port, const char* cid, const char* kxd,
+// node prefix 0x70007, 0x60005 empty. Status; 3 without the CID.
+ZQV_CLOUD_STATUS zqvCloudCreateRenderPool(const char* host, uint32_t port, const char* cid, const char* kxd,
                               const char* lid, const char* vmProfileName, uint32_t nodeCount,
                               const char* nodePrefix, const char* poolName);
 // 341 without payload. Record (0x60000 binary table of plug-in records, 0x70001

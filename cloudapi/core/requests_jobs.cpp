@@ -6,7 +6,6 @@
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/handoffs.h"
 #include "cloudapi/core/op_client.h"
-#include "cloudapi/core/request_objects.h"
 #include "cloudapi/core/request_pattern.h"
 #include "halvex/core/log.h"
 #include "halvex/core/strlist.h"
@@ -18,22 +17,8 @@ using zqv_request::StatusForm;
 
 namespace {
 
-// The job-transfer request's objects that the statistics request fills.
-constexpr HLV_CONTAINER_OID kTransferQid = 0x70000;
-constexpr HLV_CONTAINER_OID kTransferCid = 0x70001;
-constexpr HLV_CONTAINER_OID kTransferKxd = 0x70002;
-constexpr HLV_CONTAINER_OID kTransferLid = 0x70003;
-constexpr HLV_CONTAINER_OID kTransferJobId = 0x70004;
-constexpr HLV_CONTAINER_OID kTransferFlags = 0x1000A;
+// A bit of ZQV_JOB_TRANSFER_FLAGS: the statistics request's mark.
 constexpr uint32_t kStatisticsFlag = 64;
-
-// The slice-list request and the queue-list request's client type and counters.
-constexpr HLV_CONTAINER_OID kSliceListQid = 0x70000;
-constexpr HLV_CONTAINER_OID kSliceListMark = 0xA000B;
-constexpr HLV_CONTAINER_OID kSliceListTable = 0x6000C;
-constexpr HLV_CONTAINER_OID kQueueCounter1 = 0x10031;
-constexpr HLV_CONTAINER_OID kQueueCounter2 = 0x10032;
-constexpr HLV_CONTAINER_OID kQueueClientType = 0x10033;
 
 std::atomic<uint32_t> g_queueCounter1{0};
 std::atomic<uint32_t> g_queueCounter2{0};
@@ -130,8 +115,8 @@ HLV_CONTAINER* zqvCloudSliceListSSL(HLV_SSL* ssl, const char* qid, uint64_t chan
     return nullptr;
   }
   zqv_request::Record request(tarvelonContainerSliceListRequest,
-                              {{kSliceListQid, qid}, {kSliceListMark, changeMark},
-                               {kSliceListTable, zqv_request::Bytes{table, tableLength}}});
+                              {{SLICE_LIST_QID, qid}, {SLICE_LIST_CHANGE_MARK, changeMark},
+                               {SLICE_LIST_MARKS, zqv_request::Bytes{table, tableLength}}});
   if (!request.get()) return nullptr;
   return zqvCloudSendConGetCon(ssl, TARVELON_MSG_TYPE_CLOUD_SLICE_LIST_GET, status, nullptr,
                                request.get());
@@ -158,11 +143,11 @@ HLV_CONTAINER* zqvCloudQueueListForUser(const char* host, uint32_t port, HLV_CON
   if (!request) return nullptr;
   zqv_request::Handle handle(host, port);
   if (!handle) return nullptr;
-  hlvContainerSet(request, kQueueClientType, zqvCloudClientType());
+  hlvContainerSet(request, QUEUE_LIST_CLIENT_TYPE, zqvCloudClientType());
   HLV_CONTAINER* answer = zqvCloudQueueListForUserSSL(handle.ssl(), request, status, second);
   if (answer) {
-    g_queueCounter1 = hlvContainerInternalGetUint(answer, kQueueCounter1);
-    g_queueCounter2 = hlvContainerInternalGetUint(answer, kQueueCounter2);
+    g_queueCounter1 = hlvContainerInternalGetUint(answer, QUEUE_LIST_COUNTER1);
+    g_queueCounter2 = hlvContainerInternalGetUint(answer, QUEUE_LIST_COUNTER2);
   }
   return answer;
 }
@@ -176,10 +161,12 @@ ZQV_CLOUD_STATUS zqvCloudJobStatisticsSSL(HLV_SSL* ssl, const char* qid, const c
                                           const char* lid, const char* cid, const char* kxd,
                                           uint32_t withFlag) {
   if (!ssl) return ZQV_CLOUD_STATUS_NO_CONNECTION;
-  zqv_request::Record request(tarvelonContainerJobTransferRequest,
-                              {{kTransferQid, qid}, {kTransferJobId, jobId}, {kTransferLid, lid},
-                               {kTransferCid, cid}, {kTransferKxd, kxd}});
-  if (withFlag) hlvContainerFlagSet2(request.get(), kTransferFlags, kStatisticsFlag);
+  zqv_request::Record request(tarvelonContainerJobTransferRequest, {{ZQV_JOB_TRANSFER_QID, qid},
+                                                                    {ZQV_JOB_TRANSFER_JOB_ID, jobId},
+                                                                    {ZQV_JOB_TRANSFER_LID, lid},
+                                                                    {ZQV_JOB_TRANSFER_CID, cid},
+                                                                    {ZQV_JOB_TRANSFER_UID, kxd}});
+  if (withFlag) hlvContainerFlagSet2(request.get(), ZQV_JOB_TRANSFER_FLAGS, kStatisticsFlag);
   return zqv_request::exchangeStatus(ssl, TARVELON_MSG_TYPE_CLOUD_GET_JOB_STATISTICS, request.get(),
                                      StatusForm::kStatus);
 }

@@ -73,7 +73,7 @@ AD_USER_RECORD* findDirectoryUser(HLV_CONTAINER* login, HLV_CONTAINER* answer) {
 ZQV_CLOUD_STATUS createAccount(HLV_CONTAINER* login, HLV_CONTAINER* answer, const AD_USER_RECORD& user,
                                const std::string& host, uint32_t port) {
   std::string fullName = narrow(user.displayName), email = narrow(user.mail);
-  HLV_CONTAINER* account = renderAccount({{RENDER_ACCOUNT_CID, text(answer, ZQV_LOGIN_ANSWER_CID)},
+  HLV_CONTAINER* account = renderAccount({{RENDER_ACCOUNT_CID, text(answer, ZQV_LOGIN_CID)},
                                           {RENDER_ACCOUNT_ASSIGNED_LID, text(answer, ZQV_LOGIN_ANSWER_LID)},
                                           {RENDER_ACCOUNT_USER_NAME, text(login, ZQV_LOGIN_USER_NAME)},
                                           {RENDER_ACCOUNT_MD5_PASSWORD, text(login, ZQV_LOGIN_PASSWORD_MD5)},
@@ -91,11 +91,11 @@ void keepPasswordHash(HLV_CONTAINER* login, HLV_CONTAINER* answer, const std::st
   const char* password = text(login, ZQV_LOGIN_PASSWORD);
   CStore store;
   const char* digest = hlvMd5Hex(password, hlvStrLen(password), &store);
-  const char* held = text(answer, ZQV_LOGIN_ANSWER_PASSWORD_MD5);
+  const char* held = text(answer, ZQV_LOGIN_PASSWORD_MD5);
   if (held && hlvStrCaseCmp(digest, held) == 0) return;
-  HLV_CONTAINER* account = renderAccount({{RENDER_ACCOUNT_CID, text(answer, ZQV_LOGIN_ANSWER_CID)},
-                                          {RENDER_ACCOUNT_KXD, text(answer, ZQV_LOGIN_ANSWER_KXD)},
-                                          {RENDER_ACCOUNT_USER_NAME, text(answer, ZQV_LOGIN_ANSWER_USER_NAME)},
+  HLV_CONTAINER* account = renderAccount({{RENDER_ACCOUNT_CID, text(answer, ZQV_LOGIN_CID)},
+                                          {RENDER_ACCOUNT_KXD, text(answer, ZQV_LOGIN_KXD)},
+                                          {RENDER_ACCOUNT_USER_NAME, text(answer, ZQV_LOGIN_USER_NAME)},
                                           {RENDER_ACCOUNT_CURRENT_PWD_MD5, held},
                                           {RENDER_ACCOUNT_MD5_PASSWORD, digest}});
   *status = zqvCloudChangePassword(host.c_str(), port, account);

@@ -19,42 +19,16 @@
 #include <cstdint>
 
 #include "halvex/container/container.h"
+#include "tarvelon/layouts/requests.h"
 #include "tarvelon/protocol/status.h"
 #include "tarvelon/ssl/ssl.h"
-
-// The login record (tarvelonContainerConnection) as the sign-in dialog
-// fills it...
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_HOST = 0x70000;
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_PORT = 0x10001;
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_USER_NAME = 0x70006;
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_PASSWORD_MD5 = 0x70007;  // MD5 hexadecimal text
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_PASSWORD = 0x70050;      // plain text
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_STUDIO = 0x70011;
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_COMPUTER = 0x70019;
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_LOCALE = 0x70057;
-// ... and what zqvCloudConnect adds before sending it.
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_CLIENT_VERSION = 0x70003;  // zqvCloudClientVersion()
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_API_VERSION = 0x70041;     // zqvCloudApiVersion()
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_CLIENT_TYPE = 0x10040;     // zqvCloudClientType()
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_BUILD = 0x10055;           // ZQV_CLOUD_CLIENT_BUILD
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_FREE_BYTES = 0xA002E;      // of the temporary folder's volume, 0 unknown
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_ONE = 0x1000C;             // always 1
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_FLAGS = 0x1000B;
 
 // Bits of ZQV_LOGIN_FLAGS.
 constexpr uint32_t ZQV_LOGIN_FLAG_DIRECTORY_LOGIN = 4;  // zqvCloudDirectoryLogin() is set
 constexpr uint32_t ZQV_LOGIN_FLAG_FIRST_OF_PROCESS = 16;  // the process's first sign-in
 constexpr uint32_t ZQV_LOGIN_FLAG_FIRST_ATTEMPT = 4096;   // cleared for the retry after 242
 
-// The answer record of 236.
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_ANSWER_FLAGS = 0x1000B;
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_ANSWER_DIRECTORY_HOST = 0x7004F;
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_ANSWER_KXD = 0x70004;
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_ANSWER_CID = 0x70005;
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_ANSWER_USER_NAME = 0x70006;
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_ANSWER_PASSWORD_MD5 = 0x70007;  // the hash the server holds
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_ANSWER_LID = 0x7001D;
-constexpr HLV_CONTAINER_OID ZQV_LOGIN_ANSWER_QUIC_SESSION_TOKEN = 0x70061;
+// Bits of the answer's ZQV_LOGIN_ANSWER_FLAGS.
 constexpr uint32_t ZQV_LOGIN_ANSWER_DIRECTORY_ACCOUNT = 2048;
 constexpr uint32_t ZQV_LOGIN_ANSWER_ASIO_CONTROL = 0x100000;  // start the asio transfer control
 constexpr uint32_t ZQV_LOGIN_ANSWER_QUIC = 0x400000;          // the push channel runs over QUIC

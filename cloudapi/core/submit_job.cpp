@@ -8,7 +8,6 @@
 #include "cloudapi/core/handoffs.h"
 #include "cloudapi/core/job_profiles.h"
 #include "cloudapi/core/op_client.h"
-#include "cloudapi/core/request_objects.h"
 #include "cloudapi/core/request_pattern.h"
 #include "halvex/container/container.h"
 #include "halvex/core/clock.h"

@@ -29,20 +29,10 @@
 #include <string>
 
 #include "halvex/container/container.h"
+#include "tarvelon/layouts/requests.h"
 
 class CStore;
 struct HLV_LIST;
-
-constexpr HLV_CONTAINER_OID SYNC_FILE_LIST_SIGNATURE = 0x70000;
-constexpr HLV_CONTAINER_OID SYNC_FILE_LIST_PATH = 0x70001;
-constexpr HLV_CONTAINER_OID SYNC_FILE_LIST_ENTRIES = 0x60002;
-constexpr HLV_CONTAINER_OID SYNC_FILE_LIST_TOTAL = 0xA0003;
-
-constexpr HLV_CONTAINER_OID SYNC_FILE_HASH = 0x70000;
-constexpr HLV_CONTAINER_OID SYNC_FILE_NAME = 0x70001;
-constexpr HLV_CONTAINER_OID SYNC_FILE_SIZE = 0xA0002;
-constexpr HLV_CONTAINER_OID SYNC_FILE_FLAGS = 0x10003;
-constexpr HLV_CONTAINER_OID SYNC_FILE_EXTENSION = 0x70004;
 
 enum : uint32_t {
   ZQV_SYNC_FILE_NEW = 0x1,

@@ -38,9 +38,9 @@ void pauseBeforeReconnect() {
 bool registerChannel(const SseChannel& channel, HLV_SSL* ssl) {
   hlvContainerPtr record(tarvelonContainerSseInit());
   if (!record) return false;
-  hlvContainerSet(record.get(), 0x70000, channel.kxd.c_str());
-  hlvContainerSet(record.get(), 0x10001, channel.clientType);
-  hlvContainerSet(record.get(), 0x10002, uint32_t{0});
+  hlvContainerSet(record.get(), SSE_INIT_KXD, channel.kxd.c_str());
+  hlvContainerSet(record.get(), SSE_INIT_CLIENT_TYPE, channel.clientType);
+  hlvContainerSet(record.get(), SSE_INIT_ZERO, uint32_t{0});
   hlvContainerPtr answer(zqvCloudSendConGetCon(ssl, TARVELON_MSG_TYPE_SSE_INIT, nullptr, nullptr, record.get()));
   return answer != nullptr;
 }

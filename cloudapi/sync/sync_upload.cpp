@@ -35,11 +35,6 @@ struct ZQV_CLOUD_SYNC_UPLOAD_RUN {
 
 namespace {
 
-constexpr HLV_CONTAINER_OID kStatus = 0x10002;
-constexpr HLV_CONTAINER_OID kServerPath = 0x70004;
-constexpr HLV_CONTAINER_OID kFlags = 0x10005;
-constexpr HLV_CONTAINER_OID kPiece = 0x60007;
-constexpr HLV_CONTAINER_OID kBytes = 0xA000F;
 constexpr uint32_t kLastPiece = 0x2;
 
 struct TransferCloser {
@@ -50,7 +45,7 @@ bool announce(HLV_SSL* ssl, HLV_CONTAINER* request) {
   ZQV_CLOUD_STATUS status = ZQV_CLOUD_STATUS_ERROR;
   hlvContainerPtr reply(zqvCloudSendConGetCon(ssl, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC_UPLOAD_FILE, &status,
                                            nullptr, request));
-  return reply && hlvContainerInternalGetUint(reply.get(), kStatus) == 1;
+  return reply && hlvContainerInternalGetUint(reply.get(), ZQV_SYNC_REQ_STATUS) == 1;
 }
 
 // Writes one piece and drops the server's answer; false when either fails.
@@ -74,15 +69,15 @@ bool sendPieces(HLV_SSL* ssl, HLV_CONTAINER* request, FILE* file, uint64_t size,
   const auto pieceBytes = static_cast<size_t>(hlvSettingInt(HLV_SETTING_SYNC_UPLOAD_PIECE_BYTES));
   std::vector<uint8_t> buffer(pieceBytes);
   for (bool last = false; !last;) {
-    hlvContainerSet(request, kStatus, 1u);
-    hlvContainerClear(request, kPiece);
+    hlvContainerSet(request, ZQV_SYNC_REQ_STATUS, 1u);
+    hlvContainerClear(request, ZQV_SYNC_REQ_PAYLOAD);
     size_t read = fread(buffer.data(), 1, buffer.size(), file);
     if (read < buffer.size() && ferror(file)) return false;
-    if (read) hlvContainerBinarySet(request, kPiece, buffer.data(), read);
+    if (read) hlvContainerBinarySet(request, ZQV_SYNC_REQ_PAYLOAD, buffer.data(), read);
     *sent += read;
-    hlvContainerSetUint64(request, kBytes, *sent);
+    hlvContainerSetUint64(request, ZQV_SYNC_REQ_FILE_BYTES, *sent);
     last = read < buffer.size();
-    if (last) hlvContainerFlagSet2(request, kFlags, kLastPiece);
+    if (last) hlvContainerFlagSet2(request, ZQV_SYNC_REQ_FLAGS, kLastPiece);
     if (!sendPiece(ssl, request)) return false;
     if (progress) progress(*sent, size, user);
   }
@@ -98,8 +93,8 @@ int zqvCloudUdmSyncUploadFile(const char* host, uint32_t port, const char* local
   std::unique_ptr<CLOUD_TRANSFER, TransferCloser> transfer(zqvCloudTransferOpen(host, port));
   hlvContainerPtr request(tarvelonContainerUdmSyncRequest());
   if (!transfer || !request) return 0;
-  hlvContainerSetUint64(request.get(), kBytes, static_cast<uint64_t>(size));
-  hlvContainerSet(request.get(), kServerPath, serverPath);
+  hlvContainerSetUint64(request.get(), ZQV_SYNC_REQ_FILE_BYTES, static_cast<uint64_t>(size));
+  hlvContainerSet(request.get(), ZQV_SYNC_REQ_SERVER_PATH, serverPath);
   if (!announce(transfer->ssl, request.get())) return 0;
   hlvFilePtr file(hlvFileOpen(localFile, "rb"));
   if (!file) return 0;

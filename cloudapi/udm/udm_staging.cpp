@@ -17,6 +17,7 @@
 #include "halvex/core/log.h"
 #include "halvex/core/store.h"
 #include "halvex/core/thread.h"
+#include "tarvelon/layouts/cloud_job.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "tarvelon/request/request.h"
 #include "tarvelon/ssl/ssl.h"
@@ -251,7 +252,7 @@ HLV_CONTAINER* _zqvCloudUdmRegisterSSL(HLV_SSL* session, HLV_CONTAINER* record, 
   if (!hook) hook = zqvCloudUdmSyncJobRegister;
   if (hook && (udmOptions(answer) & ZQV_UDM_OPTION_NO_SIZES)) {
     if (HLV_CONTAINER* job = hlvContainerBinaryGetCon(answer, UDM_TRANSFER_JOB_RECORD)) {
-      std::string qid = udmText(job, 0x70000);
+      std::string qid = udmText(job, CLOUD_JOB_QID);
       std::string uid = udmText(answer, UDM_TRANSFER_UID);
       hook(qid.c_str(), uid.c_str());
       hlvContainerFree(job);

@@ -145,10 +145,10 @@ HLV_CONTAINER* zqvCloudUdmClientStats() {
   HLV_CONTAINER* stats = tarvelonContainerUdmStats();
   if (!stats) return nullptr;
   ZQV_UDM_CLIENT& c = _zqvCloudUdm();
-  hlvContainerSet(stats, 0x10000, c.completedUploads.load());
-  hlvContainerSetUint64(stats, 0xA0004, c.uploadedBytes.load());
-  hlvContainerSet(stats, 0x10001, c.completedDownloads.load());
-  hlvContainerSetUint64(stats, 0xA0005, c.downloadedBytes.load());
+  hlvContainerSet(stats, UDM_STATS_COMPLETED_UPLOADS, c.completedUploads.load());
+  hlvContainerSetUint64(stats, UDM_STATS_UPLOADED_BYTES, c.uploadedBytes.load());
+  hlvContainerSet(stats, UDM_STATS_COMPLETED_DOWNLOADS, c.completedDownloads.load());
+  hlvContainerSetUint64(stats, UDM_STATS_DOWNLOADED_BYTES, c.downloadedBytes.load());
   return stats;
 }
 

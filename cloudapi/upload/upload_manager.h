@@ -34,20 +34,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cloudapi/core/request_objects.h"
 #include "halvex/container/container.h"
-
-// The upload-list entry (tarvelonContainerJobTransferRequest) as the server
-// answers a submission: what the manager reads besides the objects of
-// request_objects.h (ZQV_JOB_TRANSFER_JOB_ID, _JOB, _HOST, _PORT, _PROJECT,
-// _FLAGS, _USER_NAME).
-constexpr HLV_CONTAINER_OID ZQV_JOB_TRANSFER_UDM_TARGET = 0x70008;     // server folder of a UDM upload
-constexpr HLV_CONTAINER_OID ZQV_JOB_TRANSFER_SYNC_PROFILE = 0x70011;   // sync profile name
-constexpr HLV_CONTAINER_OID ZQV_JOB_TRANSFER_ASPERA_TARGET = 0x70015;  // server folder of an Aspera upload
-constexpr HLV_CONTAINER_OID ZQV_JOB_TRANSFER_ATTEMPTS = 0x1001B;       // upload attempts made
-constexpr HLV_CONTAINER_OID ZQV_JOB_TRANSFER_STUDIO = 0x7001C;         // studio of a QUIC user sign-in
-constexpr HLV_CONTAINER_OID ZQV_JOB_TRANSFER_SESSION_TOKEN = 0x7001D;  // QUIC session token
-constexpr HLV_CONTAINER_OID ZQV_JOB_TRANSFER_PASSWORD = 0x7001E;       // password of a QUIC user sign-in
+#include "tarvelon/layouts/requests.h"
 
 // Upload flags (ZQV_JOB_TRANSFER_FLAGS of the answer), set by the server.
 constexpr uint32_t ZQV_UPLOAD_FLAG_SYNC = 0x4;               // synchronise the project folder

@@ -16,6 +16,7 @@
 #include "halvex/files/files.h"
 #include "halvex/util/json/json.h"
 #include "halvex/util/text/strings.h"
+#include "tarvelon/layouts/answer_records.h"
 #include "tarvelon/layouts/udm_records.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "tarvelon/request/request.h"
@@ -25,9 +26,6 @@ namespace {
 constexpr uint32_t kSmartSyncOptions = 0x2016;  // the job upload's options, sizes not computed
 constexpr uint32_t kSmartSyncType = 0;
 constexpr uint32_t kAlreadySynchronised = 0x1000000;  // job Flags
-constexpr HLV_CONTAINER_OID kStatusPercent = 0x1000D;
-constexpr HLV_CONTAINER_OID kStatusSize = 0xA0006;
-constexpr HLV_CONTAINER_OID kStatusSizeToo = 0xA0013;
 
 std::string statusText(ZQV_CLOUD_STATUS status) {
   CStore store;
@@ -92,10 +90,6 @@ ZQV_UPLOAD_SMART_ANSWER zqvCloudUploadAskSmartSync(HLV_SSL* ssl, const ZQV_UPLOA
   }
 }
 
-namespace {
-
-}  // namespace
-
 ZQV_UPLOAD_OUTCOME zqvCloudUploadRoadExternalSync(ZQV_UPLOAD_TASK& t) {
   uint64_t size = hlvFolderSize(t.folder.c_str(), nullptr, nullptr);
   uint32_t state = ZQV_UPLOAD_JOB_STATE_RENDER_QUEUE_ERROR;
@@ -103,9 +97,9 @@ ZQV_UPLOAD_OUTCOME zqvCloudUploadRoadExternalSync(ZQV_UPLOAD_TASK& t) {
     if (!first) zqvCloudUploadPause(HLV_SETTING_CLOUDAPI_UPLOAD_STATUS_POLL_MS);
     HLV_CONTAINER* status = zqvCloudSyncthingProjectStatus(t.host.c_str(), t.port, t.job);
     if (!status) break;
-    bool complete = hlvContainerInternalGetUint(status, kStatusPercent) == 100 &&
-                    (hlvContainerGetUint64(status, kStatusSize) == size ||
-                     hlvContainerGetUint64(status, kStatusSizeToo) == size);
+    bool complete = hlvContainerInternalGetUint(status, PROJECT_STATUS_PERCENT) == 100 &&
+                    (hlvContainerGetUint64(status, PROJECT_STATUS_SIZE) == size ||
+                     hlvContainerGetUint64(status, PROJECT_STATUS_SIZE2) == size);
     hlvContainerFree(status);
     if (complete) {
       state = ZQV_UPLOAD_JOB_STATE_RENDER_QUEUE;

@@ -6,7 +6,6 @@
 #include "cloudapi/core/events.h"
 #include "cloudapi/core/job_state.h"
 #include "cloudapi/core/op_client.h"
-#include "cloudapi/core/request_objects.h"
 #include "cloudapi/project_sync/profiles.h"
 #include "cloudapi/udm/udm_client.h"
 #include "cloudapi/upload/upload_manager.h"

@@ -9,7 +9,6 @@
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/events.h"
-#include "cloudapi/core/request_objects.h"
 #include "cloudapi/core/request_pattern.h"
 #include "cloudapi/core/requests_downloads.h"
 #include "cloudapi/core/requests_jobs.h"
@@ -33,17 +32,7 @@
 
 namespace {
 
-// Job-transfer layout of the slice request (269) and its answer.
-constexpr HLV_CONTAINER_OID kTransferQid = 0x70000;
-constexpr HLV_CONTAINER_OID kTransferCid = 0x70001;
-constexpr HLV_CONTAINER_OID kTransferKxd = 0x70002;
-constexpr HLV_CONTAINER_OID kTransferLid = 0x70003;
-constexpr HLV_CONTAINER_OID kTransferBridgeHost = 0x70006;
-constexpr HLV_CONTAINER_OID kTransferBridgePort = 0x10007;
-constexpr HLV_CONTAINER_OID kTransferFlags = 0x1000A;
-constexpr HLV_CONTAINER_OID kTransferTarget = 0x7000B;
-constexpr HLV_CONTAINER_OID kTransferSource = 0x7000C;
-constexpr HLV_CONTAINER_OID kTransferSlice = 0x10010;
+// Bits of the slice answer's ZQV_JOB_TRANSFER_FLAGS.
 constexpr uint32_t kAnswerSingleFile = 0x200;
 constexpr uint32_t kAnswerBridge = 0x1000;
 
@@ -55,9 +44,8 @@ constexpr uint32_t kSliceOptionSingleFile = 0x80;
 constexpr uint32_t kTypeFiles = 0;
 constexpr uint32_t kTypeSliceImages = 3;
 
-// The bridge report (454) in the general request record.
-constexpr HLV_CONTAINER_OID kReportState = 0x10003;
-constexpr HLV_CONTAINER_OID kReportBytes = 0xA002F;
+// The slice state a bridge report (454) names: this one after a failed
+// download, the next after a good one.
 constexpr uint32_t kBridgeSliceDone = 8;
 
 // Job states and Flags bits the decision reads.
@@ -331,17 +319,18 @@ std::vector<std::string> splitBars(const char* text) {
 
 ZQV_CLOUD_STATUS queueBridgeSlice(HLV_SSL* session, HLV_CONTAINER* answer, const char* qid, const char* name,
                                   uint32_t priority, uint32_t slice, const std::string& target, uint32_t options) {
-  std::string host = text(answer, kTransferBridgeHost);
-  uint32_t port = number(answer, kTransferBridgePort);
+  std::string host = text(answer, ZQV_JOB_TRANSFER_HOST);
+  uint32_t port = number(answer, ZQV_JOB_TRANSFER_PORT);
   zqvCloudUdmServerAdd(host.c_str(), port);
   zqvCloudWatchLog(HLV_LOG_INFO, "Bridge Download from '%s'\n", host.c_str());
   std::string report = std::string(hlvSslGetHost(session) ? hlvSslGetHost(session) : "") + "|" +
                        std::to_string(hlvSslGetPort(session)) + "|" + target;
-  std::string source = text(answer, kTransferSource);
-  std::string folder = text(answer, kTransferTarget);
+  std::string source = text(answer, ZQV_JOB_TRANSFER_SOURCE);
+  std::string folder = text(answer, ZQV_JOB_TRANSFER_OUTPUT);
   ZQV_CLOUD_STATUS result = zqvCloudUdmClientTransfer(
-      host.c_str(), port, ZQV_UDM_DOWNLOAD, kTypeFiles, priority, qid, name, answer, text(answer, kTransferCid).c_str(),
-      text(answer, kTransferKxd).c_str(), text(answer, kTransferLid).c_str(), source.c_str(), folder.c_str(),
+      host.c_str(), port, ZQV_UDM_DOWNLOAD, kTypeFiles, priority, qid, name, answer,
+      text(answer, ZQV_JOB_TRANSFER_CID).c_str(), text(answer, ZQV_JOB_TRANSFER_UID).c_str(),
+      text(answer, ZQV_JOB_TRANSFER_LID).c_str(), source.c_str(), folder.c_str(),
       zqvCloudBridgeSliceDownloadDone, nullptr, slice, report.c_str(), options);
   if (result != ZQV_CLOUD_STATUS_OK)
     zqvCloudWatchLog(HLV_LOG_ERROR, "Bridge: zqvCloudDownloadSliceSSL()  %u %s %s\n", result, source.c_str(), folder.c_str());
@@ -392,8 +381,10 @@ ZQV_CLOUD_STATUS zqvCloudDownloadSliceSSL(HLV_SSL* session, const char* cid, con
                                           uint32_t slice, const char* slicePath) {
   if (!session) return ZQV_CLOUD_STATUS_NO_CONNECTION;
   zqv_request::SessionLock lock(session);
-  zqv_request::Record request(tarvelonContainerJobTransferRequest,
-                              {{kTransferCid, cid}, {kTransferKxd, kxd}, {kTransferQid, qid}, {kTransferSlice, slice}});
+  zqv_request::Record request(tarvelonContainerJobTransferRequest, {{ZQV_JOB_TRANSFER_CID, cid},
+                                                                    {ZQV_JOB_TRANSFER_UID, kxd},
+                                                                    {ZQV_JOB_TRANSFER_QID, qid},
+                                                                    {ZQV_JOB_TRANSFER_SLICE, slice}});
   if (!request.get()) return ZQV_CLOUD_STATUS_NO_CONNECTION;
   ZQV_CLOUD_STATUS status = ZQV_CLOUD_STATUS_NO_CONNECTION;
   HLV_CONTAINER* answer = zqvCloudSendConGetCon(session, TARVELON_MSG_TYPE_CLOUD_DOWNLOAD_SLICE, &status, nullptr,
@@ -413,15 +404,15 @@ ZQV_CLOUD_STATUS zqvCloudDownloadSliceSSL(HLV_SSL* session, const char* cid, con
     hlvContainerFree(answer);
     return ZQV_CLOUD_STATUS_OK;
   }
-  uint32_t answerFlags = number(answer, kTransferFlags);
+  uint32_t answerFlags = number(answer, ZQV_JOB_TRANSFER_FLAGS);
   uint32_t options = kSliceOptions | ((answerFlags & kAnswerSingleFile) ? kSliceOptionSingleFile : 0);
-  std::string folder = text(answer, kTransferTarget);
+  std::string folder = text(answer, ZQV_JOB_TRANSFER_OUTPUT);
   std::string target = slicePath && *slicePath ? folder + "/" + slicePath : folder;
   ZQV_CLOUD_STATUS result;
   if (answerFlags & kAnswerBridge) {
     result = queueBridgeSlice(session, answer, qid, transferName, priority, slice, target, options);
   } else {
-    std::string source = text(answer, kTransferSource);
+    std::string source = text(answer, ZQV_JOB_TRANSFER_SOURCE);
     result = zqvCloudUdmClientTransferSSL(session, ZQV_UDM_DOWNLOAD, kTypeSliceImages, priority, qid, transferName,
                                           answer, cid, kxd, lid, source.c_str(), folder.c_str(),
                                           zqvCloudTransferDoneEvent, nullptr, slice, target.c_str(), options);
@@ -451,7 +442,7 @@ void zqvCloudBridgeSliceDownloadDone(HLV_CONTAINER* transfer, void*, uint32_t us
   zqv_request::none(host.c_str(), port, TARVELON_MSG_TYPE_BRIDGE_UPDATE_SLICE_STATE, tarvelonContainerRequest,
                     {{ZQV_REQUEST_JOB_ID, qid.c_str()},
                      {ZQV_REQUEST_SLICE, userValue},
-                     {kReportState, kBridgeSliceDone + (status == ZQV_CLOUD_STATUS_OK ? 1u : 0u)},
-                     {kReportBytes, hlvContainerGetUint64(transfer, UDM_TRANSFER_BYTES_TRANSFERRED)},
+                     {ZQV_REQUEST_NEW_STATE, kBridgeSliceDone + (status == ZQV_CLOUD_STATUS_OK ? 1u : 0u)},
+                     {ZQV_REQUEST_BYTES, hlvContainerGetUint64(transfer, UDM_TRANSFER_BYTES_TRANSFERRED)},
                      {ZQV_REQUEST_FLAGS, number(transfer, UDM_TRANSFER_TRANSFER_TIME)}});
 }

@@ -12,7 +12,6 @@
 #include "cloudapi/core/handoffs.h"
 #include "cloudapi/core/op_client.h"
 #include "cloudapi/core/recent_jobs.h"
-#include "cloudapi/core/request_objects.h"
 #include "cloudapi/core/request_pattern.h"
 #include "cloudapi/core/requests_jobs.h"
 #include "cloudapi/watch/job_downloads.h"
@@ -39,18 +38,8 @@
 
 namespace {
 
-// Queue-list request (message 247) and its answer.
-constexpr HLV_CONTAINER_OID kQueueCid = 0x70000;
-constexpr HLV_CONTAINER_OID kQueueKxd = 0x70001;
-constexpr HLV_CONTAINER_OID kQueueFlags = 0x10002;
-constexpr HLV_CONTAINER_OID kQueueLid = 0x7000A;
-constexpr HLV_CONTAINER_OID kQueueJobs = 0x6001A;
-constexpr HLV_CONTAINER_OID kQueueQids = 0x70025;
-constexpr HLV_CONTAINER_OID kQueueMark = 0xA0029;
+// A bit of QUEUE_LIST_FLAGS: only the watched QIDs and the changes since the mark.
 constexpr uint32_t kQueueFlagIncremental = 0x20000;
-
-// The slice-list answer's table.
-constexpr HLV_CONTAINER_OID kSliceListAnswer = 0x60009;
 
 // ---------------------------------------------------------------------------
 // The manager list
@@ -166,21 +155,21 @@ bool listingIsOld(const _CLOUD_DOWNLOAD_MANAGER_INFO* record) {
 HLV_CONTAINER* queueRequest(_CLOUD_DOWNLOAD_MANAGER_INFO* record, int full) {
   HLV_CONTAINER* request = tarvelonContainerQueueListRequest();
   if (!request) return nullptr;
-  zqv_request::setFields(request, {{kQueueCid, record->cid.c_str()},
-                                   {kQueueKxd, record->kxd.c_str()},
-                                   {kQueueLid, record->lid.c_str()}});
+  zqv_request::setFields(request, {{QUEUE_LIST_CID, record->cid.c_str()},
+                                   {QUEUE_LIST_KXD, record->kxd.c_str()},
+                                   {QUEUE_LIST_LID, record->lid.c_str()}});
   uint64_t mark = 0;
   if (!full) {
     std::string qids;
     record->jobs.changeMarks(&qids, &mark);
-    hlvContainerSet(request, kQueueQids, qids.c_str());
+    hlvContainerSet(request, QUEUE_LIST_QIDS, qids.c_str());
   }
   size_t watched = record->jobs.count();
   if (watched >= 1 && watched <= static_cast<size_t>(hlvSettingInt(HLV_SETTING_CLOUDAPI_WATCH_FULL_LIST_JOBS)) &&
       listingIsOld(record))
     mark = 0;
-  hlvContainerSetUint64(request, kQueueMark, mark);
-  hlvContainerFlagSet2(request, kQueueFlags, kQueueFlagIncremental);
+  hlvContainerSetUint64(request, QUEUE_LIST_CHANGE_MARK, mark);
+  hlvContainerFlagSet2(request, QUEUE_LIST_FLAGS, kQueueFlagIncremental);
   return request;
 }
 
@@ -301,7 +290,7 @@ std::atomic<ZQV_WATCH_SLICE_SOURCE> g_sliceSource{sliceListFromServer};
 
 void mergeSlices(_CLOUD_DOWNLOAD_MANAGER_INFO* record, HLV_CONTAINER* answer) {
   size_t length = 0;
-  const void* table = hlvContainerBinaryGet(answer, kSliceListAnswer, &length);
+  const void* table = hlvContainerBinaryGet(answer, SLICE_LIST_SLICES, &length);
   HLV_LIST* slices = table ? hlvContainerListFromStream(table, length) : nullptr;
   if (!slices) return;
   while (auto* slice = static_cast<HLV_CONTAINER*>(hlvListPopHead(slices))) {
@@ -388,14 +377,14 @@ HLV_LIST* zqvCloudJobQueueFetch(HLV_SSL* connection, _CLOUD_DOWNLOAD_MANAGER_INF
 
   HLV_LIST* result = nullptr;
   size_t length = 0;
-  if (const void* table = hlvContainerBinaryGet(answer, kQueueJobs, &length)) {
+  if (const void* table = hlvContainerBinaryGet(answer, QUEUE_LIST_JOBS, &length)) {
     result = hlvContainerListFromStream(table, length);
     if (result) {
       record->lastListingTime = hlvTimeSeconds();
       record->lastListingTick = std::max<uint64_t>(1, hlvTickMs64());
     }
   }
-  zqvCloudCancelListAddLocked(hlvContainerGetText(answer, kQueueQids).c_str());
+  zqvCloudCancelListAddLocked(hlvContainerGetText(answer, QUEUE_LIST_QIDS).c_str());
   for (const std::string& qid : zqvCloudCancelListSnapshotLocked()) dropJob(record, qid, true);
   zqvCloudCancelListClearLocked();
   hlvContainerFree(answer);

@@ -28,21 +28,12 @@
 #include <functional>
 
 #include "halvex/container/container.h"
+#include "tarvelon/layouts/answer_records.h"
 
 struct HLV_CONTAINER;
 struct HLV_LIST;
 struct HLV_SSL;
 struct _CLOUD_DOWNLOAD_MANAGER_INFO;
-
-// Slice records as the server sends them.
-constexpr HLV_CONTAINER_OID ZQV_SLICE_NUMBER = 0x10000;  // 1-based
-constexpr HLV_CONTAINER_OID ZQV_SLICE_STATE = 0x10006;   // SLICE_STATE
-constexpr HLV_CONTAINER_OID ZQV_SLICE_FLAGS = 0x1000D;
-constexpr HLV_CONTAINER_OID ZQV_SLICE_PATH = 0x70015;
-constexpr HLV_CONTAINER_OID ZQV_SLICE_QID = 0x7001C;
-constexpr HLV_CONTAINER_OID ZQV_SLICE_JOB_NAME = 0x7001D;
-constexpr HLV_CONTAINER_OID ZQV_SLICE_KEY = 0x7001E;
-constexpr HLV_CONTAINER_OID ZQV_SLICE_MARK = 0xA0005;
 
 // SLICE_STATE values the watch and the downloads act on.
 enum : uint32_t {

@@ -439,6 +439,9 @@
   X(JOBS_EVENTS_REFRESH_MS, "jobs.events_refresh_ms", "5000")                   \
   X(JOBS_RESOURCES_REFRESH_MS, "jobs.resources_refresh_ms", "5000")             \
   X(JOBS_ACTIVITY_REFRESH_MS, "jobs.activity_refresh_ms", "60000")              \
+  /* --- admin: farm administration windows --------------------------------- */ \
+  /* The render farm tab's node list refresh (ms, scaled).                  */ \
+  X(ADMIN_RENDER_FARM_REFRESH_MS, "admin.render_farm_refresh_ms", "5000")       \
   /* --- tray servers ------------------------------------------------------ */ \
   /* The JSON servers of modes 3 and 5 (mode 0 takes port.json_request).    */ \
   /* The hold of the first request and the idle close of a connection (ms, */ \

@@ -22,11 +22,11 @@ QVariant activityCell(QTableView*, HLV_CONTAINER* row, CViewColumn* column, cons
   if (role != Qt::DisplayRole) return {};
   const uint32_t value = jobsNumber(row, column->key);
   switch (column->key) {
-    case USER_ACTIVITY_TIME:
+    case ACTIVITY_TIME:
       return jobsTimeText(value);
-    case USER_ACTIVITY_LEVEL_OID:
+    case ACTIVITY_LEVEL:
       return QString::fromUtf8(activityLevelName(static_cast<USER_ACTIVITY_LEVEL>(value)));
-    case USER_ACTIVITY_TYPE_OID:
+    case ACTIVITY_KIND:
       return QString::fromUtf8(activityTypeName(static_cast<USER_ACTIVITY_TYPE>(value)));
     default:
       return {};
@@ -58,12 +58,12 @@ DialogActivity::DialogActivity(QWidget* parent) : QDialog(parent) {
   QMetaObject::connectSlotsByName(this);
 
   model_ = new CTableViewModel(this);
-  model_->AddColumn(USER_ACTIVITY_TIME, "Time", "", VIEW_COLUMN_CALLBACK_TEXT | VIEW_COLUMN_INTEGER_KEY);
-  model_->AddColumn(USER_ACTIVITY_LEVEL_OID, "Type", "", VIEW_COLUMN_CALLBACK_TEXT | VIEW_COLUMN_ALIGN_CENTER);
-  model_->AddColumn(USER_ACTIVITY_TYPE_OID, "Event", "", VIEW_COLUMN_CALLBACK_TEXT | VIEW_COLUMN_ALIGN_CENTER);
-  model_->AddColumn(USER_ACTIVITY_COMMENT, "Comment", "", VIEW_COLUMN_ALIGN_LEFT);
-  model_->SetupView(USER_ACTIVITY_TIME, tableView, activityCell, this);
-  model_->SortByKey(USER_ACTIVITY_TIME, Qt::DescendingOrder);
+  model_->AddColumn(ACTIVITY_TIME, "Time", "", VIEW_COLUMN_CALLBACK_TEXT | VIEW_COLUMN_INTEGER_KEY);
+  model_->AddColumn(ACTIVITY_LEVEL, "Type", "", VIEW_COLUMN_CALLBACK_TEXT | VIEW_COLUMN_ALIGN_CENTER);
+  model_->AddColumn(ACTIVITY_KIND, "Event", "", VIEW_COLUMN_CALLBACK_TEXT | VIEW_COLUMN_ALIGN_CENTER);
+  model_->AddColumn(ACTIVITY_COMMENT, "Comment", "", VIEW_COLUMN_ALIGN_LEFT);
+  model_->SetupView(ACTIVITY_TIME, tableView, activityCell, this);
+  model_->SortByKey(ACTIVITY_TIME, Qt::DescendingOrder);
 
   connect(model_, &CTableViewModel::MenuEnable, this, &DialogActivity::MenuEnable);
   connect(model_, &CTableViewModel::MenuEvent, this, &DialogActivity::MenuEvent);

@@ -12,6 +12,7 @@
 
 #include "halvex/container/container.h"
 #include "kestrin/jobs/job_workers.h"
+#include "tarvelon/layouts/answer_records.h"
 
 class CTableViewModel;
 class QPushButton;
@@ -19,11 +20,6 @@ class QShowEvent;
 class QTableView;
 class QTimer;
 
-// A user activity record of the answer list.
-constexpr HLV_CONTAINER_OID USER_ACTIVITY_TIME = 0x10000;  // seconds since 1970; the table's key
-constexpr HLV_CONTAINER_OID USER_ACTIVITY_LEVEL_OID = 0x10001;  // USER_ACTIVITY_LEVEL
-constexpr HLV_CONTAINER_OID USER_ACTIVITY_TYPE_OID = 0x10002;   // USER_ACTIVITY_TYPE
-constexpr HLV_CONTAINER_OID USER_ACTIVITY_COMMENT = 0x70004;
 
 class ActivityThread : public QThread {
   Q_OBJECT

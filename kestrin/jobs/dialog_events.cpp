@@ -42,12 +42,12 @@ const LevelLook kLevelLooks[] = {
 };
 
 const LevelLook* levelLook(HLV_CONTAINER* event) {
-  const uint32_t level = jobsNumber(event, USER_EVENT_LEVEL);
+  const uint32_t level = jobsNumber(event, USER_EVENT_SEVERITY);
   return level < std::size(kLevelLooks) ? &kLevelLooks[level] : nullptr;
 }
 
 QVariant eventIcon(HLV_CONTAINER* event) {
-  const uint32_t kind = jobsNumber(event, USER_EVENT_KIND);
+  const uint32_t kind = jobsNumber(event, USER_EVENT_SUB_KIND);
   for (const KindIcon& entry : kKindIcons)
     if (entry.kind == kind) return QIcon(entry.icon);
   const LevelLook* look = levelLook(event);
@@ -58,16 +58,16 @@ QVariant eventCell(QTableView*, HLV_CONTAINER* row, CViewColumn* column, const Q
   switch (column->key) {
     case USER_EVENT_TIME:
       return role == Qt::DisplayRole ? QVariant(jobsTimeText(jobsNumber(row, USER_EVENT_TIME))) : QVariant();
-    case USER_EVENT_LEVEL: {
+    case USER_EVENT_SEVERITY: {
       if (role == Qt::DisplayRole)
-        return QString::fromUtf8(eventLevelName(static_cast<CLOUD_EVENT_LEVEL>(jobsNumber(row, USER_EVENT_LEVEL))));
+        return QString::fromUtf8(eventLevelName(static_cast<CLOUD_EVENT_LEVEL>(jobsNumber(row, USER_EVENT_SEVERITY))));
       const LevelLook* look = levelLook(row);
       return role == Qt::ForegroundRole && look ? QVariant(QBrush(look->colour)) : QVariant();
     }
-    case USER_EVENT_MESSAGE:
+    case USER_EVENT_TEXT:
       return role == Qt::DecorationRole ? eventIcon(row) : QVariant();
-    case USER_EVENT_CONTENT:
-      return role == Qt::DisplayRole ? QVariant(jobsTextOrDash(row, USER_EVENT_CONTENT)) : QVariant();
+    case USER_EVENT_DETAILS:
+      return role == Qt::DisplayRole ? QVariant(jobsTextOrDash(row, USER_EVENT_DETAILS)) : QVariant();
     default:
       return {};
   }
@@ -90,10 +90,10 @@ DialogEvents::DialogEvents(QWidget* parent) : QDialog(parent) {
   model = new CTableViewModel(this);
   model->setObjectName(kShellEventModelName);
   model->AddColumn(USER_EVENT_TIME, "Time", "", VIEW_COLUMN_CALLBACK_TEXT);
-  model->AddColumn(USER_EVENT_LEVEL, "Status", "", VIEW_COLUMN_CALLBACK_TEXT);
-  model->AddColumn(USER_EVENT_MESSAGE, "Farm Message", "", VIEW_COLUMN_ALIGN_LEFT);
-  model->AddColumn(USER_EVENT_CONTENT, "Content", "", VIEW_COLUMN_ALIGN_LEFT | VIEW_COLUMN_CALLBACK_TEXT);
-  model->SetupView(USER_EVENT_ID, tableViewEvents, eventCell, this);
+  model->AddColumn(USER_EVENT_SEVERITY, "Status", "", VIEW_COLUMN_CALLBACK_TEXT);
+  model->AddColumn(USER_EVENT_TEXT, "Farm Message", "", VIEW_COLUMN_ALIGN_LEFT);
+  model->AddColumn(USER_EVENT_DETAILS, "Content", "", VIEW_COLUMN_ALIGN_LEFT | VIEW_COLUMN_CALLBACK_TEXT);
+  model->SetupView(USER_EVENT_STAMP, tableViewEvents, eventCell, this);
   model->SortByKey(USER_EVENT_TIME, Qt::DescendingOrder);
   model->AddMenuItem(kView, "View ...", VIEW_MENU_ITEM_ACTION);
   model->AddMenuSeparator();

@@ -14,17 +14,11 @@
 #include <QModelIndex>
 
 #include "halvex/container/container.h"
+#include "tarvelon/layouts/requests.h"
 
 class CTableViewModel;
 class QTableView;
 
-// A user event record (tarvelonContainerUserEvent).
-constexpr HLV_CONTAINER_OID USER_EVENT_ID = 0x10000;
-constexpr HLV_CONTAINER_OID USER_EVENT_LEVEL = 0x10002;  // CLOUD_EVENT_LEVEL
-constexpr HLV_CONTAINER_OID USER_EVENT_TIME = 0x10003;   // seconds since 1970
-constexpr HLV_CONTAINER_OID USER_EVENT_KIND = 0x10004;
-constexpr HLV_CONTAINER_OID USER_EVENT_MESSAGE = 0x70005;
-constexpr HLV_CONTAINER_OID USER_EVENT_CONTENT = 0x70006;
 
 class DialogEvents : public QDialog {
   Q_OBJECT

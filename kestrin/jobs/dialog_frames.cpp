@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "cloudapi/core/request_objects.h"
+#include "tarvelon/layouts/requests.h"
 #include "halvex/container/container_list.h"
 #include "halvex/core/list.h"
 #include "kestrin/jobs/dialog_log.h"
@@ -76,8 +76,8 @@ DialogFrames::DialogFrames(bool closeWhenEmpty, QWidget* parent) : QDialog(paren
   model_ = new CTableViewModel(this);
   model_->SetColumnFile(g_settingsFolder + "/framelist_clumns.dat");
   addColumns();
-  model_->SetupView(SLICE_INDEX, tableView, sliceCell, this);
-  model_->SetNewerKey(SLICE_MARK);
+  model_->SetupView(ZQV_SLICE_NUMBER, tableView, sliceCell, this);
+  model_->SetNewerKey(ZQV_SLICE_MARK);
   addMenu();
 
   connect(model_, &CTableViewModel::MenuEnable, this, &DialogFrames::MenuEnable);
@@ -150,7 +150,7 @@ void DialogFrames::addColumns() {
   for (const FramesColumn& column : std::span(columns, count))
     if (!column.nodeDetail || g_showNodeDetails)
       model_->AddColumn(column.key, framesColumnTitle(column), "", column.flags);
-  for (HLV_CONTAINER_OID bar : {SLICE_CPU_USAGE, SLICE_NODE_USAGE})
+  for (HLV_CONTAINER_OID bar : {ZQV_SLICE_CPU_USAGE, ZQV_SLICE_NODE_USAGE})
     model_->SetColumnColors(bar, kBarColour, kBarColour);
 }
 
@@ -204,9 +204,9 @@ void DialogFrames::countAndFilter(HLV_LIST* slices) {
   HLV_LIST_POS at = nullptr;
   if (hlvListLock(slices)) {
     while (auto* slice = static_cast<HLV_CONTAINER*>(hlvListNext(slices, &at))) {
-      frames += number(slice, SLICE_FRAME_COUNT);
-      credits += hlvContainerGetDouble(slice, SLICE_CREDITS);
-      const uint32_t state = number(slice, SLICE_STATE_OID);
+      frames += number(slice, ZQV_SLICE_FRAME_COUNT);
+      credits += hlvContainerGetDouble(slice, ZQV_SLICE_CREDITS);
+      const uint32_t state = number(slice, ZQV_SLICE_STATE);
       const QString name = QString::fromUtf8(sliceStateName(static_cast<SLICE_STATE>(state)));
       const int bit = static_cast<int>(std::min<uint32_t>(state, offered.size() - 1));
       if (!offered.testBit(bit)) {
@@ -265,8 +265,8 @@ void DialogFrames::MenuEvent(int id) {
 void DialogFrames::downloadSelected() {
   std::vector<SliceDownloadEntry> entries;
   for (HLV_CONTAINER* slice : model_->GetSelectedContainers())
-    entries.push_back({jobQid_, number(slice, SLICE_INDEX), number(slice, SLICE_FIRST_FRAME),
-                       number(slice, SLICE_LAST_FRAME), uiContainerText(slice, SLICE_FOLDER)});
+    entries.push_back({jobQid_, number(slice, ZQV_SLICE_NUMBER), number(slice, ZQV_SLICE_FIRST_FRAME),
+                       number(slice, ZQV_SLICE_LAST_FRAME), uiContainerText(slice, ZQV_SLICE_PATH)});
   if (entries.empty() || imagesThread_.isRunning()) return;
   imagesThread_.entries = std::move(entries);
   imagesThread_.jobName = jobName_;
@@ -281,9 +281,9 @@ void DialogFrames::requeue(uint32_t targetState) {
     return;
   std::vector<uint32_t> slices;
   for (HLV_CONTAINER* slice : model_->GetSelectedContainers()) {
-    const uint32_t state = number(slice, SLICE_STATE_OID);
+    const uint32_t state = number(slice, ZQV_SLICE_STATE);
     if (state == targetState || state == SLICE_STATE_RENDERING || state == SLICE_STATE_DOWNLOAD_COMPLETE)
-      slices.push_back(number(slice, SLICE_INDEX));
+      slices.push_back(number(slice, ZQV_SLICE_NUMBER));
   }
   if (!slices.empty() && !restartThread_.isRunning()) {
     restartThread_.jobQid = jobQid_;
@@ -300,9 +300,9 @@ void DialogFrames::openRenderLog() {
   for (HLV_CONTAINER* slice : model_->GetSelectedContainers()) {
     if (logThread_.isRunning()) return;
     logThread_.jobQid = jobQid_;
-    logThread_.slice = number(slice, SLICE_INDEX);
-    logThread_.firstFrame = number(slice, SLICE_FIRST_FRAME);
-    logThread_.lastFrame = number(slice, SLICE_LAST_FRAME);
+    logThread_.slice = number(slice, ZQV_SLICE_NUMBER);
+    logThread_.firstFrame = number(slice, ZQV_SLICE_FIRST_FRAME);
+    logThread_.lastFrame = number(slice, ZQV_SLICE_LAST_FRAME);
     logThread_.start();
   }
 }
@@ -326,10 +326,10 @@ void DialogFrames::openProgressive() {
   // The viewer asks by the progressive key; it is given the slice's job as
   // its name (a text 0x70000 would share the slot of the slice index).
   for (HLV_CONTAINER* slice : model_->GetSelectedContainers()) {
-    auto* viewer = new DialogImageProgressive(0, uiContainerText(slice, SLICE_JOB_QID),
-                                              uiContainerText(slice, SLICE_PROGRESSIVE_KEY), this);
+    auto* viewer = new DialogImageProgressive(0, uiContainerText(slice, ZQV_SLICE_QID),
+                                              uiContainerText(slice, ZQV_SLICE_PROGRESSIVE_KEY), this);
     viewer->setWindowTitle(
-        uiFormat("Progressive Image: %s::%u", jobName_.toUtf8().constData(), number(slice, SLICE_INDEX)));
+        uiFormat("Progressive Image: %s::%u", jobName_.toUtf8().constData(), number(slice, ZQV_SLICE_NUMBER)));
     viewer->setAttribute(Qt::WA_DeleteOnClose);
     viewer->show();
   }
@@ -341,7 +341,7 @@ void DialogFrames::downloadProgressive() {
   if (folder.isEmpty()) return;
   QStringList paths;
   for (HLV_CONTAINER* slice : model_->GetSelectedContainers())
-    paths << uiFormat("%s/slice-%u", serverSliceFolder_.toUtf8().constData(), number(slice, SLICE_INDEX));
+    paths << uiFormat("%s/slice-%u", serverSliceFolder_.toUtf8().constData(), number(slice, ZQV_SLICE_NUMBER));
   if (paths.isEmpty()) return;
   progressiveThread_.jobName = jobName_;
   progressiveThread_.folder = folder;
@@ -352,8 +352,8 @@ void DialogFrames::downloadProgressive() {
 void DialogFrames::clicked(QModelIndex) {
   for (HLV_CONTAINER* slice : model_->GetSelectedContainers()) {
     if (previewThread_.isRunning()) return;
-    previewThread_.jobName = uiContainerText(slice, SLICE_JOB_NAME);
-    previewThread_.slice = number(slice, SLICE_INDEX);
+    previewThread_.jobName = uiContainerText(slice, ZQV_SLICE_JOB_NAME);
+    previewThread_.slice = number(slice, ZQV_SLICE_NUMBER);
     previewThread_.start();
   }
 }

@@ -17,10 +17,10 @@ const char* const kWindowName = "DialogJobEvents";
 
 QVariant eventCell(QTableView*, HLV_CONTAINER* row, CViewColumn* column, const QModelIndex&, int role, void*) {
   if (role != Qt::DisplayRole) return {};
-  if (column->key == JOB_EVENT_RECORD_TIME) return jobsTimeText(jobsNumber(row, JOB_EVENT_RECORD_TIME));
-  if (column->key == JOB_EVENT_RECORD_TYPE)
+  if (column->key == JOB_EVENT_TIME) return jobsTimeText(jobsNumber(row, JOB_EVENT_TIME));
+  if (column->key == JOB_EVENT_KIND)
     return QString::fromUtf8(
-        jobEventTypeName(static_cast<JOB_EVENT_TYPE>(jobsNumber(row, JOB_EVENT_RECORD_TYPE))));
+        jobEventTypeName(static_cast<JOB_EVENT_TYPE>(jobsNumber(row, JOB_EVENT_KIND))));
   return {};
 }
 
@@ -42,11 +42,11 @@ DialogJobEvents::DialogJobEvents(QString jobKey, QWidget* parent) : QDialog(pare
   layout->addWidget(tableView);
 
   model_ = new CTableViewModel(this);
-  model_->AddColumn(JOB_EVENT_RECORD_ID, "Id", "", VIEW_COLUMN_INTEGER_KEY);
-  model_->AddColumn(JOB_EVENT_RECORD_TIME, "Time", "", VIEW_COLUMN_CALLBACK_TEXT);
-  model_->AddColumn(JOB_EVENT_RECORD_TYPE, "Type", "", VIEW_COLUMN_CALLBACK_TEXT | VIEW_COLUMN_ALIGN_CENTER);
-  model_->AddColumn(JOB_EVENT_RECORD_TEXT, "Event", "", VIEW_COLUMN_ALIGN_LEFT);
-  model_->SetupView(JOB_EVENT_RECORD_ID, tableView, eventCell, this);
+  model_->AddColumn(JOB_EVENT_ID, "Id", "", VIEW_COLUMN_INTEGER_KEY);
+  model_->AddColumn(JOB_EVENT_TIME, "Time", "", VIEW_COLUMN_CALLBACK_TEXT);
+  model_->AddColumn(JOB_EVENT_KIND, "Type", "", VIEW_COLUMN_CALLBACK_TEXT | VIEW_COLUMN_ALIGN_CENTER);
+  model_->AddColumn(JOB_EVENT_TEXT, "Event", "", VIEW_COLUMN_ALIGN_LEFT);
+  model_->SetupView(JOB_EVENT_ID, tableView, eventCell, this);
 
   connect(&thread_, &EventListThread::EventListThreadSignal, this,
           [this] { jobsDeliver(thread_.answers, this, &DialogJobEvents::EventListThreadSlot); });

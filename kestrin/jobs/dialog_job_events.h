@@ -14,16 +14,12 @@
 
 #include "halvex/container/container.h"
 #include "kestrin/jobs/job_workers.h"
+#include "tarvelon/layouts/answer_records.h"
 
 class CTableViewModel;
 class QTableView;
 class QTimer;
 
-// A job event record of the answer's table.
-constexpr HLV_CONTAINER_OID JOB_EVENT_RECORD_ID = 0x10000;
-constexpr HLV_CONTAINER_OID JOB_EVENT_RECORD_TIME = 0x10001;  // seconds since 1970
-constexpr HLV_CONTAINER_OID JOB_EVENT_RECORD_TYPE = 0x10002;  // JOB_EVENT_TYPE
-constexpr HLV_CONTAINER_OID JOB_EVENT_RECORD_TEXT = 0x70003;
 
 class EventListThread : public QThread {
   Q_OBJECT

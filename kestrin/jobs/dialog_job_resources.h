@@ -13,18 +13,12 @@
 
 #include "halvex/container/container.h"
 #include "kestrin/jobs/job_workers.h"
+#include "tarvelon/layouts/answer_records.h"
 
 class CTableViewModel;
 class QTableView;
 class QTimer;
 
-// A resource record of the answer's list.
-constexpr HLV_CONTAINER_OID JOB_RESOURCE_INDEX = 0x10000;
-constexpr HLV_CONTAINER_OID JOB_RESOURCE_TIME = 0x10001;  // seconds since 1970
-constexpr HLV_CONTAINER_OID JOB_RESOURCE_KIND = 0x10002;  // RESOURCE_TYPE
-constexpr HLV_CONTAINER_OID JOB_RESOURCE_PROFILE = 0x70003;
-constexpr HLV_CONTAINER_OID JOB_RESOURCE_CREDITS = 0x80006;
-constexpr HLV_CONTAINER_OID JOB_RESOURCE_RENDER_TIME = 0x10007;  // seconds
 
 class ResourceListThread : public QThread {
   Q_OBJECT

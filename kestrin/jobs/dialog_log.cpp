@@ -6,7 +6,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-#include "cloudapi/core/request_objects.h"
+#include "tarvelon/layouts/requests.h"
 #include "cloudapi/core/requests_jobs.h"
 #include "halvex/container/container.h"
 #include "tarvelon-ui/common/text_helpers.h"

@@ -21,41 +21,41 @@ constexpr uint32_t kFixed = VIEW_COLUMN_FIXED, kCentred = VIEW_COLUMN_ALIGN_CENT
                    kShown = VIEW_COLUMN_SHOWN, kBar = VIEW_COLUMN_PAINTED_PROGRESS;
 
 const FramesColumn kColumns[] = {
-    {SLICE_INDEX, "Slice", kFixed | VIEW_COLUMN_INTEGER_KEY, false},
-    {SLICE_FRAME_LIST, "Frame(s)", kFixed, false},
-    {SLICE_STATE_OID, "Status", kFixed | kOwn | kCentred, false},
-    {SLICE_FRAME_COUNT, "Num Frames", kFixed | kCentred, false},
-    {SLICE_RENDER_TIME, "Render Time", kFixed | kOwn | kCentred, false},
-    {SLICE_CREDITS, "Render Credits", kFixed | kOwn | kCentred, false},
-    {SLICE_RENDER_COUNT, "Render Count", kCentred, true},
-    {SLICE_CPU_TYPE, "CPU Type", kCentred, true},
-    {SLICE_HOST_MEMORY, "Host RAM (GB)", kCentred, true},
-    {SLICE_SCORE_1, nullptr, kShown | kCentred, true},
-    {SLICE_SCORE_2, nullptr, kShown | kCentred, true},
-    {SLICE_GPU_NAMES, "GPU Cards", kCentred, true},
-    {SLICE_GPU_COUNT, "GPU Count", kCentred, true},
-    {SLICE_NODE, "Rendering Node", kOwn | kCentred, true},
-    {SLICE_CORES, "Cores Used", kOwn | kCentred, true},
-    {SLICE_CPU_USAGE, "Cpu Usage", kBar | kOwn | kCentred, true},
-    {SLICE_NODE_USAGE, "Processor Usage", kBar | kOwn, true},
-    {SLICE_MIN_FREE_MEMORY, "Min RAM (KBS)", kOwn | kCentred, true},
-    {SLICE_MEMORY_USED, "Memory Used", kOwn | kCentred, true},
+    {ZQV_SLICE_NUMBER, "Slice", kFixed | VIEW_COLUMN_INTEGER_KEY, false},
+    {ZQV_SLICE_FRAME_LIST, "Frame(s)", kFixed, false},
+    {ZQV_SLICE_STATE, "Status", kFixed | kOwn | kCentred, false},
+    {ZQV_SLICE_FRAME_COUNT, "Num Frames", kFixed | kCentred, false},
+    {ZQV_SLICE_RENDER_TIME, "Render Time", kFixed | kOwn | kCentred, false},
+    {ZQV_SLICE_CREDITS, "Render Credits", kFixed | kOwn | kCentred, false},
+    {ZQV_SLICE_RENDER_COUNT, "Render Count", kCentred, true},
+    {ZQV_SLICE_CPU_TYPE, "CPU Type", kCentred, true},
+    {ZQV_SLICE_HOST_MEMORY, "Host RAM (GB)", kCentred, true},
+    {ZQV_SLICE_SCORE_1, nullptr, kShown | kCentred, true},
+    {ZQV_SLICE_SCORE_2, nullptr, kShown | kCentred, true},
+    {ZQV_SLICE_GPU_NAMES, "GPU Cards", kCentred, true},
+    {ZQV_SLICE_GPU_COUNT, "GPU Count", kCentred, true},
+    {ZQV_SLICE_NODE, "Rendering Node", kOwn | kCentred, true},
+    {ZQV_SLICE_CORES, "Cores Used", kOwn | kCentred, true},
+    {ZQV_SLICE_CPU_USAGE, "Cpu Usage", kBar | kOwn | kCentred, true},
+    {ZQV_SLICE_NODE_USAGE, "Processor Usage", kBar | kOwn, true},
+    {ZQV_SLICE_MIN_FREE_MEMORY, "Min RAM (KBS)", kOwn | kCentred, true},
+    {ZQV_SLICE_MEMORY_USED, "Memory Used", kOwn | kCentred, true},
 };
 
 uint32_t number(HLV_CONTAINER* slice, HLV_CONTAINER_OID oid) { return jobsNumber(slice, oid); }
 
-SLICE_STATE stateOf(HLV_CONTAINER* slice) { return static_cast<SLICE_STATE>(number(slice, SLICE_STATE_OID)); }
+SLICE_STATE stateOf(HLV_CONTAINER* slice) { return static_cast<SLICE_STATE>(number(slice, ZQV_SLICE_STATE)); }
 
-bool imagesReady(HLV_CONTAINER* slice) { return number(slice, SLICE_FLAGS) & SLICE_FLAG_IMAGES_READY; }
+bool imagesReady(HLV_CONTAINER* slice) { return number(slice, ZQV_SLICE_FLAGS) & ZQV_SLICE_FLAG_IMAGES_READY; }
 
 bool rendering(HLV_CONTAINER* slice) { return stateOf(slice) == SLICE_STATE_RENDERING && !imagesReady(slice); }
 
 // How far a rendering slice has come by its current frame, within 0 to 100;
 // negative when nothing can be said.
 int progressPercent(HLV_CONTAINER* slice) {
-  const uint32_t current = number(slice, SLICE_CURRENT_FRAME);
-  const uint32_t first = number(slice, SLICE_FIRST_FRAME), last = number(slice, SLICE_LAST_FRAME);
-  const uint32_t frames = hlvFrameCount(first, last, number(slice, SLICE_FRAME_STEP));
+  const uint32_t current = number(slice, ZQV_SLICE_CURRENT_FRAME);
+  const uint32_t first = number(slice, ZQV_SLICE_FIRST_FRAME), last = number(slice, ZQV_SLICE_LAST_FRAME);
+  const uint32_t frames = hlvFrameCount(first, last, number(slice, ZQV_SLICE_FRAME_STEP));
   if (current == 0 || last <= first || frames == 0) return -1;
   const double done = std::trunc((static_cast<double>(current) - first + 1) / frames * 100.0);
   return static_cast<int>(std::clamp(done, 0.0, 100.0));
@@ -89,7 +89,7 @@ const FramesColumn* framesColumns(size_t* count) {
 
 QString framesColumnTitle(const FramesColumn& column) {
   if (column.title) return column.title;
-  const uint32_t kind = column.key == SLICE_SCORE_1 ? g_benchmarkColumnType1 : g_benchmarkColumnType2;
+  const uint32_t kind = column.key == ZQV_SLICE_SCORE_1 ? g_benchmarkColumnType1 : g_benchmarkColumnType2;
   return QString::fromUtf8(benchmarkTypeName(static_cast<BENCHMARK_TYPE>(kind)));
 }
 
@@ -106,28 +106,28 @@ QString framesStatusText(HLV_CONTAINER* slice) {
 
 QString framesCellText(HLV_CONTAINER* slice, HLV_CONTAINER_OID key) {
   switch (key) {
-    case SLICE_STATE_OID:
+    case ZQV_SLICE_STATE:
       return framesStatusText(slice);
-    case SLICE_RENDER_TIME:
-      return jobsDurationText(number(slice, SLICE_RENDER_TIME));
-    case SLICE_CREDITS: {
-      const double credits = hlvContainerGetDouble(slice, SLICE_CREDITS);
+    case ZQV_SLICE_RENDER_TIME:
+      return jobsDurationText(number(slice, ZQV_SLICE_RENDER_TIME));
+    case ZQV_SLICE_CREDITS: {
+      const double credits = hlvContainerGetDouble(slice, ZQV_SLICE_CREDITS);
       return credits == 0.0 ? QString("-") : uiFormat("%.3f", credits);
     }
-    case SLICE_MEMORY_USED:
-    case SLICE_MIN_FREE_MEMORY:
+    case ZQV_SLICE_MEMORY_USED:
+    case ZQV_SLICE_MIN_FREE_MEMORY:
       return kilobytes(number(slice, key));
-    case SLICE_CORES:
-      return number(slice, SLICE_CORES) == 0 ? QString("-") : QString::number(number(slice, SLICE_CORES));
-    case SLICE_CPU_USAGE: {
+    case ZQV_SLICE_CORES:
+      return number(slice, ZQV_SLICE_CORES) == 0 ? QString("-") : QString::number(number(slice, ZQV_SLICE_CORES));
+    case ZQV_SLICE_CPU_USAGE: {
       // A usage above 100 is not believed: it reads 0%.
       const uint32_t usage = number(slice, key);
       return usage == 0 ? QString("-") : QString("%1%").arg(barValue(usage));
     }
-    case SLICE_NODE_USAGE:
+    case ZQV_SLICE_NODE_USAGE:
       return percent(number(slice, key));
-    case SLICE_NODE:
-      return jobsTextOrDash(slice, SLICE_NODE);
+    case ZQV_SLICE_NODE:
+      return jobsTextOrDash(slice, ZQV_SLICE_NODE);
     default:
       return viewCellText(slice, key).toString();
   }
@@ -135,9 +135,9 @@ QString framesCellText(HLV_CONTAINER* slice, HLV_CONTAINER_OID key) {
 
 QVariant framesCell(QTableView* view, HLV_CONTAINER* slice, HLV_CONTAINER_OID key, int viewRow, int role) {
   if (role == Qt::DisplayRole) return framesCellText(slice, key);
-  if (role == CTableViewModel::kProgressRole && (key == SLICE_CPU_USAGE || key == SLICE_NODE_USAGE))
+  if (role == CTableViewModel::kProgressRole && (key == ZQV_SLICE_CPU_USAGE || key == ZQV_SLICE_NODE_USAGE))
     return barValue(number(slice, key));
-  if (key == SLICE_STATE_OID) return statusLook(view, slice, viewRow, role);
+  if (key == ZQV_SLICE_STATE) return statusLook(view, slice, viewRow, role);
   return {};
 }
 
@@ -153,7 +153,7 @@ void framesCountSlices(const QList<HLV_CONTAINER*>& slices, FramesSelection* sel
       case SLICE_STATE_DOWNLOAD_COMPLETE: ++selection->complete; break;
       default: break;
     }
-    const char* key = hlvContainerInternalGetStr(slice, SLICE_PROGRESSIVE_KEY);
+    const char* key = hlvContainerInternalGetStr(slice, ZQV_SLICE_PROGRESSIVE_KEY);
     if (key && *key) ++selection->progressive;
   }
 }

@@ -11,42 +11,9 @@
 #include <cstdint>
 
 #include "halvex/container/container.h"
+#include "tarvelon/layouts/answer_records.h"
 
 class QTableView;
-
-// Slice records as the job-queue watch keeps them.
-constexpr HLV_CONTAINER_OID SLICE_INDEX = 0x10000;  // 1-based; the table's key
-constexpr HLV_CONTAINER_OID SLICE_FIRST_FRAME = 0x10001;
-constexpr HLV_CONTAINER_OID SLICE_LAST_FRAME = 0x10002;
-constexpr HLV_CONTAINER_OID SLICE_FRAME_STEP = 0x10003;
-constexpr HLV_CONTAINER_OID SLICE_FRAME_COUNT = 0x10004;
-constexpr HLV_CONTAINER_OID SLICE_STATE_OID = 0x10006;  // SLICE_STATE
-constexpr HLV_CONTAINER_OID SLICE_RENDER_TIME = 0x10007;  // seconds
-constexpr HLV_CONTAINER_OID SLICE_CREDITS = 0x8000a;
-constexpr HLV_CONTAINER_OID SLICE_NODE = 0x7000c;
-constexpr HLV_CONTAINER_OID SLICE_FLAGS = 0x1000d;
-constexpr HLV_CONTAINER_OID SLICE_MEMORY_USED = 0x1000e;  // KB
-constexpr HLV_CONTAINER_OID SLICE_CORES = 0x10017;
-constexpr HLV_CONTAINER_OID SLICE_CPU_USAGE = 0x10018;  // percent
-constexpr HLV_CONTAINER_OID SLICE_MIN_FREE_MEMORY = 0x1001a;  // KB
-constexpr HLV_CONTAINER_OID SLICE_GPU_COUNT = 0x10020;
-constexpr HLV_CONTAINER_OID SLICE_GPU_NAMES = 0x7001f;
-constexpr HLV_CONTAINER_OID SLICE_RENDER_COUNT = 0x10021;
-constexpr HLV_CONTAINER_OID SLICE_CPU_TYPE = 0x7002c;
-constexpr HLV_CONTAINER_OID SLICE_HOST_MEMORY = 0x1002d;  // GB
-constexpr HLV_CONTAINER_OID SLICE_SCORE_1 = 0x8002a;
-constexpr HLV_CONTAINER_OID SLICE_SCORE_2 = 0x80027;
-constexpr HLV_CONTAINER_OID SLICE_NODE_USAGE = 0x10028;  // percent
-constexpr HLV_CONTAINER_OID SLICE_CURRENT_FRAME = 0x1002b;  // 0: unknown
-constexpr HLV_CONTAINER_OID SLICE_FRAME_LIST = 0x70019;
-constexpr HLV_CONTAINER_OID SLICE_PROGRESSIVE_KEY = 0x7001b;
-constexpr HLV_CONTAINER_OID SLICE_JOB_QID = 0x7001c;
-constexpr HLV_CONTAINER_OID SLICE_JOB_NAME = 0x7001d;
-constexpr HLV_CONTAINER_OID SLICE_FOLDER = 0x70015;  // where its images go
-constexpr HLV_CONTAINER_OID SLICE_MARK = 0xa0005;  // a row is replaced only by a higher mark
-
-// Flags: the images are ready although the state still reads Rendering.
-constexpr uint32_t SLICE_FLAG_IMAGES_READY = 0x100;
 
 // The table's columns in order; the node columns only with g_showNodeDetails.
 struct FramesColumn {

@@ -1,6 +1,6 @@
 #include "kestrin/jobs/job_cells.h"
 
-#include "cloudapi/core/request_objects.h"
+#include "tarvelon/layouts/requests.h"
 #include "halvex/container/container_list.h"
 #include "halvex/core/time_text.h"
 #include "tarvelon-ui/table/table_model.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "halvex/container/container.h"
+#include "tarvelon/layouts/answer_records.h"
 #include "tarvelon/names/app_types.h"
 
 namespace {
@@ -153,16 +154,16 @@ QString uiApplicationName(uint32_t applicationId) {
 QIcon uiPeerTypeIcon(uint32_t peerType) { return iconAt(findPath(kPeerTypeIcons, peerType)); }
 
 QIcon uiNodeTypeIcon(HLV_CONTAINER* node) {
-  uint32_t peerType = hlvContainerInternalGetUint(node, UI_NODE_TYPE_OID);
+  uint32_t peerType = hlvContainerInternalGetUint(node, RENDER_NODE_TYPE);
   return nodeTypeIcons().get(peerType, [&] { return uiPeerTypeIcon(peerType); });
 }
 
 QIcon uiCloudVendorIcon(uint32_t vendor) { return iconAt(findPath(kCloudVendorIcons, vendor)); }
 
 QIcon uiOsIcon(HLV_CONTAINER* node) {
-  uint32_t osCode = hlvContainerInternalGetUint(node, UI_NODE_OS_CODE_OID);
+  uint32_t osCode = hlvContainerInternalGetUint(node, RENDER_NODE_OS_CODE);
   return osIcons().get(osCode, [&] {
-    QString name = QString::fromUtf8(hlvContainerInternalGetStr(node, UI_NODE_OS_NAME_OID));
+    QString name = QString::fromUtf8(hlvContainerInternalGetStr(node, RENDER_NODE_OS_NAME));
     for (const OsIconRow& row : kOsIcons)
       if (name.compare(QString::fromUtf8(row.name), Qt::CaseInsensitive) == 0) return iconAt(row.path);
     return QIcon();

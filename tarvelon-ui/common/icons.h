@@ -10,11 +10,6 @@
 
 struct HLV_CONTAINER;
 
-// Node container objects the icons read.
-constexpr uint32_t UI_NODE_TYPE_OID = 0x10053;  // unsigned: peer type
-constexpr uint32_t UI_NODE_OS_CODE_OID = 0x1002C;  // unsigned: OS code (the cache key)
-constexpr uint32_t UI_NODE_OS_NAME_OID = 0x70001;  // string: "Windows", "Linux", "Mac OS"
-
 // The resource path of an application's icon; ":/icons/question.png" for an
 // id without one (40 Katana included).
 QString uiApplicationIconPath(uint32_t applicationId);

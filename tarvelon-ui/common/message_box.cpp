@@ -1,9 +1,17 @@
 #include "tarvelon-ui/common/message_box.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
+
 namespace {
 
 UiMessageBoxHook& hook() {
   static UiMessageBoxHook current;
+  return current;
+}
+
+UiTextInputHook& textInputHook() {
+  static UiTextInputHook current;
   return current;
 }
 
@@ -24,4 +32,19 @@ QMessageBox::StandardButton uiMessageBox(QMessageBox::Icon icon, QWidget* parent
     default:
       return QMessageBox::information(parent, title, text, buttons);
   }
+}
+
+void uiSetTextInputHook(UiTextInputHook newHook) { textInputHook() = std::move(newHook); }
+
+bool uiTextInput(QWidget* parent, const QString& title, const QString& label, QString& text) {
+  text.clear();
+  if (textInputHook()) {
+    const bool confirmed = textInputHook()(parent, title, label, text);
+    if (!confirmed) text.clear();
+    return confirmed;
+  }
+  bool confirmed = false;
+  text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &confirmed);
+  if (!confirmed) text.clear();
+  return confirmed;
 }

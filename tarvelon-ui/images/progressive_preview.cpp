@@ -13,17 +13,12 @@
 #include "halvex/files/confined.h"
 #include "tarvelon-ui/common/session_access.h"
 #include "tarvelon-ui/images/image_window.h"
+#include "tarvelon/layouts/requests.h"
 
 namespace {
 
 constexpr int kModeProgressive = 0;
 constexpr int kModeTile = 1;
-
-// Objects of the replies.
-constexpr HLV_CONTAINER_OID kProgressiveName = 0x70027;
-constexpr HLV_CONTAINER_OID kProgressiveBytes = 0x60026;
-constexpr HLV_CONTAINER_OID kTileBytes = 0x60019;
-constexpr HLV_CONTAINER_OID kTileSuffix = 0x70024;
 
 constexpr size_t kMaxSuffixLength = 16;
 constexpr int kNameAttempts = 100;
@@ -52,12 +47,12 @@ std::string plainSuffix(const char* name) {
 ReplyPicture pictureOf(int mode, HLV_CONTAINER* reply) {
   ReplyPicture picture;
   if (mode == kModeProgressive) {
-    picture.bytes = hlvContainerBinaryGet(reply, kProgressiveBytes, &picture.length);
-    picture.suffix = plainSuffix(hlvContainerInternalGetStr(reply, kProgressiveName));
+    picture.bytes = hlvContainerBinaryGet(reply, ZQV_REQUEST_TABLE, &picture.length);
+    picture.suffix = plainSuffix(hlvContainerInternalGetStr(reply, ZQV_REQUEST_TEXT2));
     picture.namePrefix = "progressive-";
   } else if (mode == kModeTile) {
-    picture.bytes = hlvContainerBinaryGet(reply, kTileBytes, &picture.length);
-    picture.suffix = plainSuffix(hlvContainerInternalGetStr(reply, kTileSuffix));
+    picture.bytes = hlvContainerBinaryGet(reply, ZQV_REQUEST_IMAGE, &picture.length);
+    picture.suffix = plainSuffix(hlvContainerInternalGetStr(reply, ZQV_REQUEST_TEXT));
     picture.namePrefix = "tile-preview-";
   }
   return picture;

@@ -7,6 +7,7 @@
 #include "halvex/container/container_list.h"
 #include "halvex/core/list.h"
 #include "halvex/core/strlist.h"
+#include "tarvelon/layouts/answer_records.h"
 
 namespace {
 
@@ -29,13 +30,13 @@ void forEachPoolLocked(Visit visit) {
 QString joined(CStrList& list) { return QString::fromUtf8(list.join()); }
 
 bool servesApplication(HLV_CONTAINER* pool, uint32_t applicationId) {
-  CStrList applications(poolText(pool, UI_RENDER_POOL_APPLICATIONS_OID));
+  CStrList applications(poolText(pool, RENDER_POOL_APPLICATIONS));
   return applications.count() == 0 ||
          applications.contains(std::to_string(applicationId).c_str());
 }
 
 void addName(CStrList& names, HLV_CONTAINER* pool) {
-  const char* name = poolText(pool, UI_RENDER_POOL_NAME_OID);
+  const char* name = poolText(pool, RENDER_POOL_NAME);
   if (name && *name) names.add(name);
 }
 
@@ -85,10 +86,10 @@ QString uiRenderPoolMembers(const QString& poolName) {
   bool found = false;
   QMutexLocker lock(&g_poolMutex);
   forEachPoolLocked([&](HLV_CONTAINER* pool) {
-    const char* name = poolText(pool, UI_RENDER_POOL_NAME_OID);
+    const char* name = poolText(pool, RENDER_POOL_NAME);
     if (found || !name || wanted != name) return;
     found = true;
-    members.add(poolText(pool, UI_RENDER_POOL_MEMBERS_OID));
+    members.add(poolText(pool, RENDER_POOL_MEMBERS));
   });
   return joined(members);
 }

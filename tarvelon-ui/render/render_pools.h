@@ -2,11 +2,12 @@
 // 3D applications, kept as one process-wide container list loaded from the
 // service's answers (sign-in) by their callers, which name the object id.
 //
-// Pool containers carry:
-//   0x70000 string  pool name
-//   0x70004 string  members: node names, comma separated
-//   0x70007 string  application ids served, comma-separated decimal
-//                   numbers; empty or missing = every application
+// Pool containers carry (tarvelon/layouts/answer_records.h):
+//   RENDER_POOL_NAME          pool name
+//   RENDER_POOL_MEMBERS       node names, comma separated
+//   RENDER_POOL_APPLICATIONS  application ids served, comma-separated
+//                             decimal numbers; empty or missing = every
+//                             application
 //
 // Name and member answers are comma-joined lists of trimmed tokens in which
 // a token equal (letter case ignored) to an earlier one is dropped; empty
@@ -24,10 +25,6 @@
 
 struct HLV_CONTAINER;
 struct HLV_LIST;
-
-constexpr uint32_t UI_RENDER_POOL_NAME_OID = 0x70000;
-constexpr uint32_t UI_RENDER_POOL_MEMBERS_OID = 0x70004;
-constexpr uint32_t UI_RENDER_POOL_APPLICATIONS_OID = 0x70007;
 
 // Reads the container table of that id as the new pool list (the old one is
 // destroyed with its containers); without a table the old list stays.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 
+#include "tarvelon/layouts/answer_records.h"
 #include "tarvelon/layouts/cloud_job.h"
 #include "tarvelon/layouts/cloud_records.h"
 #include "tarvelon/layouts/requests.h"

@@ -3,19 +3,12 @@
 // locale texts, bandwidth figures and the download client.
 #include <string>
 
-#include "cloudapi/core/request_objects.h"
 #include "halvex/container/container.h"
 #include "tarvelon/layouts/layouts.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "testfarm/service/service_support.h"
 
 namespace {
-
-constexpr HLV_CONTAINER_OID kAccountCount = 0x10000;  // answer of 305
-constexpr HLV_CONTAINER_OID kAccountTable = 0x60001;
-constexpr HLV_CONTAINER_OID kConnectionKxd = 0x70004;  // connection layout
-constexpr HLV_CONTAINER_OID kConnectionCid = 0x70005;
-constexpr HLV_CONTAINER_OID kFtpHost = 0x70001;  // FTP test request
 
 TestFarmReply addAccount(TestFarmServiceState& state, const TestFarmRequest& request) {
   HLV_CONTAINER* account = request.container();
@@ -47,9 +40,9 @@ TestFarmReply accountsOf(TestFarmServiceState& state, const TestFarmRequest& req
     const char* owner = hlvContainerInternalGetStr(account.get(), RENDER_ACCOUNT_CID);
     if (owner && cid == owner) accounts.push_back(account);
   }
-  HLV_CONTAINER* answer = testFarmMake({{kAccountCount, static_cast<uint32_t>(accounts.size())}});
-  hlvContainerDeclare(answer, kAccountTable);
-  testFarmSetTable(answer, kAccountTable, accounts);
+  HLV_CONTAINER* answer = testFarmMake({{RENDER_ACCOUNTS_COUNT, static_cast<uint32_t>(accounts.size())}});
+  hlvContainerDeclare(answer, RENDER_ACCOUNTS_TABLE);
+  testFarmSetTable(answer, RENDER_ACCOUNTS_TABLE, accounts);
   return testFarmReplyRecord(answer);
 }
 
@@ -93,7 +86,7 @@ TestFarmReply ftpUsers(TestFarmServiceState& state, const TestFarmRequest& reque
 }
 
 TestFarmReply ftpTest(TestFarmServiceState&, const TestFarmRequest& request) {
-  std::string result = "reached " + TestFarmPayload(request).text(kFtpHost);
+  std::string result = "reached " + TestFarmPayload(request).text(FTP_TEST_UPLOAD_FOLDER);
   HLV_CONTAINER* answer = testFarmGeneralRecord();
   hlvContainerSet(answer, ZQV_REQUEST_TEXT, result.c_str());
   return testFarmReplyRecord(answer);
@@ -101,7 +94,7 @@ TestFarmReply ftpTest(TestFarmServiceState&, const TestFarmRequest& request) {
 
 TestFarmReply disconnect(TestFarmServiceState& state, const TestFarmRequest& request) {
   TestFarmPayload p(request);
-  state.disconnects.push_back(p.text(kConnectionCid) + " " + p.text(kConnectionKxd));
+  state.disconnects.push_back(p.text(ZQV_LOGIN_CID) + " " + p.text(ZQV_LOGIN_KXD));
   return testFarmReplyStatus(1);
 }
 

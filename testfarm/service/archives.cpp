@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 
-#include "cloudapi/core/request_objects.h"
 #include "halvex/container/container.h"
 #include "halvex/core/clock.h"
 #include "tarvelon/layouts/layouts.h"

@@ -63,7 +63,7 @@ void testFarmSeedDemo(TestFarmServiceState& s) {
   s.projects[s.cid] = {"project-a", "project-b"};
   s.profiles[s.cid + "|project-a"] = profileTable("default");
   s.files["\\\\farm\\studio-1\\notes.txt"] = "demo file\n";
-  s.plugins = {named(testFarmMake({{0x10000, uint32_t{1}}, {0x70002, "2024.1"}})),
-               named(testFarmMake({{0x10000, uint32_t{2}}, {0x70002, "4.1"}}))};
+  s.plugins = {named(testFarmMake({{KSN_PLUGIN_TEMPLATE, uint32_t{1}}, {KSN_PLUGIN_VERSION, "2024.1"}})),
+               named(testFarmMake({{KSN_PLUGIN_TEMPLATE, uint32_t{2}}, {KSN_PLUGIN_VERSION, "4.1"}}))};
   s.ppi = {named(testFarmMake({{0x70000, "Demo CPU 16 cores"}, {0x10002, uint32_t{2400}}}))};
 }

@@ -6,21 +6,14 @@
 
 #include "halvex/container/container.h"
 #include "halvex/core/clock.h"
+#include "tarvelon/layouts/layouts.h"
 #include "testfarm/service/service_support.h"
 
 namespace {
 
-// Sign-in answer.
-constexpr HLV_CONTAINER_OID kFarmName = 0x70013, kFarmId = 0x70014, kQueueMask = 0x1004C, kQueueNames = 0x6004D,
-                            kLeases = 0x6000D, kLeaseId = 0x70000, kLeaseName = 0x70002;
-// Queue-status answer.
-constexpr HLV_CONTAINER_OID kFlags = 0x10002, kServerTime = 0x10003, kWindowStart = 0x10004, kWindowEnd = 0x10005,
-                            kCreditsUsed = 0x8001e, kCreditTotal = 0x10015, kIngressUsed = 0xa0035,
-                            kEgressUsed = 0xa0036, kIngressLimit = 0xa0039, kDashboard = 0x6001d;
+// A bit of QUEUE_LIST_FLAGS: show the credits remaining.
 constexpr uint32_t kRemainingCredits = 0x4;
-// The dashboard and its job records.
-constexpr HLV_CONTAINER_OID kDashQueueMask = 0x10000, kDashColumns = 0x10001, kDashFullHeight = 0x10002,
-                            kDashJobs = 0x60003;
+// Bits of a dashboard job's DASHBOARD_JOB_FLAGS.
 constexpr uint32_t kOwn = 0x2, kMine = 0x4, kRendering = 0x1, kWaiting = 0x8;
 
 constexpr uint32_t kDemoQueues = 0x3;
@@ -42,50 +35,51 @@ constexpr uint32_t kCreditTotalValue = 500;
 constexpr uint64_t kGiB = uint64_t{1} << 30;
 
 void fillSignIn(HLV_CONTAINER* answer, const TestFarmServiceState& s) {
-  hlvContainerSet(answer, kFarmName, "Demo Farm");
-  hlvContainerSet(answer, kFarmId, "demo-farm");
-  hlvContainerSet(answer, kQueueMask, kDemoQueues);
+  hlvContainerSet(answer, ZQV_LOGIN_ANSWER_FARM_NAME, "Demo Farm");
+  hlvContainerSet(answer, ZQV_LOGIN_ANSWER_FARM_ID, "demo-farm");
+  hlvContainerSet(answer, ZQV_LOGIN_ANSWER_RENDER_QUEUE_MASK, kDemoQueues);
   char names[25][32] = {};
   for (size_t i = 0; i < std::size(kDemoQueueNames); ++i) std::strcpy(names[i], kDemoQueueNames[i]);
-  hlvContainerBinarySet(answer, kQueueNames, names, sizeof names);
-  testFarmSetTable(answer, kLeases, {testFarmRecord(testFarmMake({{kLeaseId, s.lid.c_str()}, {kLeaseName, "Demo lease"}}))});
+  hlvContainerBinarySet(answer, ZQV_LOGIN_ANSWER_RENDER_QUEUE_NAMES, names, sizeof names);
+  testFarmSetTable(answer, ZQV_LOGIN_ANSWER_LEASES,
+                   {testFarmRecord(testFarmMake({{LEASE_ID, s.lid.c_str()}, {LEASE_NAME, "Demo lease"}}))});
 }
 
 HLV_CONTAINER* dashboard() {
   std::vector<TestFarmRecord> jobs;
   for (const DemoJob& job : kDemoJobs)
-    jobs.push_back(testFarmRecord(testFarmMake({{0x70000, job.name},
-                                                {0x10001, job.queue},
-                                                {0x10002, job.position},
-                                                {0x10004, job.percent},
-                                                {0x10005, job.flags}})));
-  HLV_CONTAINER* board = hlvContainerCreate(hlvContainerOidIndex(kDashJobs) + 1);
+    jobs.push_back(testFarmRecord(testFarmMake({{DASHBOARD_JOB_NAME, job.name},
+                                                {DASHBOARD_JOB_QUEUE, job.queue},
+                                                {DASHBOARD_JOB_POSITION, job.position},
+                                                {DASHBOARD_JOB_PERCENT, job.percent},
+                                                {DASHBOARD_JOB_FLAGS, job.flags}})));
+  HLV_CONTAINER* board = hlvContainerCreate(hlvContainerOidIndex(DASHBOARD_JOBS) + 1);
   const std::pair<HLV_CONTAINER_OID, uint32_t> numbers[] = {
-      {kDashQueueMask, kDemoQueues}, {kDashColumns, 2}, {kDashFullHeight, 4}};
+      {DASHBOARD_QUEUE_MASK, kDemoQueues}, {DASHBOARD_COLUMNS, 2}, {DASHBOARD_FULL_HEIGHT, 4}};
   for (const auto& [oid, value] : numbers) {
     hlvContainerDeclare(board, oid);
     hlvContainerSet(board, oid, value);
   }
-  hlvContainerDeclare(board, kDashJobs);
-  testFarmSetTable(board, kDashJobs, jobs);
+  hlvContainerDeclare(board, DASHBOARD_JOBS);
+  testFarmSetTable(board, DASHBOARD_JOBS, jobs);
   return board;
 }
 
 void fillQueueStatus(HLV_CONTAINER* answer) {
   const uint32_t now = hlvTimeSeconds();
   const std::pair<HLV_CONTAINER_OID, TestFarmValue> values[] = {
-      {kFlags, kRemainingCredits},       {kServerTime, now},
-      {kWindowStart, now - 3600},        {kWindowEnd, now + 3 * 86400},
-      {kCreditsUsed, kCreditsUsedValue}, {kCreditTotal, kCreditTotalValue},
-      {kIngressUsed, 3 * kGiB},          {kEgressUsed, kGiB + kGiB / 2},
-      {kIngressLimit, 100 * kGiB}};
+      {QUEUE_LIST_FLAGS, kRemainingCredits},       {QUEUE_LIST_SERVER_TIME, now},
+      {QUEUE_LIST_WINDOW_START, now - 3600},        {QUEUE_LIST_WINDOW_END, now + 3 * 86400},
+      {QUEUE_LIST_CREDITS_USED, kCreditsUsedValue}, {QUEUE_LIST_CREDIT_TOTAL, kCreditTotalValue},
+      {QUEUE_LIST_INGRESS_USED1, 3 * kGiB},          {QUEUE_LIST_EGRESS_USED1, kGiB + kGiB / 2},
+      {QUEUE_LIST_INGRESS_LIMIT, 100 * kGiB}};
   for (const auto& [oid, value] : values) {
     hlvContainerDeclare(answer, oid);
     testFarmSet(answer, oid, value);
   }
   HLV_CONTAINER* board = dashboard();
-  hlvContainerDeclare(answer, kDashboard);
-  hlvContainerBinarySetCon(answer, kDashboard, board);
+  hlvContainerDeclare(answer, QUEUE_LIST_DASHBOARD);
+  hlvContainerBinarySetCon(answer, QUEUE_LIST_DASHBOARD, board);
   hlvContainerFree(board);
 }
 

@@ -10,20 +10,7 @@
 
 namespace {
 
-// Job-transfer layout: request and the folders of its answer.
-constexpr HLV_CONTAINER_OID kTransferQid = 0x70000;
-constexpr HLV_CONTAINER_OID kTransferJobId = 0x70004;
-constexpr HLV_CONTAINER_OID kTransferImagesTarget = 0x7000B;
-constexpr HLV_CONTAINER_OID kTransferImagesSource = 0x7000C;
-constexpr HLV_CONTAINER_OID kTransferVideoSource = 0x7000D;
-constexpr HLV_CONTAINER_OID kTransferVideoTarget = 0x70012;
-constexpr HLV_CONTAINER_OID kSliceNumber = 0x10010;
-constexpr HLV_CONTAINER_OID kTransferCid = 0x70001;
-constexpr HLV_CONTAINER_OID kTransferKxd = 0x70002;
-constexpr HLV_CONTAINER_OID kTransferLid = 0x70003;
-constexpr HLV_CONTAINER_OID kTransferBridgeHost = 0x70006;
-constexpr HLV_CONTAINER_OID kTransferBridgePort = 0x10007;
-constexpr HLV_CONTAINER_OID kTransferFlags = 0x1000A;
+// A bit of a slice answer's ZQV_JOB_TRANSFER_FLAGS: fetch through the bridge.
 constexpr uint32_t kBridgeFlag = 0x1000;
 
 TestFarmReply downloadFile(TestFarmServiceState& state, const TestFarmRequest& request) {
@@ -41,7 +28,7 @@ TestFarmReply jobFolders(const TestFarmRequest& request, HLV_CONTAINER_OID sourc
   HLV_CONTAINER* answer = request.container();
   if (!answer) return TestFarmReply::withStatus(2);
   hlvContainerUpdateConInPlace(answer, tarvelonContainerJobTransferRequest);
-  const char* job = hlvContainerInternalGetStr(answer, kTransferJobId);
+  const char* job = hlvContainerInternalGetStr(answer, ZQV_JOB_TRANSFER_JOB_ID);
   std::string server = std::string("\\\\farm\\output\\") + (job ? job : "") + "\\" + kind;
   std::string local = std::string("output/") + (job ? job : "") + "/" + kind;
   hlvContainerSet(answer, source, server.c_str());
@@ -50,32 +37,32 @@ TestFarmReply jobFolders(const TestFarmRequest& request, HLV_CONTAINER_OID sourc
 }
 
 TestFarmReply jobImages(TestFarmServiceState&, const TestFarmRequest& request) {
-  return jobFolders(request, kTransferImagesSource, kTransferImagesTarget, "images");
+  return jobFolders(request, ZQV_JOB_TRANSFER_SOURCE, ZQV_JOB_TRANSFER_OUTPUT, "images");
 }
 
 TestFarmReply jobVideo(TestFarmServiceState&, const TestFarmRequest& request) {
-  return jobFolders(request, kTransferVideoSource, kTransferVideoTarget, "video");
+  return jobFolders(request, ZQV_JOB_TRANSFER_VIDEO_SOURCE, ZQV_JOB_TRANSFER_VIDEO_OUTPUT, "video");
 }
 
 // The slice's folders, the status scripted for it, and for a bridge slice
 // the server that holds it.
 TestFarmReply slice(TestFarmServiceState& state, const TestFarmRequest& request) {
   TestFarmPayload p(request);
-  std::string qid = p.text(kTransferQid);
-  std::string key = qid + "|" + std::to_string(p.number(kSliceNumber));
-  std::string server = "\\\\farm\\slices\\" + qid + "\\" + std::to_string(p.number(kSliceNumber));
+  std::string qid = p.text(ZQV_JOB_TRANSFER_QID);
+  std::string key = qid + "|" + std::to_string(p.number(ZQV_JOB_TRANSFER_SLICE));
+  std::string server = "\\\\farm\\slices\\" + qid + "\\" + std::to_string(p.number(ZQV_JOB_TRANSFER_SLICE));
   HLV_CONTAINER* answer = tarvelonContainerJobTransferRequest();
-  hlvContainerSet(answer, kTransferQid, qid.c_str());
-  hlvContainerSet(answer, kTransferCid, p.text(kTransferCid).c_str());
-  hlvContainerSet(answer, kTransferKxd, p.text(kTransferKxd).c_str());
-  hlvContainerSet(answer, kTransferLid, state.lid.c_str());
-  hlvContainerSet(answer, kTransferImagesSource, server.c_str());
-  hlvContainerSet(answer, kTransferImagesTarget, ("output/" + qid + "/slices").c_str());
+  hlvContainerSet(answer, ZQV_JOB_TRANSFER_QID, qid.c_str());
+  hlvContainerSet(answer, ZQV_JOB_TRANSFER_CID, p.text(ZQV_JOB_TRANSFER_CID).c_str());
+  hlvContainerSet(answer, ZQV_JOB_TRANSFER_UID, p.text(ZQV_JOB_TRANSFER_UID).c_str());
+  hlvContainerSet(answer, ZQV_JOB_TRANSFER_LID, state.lid.c_str());
+  hlvContainerSet(answer, ZQV_JOB_TRANSFER_SOURCE, server.c_str());
+  hlvContainerSet(answer, ZQV_JOB_TRANSFER_OUTPUT, ("output/" + qid + "/slices").c_str());
   auto bridge = state.bridgeSlices.find(key);
   if (bridge != state.bridgeSlices.end()) {
-    hlvContainerSet(answer, kTransferFlags, kBridgeFlag);
-    hlvContainerSet(answer, kTransferBridgeHost, bridge->second.first.c_str());
-    hlvContainerSet(answer, kTransferBridgePort, bridge->second.second);
+    hlvContainerSet(answer, ZQV_JOB_TRANSFER_FLAGS, kBridgeFlag);
+    hlvContainerSet(answer, ZQV_JOB_TRANSFER_HOST, bridge->second.first.c_str());
+    hlvContainerSet(answer, ZQV_JOB_TRANSFER_PORT, bridge->second.second);
   }
   auto status = state.sliceStatus.find(key);
   return testFarmReplyRecord(answer, status == state.sliceStatus.end() ? 1 : status->second);
@@ -89,10 +76,11 @@ TestFarmReply resetDownloadReady(TestFarmServiceState& state, const TestFarmRequ
 TestFarmReply bridgeSliceState(TestFarmServiceState& state, const TestFarmRequest& request) {
   TestFarmPayload p(request);
   HLV_CONTAINER* c = p.get();
-  state.bridgeReports.push_back(p.text(0x70004) + " " + std::to_string(p.number(0x10009)) + " " +
-                                std::to_string(p.number(0x10003)) + " " +
-                                std::to_string(hlvContainerGetUint64(c, 0xA002F)) + " " +
-                                std::to_string(p.number(0x10025)));
+  state.bridgeReports.push_back(p.text(ZQV_REQUEST_JOB_ID) + " " +
+                                std::to_string(p.number(ZQV_REQUEST_SLICE)) + " " +
+                                std::to_string(p.number(ZQV_REQUEST_NEW_STATE)) + " " +
+                                std::to_string(hlvContainerGetUint64(c, ZQV_REQUEST_BYTES)) + " " +
+                                std::to_string(p.number(ZQV_REQUEST_FLAGS)));
   return testFarmReplyStatus(1);
 }
 

@@ -3,7 +3,6 @@
 // render rate and the root-project search.
 #include <string>
 
-#include "cloudapi/core/request_objects.h"
 #include "halvex/container/container.h"
 #include "halvex/container/container_list.h"
 #include "halvex/core/list.h"
@@ -13,44 +12,30 @@
 
 namespace {
 
-// Render-pool layout.
-constexpr HLV_CONTAINER_OID kPoolCid = 0x70000;
-constexpr HLV_CONTAINER_OID kPoolName = 0x70003;
-constexpr HLV_CONTAINER_OID kPoolVmProfile = 0x70004;
-constexpr HLV_CONTAINER_OID kPoolNodes = 0x60005;
-constexpr HLV_CONTAINER_OID kPoolNodeCount = 0x10006;
-constexpr HLV_CONTAINER_OID kPoolNodePrefix = 0x70007;
-// Plug-in information answer.
-constexpr HLV_CONTAINER_OID kPluginTable = 0x60000;
-constexpr HLV_CONTAINER_OID kPluginInstallerText = 0x70001;
-// Root-project layout and answer entries.
-constexpr HLV_CONTAINER_OID kRootText = 0x70000;
-constexpr HLV_CONTAINER_OID kRootStudio = 0x70002;
-constexpr HLV_CONTAINER_OID kRootEntries = 0x60004;
-
 TestFarmReply nodeList(TestFarmServiceState& state, const TestFarmRequest& request) {
   HLV_CONTAINER* answer = tarvelonContainerRenderPoolRequest();
-  auto found = state.nodes.find(TestFarmPayload(request).text(kPoolCid));
-  if (found != state.nodes.end()) testFarmSetTable(answer, kPoolNodes, found->second);
+  auto found = state.nodes.find(TestFarmPayload(request).text(RENDER_POOL_REQUEST_CID));
+  if (found != state.nodes.end()) testFarmSetTable(answer, RENDER_POOL_REQUEST_NODES, found->second);
   return testFarmReplyRecord(answer);
 }
 
 // A new pool: node-count nodes named prefix-1, prefix-2 ... in the pool.
 TestFarmReply createPool(TestFarmServiceState& state, const TestFarmRequest& request) {
   TestFarmPayload p(request);
-  std::string pool = p.text(kPoolName), profile = p.text(kPoolVmProfile), prefix = p.text(kPoolNodePrefix);
-  for (uint32_t i = 1; i <= p.number(kPoolNodeCount); ++i) {
+  std::string pool = p.text(RENDER_POOL_REQUEST_NAME), profile = p.text(RENDER_POOL_REQUEST_VM_PROFILE),
+              prefix = p.text(RENDER_POOL_REQUEST_NODE_PREFIX);
+  for (uint32_t i = 1; i <= p.number(RENDER_POOL_REQUEST_NODE_COUNT); ++i) {
     std::string name = prefix + "-" + std::to_string(i);
-    state.nodes[p.text(kPoolCid)].push_back(testFarmRecord(testFarmMake(
+    state.nodes[p.text(RENDER_POOL_REQUEST_CID)].push_back(testFarmRecord(testFarmMake(
         {{0x70000, name.c_str()}, {0x70001, pool.c_str()}, {0x70002, profile.c_str()}})));
   }
   return testFarmReplyStatus(1);
 }
 
 TestFarmReply pluginInfo(TestFarmServiceState& state, const TestFarmRequest&) {
-  HLV_CONTAINER* answer = testFarmMake({{kPluginInstallerText, "plug-in installer"}});
-  hlvContainerDeclare(answer, kPluginTable);
-  testFarmSetTable(answer, kPluginTable, state.plugins);
+  HLV_CONTAINER* answer = testFarmMake({{KSN_PLUGIN_INFO_INSTALLER, "plug-in installer"}});
+  hlvContainerDeclare(answer, KSN_PLUGIN_INFO_TABLE);
+  testFarmSetTable(answer, KSN_PLUGIN_INFO_TABLE, state.plugins);
   return testFarmReplyRecord(answer);
 }
 
@@ -70,7 +55,8 @@ TestFarmReply ppiList(TestFarmServiceState& state, const TestFarmRequest&) {
   return testFarmReplyList(state.ppi);
 }
 
-TestFarmReply renderRate(TestFarmServiceState&, const TestFarmRequest&) {
+TestFarmReply renderRate(TestFarmServiceState& state, const TestFarmRequest&) {
+  if (state.renderRate) return testFarmReplyRecord(_hlvContainerDup(state.renderRate.get()));
   HLV_CONTAINER* answer = testFarmGeneralRecord();
   hlvContainerSetDouble(answer, ZQV_REQUEST_VALUE1, 0.25);  // credits per core hour
   hlvContainerSetDouble(answer, ZQV_REQUEST_VALUE2, 1.5);   // credits per GPU hour
@@ -80,15 +66,15 @@ TestFarmReply renderRate(TestFarmServiceState&, const TestFarmRequest&) {
 // One entry per project of the studio whose name holds the search text.
 TestFarmReply rootProjects(TestFarmServiceState& state, const TestFarmRequest& request) {
   TestFarmPayload p(request);
-  std::string text = p.text(kRootText);
+  std::string text = p.text(ROOT_PROJECT_TEXT);
   std::vector<TestFarmRecord> entries;
-  for (const std::string& project : state.projects[p.text(kRootStudio)]) {
+  for (const std::string& project : state.projects[p.text(ROOT_PROJECT_STUDIO)]) {
     if (project.find(text) == std::string::npos) continue;
     std::string path = "\\\\farm\\projects\\" + project;
     entries.push_back(testFarmRecord(testFarmMake({{0x70001, path.c_str()}, {0xA0003, uint64_t{4096}}})));
   }
   HLV_CONTAINER* answer = tarvelonContainerRootProjectRequest();
-  testFarmSetTable(answer, kRootEntries, entries);
+  testFarmSetTable(answer, ROOT_PROJECT_ENTRIES, entries);
   return testFarmReplyRecord(answer);
 }
 

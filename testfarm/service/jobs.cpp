@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "cloudapi/core/request_objects.h"
 #include "halvex/container/container.h"
 #include "halvex/core/digest.h"
 #include "tarvelon/layouts/layouts.h"
@@ -17,22 +16,8 @@ namespace {
 // The message type without a name: clearing a studio's render order.
 constexpr uint32_t kClearRenderOrder = 367;
 
-// Objects of other layouts these handlers read or answer with.
-constexpr HLV_CONTAINER_OID kTransferQid = 0x70000;  // job-transfer layout
-constexpr HLV_CONTAINER_OID kSliceListQid = 0x70000;  // slice-list layout
-constexpr HLV_CONTAINER_OID kSliceListAnswer = 0x60009;
-constexpr HLV_CONTAINER_OID kQueueCid = 0x70000;  // queue-list layout
-constexpr HLV_CONTAINER_OID kQueueJobs = 0x6001A;
-constexpr HLV_CONTAINER_OID kQueueCounter1 = 0x10031;
-constexpr HLV_CONTAINER_OID kQueueCounter2 = 0x10032;
-constexpr HLV_CONTAINER_OID kSliceRecordQid = 0x7001C;
-constexpr HLV_CONTAINER_OID kSliceRecordMark = 0xA0005;
-constexpr HLV_CONTAINER_OID kSliceListMarks = 0x6000C;
-constexpr HLV_CONTAINER_OID kQueueFlags = 0x10002;
-constexpr HLV_CONTAINER_OID kQueueGone = 0x70025;
-constexpr HLV_CONTAINER_OID kQueueMark = 0xA0029;
+// A bit of QUEUE_LIST_FLAGS: an incremental poll of the watched QIDs.
 constexpr uint32_t kQueueWatchFlag = 0x20000;
-constexpr HLV_CONTAINER_OID kQueueLogReport = 0x60030, kLogReportText = 0x70004, kLogReportCrc = 0x10005;
 
 constexpr char kPreviewBytes[] = "\x89PNG preview";
 
@@ -172,7 +157,7 @@ TestFarmReply smallPreview(TestFarmServiceState& state, const TestFarmRequest& r
 std::vector<TestFarmRecord> slicesOf(const std::string& qid) {
   std::vector<TestFarmRecord> slices;
   for (uint32_t index = 1; index <= 2; ++index)
-    slices.push_back(testFarmRecord(testFarmMake({{0x10000, index}, {kSliceRecordQid, qid.c_str()}})));
+    slices.push_back(testFarmRecord(testFarmMake({{ZQV_SLICE_NUMBER, index}, {ZQV_SLICE_QID, qid.c_str()}})));
   return slices;
 }
 
@@ -184,53 +169,54 @@ TestFarmReply historySlices(TestFarmServiceState&, const TestFarmRequest& reques
 // sent (one u64 per slice number, host order).
 std::vector<TestFarmRecord> changedSlices(const std::vector<TestFarmRecord>& slices, const TestFarmPayload& p) {
   size_t length = 0;
-  const void* bytes = hlvContainerBinaryGet(p.get(), kSliceListMarks, &length);
+  const void* bytes = hlvContainerBinaryGet(p.get(), SLICE_LIST_MARKS, &length);
   std::vector<uint64_t> marks(length / sizeof(uint64_t));
   if (bytes && !marks.empty()) std::memcpy(marks.data(), bytes, marks.size() * sizeof(uint64_t));
   std::vector<TestFarmRecord> changed;
   for (const TestFarmRecord& slice : slices) {
-    uint32_t number = hlvContainerInternalGetUint(slice.get(), 0x10000);
+    uint32_t number = hlvContainerInternalGetUint(slice.get(), ZQV_SLICE_NUMBER);
     uint64_t known = number >= 1 && number <= marks.size() ? marks[number - 1] : 0;
-    if (hlvContainerGetUint64(slice.get(), kSliceRecordMark) > known) changed.push_back(slice);
+    if (hlvContainerGetUint64(slice.get(), ZQV_SLICE_MARK) > known) changed.push_back(slice);
   }
   return changed;
 }
 
 TestFarmReply sliceList(TestFarmServiceState& state, const TestFarmRequest& request) {
   TestFarmPayload p(request);
-  std::string qid = p.text(kSliceListQid);
-  HLV_CONTAINER* answer = hlvContainerCreate(hlvContainerOidIndex(kSliceListAnswer) + 1);
-  hlvContainerDeclare(answer, kSliceListAnswer);
+  std::string qid = p.text(SLICE_LIST_QID);
+  HLV_CONTAINER* answer = hlvContainerCreate(hlvContainerOidIndex(SLICE_LIST_SLICES) + 1);
+  hlvContainerDeclare(answer, SLICE_LIST_SLICES);
   auto scripted = state.watchSlices.find(qid);
-  testFarmSetTable(answer, kSliceListAnswer,
+  testFarmSetTable(answer, SLICE_LIST_SLICES,
                    scripted == state.watchSlices.end() ? slicesOf(qid) : changedSlices(scripted->second, p));
   return testFarmReplyRecord(answer);
 }
 
 // The watch's view of the studio (see TestFarmServiceState::watchJobs).
 TestFarmReply watchQueueList(TestFarmServiceState& state, const TestFarmPayload& p) {
-  uint64_t mark = hlvContainerGetUint64(p.get(), kQueueMark);
+  uint64_t mark = hlvContainerGetUint64(p.get(), QUEUE_LIST_CHANGE_MARK);
   std::vector<TestFarmRecord> jobs;
   for (const auto& [qid, job] : state.watchJobs) {
     bool changed = mark == 0 || hlvContainerGetUint64(job.get(), CLOUD_JOB_SQL_LAST_UPDATE_TIME) > mark;
     if (changed && !state.cancelled.count(qid)) jobs.push_back(job);
   }
   HLV_CONTAINER* answer = tarvelonContainerQueueListRequest();
-  if (!state.watchNoTable) testFarmSetTable(answer, kQueueJobs, jobs);
+  if (!state.watchNoTable) testFarmSetTable(answer, QUEUE_LIST_JOBS, jobs);
   std::string gone;
   for (const std::string& qid : state.goneJobs) gone += (gone.empty() ? "" : ",") + qid;
-  hlvContainerSet(answer, kQueueGone, gone.c_str());
+  hlvContainerSet(answer, QUEUE_LIST_QIDS, gone.c_str());
   return testFarmReplyRecord(answer);
 }
 
 // Counts a poll's log report and checks its CRC (IEEE, initial value 0)
 // against its text.
 void checkLogReport(TestFarmServiceState& state, const TestFarmPayload& p) {
-  HLV_CONTAINER* report = hlvContainerBinaryGetCon(p.get(), kQueueLogReport);
+  HLV_CONTAINER* report = hlvContainerBinaryGetCon(p.get(), QUEUE_LIST_STATUS_REPORT);
   if (!report) return;
-  const std::string text = hlvContainerGetText(report, kLogReportText);
+  const std::string text = hlvContainerGetText(report, QUEUE_STATUS_LOG);
   ++state.logReports;
-  if (hlvCrc32Update(0, text.data(), text.size()) != hlvContainerInternalGetUint(report, kLogReportCrc))
+  if (hlvCrc32Update(0, text.data(), text.size()) !=
+      hlvContainerInternalGetUint(report, QUEUE_STATUS_LOG_CRC))
     ++state.logReportsBadCrc;
   hlvContainerFree(report);
 }
@@ -238,7 +224,8 @@ void checkLogReport(TestFarmServiceState& state, const TestFarmPayload& p) {
 // The studio's jobs that were not cancelled, with two queue counters.
 TestFarmReply queueList(TestFarmServiceState& state, const TestFarmRequest& request) {
   TestFarmPayload p(request);
-  if (hlvContainerInternalGetUint(p.get(), kQueueFlags) & kQueueWatchFlag) return watchQueueList(state, p);
+  if (hlvContainerInternalGetUint(p.get(), QUEUE_LIST_FLAGS) & kQueueWatchFlag)
+    return watchQueueList(state, p);
   state.queuePolls.push_back(testFarmRecord(_hlvContainerDup(p.get())));
   checkLogReport(state, p);
   if (!state.queueReplies.empty()) {
@@ -246,7 +233,7 @@ TestFarmReply queueList(TestFarmServiceState& state, const TestFarmRequest& requ
     state.queueReplies.pop_front();
     return scripted;
   }
-  std::string cid = p.text(kQueueCid);
+  std::string cid = p.text(QUEUE_LIST_CID);
   std::vector<TestFarmRecord> jobs;
   for (const auto& [id, job] : state.jobs) {
     if (state.cancelled.count(id)) continue;
@@ -258,9 +245,9 @@ TestFarmReply queueList(TestFarmServiceState& state, const TestFarmRequest& requ
     jobs.push_back(testFarmRecord(record));
   }
   HLV_CONTAINER* answer = tarvelonContainerQueueListRequest();
-  testFarmSetTable(answer, kQueueJobs, jobs);
-  hlvContainerSet(answer, kQueueCounter1, static_cast<uint32_t>(jobs.size()));
-  hlvContainerSet(answer, kQueueCounter2, static_cast<uint32_t>(state.cancelled.size()));
+  testFarmSetTable(answer, QUEUE_LIST_JOBS, jobs);
+  hlvContainerSet(answer, QUEUE_LIST_COUNTER1, static_cast<uint32_t>(jobs.size()));
+  hlvContainerSet(answer, QUEUE_LIST_COUNTER2, static_cast<uint32_t>(state.cancelled.size()));
   if (state.queueAnswer) state.queueAnswer(answer);
   return testFarmReplyRecord(answer);
 }
@@ -298,7 +285,8 @@ std::vector<TestFarmServiceRow> testFarmJobRows() {
       {TARVELON_MSG_TYPE_CLOUD_CANCEL_JOBS, cancelJobs},
       {TARVELON_MSG_TYPE_CLOUD_ADD_JOB, addJob},
       {TARVELON_MSG_TYPE_CLOUD_GET_JOB_STATISTICS,
-       jobUpdate(kTransferQid, [](TestFarmJob& j, const TestFarmPayload&) { j.statisticsReported = true; })},
+       jobUpdate(ZQV_JOB_TRANSFER_QID,
+                 [](TestFarmJob& j, const TestFarmPayload&) { j.statisticsReported = true; })},
       {TARVELON_MSG_TYPE_CLOUD_CHANGE_JOB_STATE,
        jobUpdate(ZQV_REQUEST_TEXT, [](TestFarmJob& j, const TestFarmPayload& p) {
          j.state = p.number(ZQV_REQUEST_FLAGS);

@@ -10,12 +10,6 @@
 
 namespace {
 
-constexpr HLV_CONTAINER_OID kHost = 0x70000;
-constexpr HLV_CONTAINER_OID kPort = 0x10001;
-constexpr HLV_CONTAINER_OID kId = 0x70002;
-constexpr HLV_CONTAINER_OID kCommand = 0x10003;
-constexpr HLV_CONTAINER_OID kFlags = 0x10007;
-constexpr HLV_CONTAINER_OID kQid = 0x70008;
 constexpr uint32_t kCreate = 1, kPoll = 2, kCancel = 3;
 constexpr uint32_t kServerDone = 0x2;
 
@@ -23,30 +17,30 @@ TestFarmReply operation(TestFarmServiceState& state, const TestFarmRequest& requ
   HLV_CONTAINER* record = request.container();
   if (!record) return TestFarmReply::withStatus(2);
   hlvContainerUpdateConInPlace(record, tarvelonContainerOperationRequest);
-  uint32_t command = hlvContainerInternalGetUint(record, kCommand);
+  uint32_t command = hlvContainerInternalGetUint(record, CLOUD_OPERATION_COMMAND);
   if (command == kCreate) {
     // Ids name the farm's port too, so that farms never hand out the same one.
-    uint32_t port = hlvContainerInternalGetUint(record, kPort);
+    uint32_t port = hlvContainerInternalGetUint(record, CLOUD_OPERATION_PORT);
     std::string id = "OP-" + std::to_string(port) + "-" + std::to_string(state.nextOperation++);
     TestFarmOperation& op = state.operations[id];
-    const char* host = hlvContainerInternalGetStr(record, kHost);
+    const char* host = hlvContainerInternalGetStr(record, CLOUD_OPERATION_HOST);
     op.host = host ? host : "";
     op.port = port;
-    hlvContainerSet(record, kId, id.c_str());
+    hlvContainerSet(record, CLOUD_OPERATION_ID, id.c_str());
     return testFarmReplyRecord(record);
   }
-  const char* id = hlvContainerInternalGetStr(record, kId);
+  const char* id = hlvContainerInternalGetStr(record, CLOUD_OPERATION_ID);
   auto found = state.operations.find(id ? id : "");
   if (found == state.operations.end()) {
     hlvContainerFree(record);
     return TestFarmReply::withStatus(69);  // 69: transfer id not found
   }
   TestFarmOperation& op = found->second;
-  const char* qid = hlvContainerInternalGetStr(record, kQid);
+  const char* qid = hlvContainerInternalGetStr(record, CLOUD_OPERATION_QID);
   if (qid) op.qid = qid;
   if (command == kPoll) ++op.polls;
   if (command == kCancel) op.cancelled = true;
-  if (op.finished) hlvContainerFlagSet2(record, kFlags, kServerDone);
+  if (op.finished) hlvContainerFlagSet2(record, CLOUD_OPERATION_FLAGS, kServerDone);
   return testFarmReplyRecord(record);
 }
 

@@ -114,6 +114,8 @@ struct TestFarmServiceState {
       syncs;                                         // by CID
   std::map<std::string, std::vector<TestFarmRecord>> userPlugins;  // KXD -> 342's list
   std::vector<TestFarmRecord> ppi, plugins;
+  // 300: the render rate answered, copied, when set (else the farm's own).
+  TestFarmRecord renderRate;
   std::map<std::string, std::pair<double, double>> bandwidth;  // CID -> (up, down), 227
   std::vector<uint32_t> speedTests;  // 310: the flags of every probe
   bool speedTestSilent = false;      // 310 answered without a record

@@ -26,10 +26,10 @@ TestFarmRecord accountOf(const TestFarmServiceState& state, const std::string& u
 }
 
 void describeAccount(HLV_CONTAINER* answer, HLV_CONTAINER* account) {
-  for (auto [to, from] : {std::pair{ZQV_LOGIN_ANSWER_KXD, RENDER_ACCOUNT_KXD},
-                          std::pair{ZQV_LOGIN_ANSWER_CID, RENDER_ACCOUNT_CID},
-                          std::pair{ZQV_LOGIN_ANSWER_USER_NAME, RENDER_ACCOUNT_USER_NAME},
-                          std::pair{ZQV_LOGIN_ANSWER_PASSWORD_MD5, RENDER_ACCOUNT_MD5_PASSWORD}})
+  for (auto [to, from] : {std::pair{ZQV_LOGIN_KXD, RENDER_ACCOUNT_KXD},
+                          std::pair{ZQV_LOGIN_CID, RENDER_ACCOUNT_CID},
+                          std::pair{ZQV_LOGIN_USER_NAME, RENDER_ACCOUNT_USER_NAME},
+                          std::pair{ZQV_LOGIN_PASSWORD_MD5, RENDER_ACCOUNT_MD5_PASSWORD}})
     hlvContainerSet(answer, to, hlvContainerInternalGetStr(account, from));
 }
 
@@ -44,7 +44,7 @@ TestFarmReply signIn(TestFarmServiceState& state, const TestFarmRequest& request
   bool directory = state.directoryUsers.count(user) != 0;
   TestFarmRecord account = accountOf(state, user);
   HLV_CONTAINER* answer = tarvelonContainerConnection();
-  hlvContainerSet(answer, ZQV_LOGIN_ANSWER_CID, state.cid.c_str());
+  hlvContainerSet(answer, ZQV_LOGIN_CID, state.cid.c_str());
   hlvContainerSet(answer, ZQV_LOGIN_ANSWER_LID, state.lid.c_str());
   if (directory) {
     hlvContainerSet(answer, ZQV_LOGIN_ANSWER_FLAGS, ZQV_LOGIN_ANSWER_DIRECTORY_ACCOUNT);
@@ -75,8 +75,9 @@ TestFarmReply heartbeat(TestFarmServiceState& state, const TestFarmRequest& requ
 TestFarmReply demoAccount(TestFarmServiceState& state, const TestFarmRequest&) {
   ++state.demoRequests;
   HLV_CONTAINER* answer = tarvelonContainerConnection();
-  if (!state.demoUser.empty()) hlvContainerSet(answer, ZQV_LOGIN_ANSWER_USER_NAME, state.demoUser.c_str());
-  if (!state.demoPassword.empty()) hlvContainerSet(answer, ZQV_LOGIN_ANSWER_PASSWORD_MD5, state.demoPassword.c_str());
+  if (!state.demoUser.empty()) hlvContainerSet(answer, ZQV_LOGIN_USER_NAME, state.demoUser.c_str());
+  if (!state.demoPassword.empty())
+    hlvContainerSet(answer, ZQV_LOGIN_PASSWORD_MD5, state.demoPassword.c_str());
   TestFarmReply reply = testFarmReplyRecord(answer);
   reply.delayMs = state.demoDelayMs;
   return reply;

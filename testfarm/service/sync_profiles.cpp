@@ -16,10 +16,7 @@
 
 namespace {
 
-// Sync file list and entry objects.
-constexpr HLV_CONTAINER_OID kListEntries = 0x60002;
-constexpr HLV_CONTAINER_OID kEntryName = 0x70001;
-constexpr HLV_CONTAINER_OID kEntryFlags = 0x10003;
+// A bit of SYNC_FILE_FLAGS: the file is gone.
 constexpr uint32_t kDeleted = 0x4;
 
 std::string textOf(HLV_CONTAINER* record, HLV_CONTAINER_OID oid) {
@@ -91,22 +88,22 @@ TestFarmReply signature(TestFarmServiceState& state, const TestFarmRequest& requ
 HLV_CONTAINER* patched(HLV_CONTAINER* stored, HLV_CONTAINER* difference) {
   if (!stored) return _hlvContainerDup(difference);
   std::map<std::string, HLV_CONTAINER*> byName;
-  HLV_LIST* old = hlvContainerBinaryTableGet(stored, kListEntries);
-  HLV_LIST* changes = hlvContainerBinaryTableGet(difference, kListEntries);
+  HLV_LIST* old = hlvContainerBinaryTableGet(stored, SYNC_FILE_LIST_ENTRIES);
+  HLV_LIST* changes = hlvContainerBinaryTableGet(difference, SYNC_FILE_LIST_ENTRIES);
   CHlvContainerList oldEntries(old, true), changed(changes, true);
   hlvContainerListDestroy(old);
   hlvContainerListDestroy(changes);
-  for (HLV_CONTAINER* entry : oldEntries) byName[textOf(entry, kEntryName)] = entry;
+  for (HLV_CONTAINER* entry : oldEntries) byName[textOf(entry, SYNC_FILE_NAME)] = entry;
   for (HLV_CONTAINER* entry : changed) {
-    if (hlvContainerInternalGetUint(entry, kEntryFlags) & kDeleted)
-      byName.erase(textOf(entry, kEntryName));
+    if (hlvContainerInternalGetUint(entry, SYNC_FILE_FLAGS) & kDeleted)
+      byName.erase(textOf(entry, SYNC_FILE_NAME));
     else
-      byName[textOf(entry, kEntryName)] = entry;
+      byName[textOf(entry, SYNC_FILE_NAME)] = entry;
   }
   HLV_LIST* merged = hlvContainerListCreate();
   for (auto& [name, entry] : byName) hlvListAdd(merged, _hlvContainerDup(entry));
   HLV_CONTAINER* result = _hlvContainerDup(difference);
-  hlvContainerBinaryTableSet(result, kListEntries, merged);
+  hlvContainerBinaryTableSet(result, SYNC_FILE_LIST_ENTRIES, merged);
   hlvContainerListDestroy(merged);
   return result;
 }

@@ -34,9 +34,9 @@ TestFarmReply pieceReply(FILE* file, std::vector<uint8_t>& buffer, bool* last) {
     if (next == EOF) *last = true; else std::ungetc(next, file);
   }
   hlvContainerPtr reply(tarvelonContainerUdmSyncRequest());
-  hlvContainerSet(reply.get(), kStatus, uint32_t{1});
-  hlvContainerBinarySet(reply.get(), kPayload, buffer.data(), read);
-  if (*last) hlvContainerSet(reply.get(), kFlags, kDirectLast);
+  hlvContainerSet(reply.get(), ZQV_SYNC_REQ_STATUS, uint32_t{1});
+  hlvContainerBinarySet(reply.get(), ZQV_SYNC_REQ_PAYLOAD, buffer.data(), read);
+  if (*last) hlvContainerSet(reply.get(), ZQV_SYNC_REQ_FLAGS, kDirectLast);
   return TestFarmReply::withContainer(reply.get());
 }
 
@@ -59,7 +59,8 @@ void TestFarmSync::directEnded() {
 
 TestFarmReply TestFarmSync::directFile(const TestFarmRequest& request) {
   hlvContainerPtr container(request.container());
-  std::string asked = container ? hlvContainerGetText(container.get(), kServerPath) : std::string();
+  std::string asked =
+      container ? hlvContainerGetText(container.get(), ZQV_SYNC_REQ_SERVER_PATH) : std::string();
   std::string name = asked;
   std::replace(name.begin(), name.end(), '\\', '/');
   name.erase(0, name.find_first_not_of('/'));

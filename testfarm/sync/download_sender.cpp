@@ -13,8 +13,6 @@ using namespace testfarm_sync;
 
 namespace {
 
-constexpr HLV_CONTAINER_OID kPieceCrc = 0x10002;
-
 std::string folderOf(const std::string& folder, const std::string& serverPath) {
   return serverPath.empty() ? folder : folder + "/" + serverPath;
 }
@@ -66,7 +64,7 @@ TestFarmReply TestFarmSync::downloadList(const std::string& serverPath) {
 
 TestFarmReply TestFarmSync::downloadStart(const TestFarmRequest& request, HLV_CONTAINER* container,
                                           const std::string& serverPath) {
-  hlvContainerPtr record(hlvContainerBinaryGetCon(container, kPayload));
+  hlvContainerPtr record(hlvContainerBinaryGetCon(container, ZQV_SYNC_REQ_PAYLOAD));
   if (!record) return withStatusRecord(2);
   std::string relative = relativeOf(record.get());
   seen_.downloadsAsked.push_back(relative);
@@ -89,12 +87,12 @@ TestFarmReply TestFarmSync::downloadPiece(uint64_t connection) {
   Download& download = downloads_[connection];
   size_t length = std::min(pieceBytes_, download.bytes.size() - download.sent);
   hlvContainerPtr piece(tarvelonContainerFileChunk());
-  hlvContainerBinarySet(piece.get(), kPieceData, download.bytes.data() + download.sent, length);
+  hlvContainerBinarySet(piece.get(), ZQV_SYNC_PIECE_DATA, download.bytes.data() + download.sent, length);
   download.sent += length;
   bool last = download.sent == download.bytes.size();
   if (last) {
-    hlvContainerSet(piece.get(), kPieceFlags, uint32_t{0x1});
-    hlvContainerSet(piece.get(), kPieceCrc, download.crc);
+    hlvContainerSet(piece.get(), ZQV_SYNC_PIECE_FLAGS, uint32_t{0x1});
+    hlvContainerSet(piece.get(), ZQV_SYNC_PIECE_CRC, download.crc);
     downloads_.erase(connection);
   }
   return TestFarmReply::withContainer(piece.get());

@@ -18,10 +18,6 @@ using namespace testfarm_sync;
 
 namespace {
 
-constexpr HLV_CONTAINER_OID kEntryRecord = 0x60000;
-constexpr HLV_CONTAINER_OID kEntryPath = 0x70001;
-constexpr HLV_CONTAINER_OID kEntryContent = 0x60002;
-constexpr HLV_CONTAINER_OID kEntryFlags = 0x10003;
 constexpr uint32_t kEntryZlib = 0x1;
 
 struct BlockFree {
@@ -57,11 +53,11 @@ void TestFarmSync::unpack(const std::string& packPath, const std::string& server
     while (file) {
       hlvContainerPtr entry(readEntry(file.get(), buffer, &bad));
       if (!entry) break;
-      hlvContainerPtr record(hlvContainerBinaryGetCon(entry.get(), kEntryRecord));
-      std::string relative = hlvContainerGetText(entry.get(), kEntryPath);
+      hlvContainerPtr record(hlvContainerBinaryGetCon(entry.get(), ZQV_SYNC_PACK_RECORD));
+      std::string relative = hlvContainerGetText(entry.get(), ZQV_SYNC_PACK_PATH);
       size_t stored = 0;
-      const void* content = hlvContainerBinaryGet(entry.get(), kEntryContent, &stored);
-      uint32_t flags = hlvContainerInternalGetUint(entry.get(), kEntryFlags);
+      const void* content = hlvContainerBinaryGet(entry.get(), ZQV_SYNC_PACK_CONTENT, &stored);
+      uint32_t flags = hlvContainerInternalGetUint(entry.get(), ZQV_SYNC_PACK_FLAGS);
       uint64_t size = record ? hlvContainerGetUint64(record.get(), UDM_SYNC_FILE_SIZE) : 0;
       pack.paths.push_back(relative);
       pack.flags.push_back(flags);

@@ -15,16 +15,7 @@
 
 namespace testfarm_sync {
 
-// Sync request objects and sub-commands as the client sends them.
-inline constexpr HLV_CONTAINER_OID kOp = 0x10001;
-inline constexpr HLV_CONTAINER_OID kStatus = 0x10002;
-inline constexpr HLV_CONTAINER_OID kServerPath = 0x70004;
-inline constexpr HLV_CONTAINER_OID kFlags = 0x10005;
-inline constexpr HLV_CONTAINER_OID kPayload = 0x60007;
-inline constexpr HLV_CONTAINER_OID kAttempt = 0x1000A;
-inline constexpr HLV_CONTAINER_OID kClientVersion = 0x1000D;
-inline constexpr HLV_CONTAINER_OID kPieceFlags = 0x10000;
-inline constexpr HLV_CONTAINER_OID kPieceData = 0x60003;
+// Sync sub-commands as the client sends them.
 enum : uint32_t {
   kInit = 0,
   kUploadList = 1,
@@ -49,9 +40,9 @@ inline std::string relativeOf(HLV_CONTAINER* record) {
 
 inline TestFarmReply withStatusRecord(uint32_t status, HLV_LIST* list = nullptr, uint32_t flags = 0) {
   hlvContainerPtr reply(tarvelonContainerUdmSyncRequest());
-  hlvContainerSet(reply.get(), kStatus, status);
-  if (flags) hlvContainerSet(reply.get(), kFlags, flags);
-  if (list && hlvListCount(list)) hlvContainerBinaryTableSet(reply.get(), kPayload, list);
+  hlvContainerSet(reply.get(), ZQV_SYNC_REQ_STATUS, status);
+  if (flags) hlvContainerSet(reply.get(), ZQV_SYNC_REQ_FLAGS, flags);
+  if (list && hlvListCount(list)) hlvContainerBinaryTableSet(reply.get(), ZQV_SYNC_REQ_PAYLOAD, list);
   return TestFarmReply::withContainer(reply.get());
 }
 

@@ -73,21 +73,23 @@ size_t TestFarmSync::count(uint32_t op) const {
 TestFarmReply TestFarmSync::jobState(const TestFarmRequest& request) {
   hlvContainerPtr container(request.container());
   std::lock_guard<std::mutex> lock(mutex_);
-  seen_.jobStates.push_back(container ? hlvContainerGetText(container.get(), 0x70000) : std::string());
+  seen_.jobStates.push_back(container ? hlvContainerGetText(container.get(), HLV_CONTAINER_JSON_STRING)
+                                      : std::string());
   return withStatusRecord(1);
 }
 
 TestFarmReply TestFarmSync::answer(const TestFarmRequest& request) {
   hlvContainerPtr container(request.container());
   if (!container) return TestFarmReply::withStatus(2);
-  if (hlvContainerIsSet(container.get(), kClientVersion)) return answerRequest(request, container.get());
+  if (hlvContainerIsSet(container.get(), ZQV_SYNC_REQ_CLIENT_VERSION))
+    return answerRequest(request, container.get());
   return answerPiece(request, container.get());
 }
 
 TestFarmReply TestFarmSync::answerPiece(const TestFarmRequest& request, HLV_CONTAINER* piece) {
   size_t length = 0;
-  const void* bytes = hlvContainerBinaryGet(piece, kPieceData, &length);
-  bool last = hlvContainerIsFlagSet2(piece, kPieceFlags, 0x1);
+  const void* bytes = hlvContainerBinaryGet(piece, ZQV_SYNC_PIECE_DATA, &length);
+  bool last = hlvContainerIsFlagSet2(piece, ZQV_SYNC_PIECE_FLAGS, 0x1);
   Upload upload;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -113,12 +115,12 @@ TestFarmReply TestFarmSync::answerPiece(const TestFarmRequest& request, HLV_CONT
 }
 
 TestFarmReply TestFarmSync::answerRequest(const TestFarmRequest& request, HLV_CONTAINER* container) {
-  uint32_t op = hlvContainerInternalGetUint(container, kOp);
+  uint32_t op = hlvContainerInternalGetUint(container, ZQV_SYNC_REQ_OP);
   std::unique_lock<std::mutex> lock(mutex_);
   seen_.ops.push_back(op);
   if (op == kInit) {
-    seen_.initAttempts.push_back(hlvContainerInternalGetUint(container, kAttempt));
-    seen_.initFlags.push_back(hlvContainerInternalGetUint(container, kFlags));
+    seen_.initAttempts.push_back(hlvContainerInternalGetUint(container, ZQV_SYNC_REQ_ATTEMPT));
+    seen_.initFlags.push_back(hlvContainerInternalGetUint(container, ZQV_SYNC_REQ_FLAGS));
   }
   if (op == silent_) {
     TestFarmReply reply;
@@ -134,21 +136,21 @@ TestFarmReply TestFarmSync::answerRequest(const TestFarmRequest& request, HLV_CO
     reply.closeAfter = 0;
     return reply;
   }
-  std::string serverPath = hlvContainerGetText(container, kServerPath);
+  std::string serverPath = hlvContainerGetText(container, ZQV_SYNC_REQ_SERVER_PATH);
   std::replace(serverPath.begin(), serverPath.end(), '\\', '/');
   serverPath.erase(0, serverPath.find_first_not_of('/'));
   switch (op) {
     case kInit: {
       hlvContainerPtr reply(tarvelonContainerUdmSyncRequest());
-      hlvContainerSet(reply.get(), kStatus, init_.status);
-      hlvContainerSet(reply.get(), kFlags, init_.flags);
-      hlvContainerSet(reply.get(), 0x1000B, init_.packSizeMiB);
-      hlvContainerSet(reply.get(), 0x1000C, init_.threadPercent);
-      hlvContainerSet(reply.get(), 0x1000E, init_.serverVersion);
+      hlvContainerSet(reply.get(), ZQV_SYNC_REQ_STATUS, init_.status);
+      hlvContainerSet(reply.get(), ZQV_SYNC_REQ_FLAGS, init_.flags);
+      hlvContainerSet(reply.get(), ZQV_SYNC_REQ_PACK_SIZE_MIB, init_.packSizeMiB);
+      hlvContainerSet(reply.get(), ZQV_SYNC_REQ_THREAD_PERCENT, init_.threadPercent);
+      hlvContainerSet(reply.get(), ZQV_SYNC_REQ_SERVER_VERSION, init_.serverVersion);
       return TestFarmReply::withContainer(reply.get());
     }
     case kUploadList: {
-      hlvContainerListPtr records(hlvContainerBinaryTableGet(container, kPayload));
+      hlvContainerListPtr records(hlvContainerBinaryTableGet(container, ZQV_SYNC_REQ_PAYLOAD));
       hlvContainerListPtr lacking(hlvContainerListCreate());
       seen_.uploadListSizes.push_back(records ? hlvListCount(records.get()) : 0);
       while (records && hlvListCount(records.get())) {
@@ -162,7 +164,7 @@ TestFarmReply TestFarmSync::answerRequest(const TestFarmRequest& request, HLV_CO
       return withStatusRecord(1, lacking.get());
     }
     case kUpload: {
-      hlvContainerPtr record(hlvContainerBinaryGetCon(container, kPayload));
+      hlvContainerPtr record(hlvContainerBinaryGetCon(container, ZQV_SYNC_REQ_PAYLOAD));
       if (!record) return withStatusRecord(2);
       std::string sha1 = hlvContainerGetText(record.get(), UDM_SYNC_FILE_SHA1);
       if (allDuplicate_ || hashes_.count(sha1)) return withStatusRecord(131);
@@ -173,7 +175,7 @@ TestFarmReply TestFarmSync::answerRequest(const TestFarmRequest& request, HLV_CO
       return withStatusRecord(1);
     }
     case kUploadPack: {
-      hlvContainerPtr record(hlvContainerBinaryGetCon(container, kPayload));
+      hlvContainerPtr record(hlvContainerBinaryGetCon(container, ZQV_SYNC_REQ_PAYLOAD));
       if (!record) return withStatusRecord(2);
       std::string path = serverPath.empty() ? relativeOf(record.get()) : serverPath + "/" + relativeOf(record.get());
       uploads_[request.connection] = Upload{path, std::string(), serverPath, true};
@@ -188,7 +190,7 @@ TestFarmReply TestFarmSync::answerRequest(const TestFarmRequest& request, HLV_CO
       return downloadStart(request, container, serverPath);
     case kRemove:
     case kRename: {
-      hlvContainerListPtr records(hlvContainerBinaryTableGet(container, kPayload));
+      hlvContainerListPtr records(hlvContainerBinaryTableGet(container, ZQV_SYNC_REQ_PAYLOAD));
       auto& into = op == kRemove ? seen_.removed : seen_.renamed;
       HLV_LIST_POS pos = nullptr;
       if (records && hlvListLock(records.get())) {
@@ -200,13 +202,14 @@ TestFarmReply TestFarmSync::answerRequest(const TestFarmRequest& request, HLV_CO
     }
     case kComplete: {
       size_t length = 0;
-      const auto* text = static_cast<const char*>(hlvContainerBinaryGet(container, kPayload, &length));
+      const auto* text =
+          static_cast<const char*>(hlvContainerBinaryGet(container, ZQV_SYNC_REQ_PAYLOAD, &length));
       seen_.completeLogs.emplace_back(text ? std::string(text, strnlen(text, length)) : std::string());
-      seen_.completeFlags.push_back(hlvContainerInternalGetUint(container, kFlags));
+      seen_.completeFlags.push_back(hlvContainerInternalGetUint(container, ZQV_SYNC_REQ_FLAGS));
       return withStatusRecord(1);
     }
     case kCheck: {
-      hlvContainerListPtr records(hlvContainerBinaryTableGet(container, kPayload));
+      hlvContainerListPtr records(hlvContainerBinaryTableGet(container, ZQV_SYNC_REQ_PAYLOAD));
       HLV_LIST_POS pos = nullptr;
       if (records && hlvListLock(records.get())) {
         while (auto* record = static_cast<HLV_CONTAINER*>(hlvListNext(records.get(), &pos))) {

@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr HLV_CONTAINER_OID kStatus = 0x10002;
-constexpr HLV_CONTAINER_OID kServerPath = 0x70004;
-constexpr HLV_CONTAINER_OID kFlags = 0x10005;
-constexpr HLV_CONTAINER_OID kPiece = 0x60007;
 constexpr uint32_t kLastPiece = 0x2;
 
 std::string belowRoot(const char* serverPath) {
@@ -37,7 +33,7 @@ bool writeBytes(const std::string& folder, const std::string& name, const void* 
 
 TestFarmReply statusRecord(uint32_t status) {
   HLV_CONTAINER* reply = tarvelonContainerUdmSyncRequest();
-  hlvContainerSet(reply, kStatus, status);
+  hlvContainerSet(reply, ZQV_SYNC_REQ_STATUS, status);
   TestFarmReply answer = TestFarmReply::withContainer(reply);
   hlvContainerFree(reply);
   return answer;
@@ -50,15 +46,15 @@ TestFarmHandler testFarmUploadReceiver(const std::string& folder, TestFarmUpload
   return [folder, counts, refuseStatus](const TestFarmRequest& request) {
     HLV_CONTAINER* record = request.container();
     if (!record) return TestFarmReply::withStatus(2);
-    std::string name = belowRoot(hlvContainerInternalGetStr(record, kServerPath));
-    bool piece = hlvContainerInternalGetUint(record, kStatus) == 1;
+    std::string name = belowRoot(hlvContainerInternalGetStr(record, ZQV_SYNC_REQ_SERVER_PATH));
+    bool piece = hlvContainerInternalGetUint(record, ZQV_SYNC_REQ_STATUS) == 1;
     size_t length = 0;
-    const void* bytes = hlvContainerBinaryGet(record, kPiece, &length);
+    const void* bytes = hlvContainerBinaryGet(record, ZQV_SYNC_REQ_PAYLOAD, &length);
     bool stored = writeBytes(folder, name, bytes, piece ? length : 0,
                              piece ? HLV_CONFINED_APPEND : HLV_CONFINED_WRITE);
     if (counts && piece) {
       ++counts->pieces;
-      if (hlvContainerIsFlagSet2(record, kFlags, kLastPiece)) ++counts->lastPieces;
+      if (hlvContainerIsFlagSet2(record, ZQV_SYNC_REQ_FLAGS, kLastPiece)) ++counts->lastPieces;
       uint64_t seen = counts->largestPiece.load();
       while (length > seen && !counts->largestPiece.compare_exchange_weak(seen, length)) {
       }

@@ -21,6 +21,7 @@
 #include "tarvelon-ui/common/text_helpers.h"
 #include "tarvelon-ui/common/widget_helpers.h"
 #include "tarvelon-ui/common/window_geometry.h"
+#include "tarvelon/layouts/answer_records.h"
 #include "tests/support/qt/qt_messages.h"
 #include "tests/support/qt/screenshot.h"
 #include "tests/support/test_env.h"
@@ -322,12 +323,12 @@ TEST(Icons, NodeVendorAndOsIcons) {
 
   auto node = [](uint32_t type, uint32_t osCode, const char* osName) {
     HLV_CONTAINER* c = hlvContainerCreate(0x60);
-    hlvContainerDeclare(c, UI_NODE_TYPE_OID);
-    hlvContainerDeclare(c, UI_NODE_OS_CODE_OID);
-    hlvContainerDeclare(c, UI_NODE_OS_NAME_OID);
-    hlvContainerSet(c, UI_NODE_TYPE_OID, type);
-    hlvContainerSet(c, UI_NODE_OS_CODE_OID, osCode);
-    if (osName) hlvContainerSet(c, UI_NODE_OS_NAME_OID, osName);
+    hlvContainerDeclare(c, RENDER_NODE_TYPE);
+    hlvContainerDeclare(c, RENDER_NODE_OS_CODE);
+    hlvContainerDeclare(c, RENDER_NODE_OS_NAME);
+    hlvContainerSet(c, RENDER_NODE_TYPE, type);
+    hlvContainerSet(c, RENDER_NODE_OS_CODE, osCode);
+    if (osName) hlvContainerSet(c, RENDER_NODE_OS_NAME, osName);
     return c;
   };
   HLV_CONTAINER* master = node(2, 7, "LINUX");

@@ -12,19 +12,19 @@
 #include "halvex/core/list.h"
 #include "tarvelon-ui/render/render_pools.h"
 #include "tarvelon-ui/render/render_queue.h"
+#include "tarvelon/layouts/answer_records.h"
+#include "tarvelon/layouts/requests.h"
 #include "tests/support/qt/screenshot.h"
 #include "tests/support/wait.h"
 
 namespace {
 
-constexpr uint32_t kNamesOid = 0x6004D;
-constexpr uint32_t kPoolsOid = 0x6003C;
-
-// A container with one binary object of the given bytes under kNamesOid.
+// A container with one binary object of the given bytes under ZQV_LOGIN_ANSWER_RENDER_QUEUE_NAMES.
 HLV_CONTAINER* namesField(const std::string& bytes) {
   HLV_CONTAINER* c = hlvContainerCreate(0x50);
-  hlvContainerDeclare(c, kNamesOid);
-  if (!bytes.empty()) hlvContainerBinarySet(c, kNamesOid, bytes.data(), bytes.size());
+  hlvContainerDeclare(c, ZQV_LOGIN_ANSWER_RENDER_QUEUE_NAMES);
+  if (!bytes.empty())
+    hlvContainerBinarySet(c, ZQV_LOGIN_ANSWER_RENDER_QUEUE_NAMES, bytes.data(), bytes.size());
   return c;
 }
 
@@ -57,7 +57,7 @@ TEST_F(RenderQueues, NamesLoadOnlyFromAnExact800ByteTable) {
   std::string exact(reinterpret_cast<const char*>(&table), sizeof table);
 
   HLV_CONTAINER* good = namesField(exact);
-  uiRenderQueueNamesLoad(good, kNamesOid);
+  uiRenderQueueNamesLoad(good, ZQV_LOGIN_ANSWER_RENDER_QUEUE_NAMES);
   EXPECT_EQ(uiRenderQueueName(0), "Queue 0");
   EXPECT_EQ(uiRenderQueueName(5), "Nuit blanche é");
   EXPECT_EQ(uiRenderQueueName(9), QString(32, 'Z'));
@@ -67,27 +67,27 @@ TEST_F(RenderQueues, NamesLoadOnlyFromAnExact800ByteTable) {
   EXPECT_EQ(uiRenderQueueIndex("Queue 24"), 24u);
 
   HLV_CONTAINER* stored = namesField("");
-  uiRenderQueueNamesStore(stored, kNamesOid);
+  uiRenderQueueNamesStore(stored, ZQV_LOGIN_ANSWER_RENDER_QUEUE_NAMES);
   size_t length = 0;
-  const void* bytes = hlvContainerBinaryGet(stored, kNamesOid, &length);
+  const void* bytes = hlvContainerBinaryGet(stored, ZQV_LOGIN_ANSWER_RENDER_QUEUE_NAMES, &length);
   ASSERT_EQ(length, 800u);
   EXPECT_EQ(std::memcmp(bytes, &table, 800), 0) << "store gives back what was loaded";
 
   for (size_t size : {size_t{0}, size_t{799}, size_t{801}}) {
-    uiRenderQueueNamesLoad(good, kNamesOid);
+    uiRenderQueueNamesLoad(good, ZQV_LOGIN_ANSWER_RENDER_QUEUE_NAMES);
     HLV_CONTAINER* wrong = namesField(std::string(size, 'Q'));
-    uiRenderQueueNamesLoad(wrong, kNamesOid);
+    uiRenderQueueNamesLoad(wrong, ZQV_LOGIN_ANSWER_RENDER_QUEUE_NAMES);
     EXPECT_EQ(allNames(), defaultNames()) << size;
     hlvContainerFree(wrong);
   }
-  uiRenderQueueNamesLoad(stored, kNamesOid);
+  uiRenderQueueNamesLoad(stored, ZQV_LOGIN_ANSWER_RENDER_QUEUE_NAMES);
   EXPECT_EQ(uiRenderQueueName(3), "Rush") << "a stored table loads again";
   hlvContainerFree(good);
   hlvContainerFree(stored);
 }
 
 TEST_F(RenderQueues, MaskChoosesTheQueuesOffered) {
-  uiRenderQueueNamesLoad(nullptr, kNamesOid);
+  uiRenderQueueNamesLoad(nullptr, ZQV_LOGIN_ANSWER_RENDER_QUEUE_NAMES);
 
   g_renderQueueMask = 0;
   QComboBox untouched;
@@ -120,12 +120,12 @@ namespace {
 
 HLV_CONTAINER* pool(const char* name, const char* members, const char* applications) {
   HLV_CONTAINER* c = hlvContainerCreate(8);
-  hlvContainerDeclare(c, UI_RENDER_POOL_NAME_OID);
-  hlvContainerDeclare(c, UI_RENDER_POOL_MEMBERS_OID);
-  hlvContainerDeclare(c, UI_RENDER_POOL_APPLICATIONS_OID);
-  if (name) hlvContainerSet(c, UI_RENDER_POOL_NAME_OID, name);
-  if (members) hlvContainerSet(c, UI_RENDER_POOL_MEMBERS_OID, members);
-  if (applications) hlvContainerSet(c, UI_RENDER_POOL_APPLICATIONS_OID, applications);
+  hlvContainerDeclare(c, RENDER_POOL_NAME);
+  hlvContainerDeclare(c, RENDER_POOL_MEMBERS);
+  hlvContainerDeclare(c, RENDER_POOL_APPLICATIONS);
+  if (name) hlvContainerSet(c, RENDER_POOL_NAME, name);
+  if (members) hlvContainerSet(c, RENDER_POOL_MEMBERS, members);
+  if (applications) hlvContainerSet(c, RENDER_POOL_APPLICATIONS, applications);
   return c;
 }
 
@@ -134,9 +134,9 @@ void loadPools(std::vector<HLV_CONTAINER*> pools) {
   HLV_LIST* list = hlvContainerListCreate();
   for (HLV_CONTAINER* p : pools) hlvListAdd(list, p);
   HLV_CONTAINER* answer = hlvContainerCreate(0x40);
-  hlvContainerDeclare(answer, kPoolsOid);
-  hlvContainerBinaryTableSet(answer, kPoolsOid, list);
-  uiRenderPoolListLoad(answer, kPoolsOid);
+  hlvContainerDeclare(answer, ZQV_LOGIN_ANSWER_RENDER_POOLS);
+  hlvContainerBinaryTableSet(answer, ZQV_LOGIN_ANSWER_RENDER_POOLS, list);
+  uiRenderPoolListLoad(answer, ZQV_LOGIN_ANSWER_RENDER_POOLS);
   hlvContainerFree(answer);
   hlvContainerListDestroy(list);
 }
@@ -156,10 +156,10 @@ TEST(RenderPools, LookupsByApplicationNameAndMembers) {
   EXPECT_EQ(uiRenderPoolMembers("P3"), "");
   EXPECT_EQ(uiRenderPoolMembers("P9"), "");
 
-  uiRenderPoolListLoad(nullptr, kPoolsOid);
+  uiRenderPoolListLoad(nullptr, ZQV_LOGIN_ANSWER_RENDER_POOLS);
   HLV_CONTAINER* noTable = hlvContainerCreate(0x40);
-  hlvContainerDeclare(noTable, kPoolsOid);
-  uiRenderPoolListLoad(noTable, kPoolsOid);
+  hlvContainerDeclare(noTable, ZQV_LOGIN_ANSWER_RENDER_POOLS);
+  uiRenderPoolListLoad(noTable, ZQV_LOGIN_ANSWER_RENDER_POOLS);
   hlvContainerFree(noTable);
   EXPECT_EQ(uiRenderPoolNames(), "P1,P2,P3") << "a load without a table keeps the pools";
 
@@ -176,7 +176,7 @@ TEST(RenderPools, CopyIsSafeWhileAReloadFreesTheList) {
   HLV_LIST* copy = uiRenderPoolListCopy();
   ASSERT_NE(copy, nullptr);
   ASSERT_EQ(hlvListCount(copy), 2u);
-  EXPECT_NE(hlvContainerListFindStr(copy, UI_RENDER_POOL_NAME_OID, "P2", 0), nullptr);
+  EXPECT_NE(hlvContainerListFindStr(copy, RENDER_POOL_NAME, "P2", 0), nullptr);
   EXPECT_EQ(hlvListFind(uiRenderPoolList(), hlvListPeekHead(copy)), nullptr) << "the copy holds duplicates";
   hlvContainerListDestroy(copy);
 

@@ -15,6 +15,7 @@
 #include "halvex/core/text_log.h"
 #include "halvex/core/thread.h"
 #include "halvex/util/sqlite/sqlite.h"
+#include "tarvelon/layouts/cloud_job.h"
 #include "tarvelon/layouts/udm_records.h"
 #include "tarvelon/protocol/msg_types.h"
 
@@ -164,7 +165,7 @@ int zqvCloudUdmSyncUploadRun(HLV_CONTAINER* record, HLV_LIST* const* preparedLis
     std::string host = hlvContainerGetText(record, UDM_TRANSFER_SERVER_HOST);
     std::string qid = hlvContainerGetText(record, UDM_TRANSFER_USER_ID1);
     if (HLV_CONTAINER* job = hlvContainerBinaryGetCon(record, UDM_TRANSFER_JOB_RECORD)) {
-      std::string jobQid = hlvContainerGetText(job, 0x70000);
+      std::string jobQid = hlvContainerGetText(job, CLOUD_JOB_QID);
       if (!jobQid.empty()) qid = jobQid;
       hlvContainerFree(job);
     }

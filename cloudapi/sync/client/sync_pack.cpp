@@ -34,14 +34,6 @@
 #include "tarvelon/layouts/requests.h"
 #include "tarvelon/layouts/udm_records.h"
 
-// Objects of a pack entry (tarvelonContainerPackEntry).
-enum : uint32_t {
-  ZQV_SYNC_PACK_RECORD = 0x60000,
-  ZQV_SYNC_PACK_PATH = 0x70001,
-  ZQV_SYNC_PACK_CONTENT = 0x60002,
-  ZQV_SYNC_PACK_FLAGS = 0x10003,
-};
-
 struct UDM_SYNC_PACK_RUN {
   std::mutex lock;  // the pack lock: the open pack and everything below
   FILE* pack = nullptr;

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "cloudapi/sync/sync_client.h"
+#include "tarvelon/layouts/requests.h"
 
 class CStore;
 class hlvCountGate;
@@ -50,25 +51,6 @@ enum : uint32_t {
   ZQV_SYNC_OP_UPLOAD_PACK_FILE = 14,
 };
 
-// Objects of the sync request container.
-enum : uint32_t {
-  ZQV_SYNC_REQ_CID = 0x70000,
-  ZQV_SYNC_REQ_OP = 0x10001,
-  ZQV_SYNC_REQ_STATUS = 0x10002,
-  ZQV_SYNC_REQ_LOCAL_PATH = 0x70003,
-  ZQV_SYNC_REQ_SERVER_PATH = 0x70004,
-  ZQV_SYNC_REQ_FLAGS = 0x10005,
-  ZQV_SYNC_REQ_NAME = 0x70006,
-  ZQV_SYNC_REQ_PAYLOAD = 0x60007,
-  ZQV_SYNC_REQ_QID = 0x70008,
-  ZQV_SYNC_REQ_JOB_ID = 0x70009,
-  ZQV_SYNC_REQ_ATTEMPT = 0x1000A,
-  ZQV_SYNC_REQ_PACK_SIZE_MIB = 0x1000B,
-  ZQV_SYNC_REQ_THREAD_PERCENT = 0x1000C,
-  ZQV_SYNC_REQ_CLIENT_VERSION = 0x1000D,
-  ZQV_SYNC_REQ_SERVER_VERSION = 0x1000E,
-  ZQV_SYNC_REQ_FILE_BYTES = 0xA000F,
-};
 // Request flags (0x10005).
 enum : uint32_t {
   ZQV_SYNC_REQ_FLAG_PREPARED = 0x1,      // INIT: the record brings prepared lists
@@ -88,13 +70,7 @@ enum : uint32_t {
   ZQV_SYNC_FILE_PACK = 0x40,
   ZQV_SYNC_FILE_PACK_CHECKED = 0x80,
 };
-// Data piece objects (tarvelonContainerFileChunk) and its last-piece flag.
-enum : uint32_t {
-  ZQV_SYNC_PIECE_FLAGS = 0x10000,
-  ZQV_SYNC_PIECE_KIND = 0x10001,  // 1 in upload pieces
-  ZQV_SYNC_PIECE_CRC = 0x10002,   // downloads: CRC-32 of the whole file in the last piece
-  ZQV_SYNC_PIECE_DATA = 0x60003,
-};
+// The last-piece flag of a data piece (ZQV_SYNC_PIECE_FLAGS).
 constexpr uint32_t ZQV_SYNC_PIECE_LAST = 0x1;
 // Transfer record flag: a request failed three times, a connection failed or
 // the watchdog fired; cleared when a client is made.

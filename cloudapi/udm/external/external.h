@@ -33,6 +33,8 @@
 // Internal to cloudapi/udm (and its tests).
 #pragma once
 
+#include "tarvelon/layouts/udm_records.h"
+
 #include <sys/types.h>
 
 #include <cstddef>
@@ -50,22 +52,6 @@ constexpr uint32_t ZQV_UDM_FLAG_FTPS = 0x2000;
 constexpr uint32_t ZQV_UDM_FLAG_NATIVE_FALLBACK = 0x10000;  // FileCatalyst upload may fall back
 constexpr uint32_t ZQV_UDM_FLAG_PACK_CONTENT = 0x20000;
 constexpr uint32_t ZQV_UDM_OPTION_NO_SRC_BASE = 0x800;
-
-// Aspera connection (nested in 0x60055) and its settings (0x60005 upload,
-// 0x60006 download).
-constexpr uint32_t ZQV_ASPERA_HOST = 0x70001;
-constexpr uint32_t ZQV_ASPERA_USER = 0x70002;
-constexpr uint32_t ZQV_ASPERA_PASSWORD = 0x70003;
-constexpr uint32_t ZQV_ASPERA_UPLOAD_SETTINGS = 0x60005;
-constexpr uint32_t ZQV_ASPERA_DOWNLOAD_SETTINGS = 0x60006;
-constexpr uint32_t ZQV_ASPERA_TARGET_RATE = 0x70002;
-constexpr uint32_t ZQV_ASPERA_MIN_RATE = 0x70001;
-constexpr uint32_t ZQV_ASPERA_BLOCK_SIZE = 0x70003;
-constexpr uint32_t ZQV_ASPERA_TCP_PORT = 0x1000B;
-constexpr uint32_t ZQV_ASPERA_CIPHER = 0x10004;
-constexpr uint32_t ZQV_ASPERA_POLICY = 0x10005;
-constexpr uint32_t ZQV_ASPERA_RESUME = 0x10006;
-constexpr uint32_t ZQV_ASPERA_CHECKSUM = 0x10007;
 
 // The six methods (delivery-table entries).
 void zqvCloudUdmFileCatalystUpload(HLV_CONTAINER* record);

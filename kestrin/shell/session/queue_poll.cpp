@@ -43,28 +43,11 @@
 
 namespace {
 
-// Objects of the queue-list request and answer.
-constexpr HLV_CONTAINER_OID kCid = 0x70000, kUid = 0x70001, kLid = 0x7000a, kStartCount = 0x10024,
-                            kFlags = 0x10002, kStatusReport = 0x60030;
-constexpr HLV_CONTAINER_OID kWindowStart = 0x10004, kWindowEnd = 0x10005, kServerTime = 0x10003,
-                            kCurrency = 0x10018, kSyncCacheDays = 0x10016, kArchives = 0x1002f,
-                            kDeliveryMethods = 0x7000c, kMaxFrames = 0x10022, kMaxProjectSize = 0x1002c,
-                            kDownloadNode = 0x7002a, kDownloadPath = 0x7002b, kIngressUsed1 = 0xa0035,
-                            kEgressUsed1 = 0xa0036, kIngressUsed2 = 0xa0037, kEgressUsed2 = 0xa0038,
-                            kIngressLimit = 0xa0039, kEgressLimit = 0xa003a, kSyncStorage = 0x1002d,
-                            kSyncStorageAllowed = 0x1002e, kUserEvents = 0x6001c, kQueueMask = 0x10020,
-                            kQueueNames = 0x6001b, kAppProfiles = 0x70006, kCreditsUsed = 0x8001e,
-                            kCreditTotal = 0x10015, kServerStamp = 0x70009, kDashboard = 0x6001d;
-// The status report's objects.
-constexpr HLV_CONTAINER_OID kReportUid = 0x70000, kReportStudio = 0x70001, kReportUser = 0x70002,
-                            kReportZero1 = 0x10003, kReportZero2 = 0x10006, kReportZero3 = 0x10007,
-                            kReportLog = 0x70004, kReportCrc = 0x10005;
-// A user event's running number and arrival time.
-constexpr HLV_CONTAINER_OID kEventNumber = 0x10000, kEventArrival = 0x10003;
-
+// Bits of QUEUE_LIST_FLAGS in the request and in the answer.
 constexpr uint32_t kRequestFlags = 0x800000 | 0x80, kRequestDashboard = 0x400;
 constexpr uint32_t kNoCredits = 0x2, kRemainingCredits = 0x4, kFileCatalyst = 0x2000, kLogWanted = 0x80000,
                    kHideChangePassword = 0x100000;
+
 constexpr int kFailuresTolerated = 6;
 
 struct FlagValue {
@@ -80,19 +63,19 @@ struct NumberValue {
   HLV_CONTAINER_OID oid;
   uint32_t* value;
 };
-const NumberValue kNumberValues[] = {{kServerTime, &g_serverTime},
-                                     {kCurrency, &g_currencyType},
-                                     {kSyncCacheDays, &g_syncCacheDays},
-                                     {kArchives, &g_archivesEnabled},
-                                     {kMaxFrames, &g_maxJobFrames}};
+const NumberValue kNumberValues[] = {{QUEUE_LIST_SERVER_TIME, &g_serverTime},
+                                     {QUEUE_LIST_CURRENCY, &g_currencyType},
+                                     {QUEUE_LIST_SYNC_CACHE_DAYS, &g_syncCacheDays},
+                                     {QUEUE_LIST_ARCHIVES, &g_archivesEnabled},
+                                     {QUEUE_LIST_MAX_FRAMES, &g_maxJobFrames}};
 
 struct TextValue {
   HLV_CONTAINER_OID oid;
   QString* value;
 };
-const TextValue kTextValues[] = {{kDeliveryMethods, &g_sessionDeliveryMethods},
-                                 {kDownloadNode, &g_downloadClientNode},
-                                 {kDownloadPath, &g_downloadClientPath}};
+const TextValue kTextValues[] = {{QUEUE_LIST_DELIVERY_METHODS, &g_sessionDeliveryMethods},
+                                 {QUEUE_LIST_DOWNLOAD_NODE, &g_downloadClientNode},
+                                 {QUEUE_LIST_DOWNLOAD_PATH, &g_downloadClientPath}};
 
 const char* const kLineStyleNormal = "QLineEdit { font-weight: bold; font-size: 13px; color: white;}";
 const char* const kLeaseStyleNormal =
@@ -161,12 +144,13 @@ static HLV_CONTAINER* logReport(std::atomic<uint32_t>& lastCrc, const QueuePollI
   HLV_CONTAINER* report = nullptr;
   if (crc != lastCrc.load()) {
     report = tarvelonContainerQueueStatusRequest();
-    hlvContainerSet(report, kReportUid, ids.uid.c_str());
-    hlvContainerSet(report, kReportStudio, ids.studio.c_str());
-    hlvContainerSet(report, kReportUser, ids.user.c_str());
-    for (HLV_CONTAINER_OID zero : {kReportZero1, kReportZero2, kReportZero3}) hlvContainerSet(report, zero, 0u);
-    hlvContainerSet(report, kReportLog, text);
-    hlvContainerSet(report, kReportCrc, crc);
+    hlvContainerSet(report, QUEUE_STATUS_UID, ids.uid.c_str());
+    hlvContainerSet(report, QUEUE_STATUS_STUDIO, ids.studio.c_str());
+    hlvContainerSet(report, QUEUE_STATUS_USER, ids.user.c_str());
+    for (HLV_CONTAINER_OID zero : {QUEUE_STATUS_RESERVED1, QUEUE_STATUS_RESERVED2, QUEUE_STATUS_RESERVED3})
+      hlvContainerSet(report, zero, 0u);
+    hlvContainerSet(report, QUEUE_STATUS_LOG, text);
+    hlvContainerSet(report, QUEUE_STATUS_LOG_CRC, crc);
     lastCrc = crc;
   }
   hlvFree(text);
@@ -178,8 +162,8 @@ void QueueThread::run() {
   if (logWanted.load()) {
     HLV_CONTAINER* report = logReport(lastLogCrc, ids);
     if (report) {
-      hlvContainerDeclare(request, kStatusReport);
-      hlvContainerBinarySetCon(request, kStatusReport, report);
+      hlvContainerDeclare(request, QUEUE_LIST_STATUS_REPORT);
+      hlvContainerBinarySetCon(request, QUEUE_LIST_STATUS_REPORT, report);
     }
     hlvContainerFree(report);
   }
@@ -206,12 +190,12 @@ void MainWindow::startQueuePoll(const std::string& host, uint32_t port) {
   if (!request) return;
   uint32_t flags = kRequestFlags;
   if (g_uiSettingsFlags & SHELL_SETTING_QUEUE_GRAPHIC) flags |= kRequestDashboard;
-  hlvContainerSet(request, kFlags, flags);
-  hlvContainerSet(request, kCid, g_sessionCid.toUtf8().constData());
-  hlvContainerSet(request, kUid, g_sessionUid.toUtf8().constData());
-  hlvContainerSet(request, kLid, g_sessionLid.toUtf8().constData());
-  hlvContainerDeclare(request, kStartCount);
-  hlvContainerSet(request, kStartCount, g_gracefulShutdownCount);
+  hlvContainerSet(request, QUEUE_LIST_FLAGS, flags);
+  hlvContainerSet(request, QUEUE_LIST_CID, g_sessionCid.toUtf8().constData());
+  hlvContainerSet(request, QUEUE_LIST_KXD, g_sessionUid.toUtf8().constData());
+  hlvContainerSet(request, QUEUE_LIST_LID, g_sessionLid.toUtf8().constData());
+  hlvContainerDeclare(request, QUEUE_LIST_START_COUNT);
+  hlvContainerSet(request, QUEUE_LIST_START_COUNT, g_gracefulShutdownCount);
   // The thread works on copies: the session strings may change on this
   // thread while it runs.
   queueThread_.ids = {host, port, g_sessionUid.toStdString(), g_sessionStudioName.toStdString(),
@@ -260,31 +244,33 @@ void MainWindow::storePollValues(HLV_CONTAINER* reply) {
   QMutexLocker lock(&g_sessionValuesLock);
   for (const NumberValue& number : kNumberValues) *number.value = hlvContainerInternalGetUint(reply, number.oid);
   for (const TextValue& text : kTextValues) *text.value = replyText(reply, text.oid);
-  const uint32_t flags = hlvContainerInternalGetUint(reply, kFlags);
+  const uint32_t flags = hlvContainerInternalGetUint(reply, QUEUE_LIST_FLAGS);
   for (const FlagValue& flag : kFlagValues) *flag.value = (flags & flag.bit) != 0;
-  g_sessionCreditsUsed = hlvContainerGetDouble(reply, kCreditsUsed);
-  g_sessionCreditTotal = hlvContainerInternalGetUint(reply, kCreditTotal);
-  if (hlvContainerIsSet(reply, kAppProfiles)) g_appProfileList = replyText(reply, kAppProfiles);
+  g_sessionCreditsUsed = hlvContainerGetDouble(reply, QUEUE_LIST_CREDITS_USED);
+  g_sessionCreditTotal = hlvContainerInternalGetUint(reply, QUEUE_LIST_CREDIT_TOTAL);
+  if (hlvContainerIsSet(reply, QUEUE_LIST_APP_PROFILES))
+    g_appProfileList = replyText(reply, QUEUE_LIST_APP_PROFILES);
 }
 
 void MainWindow::showVolumes(HLV_CONTAINER* reply) {
   auto bytes = [reply](HLV_CONTAINER_OID oid) { return hlvContainerGetUint64(reply, oid); };
-  const QString ingressLimit = sizeText(bytes(kIngressLimit), "Unlimited");
-  const QString egressLimit = sizeText(bytes(kEgressLimit), "Unlimited");
-  const QString ingressUsed = sizeText(bytes(kIngressUsed1) + bytes(kIngressUsed2), "0");
-  const QString egressUsed = sizeText(bytes(kEgressUsed1) + bytes(kEgressUsed2), "0");
+  const QString ingressLimit = sizeText(bytes(QUEUE_LIST_INGRESS_LIMIT), "Unlimited");
+  const QString egressLimit = sizeText(bytes(QUEUE_LIST_EGRESS_LIMIT), "Unlimited");
+  const QString ingressUsed =
+      sizeText(bytes(QUEUE_LIST_INGRESS_USED1) + bytes(QUEUE_LIST_INGRESS_USED2), "0");
+  const QString egressUsed = sizeText(bytes(QUEUE_LIST_EGRESS_USED1) + bytes(QUEUE_LIST_EGRESS_USED2), "0");
   userButton_->setText(QString(" User '%1'    Ingress: %2 of %3   Egress: %4 of %5")
                            .arg(g_sessionUserName, ingressUsed, ingressLimit, egressUsed, egressLimit));
 }
 
 void MainWindow::takeUserEvents(HLV_CONTAINER* reply) {
   static uint32_t nextEventNumber = 1;
-  HLV_LIST* events = hlvContainerBinaryTableGet(reply, kUserEvents);
+  HLV_LIST* events = hlvContainerBinaryTableGet(reply, QUEUE_LIST_USER_EVENTS);
   if (!events) return;
   HLV_LIST* queue = eventThread_.userEvents.load();
   while (auto* event = static_cast<HLV_CONTAINER*>(hlvListPopHead(events))) {
-    hlvContainerSet(event, kEventNumber, nextEventNumber++);
-    hlvContainerSet(event, kEventArrival, hlvTimeSeconds());
+    hlvContainerSet(event, USER_EVENT_STAMP, nextEventNumber++);
+    hlvContainerSet(event, USER_EVENT_TIME, hlvTimeSeconds());
     if (!queue || !hlvListAdd(queue, event)) hlvContainerFree(event);
   }
   hlvContainerListDestroy(events);
@@ -293,11 +279,11 @@ void MainWindow::takeUserEvents(HLV_CONTAINER* reply) {
 // A changed stamp of the farm for this session's farm and CID means the
 // client no longer matches the server: restart once.
 void MainWindow::checkServerStamp(HLV_CONTAINER* reply) {
-  if (!hlvContainerIsSet(reply, kServerStamp)) return;
-  const QString stamp = replyText(reply, kServerStamp);
+  if (!hlvContainerIsSet(reply, QUEUE_LIST_SERVER_STAMP)) return;
+  const QString stamp = replyText(reply, QUEUE_LIST_SERVER_STAMP);
   for (const ServerStamp& entry : serverStamps_) {
     if (entry.farm != g_sessionFarmName || entry.cid != g_sessionCid) continue;
-    if (replyText(reply, kCid) == g_sessionCid && entry.stamp != stamp && !restartAnnounced_) {
+    if (replyText(reply, QUEUE_LIST_CID) == g_sessionCid && entry.stamp != stamp && !restartAnnounced_) {
       restartAnnounced_ = true;
       uiMessageBox(QMessageBox::Information, this, windowTitle(), shellTranslated(kRestartText));
       restartApplication();
@@ -368,7 +354,7 @@ void MainWindow::showCreditWarnings() {
 }
 
 void MainWindow::adoptDashboard(HLV_CONTAINER* reply) {
-  HLV_CONTAINER* dashboard = hlvContainerBinaryGetCon(reply, kDashboard);
+  HLV_CONTAINER* dashboard = hlvContainerBinaryGetCon(reply, QUEUE_LIST_DASHBOARD);
   if (!dashboard) return;
   QMutexLocker locked(&dashboardLock_);
   if (!dashboard_) {
@@ -380,18 +366,18 @@ void MainWindow::adoptDashboard(HLV_CONTAINER* reply) {
 }
 
 void MainWindow::UpdateStatusPanel(HLV_CONTAINER* reply) {
-  const uint32_t windowStart = hlvContainerInternalGetUint(reply, kWindowStart);
-  const uint32_t windowEnd = hlvContainerInternalGetUint(reply, kWindowEnd);
+  const uint32_t windowStart = hlvContainerInternalGetUint(reply, QUEUE_LIST_WINDOW_START);
+  const uint32_t windowEnd = hlvContainerInternalGetUint(reply, QUEUE_LIST_WINDOW_END);
   failedQueuePolls_ = 0;
   storePollValues(reply);
-  const uint32_t flags = hlvContainerInternalGetUint(reply, kFlags);
+  const uint32_t flags = hlvContainerInternalGetUint(reply, QUEUE_LIST_FLAGS);
   queueThread_.logWanted = (flags & kLogWanted) != 0;
   if (!(flags & kLogWanted)) queueThread_.lastLogCrc = 0;
   const bool fileCatalystWanted = (flags & kFileCatalyst) != 0;
   zqvCloudSetDownloadClient(g_downloadClientNode.toUtf8().constData(), g_downloadClientPath.toUtf8().constData());
-  zqvCloudSyncSetMaxProjectSize(hlvContainerInternalGetUint(reply, kMaxProjectSize));
-  zqvCloudSyncSetStorageLimit(hlvContainerInternalGetUint(reply, kSyncStorage),
-                              hlvContainerInternalGetUint(reply, kSyncStorageAllowed));
+  zqvCloudSyncSetMaxProjectSize(hlvContainerInternalGetUint(reply, QUEUE_LIST_MAX_PROJECT_SIZE));
+  zqvCloudSyncSetStorageLimit(hlvContainerInternalGetUint(reply, QUEUE_LIST_SYNC_STORAGE),
+                              hlvContainerInternalGetUint(reply, QUEUE_LIST_SYNC_STORAGE_ALLOWED));
   if (g_cloudSession) {
     ui->actionChange_Password->setVisible(!(flags & kHideChangePassword));
     showVolumes(reply);
@@ -404,9 +390,9 @@ void MainWindow::UpdateStatusPanel(HLV_CONTAINER* reply) {
     }
   }
   takeUserEvents(reply);
-  if (const uint32_t mask = hlvContainerInternalGetUint(reply, kQueueMask)) {
+  if (const uint32_t mask = hlvContainerInternalGetUint(reply, QUEUE_LIST_QUEUE_MASK)) {
     g_renderQueueMask = mask;
-    uiRenderQueueNamesLoad(reply, kQueueNames);
+    uiRenderQueueNamesLoad(reply, QUEUE_LIST_QUEUE_NAMES);
   }
   g_creditsAvailable = !(flags & kNoCredits);
   showCredits(flags);

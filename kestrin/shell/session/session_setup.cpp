@@ -42,6 +42,7 @@
 #include "tarvelon-ui/i18n/i18n_table.h"
 #include "tarvelon-ui/images/image_label.h"
 #include "tarvelon-ui/spinner/waiting_spinner.h"
+#include "tarvelon/layouts/requests.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void noPushCallback(HLV_CONTAINER*, void*) {}
 void MainWindow::ConnectionStartingSlot(HLV_CONTAINER* login) {
   g_spinner->start();
   failedQueuePolls_ = 0;
-  statusBar()->showMessage(QString("Connecting to %1 ...").arg(answerText(login, 0x70000)));
+  statusBar()->showMessage(QString("Connecting to %1 ...").arg(answerText(login, ZQV_LOGIN_HOST)));
 }
 
 void MainWindow::ConnectionEstablisedSlot(HLV_SSL* session, HLV_CONTAINER* answer) {
@@ -99,7 +100,7 @@ void MainWindow::ConnectionEstablisedSlot(HLV_SSL* session, HLV_CONTAINER* answe
 
 bool MainWindow::chooseLease(HLV_CONTAINER* answer) {
   shellCopySessionLease(nullptr);
-  hlvContainerListPtr leases(hlvContainerBinaryTableGet(answer, SESSION_ANSWER_LEASES));
+  hlvContainerListPtr leases(hlvContainerBinaryTableGet(answer, ZQV_LOGIN_ANSWER_LEASES));
   if (!leases) {
     AddLocalEvent("No valid leases found. Please contact Render Farm Administrator.", kSeverityNoLease);
     return true;
@@ -142,8 +143,11 @@ void MainWindow::SetUpSession(HLV_SSL* session, HLV_CONTAINER* answer) {
   shellCopySessionAnswer(answer);
   applySessionTranslation(answer);
   checkInstallerStamp();
-  zqvCloudSetCompressedExtensions(hlvContainerInternalGetStr(answer, SESSION_ANSWER_COMPRESSED_EXTENSIONS));
-  zqvCloudAddExtensionFilter(hlvContainerInternalGetStr(answer, SESSION_ANSWER_EXTENSION_FILTER));
+  // The render farm tab offers this session's pools (it lives in a library
+  // of its own and takes the call by name).
+  if (QWidget* farm = tabDialog(ShellDialog::RenderFarm)) QMetaObject::invokeMethod(farm, "LoadPoolNames");
+  zqvCloudSetCompressedExtensions(hlvContainerInternalGetStr(answer, ZQV_LOGIN_ANSWER_COMPRESSED_EXTENSIONS));
+  zqvCloudAddExtensionFilter(hlvContainerInternalGetStr(answer, ZQV_LOGIN_ANSWER_EXTENSION_FILTER));
   setRegistryText("LastRenderServiceConnect", g_lastRenderServiceConnect);
   saveSessionBranding(answer);
   {
@@ -152,7 +156,7 @@ void MainWindow::SetUpSession(HLV_SSL* session, HLV_CONTAINER* answer) {
     g_sessionUid = g_sessionUid.toUpper();
     g_sessionStartTime = hlvTimeSeconds();
   }
-  const QString farmName = answerText(answer, SESSION_ANSWER_FARM_NAME);
+  const QString farmName = answerText(answer, ZQV_LOGIN_ANSWER_FARM_NAME);
   setWindowTitle(QString(kTitleFormat)
                      .arg(farmName, zqvCloudClientVersion(), QString::number(kClientBuildNumber), g_programChecksum));
   AddLocalEvent(QString("Connected to %1").arg(farmName), kSeverityConnected);
@@ -165,7 +169,7 @@ void MainWindow::SetUpSession(HLV_SSL* session, HLV_CONTAINER* answer) {
 }
 
 void MainWindow::applySessionTranslation(HLV_CONTAINER* answer) {
-  const QString text = answerText(answer, SESSION_ANSWER_TRANSLATION);
+  const QString text = answerText(answer, ZQV_LOGIN_ANSWER_TRANSLATION);
   ShellLocaleDecision decision = shellLocaleDecision(text, g_localeName, registryText("LocaleSha1"));
   if (!decision.take) return;
   setRegistryText("LocaleSha1", decision.digest);
@@ -188,7 +192,7 @@ void MainWindow::checkInstallerStamp() {
 }
 
 void MainWindow::saveSessionBranding(HLV_CONTAINER* answer) {
-  hlvContainerPtr branding(hlvContainerBinaryGetCon(answer, SESSION_ANSWER_BRANDING));
+  hlvContainerPtr branding(hlvContainerBinaryGetCon(answer, ZQV_LOGIN_ANSWER_BRANDING));
   if (!branding) return;
   hlvContainerFileSave(branding.get(), brandingFilePath().toUtf8().constData());
   ApplyBranding();
@@ -227,7 +231,7 @@ void MainWindow::renewProgressRings() {
 
 void MainWindow::startLoginNotice(HLV_CONTAINER* answer) {
   if (loginNoticeThread_.isRunning()) return;
-  HLV_CONTAINER* notice = hlvContainerBinaryGetCon(answer, SESSION_ANSWER_LOGIN_NOTICE);
+  HLV_CONTAINER* notice = hlvContainerBinaryGetCon(answer, ZQV_LOGIN_ANSWER_LOGIN_NOTICE);
   if (!notice) return;
   hlvContainerFree(loginNoticeThread_.notice);
   loginNoticeThread_.notice = notice;

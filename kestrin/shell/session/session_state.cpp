@@ -7,6 +7,7 @@
 #include "kestrin/shell/session/shell_values.h"
 #include "tarvelon-ui/render/render_pools.h"
 #include "tarvelon-ui/render/render_queue.h"
+#include "tarvelon/layouts/answer_records.h"
 
 namespace {
 
@@ -15,20 +16,31 @@ struct TextObject {
   QString* value;
 };
 const TextObject kTexts[] = {
-    {0x70011, &g_sessionStudioName},        {0x70013, &g_sessionFarmName},
-    {0x70014, &g_sessionFarmId},            {0x70005, &g_sessionCid},
-    {0x70004, &g_sessionUid},               {0x70006, &g_sessionUserName},
-    {0x70002, &g_sessionStudioPrefix},      {0x70009, &g_sessionUserPrefix},
-    {0x70018, &g_sessionUserPrefixPath},    {0x70020, &g_appProfileList},
-    {0x7005D, &g_sessionBridgeProfiles},    {0x70032, &g_sessionCustomerList},
-    {0x70015, &g_sessionLogoUrl},           {0x7001C, &g_sessionSupportUrl},
-    {0x7002C, &g_sessionPurchaseCreditsUrl}, {0x7003A, &g_sessionForumUrl},
-    {0x7002D, &g_sessionCreditCalculatorUrl}, {0x70012, &g_updateUrl},
-    {0x7005E, &g_installerModDate},         {0x70053, &g_sessionUploadRate},
-    {0x70054, &g_sessionDownloadRate},      {0x70057, &g_localeName},
-    {0x70059, &g_localeList},               {0x70061, &g_quicSessionToken},
+    {ZQV_LOGIN_STUDIO, &g_sessionStudioName},
+    {ZQV_LOGIN_ANSWER_FARM_NAME, &g_sessionFarmName},
+    {ZQV_LOGIN_ANSWER_FARM_ID, &g_sessionFarmId},
+    {ZQV_LOGIN_CID, &g_sessionCid},
+    {ZQV_LOGIN_KXD, &g_sessionUid},
+    {ZQV_LOGIN_USER_NAME, &g_sessionUserName},
+    {ZQV_LOGIN_ANSWER_STUDIO_PREFIX, &g_sessionStudioPrefix},
+    {ZQV_LOGIN_ANSWER_USER_PREFIX, &g_sessionUserPrefix},
+    {ZQV_LOGIN_ANSWER_USER_PREFIX_PATH, &g_sessionUserPrefixPath},
+    {ZQV_LOGIN_ANSWER_APP_PROFILES, &g_appProfileList},
+    {ZQV_LOGIN_ANSWER_BRIDGE_PROFILES, &g_sessionBridgeProfiles},
+    {ZQV_LOGIN_ANSWER_CUSTOMERS, &g_sessionCustomerList},
+    {ZQV_LOGIN_ANSWER_LOGO_URL, &g_sessionLogoUrl},
+    {ZQV_LOGIN_ANSWER_SUPPORT_URL, &g_sessionSupportUrl},
+    {ZQV_LOGIN_ANSWER_PURCHASE_CREDITS_URL, &g_sessionPurchaseCreditsUrl},
+    {ZQV_LOGIN_ANSWER_FORUM_URL, &g_sessionForumUrl},
+    {ZQV_LOGIN_ANSWER_CREDIT_CALCULATOR_URL, &g_sessionCreditCalculatorUrl},
+    {ZQV_LOGIN_ANSWER_UPDATE_URL, &g_updateUrl},
+    {ZQV_LOGIN_ANSWER_INSTALLER_STAMP, &g_installerModDate},
+    {ZQV_LOGIN_ANSWER_UPLOAD_RATE, &g_sessionUploadRate},
+    {ZQV_LOGIN_ANSWER_DOWNLOAD_RATE, &g_sessionDownloadRate},
+    {ZQV_LOGIN_LOCALE, &g_localeName},
+    {ZQV_LOGIN_ANSWER_LOCALES, &g_localeList},
+    {ZQV_LOGIN_ANSWER_QUIC_SESSION_TOKEN, &g_quicSessionToken},
 };
-constexpr HLV_CONTAINER_OID kProjectNames = 0x7002F;
 
 struct NumberObject {
   HLV_CONTAINER_OID oid;
@@ -36,10 +48,13 @@ struct NumberObject {
   uint32_t whenZero;
 };
 const NumberObject kNumbers[] = {
-    {0x10031, &g_sessionTransferProtocol, 0}, {0x10042, &g_sessionLowCreditPercent, 90},
-    {0x10043, &g_sessionLowCreditRemaining, 30}, {0x10048, &g_sessionBenchmarkType1, 0},
-    {0x10049, &g_sessionBenchmarkType2, 0},   {0x1005A, &g_sessionWolNodes, 0},
-    {0x1005B, &g_sessionCoopNodeLimit, 0},
+    {ZQV_LOGIN_ANSWER_TRANSFER_PROTOCOL, &g_sessionTransferProtocol, 0},
+    {ZQV_LOGIN_ANSWER_LOW_CREDIT_PERCENT, &g_sessionLowCreditPercent, 90},
+    {ZQV_LOGIN_ANSWER_LOW_CREDIT_REMAINING, &g_sessionLowCreditRemaining, 30},
+    {ZQV_LOGIN_ANSWER_BENCHMARK_TYPE1, &g_sessionBenchmarkType1, 0},
+    {ZQV_LOGIN_ANSWER_BENCHMARK_TYPE2, &g_sessionBenchmarkType2, 0},
+    {ZQV_LOGIN_ANSWER_WOL_NODES, &g_sessionWolNodes, 0},
+    {ZQV_LOGIN_ANSWER_COOP_NODE_LIMIT, &g_sessionCoopNodeLimit, 0},
 };
 
 struct FlagBit {
@@ -66,10 +81,6 @@ const FlagBit kFlagBits[] = {
     {0x400000, &g_sessionQuicEnabled},
 };
 
-constexpr HLV_CONTAINER_OID kLeaseId = 0x70000, kLeaseName = 0x70002, kLeaseType = 0x10003,
-                            kLeaseFlags = 0x10005;
-constexpr uint32_t kLeasePreflight = 0x1000;
-
 QString textOf(HLV_CONTAINER* container, HLV_CONTAINER_OID oid) {
   const char* text = hlvContainerInternalGetStr(container, oid);
   return text ? QString::fromUtf8(text) : QString();
@@ -90,26 +101,26 @@ void shellCopySessionAnswer(HLV_CONTAINER* answer) {
     uint32_t value = hlvContainerInternalGetUint(answer, number.oid);
     *number.value = value == 0 ? number.whenZero : value;
   }
-  const uint32_t flags = hlvContainerInternalGetUint(answer, SESSION_ANSWER_FLAGS);
+  const uint32_t flags = hlvContainerInternalGetUint(answer, ZQV_LOGIN_ANSWER_FLAGS);
   for (const FlagBit& flag : kFlagBits) *flag.value = (flags & flag.bit) != 0;
-  if (g_sessionHasCertifyCode) g_sessionStudioCertifyCode = textOf(answer, SESSION_ANSWER_CERTIFY_CODE);
-  g_sessionProjectNames = textOf(answer, kProjectNames).split(',', Qt::SkipEmptyParts);
-  g_renderQueueMask = hlvContainerInternalGetUint(answer, SESSION_ANSWER_RENDER_QUEUE_MASK);
+  if (g_sessionHasCertifyCode) g_sessionStudioCertifyCode = textOf(answer, ZQV_LOGIN_ANSWER_CERTIFY_CODE);
+  g_sessionProjectNames = textOf(answer, ZQV_LOGIN_ANSWER_PROJECT_NAMES).split(',', Qt::SkipEmptyParts);
+  g_renderQueueMask = hlvContainerInternalGetUint(answer, ZQV_LOGIN_ANSWER_RENDER_QUEUE_MASK);
   g_lastRenderServiceConnect = g_sessionFarmId;
-  uiRenderQueueNamesLoad(answer, SESSION_ANSWER_RENDER_QUEUE_NAMES);
-  uiRenderPoolListLoad(answer, SESSION_ANSWER_RENDER_POOLS);
-  replaceList(g_sessionRenderPlugins, answer, SESSION_ANSWER_RENDER_PLUGINS);
-  replaceList(g_sessionVmProfiles, answer, SESSION_ANSWER_VM_PROFILES);
+  uiRenderQueueNamesLoad(answer, ZQV_LOGIN_ANSWER_RENDER_QUEUE_NAMES);
+  uiRenderPoolListLoad(answer, ZQV_LOGIN_ANSWER_RENDER_POOLS);
+  replaceList(g_sessionRenderPlugins, answer, ZQV_LOGIN_ANSWER_RENDER_PLUGINS);
+  replaceList(g_sessionVmProfiles, answer, ZQV_LOGIN_ANSWER_VM_PROFILES);
 }
 
 void shellCopySessionLease(HLV_CONTAINER* lease) {
   QMutexLocker locked(&g_sessionValuesLock);
   g_sessionLid.clear();
   if (!lease) return;
-  g_sessionLeaseType = hlvContainerInternalGetUint(lease, kLeaseType);
-  g_sessionLid = textOf(lease, kLeaseId);
-  g_sessionLeaseName = textOf(lease, kLeaseName);
-  g_sessionLeasePreflight = (hlvContainerInternalGetUint(lease, kLeaseFlags) & kLeasePreflight) != 0;
+  g_sessionLeaseType = hlvContainerInternalGetUint(lease, LEASE_TYPE_OID);
+  g_sessionLid = textOf(lease, LEASE_ID);
+  g_sessionLeaseName = textOf(lease, LEASE_NAME);
+  g_sessionLeasePreflight = (hlvContainerInternalGetUint(lease, LEASE_FLAGS) & LEASE_FLAG_PREFLIGHT) != 0;
 }
 
 ShellLocaleDecision shellLocaleDecision(const QString& text, const QString& localeName, const QString& stored) {

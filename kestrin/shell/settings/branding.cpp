@@ -5,12 +5,11 @@
 #include "halvex/container/container.h"
 #include "halvex/files/files.h"
 #include "kestrin/shell/session/shell_values.h"
+#include "tarvelon/layouts/answer_records.h"
 
 const char* const kBuiltInLogo = ":/ksn/Images/ksn-logo-tarvelon.png";
 
 namespace {
-
-constexpr HLV_CONTAINER_OID kBrandingIdentity = 0x70000;
 
 struct BrandingImage {
   HLV_CONTAINER_OID oid;
@@ -20,9 +19,9 @@ struct BrandingImage {
 };
 
 const BrandingImage kImages[] = {
-    {0x60001, "ksn_graphics_logo.dat", &g_clientLogoPath, true},
-    {0x60002, "ksn_graphics_background.dat", &g_backgroundImagePath, false},
-    {0x60003, "ksn_graphics_splash.dat", &g_splashImagePath, false},
+    {BRANDING_LOGO, "ksn_graphics_logo.dat", &g_clientLogoPath, true},
+    {BRANDING_BACKGROUND, "ksn_graphics_background.dat", &g_backgroundImagePath, false},
+    {BRANDING_SPLASH, "ksn_graphics_splash.dat", &g_splashImagePath, false},
 };
 
 struct ContainerFree {
@@ -69,7 +68,7 @@ QString brandingFilePath() {
 QString brandingIdentity() {
   ContainerPtr branding = loadBranding();
   if (!branding) return QString();
-  return QString::fromStdString(hlvContainerGetText(branding.get(), kBrandingIdentity));
+  return QString::fromStdString(hlvContainerGetText(branding.get(), BRANDING_IDENTITY));
 }
 
 void shellApplyBranding() {

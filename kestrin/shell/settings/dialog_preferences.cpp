@@ -17,7 +17,6 @@
 #include <span>
 
 #include "cloudapi/core/cloud_api.h"
-#include "cloudapi/core/request_objects.h"
 #include "cloudapi/core/requests_accounts.h"
 #include "halvex/container/container.h"
 #include "halvex/core/digest.h"
@@ -32,6 +31,7 @@
 #include "tarvelon-ui/common/widget_helpers.h"
 #include "tarvelon-ui/i18n/i18n_table.h"
 #include "tarvelon-ui/i18n/translate.h"
+#include "tarvelon/layouts/requests.h"
 
 namespace {
 

@@ -7,10 +7,9 @@
 #include "kestrin/shell/settings/branding.h"
 #include "kestrin/shell/session/shell_values.h"
 #include "kestrin/shell/sign_in/stored_login.h"
+#include "tarvelon/layouts/requests.h"
 
 namespace {
-
-constexpr HLV_CONTAINER_OID kAnswerPassword = 0x70007;
 
 bool saveList(HLV_LIST* list) { return hlvContainerListFileSave(list, connectListPath().toUtf8().constData()) != 0; }
 
@@ -61,7 +60,7 @@ QString connectConnectionLoginPath(const QString& connection) {
 bool connectSaveConnectionLogin(const QString& connection, HLV_CONTAINER* answer, const QString& password) {
   HLV_CONTAINER* copy = _hlvContainerDup(answer);
   if (!copy) return false;
-  hlvContainerSet(copy, kAnswerPassword, password.toUtf8().constData());
+  hlvContainerSet(copy, ZQV_LOGIN_PASSWORD_MD5, password.toUtf8().constData());
   const bool written = connectWriteSealed(copy, connectConnectionLoginPath(connection));
   hlvContainerFree(copy);
   return written;

@@ -36,18 +36,9 @@
 #include "tarvelon-ui/render/service_status.h"
 #include "tarvelon-ui/spinner/waiting_spinner.h"
 #include "tarvelon-ui/common/text_helpers.h"
+#include "tarvelon/layouts/requests.h"
 
 namespace {
-
-// Objects of the sign-in answer read here.
-constexpr HLV_CONTAINER_OID kAnswerStudio = 0x70011;
-constexpr HLV_CONTAINER_OID kAnswerUser = 0x70006;
-constexpr HLV_CONTAINER_OID kAnswerPassword = 0x70007;
-constexpr HLV_CONTAINER_OID kAnswerFarmState = 0x1000e;
-constexpr HLV_CONTAINER_OID kAnswerAdminMessage = 0x70008;
-constexpr HLV_CONTAINER_OID kAnswerServerVersion = 0x70003;
-constexpr HLV_CONTAINER_OID kAnswerInstallerAddress = 0x70012;
-constexpr HLV_CONTAINER_OID kLoginBranding = 0x7000f;
 
 const char* const kWindowName = "DialogConnect";
 const char* const kSelectedButton = "QPushButton {color: white;background-color: rgb(67,198,228);}";
@@ -253,12 +244,12 @@ void DialogConnect::highlighted(QString name) {
   }
   HLV_CONTAINER* kept = connectLoadConnectionLogin(name);
   if (!kept) return;
-  ui->lineEditStudioAccount->setText(uiContainerText(kept, kAnswerStudio));
-  const QString user = uiContainerText(kept, kAnswerUser);
+  ui->lineEditStudioAccount->setText(uiContainerText(kept, ZQV_LOGIN_STUDIO));
+  const QString user = uiContainerText(kept, ZQV_LOGIN_USER_NAME);
   // A directory account signs in as the computer's own user only.
   if (!g_sessionDirectoryAccount || user == QString::fromUtf8(hlvSystemGetUserName())) {
     ui->lineEditUsername->setText(user);
-    ui->lineEditPassword->setText(uiContainerText(kept, kAnswerPassword));
+    ui->lineEditPassword->setText(uiContainerText(kept, ZQV_LOGIN_PASSWORD_MD5));
   }
   hlvContainerFree(kept);
 }
@@ -274,7 +265,7 @@ void DialogConnect::on_pushButtonConnect_clicked() {
   if (!login) return;
   g_connectionName = name;
   connectSetLoginPassword(login, password);
-  hlvContainerSet(login, kLoginBranding, brandingIdentity().toUtf8().constData());
+  hlvContainerSet(login, ZQV_LOGIN_BRANDING, brandingIdentity().toUtf8().constData());
   g_sessionPassword = password;
   emit ConnectionStartedSignal(login);
   connectionThread_.login = login;
@@ -317,22 +308,22 @@ bool DialogConnect::explainFarmOffline(HLV_CONTAINER* answer, u_int detail) {
     uiShowServiceStatus(boxTitle_, ZQV_CLOUD_STATUS_FARM_OFFLINE, static_cast<int>(detail), QString(), this);
     return false;
   }
-  const uint32_t state = hlvContainerInternalGetUint(answer, kAnswerFarmState);
+  const uint32_t state = hlvContainerInternalGetUint(answer, ZQV_LOGIN_ANSWER_FARM_STATE);
   if (state == 4 || state == 5) {
     uiShowServiceStatus(boxTitle_, ZQV_CLOUD_STATUS_FARM_OFFLINE, static_cast<int>(state), QString(), this);
   } else if (state == 6) {
     const QString message =
         uiFormat("%s (code:%u): Render farm service is currently offline.\n\nAdmin Message: %s\n",
                  zqvCloudStatusName(ZQV_CLOUD_STATUS_FARM_OFFLINE), unsigned{ZQV_CLOUD_STATUS_FARM_OFFLINE},
-                 uiContainerText(answer, kAnswerAdminMessage).toUtf8().constData());
+                 uiContainerText(answer, ZQV_LOGIN_ANSWER_ADMIN_MESSAGE).toUtf8().constData());
     uiMessageBox(QMessageBox::Information, this, boxTitle_, message);
   }
   return false;
 }
 
 bool DialogConnect::explainVersion(HLV_CONTAINER* answer, ZQV_CLOUD_STATUS status, u_int detail) {
-  const QString version = uiContainerText(answer, kAnswerServerVersion);
-  const QString address = uiContainerText(answer, kAnswerInstallerAddress);
+  const QString version = uiContainerText(answer, ZQV_LOGIN_ANSWER_SERVER_VERSION);
+  const QString address = uiContainerText(answer, ZQV_LOGIN_ANSWER_UPDATE_URL);
   const bool offered = !address.trimmed().isEmpty() && address.contains(version, Qt::CaseSensitive);
   if (!offered) {
     uiShowServiceStatus(boxTitle_, status, static_cast<int>(detail), version, this);
@@ -384,8 +375,8 @@ void DialogConnect::startDemoRequest() {
 
 void DialogConnect::GetDemoAccountSlot(HLV_CONTAINER* answer) {
   if (!answer) return;
-  ui->lineEditUsername->setText(uiContainerText(answer, kAnswerUser));
-  ui->lineEditPassword->setText(uiContainerText(answer, kAnswerPassword));
+  ui->lineEditUsername->setText(uiContainerText(answer, ZQV_LOGIN_USER_NAME));
+  ui->lineEditPassword->setText(uiContainerText(answer, ZQV_LOGIN_PASSWORD_MD5));
   hlvContainerFree(answer);
 }
 

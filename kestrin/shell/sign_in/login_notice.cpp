@@ -30,9 +30,9 @@ constexpr uint32_t kLinkNotice = 1;
 }  // namespace
 
 bool loginNoticeWanted(HLV_CONTAINER* notice) {
-  if (!notice || hlvContainerInternalGetUint(notice, NOTICE_KIND) == 0) return false;
+  if (!notice || hlvContainerInternalGetUint(notice, LOGIN_NOTICE_KIND) == 0) return false;
   const auto dismissed = static_cast<uint32_t>(hlvRegistryGetValue(g_registryRoot, kDismissedValue));
-  return hlvContainerInternalGetUint(notice, NOTICE_CHECKSUM) != dismissed;
+  return hlvContainerInternalGetUint(notice, LOGIN_NOTICE_CHECKSUM) != dismissed;
 }
 
 void LoginUserNotifyThread::run() {
@@ -55,17 +55,17 @@ DialogLoginUserNotify::DialogLoginUserNotify(HLV_CONTAINER* notice, QWidget* par
   setWindowFlags(Qt::Tool);
   // The form's own texts only: the notice's come from the service as meant.
   uiTranslateDialog(this);
-  setWindowTitle(uiContainerText(notice, NOTICE_TITLE));
-  labelMessage_->setText(uiContainerText(notice, NOTICE_MESSAGE));
-  labelDesc_->setText(uiContainerText(notice, NOTICE_DESCRIPTION));
-  checksum_ = hlvContainerInternalGetUint(notice, NOTICE_CHECKSUM);
-  if (hlvContainerInternalGetUint(notice, NOTICE_KIND) == kLinkNotice) {
-    lineEditLink_->setText(uiContainerText(notice, NOTICE_TEXT));
+  setWindowTitle(uiContainerText(notice, LOGIN_NOTICE_TITLE));
+  labelMessage_->setText(uiContainerText(notice, LOGIN_NOTICE_MESSAGE));
+  labelDesc_->setText(uiContainerText(notice, LOGIN_NOTICE_DESCRIPTION));
+  checksum_ = hlvContainerInternalGetUint(notice, LOGIN_NOTICE_CHECKSUM);
+  if (hlvContainerInternalGetUint(notice, LOGIN_NOTICE_KIND) == kLinkNotice) {
+    lineEditLink_->setText(uiContainerText(notice, LOGIN_NOTICE_TEXT));
     plainTextEdit_->hide();
   } else {
     lineEditLink_->hide();
     pushButtonLink_->hide();
-    plainTextEdit_->setPlainText(uiContainerText(notice, NOTICE_TEXT));
+    plainTextEdit_->setPlainText(uiContainerText(notice, LOGIN_NOTICE_TEXT));
   }
   adjustSize();
   uiRestoreWindowGeometry(kWindowName, this);

@@ -9,20 +9,13 @@
 #include <cstdint>
 
 #include "halvex/container/container.h"
+#include "tarvelon/layouts/answer_records.h"
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-
-// Objects of a notice record.
-constexpr HLV_CONTAINER_OID NOTICE_TITLE = 0x70000;
-constexpr HLV_CONTAINER_OID NOTICE_MESSAGE = 0x70001;
-constexpr HLV_CONTAINER_OID NOTICE_DESCRIPTION = 0x70002;
-constexpr HLV_CONTAINER_OID NOTICE_TEXT = 0x70003;  // the web address of a link notice
-constexpr HLV_CONTAINER_OID NOTICE_KIND = 0x10004;  // 0 nothing, 1 link, other: text
-constexpr HLV_CONTAINER_OID NOTICE_CHECKSUM = 0x10005;
 
 // True when the notice is to be shown: a kind other than 0 and a checksum
 // other than the one last dismissed for good (none kept reads as

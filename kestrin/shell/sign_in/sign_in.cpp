@@ -8,10 +8,9 @@
 #include "kestrin/shell/session/shell_values.h"
 #include "kestrin/shell/sign_in/stored_login.h"
 #include "tarvelon-ui/common/text_helpers.h"
+#include "tarvelon/layouts/requests.h"
 
 namespace {
-
-constexpr HLV_CONTAINER_OID kLoginBranding = 0x7000f;
 
 // The automatic path: a dialog that is never shown carries the request; on
 // success it closes and deletes itself, on failure its boxes appear and it
@@ -37,7 +36,7 @@ bool connectStartAutoLogin(DialogConnect* dialog, QString connection, QString st
   HLV_CONTAINER* login = connectBuildLogin(g_connectionName, studio, user);
   if (!login) return false;
   connectSetLoginPassword(login, password);
-  hlvContainerSet(login, kLoginBranding, brandingIdentity().toUtf8().constData());
+  hlvContainerSet(login, ZQV_LOGIN_BRANDING, brandingIdentity().toUtf8().constData());
   g_sessionPassword = password;
   emit dialog->ConnectionStartedSignal(login);
   AutoConnectThread& thread = dialog->autoConnectThread();

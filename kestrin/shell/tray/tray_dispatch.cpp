@@ -18,12 +18,11 @@
 #include "halvex/util/json/json.h"
 #include "kestrin/shell/tray/tray_server.h"
 #include "kestrin/shell/tray/tray_state.h"
+#include "tarvelon/layouts/cloud_job.h"
 #include "tarvelon/layouts/cloud_records.h"
 
 namespace {
 
-// The job record's id text, named in the "job submitted" event.
-constexpr HLV_CONTAINER_OID kJobIdOid = 0x70005;
 // The template id of a list entry that code 8 filters on (0: every template).
 constexpr HLV_CONTAINER_OID kListTemplateOid = 0x10002;
 constexpr uint32_t kRenderQueueCount = 25;
@@ -56,7 +55,8 @@ uint32_t submitJob(HLV_CONTAINER* request) {
   HLV_CONTAINER* job = hlvContainerBinaryGetCon(request, CLOUD_MESSAGE_JOB_REQUEST);
   if (!job) return ZQV_CLOUD_STATUS_OK;
   uint32_t status = zqvCloudAddJob(host(request).c_str(), port(request), job);
-  if (status == ZQV_CLOUD_STATUS_OK) zqvCloudPostJobSubmittedEvent(hlvContainerGetText(job, kJobIdOid).c_str());
+  if (status == ZQV_CLOUD_STATUS_OK)
+    zqvCloudPostJobSubmittedEvent(hlvContainerGetText(job, CLOUD_JOB_JOB_ID).c_str());
   hlvContainerFree(job);
   return status;
 }

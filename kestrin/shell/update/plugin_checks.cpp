@@ -15,13 +15,10 @@
 #include "kestrin/shell/session/shell_values.h"
 #include "tarvelon-ui/common/message_box.h"
 #include "tarvelon-ui/spinner/waiting_spinner.h"
+#include "tarvelon/layouts/answer_records.h"
+#include "tarvelon/layouts/cloud_records.h"
 
 namespace {
-
-// The farm's answer of 341 and its records; the local list's records.
-constexpr HLV_CONTAINER_OID kFarmPluginTable = 0x60000, kFarmInstallerText = 0x70001;
-constexpr HLV_CONTAINER_OID kFarmTemplate = 0x10000, kFarmVersion = 0x70002;
-constexpr HLV_CONTAINER_OID kLocalTemplate = 0x10000, kLocalVersion = 0x70001;
 
 ShellPluginManager& pluginManager() {
   static ShellPluginManager manager;
@@ -35,8 +32,8 @@ HLV_LIST* farmPluginList(QString* text) {
   if (!session) return nullptr;
   hlvContainerPtr answer(zqvCloudPluginInfo(session->host.c_str(), session->port));
   if (!answer) return nullptr;
-  if (text) *text = QString::fromStdString(hlvContainerGetText(answer.get(), kFarmInstallerText));
-  return hlvContainerBinaryTableGet(answer.get(), kFarmPluginTable);
+  if (text) *text = QString::fromStdString(hlvContainerGetText(answer.get(), KSN_PLUGIN_INFO_INSTALLER));
+  return hlvContainerBinaryTableGet(answer.get(), KSN_PLUGIN_INFO_TABLE);
 }
 
 bool installedWithOtherVersion(HLV_LIST* local, uint32_t templateId, const std::string& version) {
@@ -44,8 +41,8 @@ bool installedWithOtherVersion(HLV_LIST* local, uint32_t templateId, const std::
   HLV_LIST_POS position = nullptr;
   if (!hlvListLock(local)) return false;
   while (auto* record = static_cast<HLV_CONTAINER*>(hlvListNext(local, &position))) {
-    if (hlvContainerInternalGetUint(record, kLocalTemplate) != templateId) continue;
-    const std::string installed = hlvContainerGetText(record, kLocalVersion);
+    if (hlvContainerInternalGetUint(record, CLOUD_KSN_LOCAL_PLUGIN_TEMPLATE) != templateId) continue;
+    const std::string installed = hlvContainerGetText(record, CLOUD_KSN_LOCAL_PLUGIN_VERSION);
     if (!installed.empty() && installed != version) {
       differs = true;
       break;
@@ -73,8 +70,8 @@ bool shellPluginUpdateAvailable(HLV_LIST* farmPlugins, HLV_LIST* localPlugins) {
   while (!update) {
     auto* record = static_cast<HLV_CONTAINER*>(hlvListNext(farmPlugins, &position));
     if (!record) break;
-    update = installedWithOtherVersion(localPlugins, hlvContainerInternalGetUint(record, kFarmTemplate),
-                                       hlvContainerGetText(record, kFarmVersion));
+    update = installedWithOtherVersion(localPlugins, hlvContainerInternalGetUint(record, KSN_PLUGIN_TEMPLATE),
+                                       hlvContainerGetText(record, KSN_PLUGIN_VERSION));
   }
   hlvListUnlock(farmPlugins);
   return update;

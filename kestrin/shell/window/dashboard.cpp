@@ -23,14 +23,11 @@
 #include "kestrin/shell/session/shell_values.h"
 #include "tarvelon-ui/i18n/i18n_table.h"
 #include "tarvelon-ui/render/render_queue.h"
+#include "tarvelon/layouts/answer_records.h"
 
 namespace {
 
-// Dashboard container and its job records.
-constexpr HLV_CONTAINER_OID kDashQueueMask = 0x10000, kDashColumns = 0x10001, kDashFullHeight = 0x10002,
-                            kDashJobs = 0x60003;
-constexpr HLV_CONTAINER_OID kJobQueue = 0x10001, kJobPosition = 0x10002, kJobPercent = 0x10004,
-                            kJobName = 0x70000, kJobFlags = 0x10005;
+// Bits of a job record's DASHBOARD_JOB_FLAGS.
 constexpr uint32_t kFlagSolidBlue = 0x1, kFlagOwn = 0x2, kFlagMine = 0x4, kFlagOrange = 0x8, kFlagRed = 0x10,
                    kFlagHidden = 0x20;
 constexpr uint32_t kQueueCount = 25;
@@ -65,7 +62,8 @@ QColor jobStateRowColor(uint32_t state) {
 QColor jobStateTextColor(uint32_t state) { return state <= 9 ? QColor(Qt::white) : QColor(); }
 
 int compareQueuePosition(HLV_CONTAINER* first, HLV_CONTAINER* second) {
-  uint32_t a = hlvContainerInternalGetUint(first, kJobPosition), b = hlvContainerInternalGetUint(second, kJobPosition);
+  uint32_t a = hlvContainerInternalGetUint(first, DASHBOARD_JOB_POSITION),
+           b = hlvContainerInternalGetUint(second, DASHBOARD_JOB_POSITION);
   return a < b ? -1 : a > b ? 1 : 0;
 }
 
@@ -118,7 +116,7 @@ void MainWindow::DrawQueueDashboard() {
     for (int y = 0; y < h; y += std::max(1, h / 12)) scene->addLine(0, y, w, y, QPen(kGrid));
     for (int x = 0; x < w; x += std::max(1, w / 40)) scene->addLine(x, 0, x, h, QPen(kGrid));
   }
-  const uint32_t columns = dashboard_ ? hlvContainerInternalGetUint(dashboard_, kDashColumns) : 0;
+  const uint32_t columns = dashboard_ ? hlvContainerInternalGetUint(dashboard_, DASHBOARD_COLUMNS) : 0;
   if (!dashboard_ || columns == 0 || !scene || !resized_) return;
   const int W = (w - kSummaryWidth) / static_cast<int>(columns);
   const QPen axis(Qt::white);
@@ -126,7 +124,7 @@ void MainWindow::DrawQueueDashboard() {
   scene->addLine(w - kSummaryWidth, kMargin, w - kSummaryWidth, h - kMargin, axis);
   scene->addLine(10, h - kMargin, w - 10, h - kMargin, axis);
 
-  const uint32_t mask = hlvContainerInternalGetUint(dashboard_, kDashQueueMask);
+  const uint32_t mask = hlvContainerInternalGetUint(dashboard_, DASHBOARD_QUEUE_MASK);
   const QFont nameFont("Lucida Grande", 6);
   for (uint32_t i = 0, k = 0; i < kQueueCount; ++i) {
     if (!(mask & (1u << i))) continue;
@@ -147,20 +145,20 @@ void MainWindow::DrawQueueDashboard() {
     addQueueGraphicText(w - legend.fromRight, h - kMargin, shellTranslated(legend.text), Qt::white);
 
   // The job records by queue; hidden ones and those of unknown queues go.
-  HLV_LIST* jobs = hlvContainerBinaryTableGet(dashboard_, kDashJobs);
+  HLV_LIST* jobs = hlvContainerBinaryTableGet(dashboard_, DASHBOARD_JOBS);
   const uint32_t total = static_cast<uint32_t>(hlvListCount(jobs));
   HLV_LIST* byQueue[kQueueCount];
   for (HLV_LIST*& list : byQueue) list = hlvContainerListCreate();
   while (auto* job = static_cast<HLV_CONTAINER*>(hlvListPopHead(jobs))) {
-    const uint32_t queue = hlvContainerInternalGetUint(job, kJobQueue);
-    if ((hlvContainerInternalGetUint(job, kJobFlags) & kFlagHidden) || queue >= kQueueCount)
+    const uint32_t queue = hlvContainerInternalGetUint(job, DASHBOARD_JOB_QUEUE);
+    if ((hlvContainerInternalGetUint(job, DASHBOARD_JOB_FLAGS) & kFlagHidden) || queue >= kQueueCount)
       hlvContainerFree(job);
     else
       hlvListAdd(byQueue[queue], job);
   }
   hlvContainerListDestroy(jobs);
 
-  const uint32_t fullHeight = hlvContainerInternalGetUint(dashboard_, kDashFullHeight);
+  const uint32_t fullHeight = hlvContainerInternalGetUint(dashboard_, DASHBOARD_FULL_HEIGHT);
   const QFont countFont("Lucida Grande", 8);
   uint32_t clientJobs = 0, myJobs = 0;
   for (uint32_t i = 0, k = 0; i < kQueueCount; ++i) {
@@ -184,17 +182,17 @@ void MainWindow::DrawQueueDashboard() {
     HLV_LIST_POS cursor{};
     hlvListLock(list);
     while (auto* job = static_cast<HLV_CONTAINER*>(hlvListNext(list, &cursor))) {
-      const uint32_t flags = hlvContainerInternalGetUint(job, kJobFlags);
+      const uint32_t flags = hlvContainerInternalGetUint(job, DASHBOARD_JOB_FLAGS);
       if (!(flags & kFlagOwn)) continue;
       ++clientJobs;
       if (flags & kFlagMine) ++myJobs;
-      const uint32_t position = hlvContainerInternalGetUint(job, kJobPosition);
+      const uint32_t position = hlvContainerInternalGetUint(job, DASHBOARD_JOB_POSITION);
       if (position != 0 || (flags & (kFlagSolidBlue | kFlagOrange | kFlagRed))) {
         auto* slot = scene->addRect(x, h - U - kMargin + j * Z, W - 10, Z, QPen(kOutline), QBrush(jobBrush(flags)));
         slot->setToolTip(QString("%1 Queue Position:%2 %%3 complete")
-                             .arg(QString::fromStdString(hlvContainerGetText(job, kJobName)),
+                             .arg(QString::fromStdString(hlvContainerGetText(job, DASHBOARD_JOB_NAME)),
                                   QString::number(position),
-                                  QString::number(hlvContainerInternalGetUint(job, kJobPercent))));
+                                  QString::number(hlvContainerInternalGetUint(job, DASHBOARD_JOB_PERCENT))));
       }
       ++j;
     }

@@ -33,11 +33,7 @@
 
 namespace {
 
-// User event record.
-constexpr HLV_CONTAINER_OID kEventStamp = 0x10000, kEventCategory = 0x10001, kEventSeverity = 0x10002,
-                            kEventTime = 0x10003, kEventSubKind = 0x10004, kEventText = 0x70005,
-                            kEventDetails = 0x70006, kEventPreviewPath = 0x70007, kEventBytes = 0x60008,
-                            kEventOpenPath = 0x70009;
+// Values of a user event's USER_EVENT_CATEGORY, _SEVERITY and _SUB_KIND.
 enum : uint32_t { kCategoryMessage = 1, kCategoryAdmin = 2, kCategoryJobStatus = 3 };
 enum : uint32_t { kSeverityNormal = 1, kSeverityWarning = 2, kSeverityError = 3, kSeverityAlert = 4 };
 constexpr uint32_t kSubKindTestJob = 8, kSubKindPreview = 2, kSubKindPreviewToo = 6, kSubKindLog = 3;
@@ -121,13 +117,13 @@ namespace {
 
 void queueUserEvent(HLV_LIST* events, uint32_t severity, const QString& text, const QString& details) {
   HLV_CONTAINER* event = tarvelonContainerUserEvent();
-  hlvContainerSet(event, kEventStamp, hlvTimeUs());
-  hlvContainerSet(event, kEventCategory, kCategoryAdmin);
-  hlvContainerSet(event, kEventSeverity, severity);
-  hlvContainerSet(event, kEventTime, hlvTimeSeconds());
-  hlvContainerSet(event, kEventSubKind, 0u);
-  hlvContainerSet(event, kEventText, text.toUtf8().constData());
-  if (!details.isNull()) hlvContainerSet(event, kEventDetails, details.toUtf8().constData());
+  hlvContainerSet(event, USER_EVENT_STAMP, hlvTimeUs());
+  hlvContainerSet(event, USER_EVENT_CATEGORY, kCategoryAdmin);
+  hlvContainerSet(event, USER_EVENT_SEVERITY, severity);
+  hlvContainerSet(event, USER_EVENT_TIME, hlvTimeSeconds());
+  hlvContainerSet(event, USER_EVENT_SUB_KIND, 0u);
+  hlvContainerSet(event, USER_EVENT_TEXT, text.toUtf8().constData());
+  if (!details.isNull()) hlvContainerSet(event, USER_EVENT_DETAILS, details.toUtf8().constData());
   if (!events || !hlvListAdd(events, event)) hlvContainerFree(event);
 }
 
@@ -167,7 +163,7 @@ void MainWindow::styleLastEvent(uint32_t severity, uint32_t category, HLV_CONTAI
   QLabel* label = ui->labelLastEvent;
   if (severity >= kSeverityNormal && severity <= kSeverityAlert) label->setStyleSheet(kSeverityStyles[severity]);
   if (severity == kSeverityAlert) shellPlaySound("AdminAlert.wav");
-  const QString content = text(event, kEventText);
+  const QString content = text(event, USER_EVENT_TEXT);
   if (category == kCategoryMessage) {
     label->setStyleSheet("QLabel { color: white; background-color: rgb(90,90,90); }");
     label->setText(span(" font-size:13pt; font-weight:800;", content));
@@ -207,7 +203,7 @@ void MainWindow::submitRequestedTestJob() {
 
 void MainWindow::savePreviewImage(HLV_CONTAINER* event) {
   size_t length = 0;
-  void* bytes = hlvContainerCompressGet(event, kEventBytes, &length);
+  void* bytes = hlvContainerCompressGet(event, USER_EVENT_BYTES, &length);
   if (!bytes) return;
   const QString path = shellNextPreviewImagePath(g_tempFolder);
   QFile file(path);
@@ -216,8 +212,8 @@ void MainWindow::savePreviewImage(HLV_CONTAINER* event) {
     file.close();
     // The job queue tab's preview strip takes the loaded image once that
     // tab is part of the client; the event keeps the file's path.
-    hlvContainerClear(event, kEventBytes);
-    hlvContainerSet(event, kEventPreviewPath, path.toUtf8().constData());
+    hlvContainerClear(event, USER_EVENT_BYTES);
+    hlvContainerSet(event, USER_EVENT_PREVIEW_PATH, path.toUtf8().constData());
   }
   hlvFree(bytes);
 }
@@ -225,13 +221,13 @@ void MainWindow::savePreviewImage(HLV_CONTAINER* event) {
 void MainWindow::KsnUserEventSlot(HLV_CONTAINER* event) {
   ui->labelLastEvent->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   if (!event) return;
-  const uint32_t severity = hlvContainerInternalGetUint(event, kEventSeverity);
-  const uint32_t category = hlvContainerInternalGetUint(event, kEventCategory);
-  const uint32_t subKind = hlvContainerInternalGetUint(event, kEventSubKind);
+  const uint32_t severity = hlvContainerInternalGetUint(event, USER_EVENT_SEVERITY);
+  const uint32_t category = hlvContainerInternalGetUint(event, USER_EVENT_CATEGORY);
+  const uint32_t subKind = hlvContainerInternalGetUint(event, USER_EVENT_SUB_KIND);
   styleLastEvent(severity, category, event);
   if (category == kCategoryAdmin && subKind == kSubKindTestJob) submitRequestedTestJob();
   if (category == kCategoryJobStatus && (subKind == kSubKindPreview || subKind == kSubKindPreviewToo) &&
-      hlvContainerIsSet(event, kEventBytes))
+      hlvContainerIsSet(event, USER_EVENT_BYTES))
     savePreviewImage(event);
   // The events tab keeps the event while it is open; otherwise it lives
   // only in the "last event" line.
@@ -245,20 +241,20 @@ void MainWindow::KsnUserEventSlot(HLV_CONTAINER* event) {
 }
 
 void MainWindow::openJobStatusEvent(HLV_CONTAINER* event) {
-  const QString open = text(event, kEventOpenPath);
+  const QString open = text(event, USER_EVENT_OPEN_PATH);
   if (!open.isEmpty() && isClientFile(open)) {
     uiOpenPath(open);
     return;
   }
-  QString box = QString("Job Status:\n%1\n").arg(text(event, kEventText));
-  const QString details = text(event, kEventDetails);
+  QString box = QString("Job Status:\n%1\n").arg(text(event, USER_EVENT_TEXT));
+  const QString details = text(event, USER_EVENT_DETAILS);
   if (!details.isEmpty()) box += QString("\n%1\n").arg(details);
   uiMessageBox(QMessageBox::Information, this, windowTitle(), box);
 }
 
 void MainWindow::openEventLog(HLV_CONTAINER* event) {
   size_t length = 0;
-  void* bytes = hlvContainerCompressGet(event, kEventBytes, &length);
+  void* bytes = hlvContainerCompressGet(event, USER_EVENT_BYTES, &length);
   ShellDialogArgs args;
   args.parent = this;
   args.text = QString::fromUtf8(static_cast<const char*>(bytes), bytes ? static_cast<int>(length) : 0);
@@ -271,17 +267,18 @@ void MainWindow::eventViewSlot(CTableViewModel* model) {
   for (const QModelIndex& row : model->GetSelectedRows()) {
     HLV_CONTAINER* event = model->GetContainer(row);
     if (!event) continue;
-    const uint32_t category = hlvContainerInternalGetUint(event, kEventCategory);
-    const uint32_t subKind = hlvContainerInternalGetUint(event, kEventSubKind);
+    const uint32_t category = hlvContainerInternalGetUint(event, USER_EVENT_CATEGORY);
+    const uint32_t subKind = hlvContainerInternalGetUint(event, USER_EVENT_SUB_KIND);
     if (category == kCategoryMessage) {
-      uiMessageBox(QMessageBox::Information, this, windowTitle(), text(event, kEventText));
+      uiMessageBox(QMessageBox::Information, this, windowTitle(), text(event, USER_EVENT_TEXT));
     } else if (category == kCategoryAdmin) {
       uiMessageBox(QMessageBox::Information, this, windowTitle(),
-                   QString("Job Status:\n%1\n \n%2\n").arg(text(event, kEventText), text(event, kEventDetails)));
+                   QString("Job Status:\n%1\n \n%2\n")
+                       .arg(text(event, USER_EVENT_TEXT), text(event, USER_EVENT_DETAILS)));
     } else if (category == kCategoryJobStatus && subKind == kSubKindLog) {
       openEventLog(event);
     } else if (category == kCategoryJobStatus && subKind == kSubKindPreview) {
-      auto* display = new DialogImageDisplay(text(event, kEventPreviewPath), this);
+      auto* display = new DialogImageDisplay(text(event, USER_EVENT_PREVIEW_PATH), this);
       display->setAttribute(Qt::WA_DeleteOnClose);
       display->setAttribute(Qt::WA_MacAlwaysShowToolWindow);
       display->show();

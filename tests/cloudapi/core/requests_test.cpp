@@ -234,10 +234,9 @@ std::vector<Row> rows() {
       {"RenderFarmList", 488, Form::kList,
        [](auto h, auto p) { return list(zqvCloudRenderFarmList(h, p, "studio-1", "artist", "lease-1")); },
        {{0x70000, s}, {0x70001, k}, {0x70002, l}, {0x70003, std::string()}, {0x10006, uint64_t{0}}}},
-      {"CreateRenderPool", 489, Form::kNone,
+      {"CreateRenderPool", 489, Form::kStatus,
        [](auto h, auto p) {
-         zqvCloudCreateRenderPool(h, p, "studio-1", "artist", "lease-1", "vm-small", 2, "node", "pool-a");
-         return none();
+         return status(zqvCloudCreateRenderPool(h, p, "studio-1", "artist", "lease-1", "vm-small", 2, "node", "pool-a"));
        },
        {{0x70000, s}, {0x70003, std::string("pool-a")}, {0x70004, std::string("vm-small")},
         {0x10006, uint64_t{2}}, {0x70007, std::string("node")}}},
@@ -436,6 +435,6 @@ TEST_F(RequestFunctions, NullHostOrMissingNeededArgumentSendsNothing) {
   EXPECT_EQ(3u, zqvCloudCancelJobs(host(), port(), "", "studio-1"));
   EXPECT_EQ(3u, zqvCloudKxdAdd(host(), port(), nullptr));
   zqvCloudJobEventMessage(host(), port(), 1, 2, "only one", nullptr);
-  zqvCloudCreateRenderPool(host(), port(), nullptr, "k", "l", "vm", 1, "n", "p");
+  EXPECT_EQ(3u, zqvCloudCreateRenderPool(host(), port(), nullptr, "k", "l", "vm", 1, "n", "p"));
   EXPECT_EQ(before, farm().received().size());
 }

@@ -115,8 +115,8 @@ TEST_F(SignIn, HandsOverTheSessionAndRegistersTheServer) {
   Outcome o = connect("artist", "demo-password");
   ASSERT_EQ(ZQV_CLOUD_STATUS_OK, o.status);
   ASSERT_NE(nullptr, o.session);
-  EXPECT_EQ("artist", text(o.answer.get(), ZQV_LOGIN_ANSWER_KXD));
-  EXPECT_EQ("studio-1", text(o.answer.get(), ZQV_LOGIN_ANSWER_CID));
+  EXPECT_EQ("artist", text(o.answer.get(), ZQV_LOGIN_KXD));
+  EXPECT_EQ("studio-1", text(o.answer.get(), ZQV_LOGIN_CID));
   // The session is the open connection itself: it carries further requests.
   EXPECT_EQ(ZQV_CLOUD_STATUS_OK,
             zqvCloudSendCon(o.session, TARVELON_MSG_TYPE_CLOUD_ONLINE_CHECK, nullptr, nullptr,
@@ -268,7 +268,7 @@ TEST_F(DirectorySignIn, MissingAccountIsCreatedAndSignedInWithASecondMessage) {
   ASSERT_EQ(ZQV_CLOUD_STATUS_OK, o.status);
   EXPECT_NE(nullptr, o.session);
   zqvCloudCloseSSL(o.session);
-  EXPECT_EQ("kxd-dana", text(o.answer.get(), ZQV_LOGIN_ANSWER_KXD)) << "the second answer";
+  EXPECT_EQ("kxd-dana", text(o.answer.get(), ZQV_LOGIN_KXD)) << "the second answer";
 
   std::vector<Record> created = requests(TARVELON_MSG_TYPE_CLOUD_KXD_ADD);
   ASSERT_EQ(1u, created.size());

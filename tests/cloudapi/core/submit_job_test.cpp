@@ -13,7 +13,6 @@
 #include "cloudapi/core/handoffs.h"
 #include "cloudapi/core/job_profiles.h"
 #include "cloudapi/core/op_client.h"
-#include "cloudapi/core/request_objects.h"
 #include "cloudapi/core/submit_job.h"
 #include "cloudapi/core/test_job.h"
 #include "cloudapi/watch/job_queue_watch.h"

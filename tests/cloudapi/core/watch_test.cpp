@@ -30,11 +30,6 @@
 
 namespace {
 
-constexpr HLV_CONTAINER_OID kQueueQids = 0x70025;
-constexpr HLV_CONTAINER_OID kQueueMark = 0xA0029;
-constexpr HLV_CONTAINER_OID kSliceListMark = 0xA000B;
-constexpr HLV_CONTAINER_OID kSliceListMarks = 0x6000C;
-
 std::set<std::string> splitSet(const std::string& text) {
   std::vector<std::string> parts = testFarmSplit(text);
   return {parts.begin(), parts.end()};
@@ -71,8 +66,8 @@ TEST_F(WatchTest, FullThenIncrementalFetchMergesChangedJobs) {
   pass(1);
   HLV_CONTAINER* first = lastRequest(TARVELON_MSG_TYPE_CLOUD_QUEUE_LIST_FOR_USER);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(hlvContainerGetUint64(first, kQueueMark), 0u);
-  EXPECT_EQ(hlvContainerGetText(first, kQueueQids), "");
+  EXPECT_EQ(hlvContainerGetUint64(first, QUEUE_LIST_CHANGE_MARK), 0u);
+  EXPECT_EQ(hlvContainerGetText(first, QUEUE_LIST_QIDS), "");
   hlvContainerFree(first);
   EXPECT_EQ(shownQids(cid()), (std::set<std::string>{"Q-A", "Q-B"}));
 
@@ -80,8 +75,8 @@ TEST_F(WatchTest, FullThenIncrementalFetchMergesChangedJobs) {
   pass(0);
   HLV_CONTAINER* second = lastRequest(TARVELON_MSG_TYPE_CLOUD_QUEUE_LIST_FOR_USER);
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(hlvContainerGetUint64(second, kQueueMark), 20u);
-  EXPECT_EQ(splitSet(hlvContainerGetText(second, kQueueQids)), (std::set<std::string>{"Q-A", "Q-B"}));
+  EXPECT_EQ(hlvContainerGetUint64(second, QUEUE_LIST_CHANGE_MARK), 20u);
+  EXPECT_EQ(splitSet(hlvContainerGetText(second, QUEUE_LIST_QIDS)), (std::set<std::string>{"Q-A", "Q-B"}));
   hlvContainerFree(second);
   EXPECT_EQ(hlvContainerInternalGetUint(record()->jobs.find("q-a"), CLOUD_JOB_STATE), 3u);
   EXPECT_EQ(record()->jobs.count(), 2u);
@@ -105,7 +100,7 @@ TEST_F(WatchTest, FewJobsWithoutAListingForAMinuteAskForEveryJob) {
     pass(0);
     HLV_CONTAINER* request = lastRequest(TARVELON_MSG_TYPE_CLOUD_QUEUE_LIST_FOR_USER);
     ASSERT_NE(request, nullptr);
-    EXPECT_EQ(hlvContainerGetUint64(request, kQueueMark), c.expectedMark) << c.listedAgoMs;
+    EXPECT_EQ(hlvContainerGetUint64(request, QUEUE_LIST_CHANGE_MARK), c.expectedMark) << c.listedAgoMs;
     hlvContainerFree(request);
   }
 }
@@ -205,9 +200,9 @@ TEST_F(WatchTest, SliceRefreshSendsMarksInHostOrderAndMarksAllDownloaded) {
   pass(0);
   HLV_CONTAINER* request = lastRequest(TARVELON_MSG_TYPE_CLOUD_SLICE_LIST_GET);
   ASSERT_NE(request, nullptr);
-  EXPECT_EQ(hlvContainerGetUint64(request, kSliceListMark), 9u);
+  EXPECT_EQ(hlvContainerGetUint64(request, SLICE_LIST_CHANGE_MARK), 9u);
   size_t length = 0;
-  const void* bytes = hlvContainerBinaryGet(request, kSliceListMarks, &length);
+  const void* bytes = hlvContainerBinaryGet(request, SLICE_LIST_MARKS, &length);
   uint64_t expected[] = {5, 7, 9};
   ASSERT_EQ(length, sizeof expected);
   EXPECT_EQ(std::memcmp(bytes, expected, sizeof expected), 0);

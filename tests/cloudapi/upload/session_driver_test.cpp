@@ -79,10 +79,10 @@ TEST_F(UploadTest, NewUserSignsInSubmitsATestJobAndSeesItReachTheRenderQueue) {
   ASSERT_NE(nullptr, answer);
   s.host = host();
   s.port = port();
-  s.cid = hlvContainerGetText(answer, ZQV_LOGIN_ANSWER_CID);
-  s.kxd = hlvContainerGetText(answer, ZQV_LOGIN_ANSWER_KXD);
+  s.cid = hlvContainerGetText(answer, ZQV_LOGIN_CID);
+  s.kxd = hlvContainerGetText(answer, ZQV_LOGIN_KXD);
   s.lid = hlvContainerGetText(answer, ZQV_LOGIN_ANSWER_LID);
-  s.userName = hlvContainerGetText(answer, ZQV_LOGIN_ANSWER_USER_NAME);
+  s.userName = hlvContainerGetText(answer, ZQV_LOGIN_USER_NAME);
   s.token = hlvContainerGetText(answer, ZQV_LOGIN_ANSWER_QUIC_SESSION_TOKEN);
   s.flags = hlvContainerInternalGetUint(answer, ZQV_LOGIN_ANSWER_FLAGS);
   hlvContainerFree(answer);

@@ -5,7 +5,6 @@
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/op_client.h"
-#include "cloudapi/core/request_objects.h"
 #include "cloudapi/sync/sync_client.h"
 #include "cloudapi/upload/upload_manager.h"
 #include "cloudapi/watch/asio_control_start.h"

@@ -37,10 +37,10 @@ class ActivityTab : public JobsTest {
 };
 
 TestFarmRecord activity(uint32_t time, uint32_t level, uint32_t type, const char* comment) {
-  return testFarmRecord(testFarmMake({{USER_ACTIVITY_TIME, time},
-                                      {USER_ACTIVITY_LEVEL_OID, level},
-                                      {USER_ACTIVITY_TYPE_OID, type},
-                                      {USER_ACTIVITY_COMMENT, comment}}));
+  return testFarmRecord(testFarmMake({{ACTIVITY_TIME, time},
+                                      {ACTIVITY_LEVEL, level},
+                                      {ACTIVITY_KIND, type},
+                                      {ACTIVITY_COMMENT, comment}}));
 }
 
 }  // namespace

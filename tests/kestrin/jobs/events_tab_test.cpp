@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr HLV_CONTAINER_OID kCategory = 0x10001, kLog = 0x60008;
 constexpr uint32_t kMessage = 1, kJobStatus = 3, kLogKind = 3;
 
 class EventsTab : public JobsTest {
@@ -55,12 +54,12 @@ class EventsTab : public JobsTest {
 
 HLV_CONTAINER* userEvent(uint32_t id, uint32_t category, uint32_t level, uint32_t kind, const char* message) {
   HLV_CONTAINER* event = tarvelonContainerUserEvent();
-  hlvContainerSet(event, USER_EVENT_ID, id);
-  hlvContainerSet(event, kCategory, category);
-  hlvContainerSet(event, USER_EVENT_LEVEL, level);
+  hlvContainerSet(event, USER_EVENT_STAMP, id);
+  hlvContainerSet(event, USER_EVENT_CATEGORY, category);
+  hlvContainerSet(event, USER_EVENT_SEVERITY, level);
   hlvContainerSet(event, USER_EVENT_TIME, 1700000000u + id);
-  hlvContainerSet(event, USER_EVENT_KIND, kind);
-  hlvContainerSet(event, USER_EVENT_MESSAGE, message);
+  hlvContainerSet(event, USER_EVENT_SUB_KIND, kind);
+  hlvContainerSet(event, USER_EVENT_TEXT, message);
   return event;
 }
 
@@ -68,7 +67,7 @@ QImage iconImage(const QVariant& icon) { return icon.value<QIcon>().pixmap(16, 1
 
 QModelIndex cellOf(QTableView* view, uint32_t id, int column) {
   auto* model = static_cast<CTableViewModel*>(static_cast<QAbstractProxyModel*>(view->model())->sourceModel());
-  HLV_CONTAINER* row = model->FindContainer(USER_EVENT_ID, static_cast<int>(id));
+  HLV_CONTAINER* row = model->FindContainer(USER_EVENT_STAMP, static_cast<int>(id));
   for (int r = 0; r < view->model()->rowCount(); ++r)
     if (model->GetContainer(view->model()->index(r, 0)) == row) return view->model()->index(r, column);
   return {};
@@ -85,10 +84,10 @@ TEST_F(EventsTab, KeepsEachEventOnceInTheLooksOfItsLevel) {
   ASSERT_TRUE(shown("frames ready"));
   CTableViewModel* model = tab->model;
   int ofFirst = 0;
-  for (HLV_CONTAINER* row : model->GetContainers()) ofFirst += hlvContainerInternalGetUint(row, USER_EVENT_ID) == 101;
+  for (HLV_CONTAINER* row : model->GetContainers()) ofFirst += hlvContainerInternalGetUint(row, USER_EVENT_STAMP) == 101;
   EXPECT_EQ(ofFirst, 1);
-  ASSERT_NE(model->FindContainer(USER_EVENT_ID, 101), nullptr);
-  EXPECT_EQ(hlvContainerGetText(model->FindContainer(USER_EVENT_ID, 101), USER_EVENT_MESSAGE), "render failed");
+  ASSERT_NE(model->FindContainer(USER_EVENT_STAMP, 101), nullptr);
+  EXPECT_EQ(hlvContainerGetText(model->FindContainer(USER_EVENT_STAMP, 101), USER_EVENT_TEXT), "render failed");
 
   auto* view = tab->findChild<QTableView*>("tableViewEvents");
   const QModelIndex status = cellOf(view, 101, 1), message = cellOf(view, 101, 2);
@@ -139,7 +138,7 @@ TEST_F(EventsTab, ViewingALogEventOpensItsLogInTheViewer) {
   ASSERT_NE(tab, nullptr);
   HLV_CONTAINER* event = userEvent(401, kJobStatus, 1, kLogKind, "analysis log");
   const char log[] = "line one\nline two";
-  hlvContainerCompressSet(event, kLog, log, sizeof log - 1);
+  hlvContainerCompressSet(event, USER_EVENT_BYTES, log, sizeof log - 1);
   send(event);
   ASSERT_TRUE(shown("analysis log"));
   auto* view = tab->findChild<QTableView*>("tableViewEvents");
@@ -161,6 +160,6 @@ TEST_F(EventsTab, EventsArrivingWhileItIsClosedAreNotKept) {
   ASSERT_TRUE(shown("while closed"));
   DialogEvents* tab = freshTab();
   ASSERT_NE(tab, nullptr);
-  EXPECT_EQ(tab->model->FindContainer(USER_EVENT_ID, 501), nullptr);
+  EXPECT_EQ(tab->model->FindContainer(USER_EVENT_STAMP, 501), nullptr);
   closeTab();
 }

@@ -39,31 +39,31 @@ TEST(FramesCells, TextsAndBarsFollowTheSlice) {
   const auto rendering = SLICE_STATE_RENDERING;
   auto frames = [](uint32_t first, uint32_t last, uint32_t current) {
     return std::vector<SliceField>{
-        {SLICE_FIRST_FRAME, first}, {SLICE_LAST_FRAME, last}, {SLICE_FRAME_STEP, 1u}, {SLICE_CURRENT_FRAME, current}};
+        {ZQV_SLICE_FIRST_FRAME, first}, {ZQV_SLICE_LAST_FRAME, last}, {ZQV_SLICE_FRAME_STEP, 1u}, {ZQV_SLICE_CURRENT_FRAME, current}};
   };
   const CellCase cases[] = {
-      {"half way", frames(1, 10, 5), rendering, SLICE_STATE_OID, "Rendering  50% complete", -1},
-      {"before the first frame", frames(10, 20, 3), rendering, SLICE_STATE_OID, "Rendering  0% complete", -1},
-      {"past the last frame", frames(10, 20, 40), rendering, SLICE_STATE_OID, "Rendering  100% complete", -1},
-      {"no frame yet", frames(1, 10, 0), rendering, SLICE_STATE_OID, "Rendering", -1},
-      {"one frame", frames(4, 4, 4), rendering, SLICE_STATE_OID, "Rendering", -1},
-      {"images ready", {{SLICE_FLAGS, SLICE_FLAG_IMAGES_READY}, {SLICE_CURRENT_FRAME, 5u}}, rendering,
-       SLICE_STATE_OID, "Ready for download", -1},
-      {"an unknown state", {}, 12, SLICE_STATE_OID, "?", -1},
-      {"no render time", {}, SLICE_STATE_QUEUED, SLICE_RENDER_TIME, "-", -1},
-      {"render time", {{SLICE_RENDER_TIME, 3725u}}, SLICE_STATE_QUEUED, SLICE_RENDER_TIME, "01h 02m 05s", -1},
-      {"no credits", {}, SLICE_STATE_QUEUED, SLICE_CREDITS, "-", -1},
-      {"credits", {{SLICE_CREDITS, 1.5}}, SLICE_STATE_QUEUED, SLICE_CREDITS, "1.500", -1},
-      {"memory", {{SLICE_MEMORY_USED, 123456u}}, SLICE_STATE_QUEUED, SLICE_MEMORY_USED, "123,456 KB", -1},
-      {"no free memory", {}, SLICE_STATE_QUEUED, SLICE_MIN_FREE_MEMORY, "-", -1},
-      {"cores", {{SLICE_CORES, 8u}}, SLICE_STATE_QUEUED, SLICE_CORES, "8", -1},
-      {"cpu usage", {{SLICE_CPU_USAGE, 75u}}, SLICE_STATE_QUEUED, SLICE_CPU_USAGE, "75%", 75},
-      {"cpu usage past 100", {{SLICE_CPU_USAGE, 150u}}, SLICE_STATE_QUEUED, SLICE_CPU_USAGE, "0%", 0},
-      {"no cpu usage", {}, SLICE_STATE_QUEUED, SLICE_CPU_USAGE, "-", 0},
-      {"processor usage past 100", {{SLICE_NODE_USAGE, 150u}}, SLICE_STATE_QUEUED, SLICE_NODE_USAGE, "150%", 0},
-      {"no node", {}, SLICE_STATE_QUEUED, SLICE_NODE, "-", -1},
-      {"node", {{SLICE_NODE, "node-7"}}, SLICE_STATE_QUEUED, SLICE_NODE, "node-7", -1},
-      {"frame count", {{SLICE_FRAME_COUNT, 1200u}}, SLICE_STATE_QUEUED, SLICE_FRAME_COUNT, "1,200", -1},
+      {"half way", frames(1, 10, 5), rendering, ZQV_SLICE_STATE, "Rendering  50% complete", -1},
+      {"before the first frame", frames(10, 20, 3), rendering, ZQV_SLICE_STATE, "Rendering  0% complete", -1},
+      {"past the last frame", frames(10, 20, 40), rendering, ZQV_SLICE_STATE, "Rendering  100% complete", -1},
+      {"no frame yet", frames(1, 10, 0), rendering, ZQV_SLICE_STATE, "Rendering", -1},
+      {"one frame", frames(4, 4, 4), rendering, ZQV_SLICE_STATE, "Rendering", -1},
+      {"images ready", {{ZQV_SLICE_FLAGS, ZQV_SLICE_FLAG_IMAGES_READY}, {ZQV_SLICE_CURRENT_FRAME, 5u}}, rendering,
+       ZQV_SLICE_STATE, "Ready for download", -1},
+      {"an unknown state", {}, 12, ZQV_SLICE_STATE, "?", -1},
+      {"no render time", {}, SLICE_STATE_QUEUED, ZQV_SLICE_RENDER_TIME, "-", -1},
+      {"render time", {{ZQV_SLICE_RENDER_TIME, 3725u}}, SLICE_STATE_QUEUED, ZQV_SLICE_RENDER_TIME, "01h 02m 05s", -1},
+      {"no credits", {}, SLICE_STATE_QUEUED, ZQV_SLICE_CREDITS, "-", -1},
+      {"credits", {{ZQV_SLICE_CREDITS, 1.5}}, SLICE_STATE_QUEUED, ZQV_SLICE_CREDITS, "1.500", -1},
+      {"memory", {{ZQV_SLICE_MEMORY_USED, 123456u}}, SLICE_STATE_QUEUED, ZQV_SLICE_MEMORY_USED, "123,456 KB", -1},
+      {"no free memory", {}, SLICE_STATE_QUEUED, ZQV_SLICE_MIN_FREE_MEMORY, "-", -1},
+      {"cores", {{ZQV_SLICE_CORES, 8u}}, SLICE_STATE_QUEUED, ZQV_SLICE_CORES, "8", -1},
+      {"cpu usage", {{ZQV_SLICE_CPU_USAGE, 75u}}, SLICE_STATE_QUEUED, ZQV_SLICE_CPU_USAGE, "75%", 75},
+      {"cpu usage past 100", {{ZQV_SLICE_CPU_USAGE, 150u}}, SLICE_STATE_QUEUED, ZQV_SLICE_CPU_USAGE, "0%", 0},
+      {"no cpu usage", {}, SLICE_STATE_QUEUED, ZQV_SLICE_CPU_USAGE, "-", 0},
+      {"processor usage past 100", {{ZQV_SLICE_NODE_USAGE, 150u}}, SLICE_STATE_QUEUED, ZQV_SLICE_NODE_USAGE, "150%", 0},
+      {"no node", {}, SLICE_STATE_QUEUED, ZQV_SLICE_NODE, "-", -1},
+      {"node", {{ZQV_SLICE_NODE, "node-7"}}, SLICE_STATE_QUEUED, ZQV_SLICE_NODE, "node-7", -1},
+      {"frame count", {{ZQV_SLICE_FRAME_COUNT, 1200u}}, SLICE_STATE_QUEUED, ZQV_SLICE_FRAME_COUNT, "1,200", -1},
   };
   for (const CellCase& c : cases) {
     HLV_CONTAINER* record = slice(c.state, c.fields);
@@ -84,16 +84,16 @@ TEST(FramesCells, TheStatusCellIsColouredByTheState) {
   };
   const Case cases[] = {
       {SLICE_STATE_RENDERING, 0, QColor(76, 197, 226), false},
-      {SLICE_STATE_RENDERING, SLICE_FLAG_IMAGES_READY, QColor(), false},
+      {SLICE_STATE_RENDERING, ZQV_SLICE_FLAG_IMAGES_READY, QColor(), false},
       {SLICE_STATE_ERROR, 0, QColor(255, 0, 0), false},
       {SLICE_STATE_MISSING_IMAGES, 0, QColor(255, 0, 0), false},
       {SLICE_STATE_QUEUED, 0, QColor(), false},
       {SLICE_STATE_DOWNLOAD_COMPLETE, 0, QColor(), true},
   };
   for (const Case& c : cases) {
-    HLV_CONTAINER* record = slice(c.state, {{SLICE_FLAGS, c.flags}});
-    EXPECT_EQ(topColour(framesCell(nullptr, record, SLICE_STATE_OID, 0, Qt::BackgroundRole)), c.top) << c.state;
-    EXPECT_EQ(framesCell(nullptr, record, SLICE_STATE_OID, 0, Qt::DecorationRole).value<QIcon>().isNull(), !c.arrow)
+    HLV_CONTAINER* record = slice(c.state, {{ZQV_SLICE_FLAGS, c.flags}});
+    EXPECT_EQ(topColour(framesCell(nullptr, record, ZQV_SLICE_STATE, 0, Qt::BackgroundRole)), c.top) << c.state;
+    EXPECT_EQ(framesCell(nullptr, record, ZQV_SLICE_STATE, 0, Qt::DecorationRole).value<QIcon>().isNull(), !c.arrow)
         << c.state;
     hlvContainerFree(record);
   }

@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include "cloudapi/core/request_objects.h"
+#include "tarvelon/layouts/requests.h"
 #include "cloudapi/udm/udm_client.h"
 #include "halvex/container/container.h"
 #include "halvex/core/settings.h"
@@ -34,8 +34,6 @@
 #include "tests/support/test_env.h"
 
 namespace {
-
-constexpr HLV_CONTAINER_OID kTransferSlice = 0x10010;  // 269's slice number
 
 class FramesWindow : public JobsTest {
  protected:
@@ -105,7 +103,7 @@ std::string pngBytes() {
 TEST_F(FramesWindow, TheFilterShowsOneStateWhileTheTotalsCountEverySlice) {
   const std::string qid = "Q-FILTER";
   auto slice = [&](uint32_t index, uint32_t state, uint32_t frames, double credits) {
-    return sliceRecord(qid, index, state, {{SLICE_FRAME_COUNT, frames}, {SLICE_CREDITS, credits}});
+    return sliceRecord(qid, index, state, {{ZQV_SLICE_FRAME_COUNT, frames}, {ZQV_SLICE_CREDITS, credits}});
   };
   QPointer<DialogFrames> frames =
       open({.qid = qid, .jobId = "Filter shot"}, {slice(1, SLICE_STATE_QUEUED, 10, 0.5),
@@ -137,9 +135,9 @@ TEST_F(FramesWindow, NodeColumnsComeWithTheSessionsNodeDetails) {
   QPointer<DialogFrames> frames =
       open({.qid = "Q-NODES", .jobId = "Node shot"},
            {sliceRecord("Q-NODES", 1, SLICE_STATE_RENDERING,
-                        {{SLICE_FIRST_FRAME, 1u}, {SLICE_LAST_FRAME, 10u}, {SLICE_FRAME_STEP, 1u},
-                         {SLICE_CURRENT_FRAME, 5u}, {SLICE_CPU_USAGE, 150u}, {SLICE_NODE_USAGE, 60u},
-                         {SLICE_NODE, "node-7"}})});
+                        {{ZQV_SLICE_FIRST_FRAME, 1u}, {ZQV_SLICE_LAST_FRAME, 10u}, {ZQV_SLICE_FRAME_STEP, 1u},
+                         {ZQV_SLICE_CURRENT_FRAME, 5u}, {ZQV_SLICE_CPU_USAGE, 150u}, {ZQV_SLICE_NODE_USAGE, 60u},
+                         {ZQV_SLICE_NODE, "node-7"}})});
   ASSERT_TRUE(frames);
   QAbstractItemModel* model = frames->table()->model();
   // Six fixed columns and thirteen of the node; without a column file only
@@ -190,8 +188,8 @@ TEST_F(FramesWindow, RequeueOfErrorSlicesSendsTheirIndexesInOneText) {
 // registered for slice 2 (the caller frees it), or null.
 HLV_CONTAINER* FramesWindow::downloadBoth(const Job& job, const std::string& refused, const std::string& accepted) {
   QPointer<DialogFrames> frames =
-      open(job, {sliceRecord(job.qid, 1, SLICE_STATE_READY_FOR_DOWNLOAD, {{SLICE_FOLDER, refused.c_str()}}),
-                 sliceRecord(job.qid, 2, SLICE_STATE_READY_FOR_DOWNLOAD, {{SLICE_FOLDER, accepted.c_str()}})});
+      open(job, {sliceRecord(job.qid, 1, SLICE_STATE_READY_FOR_DOWNLOAD, {{ZQV_SLICE_PATH, refused.c_str()}}),
+                 sliceRecord(job.qid, 2, SLICE_STATE_READY_FOR_DOWNLOAD, {{ZQV_SLICE_PATH, accepted.c_str()}})});
   if (!frames) return nullptr;
   selectSlices(frames->table(), {1, 2});
   contextMenu(frames->table(), "Download selected ...");
@@ -200,7 +198,7 @@ HLV_CONTAINER* FramesWindow::downloadBoth(const Job& job, const std::string& ref
   EXPECT_TRUE(waitUntilQt([&] { return (queued = registeredTransfer(name)) != nullptr; }));
   EXPECT_EQ(requests(TARVELON_MSG_TYPE_CLOUD_DOWNLOAD_SLICE), 1u);
   HLV_CONTAINER* asked = lastRequest(TARVELON_MSG_TYPE_CLOUD_DOWNLOAD_SLICE);
-  EXPECT_EQ(hlvContainerInternalGetUint(asked, kTransferSlice), 2u);
+  EXPECT_EQ(hlvContainerInternalGetUint(asked, ZQV_JOB_TRANSFER_SLICE), 2u);
   hlvContainerFree(asked);
   EXPECT_TRUE(QDir(QString::fromStdString(accepted)).exists());
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(refused)));
@@ -247,7 +245,7 @@ TEST_F(FramesWindow, ADoubleClickOpensTheSliceLogOnlyWhereTheFarmAllowsIt) {
   const std::string qid = "Q-LOG";
   QPointer<DialogFrames> frames =
       open({.qid = qid, .jobId = "Log shot"},
-           {sliceRecord(qid, 3, SLICE_STATE_ERROR, {{SLICE_FIRST_FRAME, 21u}, {SLICE_LAST_FRAME, 30u}})});
+           {sliceRecord(qid, 3, SLICE_STATE_ERROR, {{ZQV_SLICE_FIRST_FRAME, 21u}, {ZQV_SLICE_LAST_FRAME, 30u}})});
   ASSERT_TRUE(frames);
   doubleClickSlice(frames->table(), 3);
 
@@ -274,7 +272,7 @@ TEST_F(FramesWindow, AClickShowsTheSlicesPreviewOrSaysThereIsNone) {
   QPointer<DialogFrames> frames =
       open({.qid = qid, .jobId = "Preview shot"},
            {sliceRecord(qid, 1, SLICE_STATE_DOWNLOAD_COMPLETE),
-            sliceRecord(qid, 2, SLICE_STATE_DOWNLOAD_COMPLETE, {{SLICE_JOB_NAME, "no picture"}})});
+            sliceRecord(qid, 2, SLICE_STATE_DOWNLOAD_COMPLETE, {{ZQV_SLICE_JOB_NAME, "no picture"}})});
   ASSERT_TRUE(frames);
   EXPECT_FALSE(frames->preview()->isVisible());
   QTest::mouseClick(frames->table()->viewport(), Qt::LeftButton, {}, rowCentre(frames->table(), 1));
@@ -330,8 +328,8 @@ TEST_F(FramesWindow, ProgressiveImagesOpenAndDownloadIntoTheChosenFolder) {
   });
   QPointer<DialogFrames> frames =
       open({.qid = qid, .jobId = "Live shot", .sliceWip = "\\\\farm\\wip"},
-           {sliceRecord(qid, 1, SLICE_STATE_RENDERING, {{SLICE_PROGRESSIVE_KEY, "live-1"}}),
-            sliceRecord(qid, 2, SLICE_STATE_RENDERING, {{SLICE_PROGRESSIVE_KEY, "live-2"}}),
+           {sliceRecord(qid, 1, SLICE_STATE_RENDERING, {{ZQV_SLICE_PROGRESSIVE_KEY, "live-1"}}),
+            sliceRecord(qid, 2, SLICE_STATE_RENDERING, {{ZQV_SLICE_PROGRESSIVE_KEY, "live-2"}}),
             sliceRecord(qid, 3, SLICE_STATE_QUEUED)});
   ASSERT_TRUE(frames);
   // A selection of which one slice has no progressive image offers neither.

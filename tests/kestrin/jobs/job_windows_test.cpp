@@ -50,10 +50,10 @@ class JobWindows : public JobsTest {
 };
 
 HLV_CONTAINER* jobEvent(uint32_t id, uint32_t time, uint32_t type, const char* text) {
-  return testFarmMake({{JOB_EVENT_RECORD_ID, id},
-                       {JOB_EVENT_RECORD_TIME, time},
-                       {JOB_EVENT_RECORD_TYPE, type},
-                       {JOB_EVENT_RECORD_TEXT, text}});
+  return testFarmMake({{JOB_EVENT_ID, id},
+                       {JOB_EVENT_TIME, time},
+                       {JOB_EVENT_KIND, type},
+                       {JOB_EVENT_TEXT, text}});
 }
 
 HLV_CONTAINER* resource(uint32_t index, uint32_t kind, const char* profile, double credits, uint32_t seconds) {

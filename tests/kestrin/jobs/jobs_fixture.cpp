@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr HLV_CONTAINER_OID kQueueFlags = 0x10002;
-
 // The test's name as a studio or account name: letters, digits and "-".
 std::string testName() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -59,8 +57,8 @@ void JobsTest::SetUp() {
     return 0;
   });
   addAccount(kxd_, [](HLV_CONTAINER* answer) {
-    testFarmSetTable(answer, SESSION_ANSWER_LEASES,
-                     {testFarmRecord(testFarmMake({{0x70000, "lease-jobs"}, {0x70002, "Jobs lease"}}))});
+    testFarmSetTable(answer, ZQV_LOGIN_ANSWER_LEASES,
+                     {testFarmRecord(testFarmMake({{LEASE_ID, "lease-jobs"}, {LEASE_NAME, "Jobs lease"}}))});
   });
   const size_t polls = requests(TARVELON_MSG_TYPE_CLOUD_QUEUE_LIST_FOR_USER);
   ASSERT_TRUE(signIn(kxd_));
@@ -78,7 +76,7 @@ std::string JobsTest::cid() const { return g_sessionCid.toStdString(); }
 
 void JobsTest::answerQueueFlags(uint32_t flags) {
   service().with([&](TestFarmServiceState& state) {
-    state.queueAnswer = [flags](HLV_CONTAINER* answer) { hlvContainerSet(answer, kQueueFlags, flags); };
+    state.queueAnswer = [flags](HLV_CONTAINER* answer) { hlvContainerSet(answer, QUEUE_LIST_FLAGS, flags); };
     return 0;
   });
   ASSERT_EVENTUALLY_QT(g_showNodeDetails == ((flags & 0x10) != 0) &&

@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "cloudapi/core/request_objects.h"
+#include "tarvelon/layouts/requests.h"
 #include "halvex/container/container.h"
 #include "kestrin/jobs/dialog_log.h"
 #include "tarvelon/protocol/msg_types.h"

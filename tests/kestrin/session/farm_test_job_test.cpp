@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <string>
 
-#include "cloudapi/core/request_objects.h"
 #include "halvex/container/container.h"
 #include "halvex/core/list.h"
 #include "kestrin/shell/window/main_window.h"
@@ -70,7 +69,7 @@ class FarmTestJob : public SessionTest {
 TEST_F(FarmTestJob, GoesToTheOnlyEnabledQueueAndNowhereWithoutOne) {
   const std::string kxd = "test-job-artist";
   addAccount(kxd, [](HLV_CONTAINER* answer) {
-    testFarmSetTable(answer, SESSION_ANSWER_LEASES,
+    testFarmSetTable(answer, ZQV_LOGIN_ANSWER_LEASES,
                      {testFarmRecord(testFarmMake(
                          {{0x70000, "lease-tests"}, {0x70002, "Test nights"}, {0x10003, 1u}, {0x10005, 0u}}))});
   });

@@ -65,7 +65,8 @@ TestFarmRecord lease(const char* id, const char* name) {
 }
 
 void offerTwoLeases(HLV_CONTAINER* answer) {
-  testFarmSetTable(answer, SESSION_ANSWER_LEASES, {lease("lease-day", "Day"), lease("lease-night", "Night")});
+  testFarmSetTable(answer, ZQV_LOGIN_ANSWER_LEASES,
+                   {lease("lease-day", "Day"), lease("lease-night", "Night")});
 }
 
 // The close check quits the event loop, as at the program's end; the test

@@ -180,14 +180,15 @@ TEST_F(SessionSetUp, EveryObjectOfTheAnswerBecomesItsSessionValue) {
   addAccount(kxd, [](HLV_CONTAINER* answer) {
     for (const TextCase& text : kTextCases) hlvContainerSet(answer, text.oid, text.sent);
     for (const NumberCase& number : kNumberCases) hlvContainerSet(answer, number.oid, number.sent);
-    hlvContainerSet(answer, SESSION_ANSWER_FLAGS, kFarmFlags);
+    hlvContainerSet(answer, ZQV_LOGIN_ANSWER_FLAGS, kFarmFlags);
     hlvContainerSet(answer, 0x70005, "studio-north");
     hlvContainerSet(answer, 0x70004, "every-artist");
     hlvContainerSet(answer, 0x7002F, "shot-a,,shot-b,");
-    hlvContainerSet(answer, SESSION_ANSWER_RENDER_QUEUE_MASK, uint32_t{0x15});
-    hlvContainerSet(answer, SESSION_ANSWER_TRANSLATION, kTranslation);
-    testFarmSetTable(answer, SESSION_ANSWER_VM_PROFILES, {testFarmRecord(testFarmMake({{0x7001B, "vm-large"}}))});
-    testFarmSetTable(answer, SESSION_ANSWER_LEASES, {lease("lease-north", "North nights", 1, 0x1000)});
+    hlvContainerSet(answer, ZQV_LOGIN_ANSWER_RENDER_QUEUE_MASK, uint32_t{0x15});
+    hlvContainerSet(answer, ZQV_LOGIN_ANSWER_TRANSLATION, kTranslation);
+    testFarmSetTable(answer, ZQV_LOGIN_ANSWER_VM_PROFILES,
+                     {testFarmRecord(testFarmMake({{0x7001B, "vm-large"}}))});
+    testFarmSetTable(answer, ZQV_LOGIN_ANSWER_LEASES, {lease("lease-north", "North nights", 1, 0x1000)});
   });
   BoxRecorder boxes;
   ASSERT_TRUE(signIn(kxd));
@@ -244,7 +245,7 @@ TEST_F(SessionSetUp, EveryObjectOfTheAnswerBecomesItsSessionValue) {
 
 TEST_F(SessionSetUp, ALaterSignInTakesDefaultsAndKeepsWhatItDoesNotSend) {
   addAccount("first-visit", [](HLV_CONTAINER* answer) {
-    hlvContainerSet(answer, SESSION_ANSWER_FLAGS, uint32_t{0x80000});
+    hlvContainerSet(answer, ZQV_LOGIN_ANSWER_FLAGS, uint32_t{0x80000});
     hlvContainerSet(answer, 0x7005C, "CERT-FIRST");
     hlvContainerSet(answer, 0x7005E, "stamp-first");
   });
@@ -274,7 +275,7 @@ TEST_F(SessionSetUp, ALaterSignInTakesDefaultsAndKeepsWhatItDoesNotSend) {
 TEST_F(SessionSetUp, TheQuicBitChoosesQuicAndLogOutStopsIt) {
   const std::string kxd = "quic-artist";
   addAccount(kxd, [](HLV_CONTAINER* answer) {
-    hlvContainerSet(answer, SESSION_ANSWER_FLAGS, uint32_t{0x400000});
+    hlvContainerSet(answer, ZQV_LOGIN_ANSWER_FLAGS, uint32_t{0x400000});
     hlvContainerSet(answer, 0x70061, "token-quic-artist");
   });
   ASSERT_TRUE(signIn(kxd));

@@ -56,25 +56,25 @@ uint32_t number(HLV_CONTAINER* c, HLV_CONTAINER_OID oid) { return hlvContainerIn
 
 void fillSignIn(HLV_CONTAINER* answer) {
   const std::pair<HLV_CONTAINER_OID, const char*> texts[] = {
-      {SESSION_ANSWER_FARM_NAME, "Loop Farm"}, {0x70014, "farm-loop"},  {0x70002, "SP"},
+      {ZQV_LOGIN_ANSWER_FARM_NAME, "Loop Farm"}, {0x70014, "farm-loop"},  {0x70002, "SP"},
       {0x70009, "UP"},                         {0x70018, "/prefix/up"}, {0x7005D, "bridge-a"},
       {0x70053, "100"},                        {0x70054, "200"},        {0x70061, "token-7"},
-      {SESSION_ANSWER_CERTIFY_CODE, "CERT-1"}, {0x70020, "Nuke:Nuke"}};
+      {ZQV_LOGIN_ANSWER_CERTIFY_CODE, "CERT-1"}, {0x70020, "Nuke:Nuke"}};
   for (const auto& [oid, value] : texts) hlvContainerSet(answer, oid, value);
   hlvContainerSet(answer, 0x10031, 2u);
   hlvContainerSet(answer, 0x1005A, 4u);
-  hlvContainerSet(answer, SESSION_ANSWER_FLAGS, kSignInFlags);
-  hlvContainerSet(answer, SESSION_ANSWER_RENDER_QUEUE_MASK, 0x5u);
+  hlvContainerSet(answer, ZQV_LOGIN_ANSWER_FLAGS, kSignInFlags);
+  hlvContainerSet(answer, ZQV_LOGIN_ANSWER_RENDER_QUEUE_MASK, 0x5u);
   RENDER_QUEUE_NAMES names{};
   std::strcpy(names.name[0], "Night queue");
-  hlvContainerBinarySet(answer, SESSION_ANSWER_RENDER_QUEUE_NAMES, &names, sizeof names);
-  testFarmSetTable(answer, SESSION_ANSWER_RENDER_POOLS,
+  hlvContainerBinarySet(answer, ZQV_LOGIN_ANSWER_RENDER_QUEUE_NAMES, &names, sizeof names);
+  testFarmSetTable(answer, ZQV_LOGIN_ANSWER_RENDER_POOLS,
                    {testFarmRecord(testFarmMake({{0x70000, "pool-a"}})),
                     testFarmRecord(testFarmMake({{0x70000, "pool-b"}}))});
-  testFarmSetTable(answer, SESSION_ANSWER_RENDER_PLUGINS,
+  testFarmSetTable(answer, ZQV_LOGIN_ANSWER_RENDER_PLUGINS,
                    {testFarmRecord(testFarmMake({{0x10002, 5u}, {0x70001, "plug-in 5"}})),
                     testFarmRecord(testFarmMake({{0x10002, 6u}, {0x70001, "plug-in 6"}}))});
-  testFarmSetTable(answer, SESSION_ANSWER_LEASES,
+  testFarmSetTable(answer, ZQV_LOGIN_ANSWER_LEASES,
                    {testFarmRecord(testFarmMake({{0x70000, "lease-tray"}, {0x70002, "Tray nights"}}))});
 }
 

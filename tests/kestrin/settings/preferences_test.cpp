@@ -14,7 +14,6 @@
 #include "halvex/core/digest.h"
 #include "halvex/core/store.h"
 #include "halvex/platform/registry/registry.h"
-#include "cloudapi/core/request_objects.h"
 #include "kestrin/shell/settings/client_settings.h"
 #include "kestrin/shell/settings/dialog_preferences.h"
 #include "kestrin/shell/session/shell_values.h"

@@ -30,12 +30,12 @@ namespace {
 using LoginNotices = SignInTest;
 
 HLV_CONTAINER* notice(uint32_t kind, uint32_t checksum, const char* text = "https://farm.example/news") {
-  return testFarmMake({{NOTICE_TITLE, "Farm news"},
-                       {NOTICE_MESSAGE, "New nodes"},
-                       {NOTICE_DESCRIPTION, "Forty more nodes this week."},
-                       {NOTICE_TEXT, text},
-                       {NOTICE_KIND, kind},
-                       {NOTICE_CHECKSUM, checksum}});
+  return testFarmMake({{LOGIN_NOTICE_TITLE, "Farm news"},
+                       {LOGIN_NOTICE_MESSAGE, "New nodes"},
+                       {LOGIN_NOTICE_DESCRIPTION, "Forty more nodes this week."},
+                       {LOGIN_NOTICE_TEXT, text},
+                       {LOGIN_NOTICE_KIND, kind},
+                       {LOGIN_NOTICE_CHECKSUM, checksum}});
 }
 
 // Hands the notice to the window's slot; true when a notice dialog showed,

@@ -12,7 +12,6 @@
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/events.h"
-#include "cloudapi/core/request_objects.h"
 #include "halvex/container/container_list.h"
 #include "halvex/core/alloc.h"
 #include "halvex/core/clock.h"

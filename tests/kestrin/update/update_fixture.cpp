@@ -11,12 +11,12 @@
 #include "kestrin/shell/session/shell_values.h"
 #include "tarvelon-ui/common/message_box.h"
 #include "tarvelon-ui/spinner/waiting_spinner.h"
+#include "tarvelon/layouts/requests.h"
 #include "testfarm/service/service_support.h"
 
 namespace {
 
 TempDir* g_httpsCertificates = nullptr;
-constexpr HLV_CONTAINER_OID kAnswerInstallerStamp = 0x7005E;
 
 }  // namespace
 
@@ -62,14 +62,14 @@ void UpdateTest::TearDown() {
 
 void UpdateTest::signInWithStamp(const std::string& kxd, const std::string& stamp) {
   addAccount(kxd, [stamp](HLV_CONTAINER* answer) {
-    hlvContainerDeclare(answer, kAnswerInstallerStamp);
-    testFarmSet(answer, kAnswerInstallerStamp, stamp.c_str());
+    hlvContainerDeclare(answer, ZQV_LOGIN_ANSWER_INSTALLER_STAMP);
+    testFarmSet(answer, ZQV_LOGIN_ANSWER_INSTALLER_STAMP, stamp.c_str());
   });
   ASSERT_TRUE(signInAs(kxd));
 }
 
 void UpdateTest::oneLease(HLV_CONTAINER* answer) {
-  testFarmSetTable(answer, SESSION_ANSWER_LEASES,
+  testFarmSetTable(answer, ZQV_LOGIN_ANSWER_LEASES,
                    {testFarmRecord(testFarmMake({{0x70000, "lease-1"}, {0x70002, "Day"}, {0x10003, uint32_t{0}}}))});
 }
 

@@ -15,13 +15,13 @@
 #include <vector>
 #include <string>
 
-#include "cloudapi/core/request_objects.h"
 #include "halvex/container/container.h"
 #include "halvex/core/settings.h"
 #include "tarvelon-ui/common/session_access.h"
 #include "tarvelon-ui/images/image_popup.h"
 #include "tarvelon-ui/images/image_window.h"
 #include "tarvelon-ui/images/progressive_preview.h"
+#include "tarvelon/layouts/requests.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "testfarm/message_server.h"
 #include "testfarm/service/service.h"
