@@ -36,7 +36,7 @@ QVariant activityCell(QTableView*, HLV_CONTAINER* row, CViewColumn* column, cons
 }  // namespace
 
 void ActivityThread::run() {
-  const JobsSession session = jobsSessionNow();
+  const ShellSessionCopy session = shellSessionCopy();
   answers.put(zqvCloudUserActivityList(session.host(), session.port(), session.cid.c_str()));
   emit ActivityThreadSignal();
 }

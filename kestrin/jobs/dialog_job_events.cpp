@@ -27,7 +27,7 @@ QVariant eventCell(QTableView*, HLV_CONTAINER* row, CViewColumn* column, const Q
 }  // namespace
 
 void EventListThread::run() {
-  const JobsSession session = jobsSessionNow();
+  const ShellSessionCopy session = shellSessionCopy();
   answers.put(zqvCloudEventList(session.host(), session.port(), jobsText(jobKey).c_str()));
   emit EventListThreadSignal();
 }

@@ -38,7 +38,7 @@ QVariant resourceCell(QTableView*, HLV_CONTAINER* row, CViewColumn* column, cons
 }  // namespace
 
 void ResourceListThread::run() {
-  const JobsSession session = jobsSessionNow();
+  const ShellSessionCopy session = shellSessionCopy();
   answers.put(zqvCloudResourceList(session.host(), session.port(), jobsText(jobQid).c_str()));
   emit ResourceListSignal();
 }

@@ -21,7 +21,7 @@ const char* const kTextStyle = "font-weight:normal;font-family:\"courier new\";f
 }  // namespace
 
 void UpdateLogThread::run() {
-  const JobsSession session = jobsSessionNow();
+  const ShellSessionCopy session = shellSessionCopy();
   HLV_CONTAINER* answer = zqvCloudJobSliceLog(session.host(), session.port(), jobsText(jobQid).c_str(), slice);
   if (!answer) return;
   answers.put(uiContainerText(answer, ZQV_REQUEST_TEXT));

@@ -23,21 +23,21 @@ constexpr uint32_t kProgressiveOptions = 0x12;
 void jobsRelease(SliceLogAnswer& log) { hlvContainerFree(log.answer); }
 
 void SliceListThread::run() {
-  const JobsSession session = jobsSessionNow();
+  const ShellSessionCopy session = shellSessionCopy();
   HLV_LIST* slices = zqvCloudGetJobSliceList(session.cid.c_str(), jobsText(jobQid).c_str());
   answers.put(slices ? slices : hlvContainerListCreate());
   emit SliceListSignal();
 }
 
 void JobSliceLogThread::run() {
-  const JobsSession session = jobsSessionNow();
+  const ShellSessionCopy session = shellSessionCopy();
   HLV_CONTAINER* log = zqvCloudJobSliceLog(session.host(), session.port(), jobsText(jobQid).c_str(), slice);
   answers.put({log, slice, firstFrame, lastFrame});
   emit JobSliceLogSignal();
 }
 
 void JobSliceRestartThread::run() {
-  const JobsSession session = jobsSessionNow();
+  const ShellSessionCopy session = shellSessionCopy();
   CStrList indexes;
   for (uint32_t slice : slices) indexes.add(std::to_string(slice).c_str());
   zqvCloudJobSliceRestart(session.host(), session.port(), jobsText(jobQid).c_str(), &indexes);
@@ -45,7 +45,7 @@ void JobSliceRestartThread::run() {
 }
 
 void ProgressiveDownloadThread::run() {
-  const JobsSession session = jobsSessionNow();
+  const ShellSessionCopy session = shellSessionCopy();
   const std::string name = jobsText(jobName), target = jobsText(folder);
   if (CLOUD_TRANSFER* handle = zqvCloudTransferOpen(session.host(), session.port())) {
     for (const QString& path : serverPaths)
@@ -59,7 +59,7 @@ void ProgressiveDownloadThread::run() {
 }
 
 void SliceImagesThread::run() {
-  const JobsSession session = jobsSessionNow();
+  const ShellSessionCopy session = shellSessionCopy();
   // Signed out, no account names the folders a slice may go to.
   for (const SliceDownloadEntry& entry : session.signedIn() ? entries : std::vector<SliceDownloadEntry>{}) {
     const std::string folder =
@@ -74,7 +74,7 @@ void SliceImagesThread::run() {
 }
 
 void SliceSmallPreviewThread::run() {
-  const JobsSession session = jobsSessionNow();
+  const ShellSessionCopy session = shellSessionCopy();
   answers.put(zqvCloudPreviewImageSmall(session.host(), session.port(), jobsText(jobName).c_str(), slice));
   emit SliceSmallPreviewSignal();
 }

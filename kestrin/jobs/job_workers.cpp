@@ -1,24 +1,11 @@
 #include "kestrin/jobs/job_workers.h"
 
-#include <QMutexLocker>
 #include <QTimer>
 
 #include "halvex/container/container.h"
 #include "halvex/container/container_list.h"
-#include "kestrin/shell/session/shell_values.h"
 
 const char* const kJobsDialogStyle = "QDialog {border: 2px solid rgb(90,90,90);border-radius: 5px;}";
-
-JobsSession jobsSessionNow() {
-  JobsSession now;
-  QMutexLocker locked(&g_sessionValuesLock);
-  now.session = g_cloudSession.share();
-  if (!now.session) return now;
-  now.cid = jobsText(g_sessionCid);
-  now.uid = jobsText(g_sessionUid);
-  now.lid = jobsText(g_sessionLid);
-  return now;
-}
 
 void jobsRelease(HLV_CONTAINER* answer) { hlvContainerFree(answer); }
 void jobsRelease(HLV_LIST* answer) { hlvContainerListDestroy(answer); }

@@ -1,17 +1,17 @@
-// What the workers of the job windows share: the session as a worker sees
-// it, the locked hand-over of answers to the window, and the windows' timers.
+// What the workers of the job windows share: the locked hand-over of
+// answers to the window, and the windows' timers.
 //
 // A window's worker is a QThread member of the window. The window writes the
 // worker's inputs only while it is idle and starts it; run() copies the
-// session (jobsSessionNow) before its request, so that signing out during a
-// request leaves it on its own copy, and touches nothing of the window. The
-// answer waits in the worker's JobsAnswers queue; the worker's signal,
-// queued to the window, tells the window to take it. The window's
-// destructor stops its timer and waits for every worker; answers that no
-// slot took are freed with the queue.
+// session (shellSessionCopy, session_copy.h) before its request, so that
+// signing out during a request leaves it on its own copy, and touches
+// nothing of the window. The answer waits in the worker's JobsAnswers queue;
+// the worker's signal, queued to the window, tells the window to take it.
+// The window's destructor stops its timer and waits for every worker;
+// answers that no slot took are freed with the queue.
 //
-// Threads: jobsSessionNow from any thread; JobsAnswers::put from the
-// worker, take from the GUI thread; jobsStartTimer on the GUI thread.
+// Threads: JobsAnswers::put from the worker, take from the GUI thread;
+// jobsStartTimer on the GUI thread.
 #pragma once
 
 #include <QString>
@@ -24,24 +24,12 @@
 #include <vector>
 
 #include "halvex/core/settings.h"
-#include "kestrin/shell/session/session_handle.h"
+#include "kestrin/shell/session/session_copy.h"
 
 struct HLV_CONTAINER;
 struct HLV_LIST;
 class QObject;
 class QTimer;
-
-// The signed-in session and its ids at one moment. Signed out: no session,
-// a null host, port 0 and empty ids, so every request fails at once.
-struct JobsSession {
-  ShellSessionRef session;
-  std::string cid, uid, lid;
-  const char* host() const { return session ? session->host.c_str() : nullptr; }
-  uint32_t port() const { return session ? session->port : 0; }
-  bool signedIn() const { return session != nullptr; }
-};
-// Copies g_cloudSession and the ids under g_sessionValuesLock.
-JobsSession jobsSessionNow();
 
 // The UTF-8 bytes of a text for a request argument.
 inline std::string jobsText(const QString& text) { return text.toUtf8().toStdString(); }
