@@ -35,6 +35,8 @@ if(VANTREL_TESTS OR VANTREL_BENCH OR VANTREL_TESTFARM)
 endif()
 if(VANTREL_TESTS)
   find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
+  # The tests' notification area on Xvfb speaks the X protocol itself.
+  find_package(X11 REQUIRED)
 endif()
 if(VANTREL_BENCH)
   find_package(benchmark REQUIRED)

@@ -22,9 +22,12 @@ demo="$PWD/build/demo"
 rm -rf "$demo"
 mkdir -p "$demo/home"
 pids=()
+# The last started ends first: the client before its X server and the farm.
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
 }
 trap cleanup EXIT
 
@@ -59,11 +62,11 @@ if [ -n "${DISPLAY:-}" ]; then
   exit 0
 fi
 
-# No display: a private X server, and the window's own picture at every
-# view tick (5 s). The second picture after the sign-in shows the answer of
+# No display: a private X server of the smallest screen the window is made
+# for (1366 x 768), and the window's own picture at every view tick (5 s). The second picture after the sign-in shows the answer of
 # the first queue poll (credits, volumes, the jobs on the dashboard).
 export VANTREL_SHELL_SCREENSHOT="$demo/kestrin.png"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$demo/display" 2>"$demo/xvfb.txt" &
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$demo/display" 2>"$demo/xvfb.txt" &
 pids+=($!)
 wait_for_line "$demo/display" '[0-9]' "${pids[1]}" "Xvfb"
 DISPLAY=":$(head -n 1 "$demo/display")" build/release/kestrin/kestrin >"$demo/kestrin.txt" 2>&1 &

@@ -57,10 +57,13 @@ void markDirectoryLogin(const InitContext& context) {
 
 void createLog(const InitContext& context) {
   if (!zqvCloudLogEnabled()) return;
-  HLV_LOG* log = hlvLogCreate("cloudApi", context.logFolder, 0);
+  // Each start begins a new file; the last run's becomes generation 1, so
+  // that what happened before a restart can still be read.
+  HLV_LOG* log = hlvLogCreate("cloudApi", context.logFolder, 1);
   if (!log) return;
   hlvLogSetGenerations(log, static_cast<unsigned>(hlvSettingInt(HLV_SETTING_CLOUDAPI_LOG_GENERATIONS)));
   hlvLogSetMaxSize(log, static_cast<uint64_t>(hlvSettingInt(HLV_SETTING_CLOUDAPI_LOG_MAX_SIZE)));
+  hlvLogRotate(log);
   _zqvCloudInstallLog(log);
 }
 

@@ -420,6 +420,12 @@ void hlvLogSetMaxSize(HLV_LOG* log, uint64_t bytes) {
   log->maxSize = bytes;
 }
 
+void hlvLogRotate(HLV_LOG* log) {
+  if (!log) return;
+  std::lock_guard<std::mutex> guard(log->mutex);
+  if (log->size > 0) rotate(log);
+}
+
 const char* hlvLogGetPath(HLV_LOG* log) {
   if (!log) return nullptr;
   return log->path.c_str();

@@ -48,6 +48,10 @@ void hlvLogChannelSetMask(HLV_LOG* log, int channel, uint32_t mask);
 void hlvLogSetCallback(HLV_LOG* log, HLV_LOG_OBSERVER observer, void* user);
 void hlvLogSetGenerations(HLV_LOG* log, unsigned generations);
 void hlvLogSetMaxSize(HLV_LOG* log, uint64_t bytes);
+// Starts a new live file now, as when the size limit is passed: the live
+// file becomes generation 1 and the older ones move up (past the generation
+// count they fall off). An empty live file stays as it is.
+void hlvLogRotate(HLV_LOG* log);
 const char* hlvLogGetPath(HLV_LOG* log);
 
 HLV_LOG* hlvLogGetDefault();

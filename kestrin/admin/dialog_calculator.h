@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include "halvex/container/container.h"
+#include "tarvelon/layouts/answer_records.h"
 #include "kestrin/admin/busy_dialog.h"
 #include "kestrin/shell/window/queued_types.h"
 
@@ -26,11 +27,6 @@ class QLineEdit;
 class QPushButton;
 struct HLV_LIST;
 
-// Objects of the render rate answer: the base price of one render credit
-// (double) and the price multiplier of each render queue, 25 little-endian
-// doubles as one binary object.
-constexpr HLV_CONTAINER_OID RENDER_RATE_CREDIT_PRICE = 0x80007;
-constexpr HLV_CONTAINER_OID RENDER_RATE_QUEUE_MULTIPLIERS = 0x60005;
 
 class CalcGeneratePPIThread : public QThread {
   Q_OBJECT

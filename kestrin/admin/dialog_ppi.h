@@ -18,6 +18,7 @@
 #include <sys/types.h>
 
 #include "halvex/container/container.h"
+#include "tarvelon/layouts/answer_records.h"
 #include "kestrin/admin/busy_dialog.h"
 #include "kestrin/shell/window/queued_types.h"
 
@@ -29,13 +30,6 @@ class QTableView;
 struct CViewColumn;
 struct HLV_LIST;
 
-// Objects of a row of the farm's PPI table, and of the local row.
-constexpr HLV_CONTAINER_OID PPI_NODE_NAME = 0x70000;
-constexpr HLV_CONTAINER_OID PPI_NODE_CPU_NAME = 0x70001;
-constexpr HLV_CONTAINER_OID PPI_NODE_CORES = 0x10002;
-constexpr HLV_CONTAINER_OID PPI_NODE_CPU_MHZ = 0x10003;
-constexpr HLV_CONTAINER_OID PPI_NODE_PPI = 0x10004;  // the index times 10000
-constexpr HLV_CONTAINER_OID PPI_NODE_CREDITS_PER_HOUR = 0x80005;
 // A PPI value is the index times this.
 constexpr double PPI_INDEX_SCALE = 10000.0;
 

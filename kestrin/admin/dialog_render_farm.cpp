@@ -45,22 +45,22 @@ struct NodeColumn {
   unsigned flags;
 };
 const NodeColumn kNodeColumns[] = {
-    {FARM_NODE_NAME, "Render node", "Name of render node", 0},
-    {FARM_NODE_STATE, "   Status   ", "Tarvelon node status", 0x70},
-    {FARM_NODE_HEALTH, "Status Note", "Master Nodename", 0x10},
-    {FARM_NODE_IDLE_SECONDS, "Idle Time", "Node Idle Time", 0x110},
-    {FARM_NODE_GPU_MODEL, "GPU Model", "GPU Model number", 0x10},
-    {FARM_NODE_CPU_LOAD, "CPU Load", "Current CPU load", 0xD0},
-    {FARM_NODE_PHYSICAL_CORES, "Physical Cores", "Physical Cores", 0},
-    {FARM_NODE_LOGICAL_CORES, "Logical Cores", "Logical Cores", 0},
-    {FARM_NODE_MEMORY_TOTAL_KB, "Memory Total", "Total amount of physical memory", 0x10},
-    {FARM_NODE_MEMORY_AVAILABLE_KB, "Memory Available", "Amount of physical memory that is available", 0x90},
+    {RENDER_NODE_NAME, "Render node", "Name of render node", 0},
+    {RENDER_NODE_STATE, "   Status   ", "Tarvelon node status", 0x70},
+    {RENDER_NODE_HEALTH, "Status Note", "Master Nodename", 0x10},
+    {RENDER_NODE_IDLE_SECONDS, "Idle Time", "Node Idle Time", 0x110},
+    {RENDER_NODE_GPU_MODEL, "GPU Model", "GPU Model number", 0x10},
+    {RENDER_NODE_CPU_LOAD, "CPU Load", "Current CPU load", 0xD0},
+    {RENDER_NODE_PHYSICAL_CORES, "Physical Cores", "Physical Cores", 0},
+    {RENDER_NODE_LOGICAL_CORES, "Logical Cores", "Logical Cores", 0},
+    {RENDER_NODE_MEMORY_TOTAL_KB, "Memory Total", "Total amount of physical memory", 0x10},
+    {RENDER_NODE_MEMORY_AVAILABLE_KB, "Memory Available", "Amount of physical memory that is available", 0x90},
 };
 
 uint32_t number(HLV_CONTAINER* node, HLV_CONTAINER_OID oid) { return hlvContainerInternalGetUint(node, oid); }
 bool hasBits(HLV_CONTAINER* node, HLV_CONTAINER_OID oid, uint32_t bits) { return (number(node, oid) & bits) != 0; }
-uint32_t stateOf(HLV_CONTAINER* node) { return number(node, FARM_NODE_STATE); }
-bool gpuRendering(HLV_CONTAINER* node) { return hasBits(node, FARM_NODE_RENDER_FLAGS, FARM_NODE_GPU_RENDERING); }
+uint32_t stateOf(HLV_CONTAINER* node) { return number(node, RENDER_NODE_STATE); }
+bool gpuRendering(HLV_CONTAINER* node) { return hasBits(node, RENDER_NODE_RENDER_FLAGS, RENDER_NODE_GPU_RENDERING); }
 
 bool isDown(uint32_t state) {
   return state == NODE_STATE_OFFLINE || state == NODE_STATE_OFFLINE_OTHER || state == NODE_STATE_SHUTTING_DOWN;
@@ -69,7 +69,7 @@ bool isOffline(uint32_t state) { return state == NODE_STATE_OFFLINE || state == 
 
 // A load above 100 % is no load the node can have: it reads as 0.
 uint32_t cpuLoad(HLV_CONTAINER* node) {
-  const uint32_t load = number(node, FARM_NODE_CPU_LOAD);
+  const uint32_t load = number(node, RENDER_NODE_CPU_LOAD);
   return load > 100 ? 0 : load;
 }
 
@@ -77,27 +77,27 @@ QString stateText(HLV_CONTAINER* node) {
   const uint32_t state = stateOf(node);
   QString text = QString::fromUtf8(nodeStateName(static_cast<NODE_STATE>(state)));
   if (state == NODE_STATE_IDLE) {
-    if (hasBits(node, FARM_NODE_READY_FLAGS, FARM_NODE_READY)) text += " (ready)";
+    if (hasBits(node, RENDER_NODE_READY_FLAGS, RENDER_NODE_READY)) text += " (ready)";
     if (gpuRendering(node)) text = QString::fromUtf8(nodeStateName(NODE_STATE_RENDERING)) + " (GPU)";
   } else if (state == NODE_STATE_RENDERING && gpuRendering(node)) {
     text = "CPU/GPU Rendering";
   }
-  if (hasBits(node, FARM_NODE_RENDER_FLAGS, FARM_NODE_SHUTDOWN_PENDING)) text += " (Shutdown Pending)";
-  if (hasBits(node, FARM_NODE_RENDER_FLAGS, FARM_NODE_REBOOT_PENDING)) text += " (Reboot Pending)";
+  if (hasBits(node, RENDER_NODE_RENDER_FLAGS, RENDER_NODE_SHUTDOWN_PENDING)) text += " (Shutdown Pending)";
+  if (hasBits(node, RENDER_NODE_RENDER_FLAGS, RENDER_NODE_REBOOT_PENDING)) text += " (Reboot Pending)";
   return text;
 }
 
 QString idleText(HLV_CONTAINER* node) {
-  const uint32_t idle = number(node, FARM_NODE_IDLE_SECONDS);
+  const uint32_t idle = number(node, RENDER_NODE_IDLE_SECONDS);
   if (idle == 0) return "-";
   char text[HLV_TIME_TEXT_MIN];
   return QString::fromUtf8(hlvDurationTextRange(0, idle, text, sizeof text));
 }
 
 QString gpuText(HLV_CONTAINER* node) {
-  const uint32_t gpus = number(node, FARM_NODE_GPU_COUNT);
+  const uint32_t gpus = number(node, RENDER_NODE_GPU_COUNT);
   if (gpus == 0) return "-";
-  return QString("%1 (%2)").arg(uiContainerText(node, FARM_NODE_GPU_MODEL)).arg(gpus);
+  return QString("%1 (%2)").arg(uiContainerText(node, RENDER_NODE_GPU_MODEL)).arg(gpus);
 }
 
 QString loadText(HLV_CONTAINER* node) {
@@ -113,19 +113,19 @@ uint32_t usedPercent(uint32_t totalKb, uint32_t availableKb) {
 }
 
 QString memoryAvailableText(HLV_CONTAINER* node) {
-  const uint32_t total = number(node, FARM_NODE_MEMORY_TOTAL_KB), available = number(node, FARM_NODE_MEMORY_AVAILABLE_KB);
+  const uint32_t total = number(node, RENDER_NODE_MEMORY_TOTAL_KB), available = number(node, RENDER_NODE_MEMORY_AVAILABLE_KB);
   return QString("%1 KB (%2% used)").arg(uiFormatGrouped(available)).arg(usedPercent(total, available));
 }
 
 QVariant displayText(HLV_CONTAINER* node, HLV_CONTAINER_OID key) {
   switch (key) {
-    case FARM_NODE_STATE: return stateText(node);
-    case FARM_NODE_HEALTH: return QString::fromUtf8(nodeHealthName(static_cast<NODE_HEALTH>(number(node, key))));
-    case FARM_NODE_IDLE_SECONDS: return idleText(node);
-    case FARM_NODE_GPU_MODEL: return gpuText(node);
-    case FARM_NODE_CPU_LOAD: return loadText(node);
-    case FARM_NODE_MEMORY_TOTAL_KB: return QString("%1 KB").arg(uiFormatGrouped(number(node, key)));
-    case FARM_NODE_MEMORY_AVAILABLE_KB: return memoryAvailableText(node);
+    case RENDER_NODE_STATE: return stateText(node);
+    case RENDER_NODE_HEALTH: return QString::fromUtf8(nodeHealthName(static_cast<NODE_HEALTH>(number(node, key))));
+    case RENDER_NODE_IDLE_SECONDS: return idleText(node);
+    case RENDER_NODE_GPU_MODEL: return gpuText(node);
+    case RENDER_NODE_CPU_LOAD: return loadText(node);
+    case RENDER_NODE_MEMORY_TOTAL_KB: return QString("%1 KB").arg(uiFormatGrouped(number(node, key)));
+    case RENDER_NODE_MEMORY_AVAILABLE_KB: return memoryAvailableText(node);
     default: return {};
   }
 }
@@ -152,9 +152,9 @@ bool stateGradient(HLV_CONTAINER* node, Gradient* gradient) {
 
 QVariant background(QTableView* view, HLV_CONTAINER* node, HLV_CONTAINER_OID key, int row) {
   Gradient gradient;
-  if (key == FARM_NODE_STATE && stateGradient(node, &gradient))
+  if (key == RENDER_NODE_STATE && stateGradient(node, &gradient))
     return CTableViewModel::RowGradientBrush(view, row, gradient.top, gradient.bottom);
-  if (key == FARM_NODE_HEALTH && number(node, FARM_NODE_HEALTH) != 0)
+  if (key == RENDER_NODE_HEALTH && number(node, RENDER_NODE_HEALTH) != 0)
     return CTableViewModel::RowGradientBrush(view, row, QColor(255, 131, 0), QColor(0, 0, 0));
   return {};
 }
@@ -162,7 +162,7 @@ QVariant background(QTableView* view, HLV_CONTAINER* node, HLV_CONTAINER_OID key
 QVariant foreground(HLV_CONTAINER* node, HLV_CONTAINER_OID key) {
   const uint32_t state = stateOf(node);
   if (isDown(state)) return QBrush(QColor(90, 90, 90));
-  if (state == NODE_STATE_STARTING || state == NODE_STATE_NOT_RESPONDING || key != FARM_NODE_STATE) return {};
+  if (state == NODE_STATE_STARTING || state == NODE_STATE_NOT_RESPONDING || key != RENDER_NODE_STATE) return {};
   const bool lit = state == NODE_STATE_RENDERING || (state == NODE_STATE_IDLE && gpuRendering(node));
   return QBrush(lit ? QColor(255, 255, 255) : QColor(0, 0, 0));
 }
@@ -174,11 +174,11 @@ QVariant renderFarmNodeDisplay(QTableView* view, HLV_CONTAINER* node, CViewColum
   if (!node || !column) return {};
   switch (role) {
     case Qt::DisplayRole: return displayText(node, column->key);
-    case Qt::DecorationRole: return column->key == FARM_NODE_NAME ? QVariant(uiOsIcon(node)) : QVariant();
+    case Qt::DecorationRole: return column->key == RENDER_NODE_NAME ? QVariant(uiOsIcon(node)) : QVariant();
     case Qt::BackgroundRole: return background(view, node, column->key, index.row());
     case Qt::ForegroundRole: return foreground(node, column->key);
     case CTableViewModel::kProgressRole:
-      if (column->key != FARM_NODE_CPU_LOAD || isOffline(stateOf(node))) return {};
+      if (column->key != RENDER_NODE_CPU_LOAD || isOffline(stateOf(node))) return {};
       return static_cast<double>(cpuLoad(node));
     default: return {};
   }
@@ -197,7 +197,7 @@ DialogRenderFarm::DialogRenderFarm(QWidget* parent) : QDialog(parent) {
   labelNoAssignedNodes_->setStyleSheet(kNoNodesStyle);
   model_ = new CTableViewModel(this);
   addColumns();
-  model_->SetupView(FARM_NODE_NAME, tableView_, renderFarmNodeDisplay, this);
+  model_->SetupView(RENDER_NODE_NAME, tableView_, renderFarmNodeDisplay, this);
   connect(&worker_, &RenderFarmNodeListThread::RenderFarmNodeListSignal, this,
           &DialogRenderFarm::RenderFarmNodeListSlot, Qt::QueuedConnection);
   connect(comboBoxPools_, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -268,7 +268,7 @@ void DialogRenderFarm::keepPoolMembers(HLV_LIST* nodes) const {
   HLV_LIST_POS pos = nullptr;
   if (!hlvListLock(nodes)) return;
   while (auto* node = static_cast<HLV_CONTAINER*>(hlvListNext(nodes, &pos))) {
-    const QString name = uiContainerText(node, FARM_NODE_NAME);
+    const QString name = uiContainerText(node, RENDER_NODE_NAME);
     if (!name.isEmpty() && members.contains(name, Qt::CaseInsensitive)) continue;
     hlvListRemoveCurrent(nodes, &pos);
     hlvContainerFree(node);

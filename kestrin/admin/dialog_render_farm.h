@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "halvex/container/container.h"
+#include "tarvelon/layouts/answer_records.h"
 #include "kestrin/shell/window/queued_types.h"
 
 class CTableViewModel;
@@ -31,26 +32,11 @@ class QTableView;
 struct CViewColumn;
 struct HLV_LIST;
 
-// Objects of a node record of the farm's answer.
-constexpr HLV_CONTAINER_OID FARM_NODE_NAME = 0x70000;
-constexpr HLV_CONTAINER_OID FARM_NODE_OS_NAME = 0x70001;
-constexpr HLV_CONTAINER_OID FARM_NODE_STATE = 0x10013;             // NODE_STATE
-constexpr HLV_CONTAINER_OID FARM_NODE_READY_FLAGS = 0x10033;
-constexpr HLV_CONTAINER_OID FARM_NODE_RENDER_FLAGS = 0x10067;
-constexpr HLV_CONTAINER_OID FARM_NODE_HEALTH = 0x1007A;            // NODE_HEALTH
-constexpr HLV_CONTAINER_OID FARM_NODE_IDLE_SECONDS = 0x1001F;
-constexpr HLV_CONTAINER_OID FARM_NODE_GPU_MODEL = 0x70066;
-constexpr HLV_CONTAINER_OID FARM_NODE_GPU_COUNT = 0x10079;
-constexpr HLV_CONTAINER_OID FARM_NODE_CPU_LOAD = 0x10028;          // percent
-constexpr HLV_CONTAINER_OID FARM_NODE_PHYSICAL_CORES = 0x1004E;
-constexpr HLV_CONTAINER_OID FARM_NODE_LOGICAL_CORES = 0x1004F;
-constexpr HLV_CONTAINER_OID FARM_NODE_MEMORY_TOTAL_KB = 0x10003;
-constexpr HLV_CONTAINER_OID FARM_NODE_MEMORY_AVAILABLE_KB = 0x10004;
 // Bits of the ready flags and of the render flags.
-constexpr uint32_t FARM_NODE_READY = 0x800;
-constexpr uint32_t FARM_NODE_GPU_RENDERING = 0x1;
-constexpr uint32_t FARM_NODE_REBOOT_PENDING = 0x4;
-constexpr uint32_t FARM_NODE_SHUTDOWN_PENDING = 0x8;
+constexpr uint32_t RENDER_NODE_READY = 0x800;
+constexpr uint32_t RENDER_NODE_GPU_RENDERING = 0x1;
+constexpr uint32_t RENDER_NODE_REBOOT_PENDING = 0x4;
+constexpr uint32_t RENDER_NODE_SHUTDOWN_PENDING = 0x8;
 
 // The pool combo box's first item: no pool filter.
 extern const char* const kRenderFarmAllPools;

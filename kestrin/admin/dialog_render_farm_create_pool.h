@@ -10,20 +10,12 @@
 #include <QString>
 
 #include "halvex/container/container.h"
+#include "tarvelon/layouts/answer_records.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 
-// Objects of a VM profile of the sign-in answer.
-constexpr HLV_CONTAINER_OID VM_PROFILE_NAME = 0x7001B;
-constexpr HLV_CONTAINER_OID VM_PROFILE_DESCRIPTION = 0x7001D;
-constexpr HLV_CONTAINER_OID VM_PROFILE_CORES = 0x1000E;
-constexpr HLV_CONTAINER_OID VM_PROFILE_MEMORY_GB = 0x7000D;  // text
-constexpr HLV_CONTAINER_OID VM_PROFILE_GPU_COUNT = 0x10009;
-constexpr HLV_CONTAINER_OID VM_PROFILE_GPU_TYPE = 0x7000A;
-constexpr HLV_CONTAINER_OID VM_PROFILE_IDLE_SHUTDOWN_SECONDS = 0x10016;
-constexpr HLV_CONTAINER_OID VM_PROFILE_CREDITS_PER_HOUR = 0x8001C;
 
 class DialogRenderFarmCreatePool : public QDialog {
   Q_OBJECT

@@ -52,7 +52,7 @@ class CStore;
   X(SLICE_ALREADY_DOWNLOADING, 136, nullptr)                                             \
   X(SLICE_ALREADY_DOWNLOAD_PENDING, 137, nullptr)                                        \
   X(ACTIVE_DIRECTORY_NEED_ACCOUNT, 138, nullptr)                                         \
-  X(ACTIVE_DIRECTORY_INVALID_CREDS, 139, nullptr)                                        \
+  X(ACTIVE_DIRECTORY_INVALID_CREDS, 139, "Invalid user name or password.")                \
   X(CONNECTION_RETRY, 140, nullptr)                                                      \
   X(SOFTWARE_UPDATE_OPTION, 141, nullptr)                                                \
   X(NO_CONTAINER, 148, nullptr)                                                          \

@@ -1,7 +1,8 @@
 // The demo run's farm: what a new user of scripts/run.sh sees once the
 // client has signed in with the demo account. The farm has a name and two
-// render queues; the account has a few jobs in them, credits, transfer
-// volumes and an open submit window.
+// render queues, and its sign-in answer names the studio, lets the session
+// see its credits and offers two locales; the account has a few jobs in the
+// queues, credits, transfer volumes and an open submit window.
 #include <cstring>
 
 #include "halvex/container/container.h"
@@ -11,6 +12,10 @@
 
 namespace {
 
+// A bit of the sign-in answer's flags: the session may see its credits.
+constexpr uint32_t kShowCredits = 0x2;
+const char* const kDemoLocale = "en_US";
+const char* const kDemoLocales = "English|en_US;Deutsch|de_DE";
 // A bit of QUEUE_LIST_FLAGS: show the credits remaining.
 constexpr uint32_t kRemainingCredits = 0x4;
 // Bits of a dashboard job's DASHBOARD_JOB_FLAGS.
@@ -37,6 +42,11 @@ constexpr uint64_t kGiB = uint64_t{1} << 30;
 void fillSignIn(HLV_CONTAINER* answer, const TestFarmServiceState& s) {
   hlvContainerSet(answer, ZQV_LOGIN_ANSWER_FARM_NAME, "Demo Farm");
   hlvContainerSet(answer, ZQV_LOGIN_ANSWER_FARM_ID, "demo-farm");
+  // The demo studio's name is its id, as its stored login names it.
+  hlvContainerSet(answer, ZQV_LOGIN_STUDIO, s.cid.c_str());
+  hlvContainerFlagSet2(answer, ZQV_LOGIN_ANSWER_FLAGS, kShowCredits);
+  hlvContainerSet(answer, ZQV_LOGIN_LOCALE, kDemoLocale);
+  hlvContainerSet(answer, ZQV_LOGIN_ANSWER_LOCALES, kDemoLocales);
   hlvContainerSet(answer, ZQV_LOGIN_ANSWER_RENDER_QUEUE_MASK, kDemoQueues);
   char names[25][32] = {};
   for (size_t i = 0; i < std::size(kDemoQueueNames); ++i) std::strcpy(names[i], kDemoQueueNames[i]);

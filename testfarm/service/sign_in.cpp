@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr uint32_t kRefused = 2;
+// A login the farm refuses, for a user it does not know as for a wrong
+// password: answered as the client's own directory check answers one.
+constexpr uint32_t kRefused = ZQV_CLOUD_STATUS_ACTIVE_DIRECTORY_INVALID_CREDS;
 
 // The account whose user name is the login's (letter case ignored).
 TestFarmRecord accountOf(const TestFarmServiceState& state, const std::string& user) {

@@ -5,9 +5,11 @@
 #include <QMutexLocker>
 #include <QStatusBar>
 
+#include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/requests_accounts.h"
 #include "cloudapi/push/quic_session.h"
 #include "cloudapi/udm/udm_client.h"
+#include "halvex/core/log.h"
 #include "kestrin/shell/settings/client_settings.h"
 #include "kestrin/shell/window/main_window.h"
 #include "kestrin/shell/window/shell_text.h"
@@ -31,7 +33,11 @@ void CloseConnectionThread::run() {
     token = g_quicSessionToken.toUtf8();
     session = g_cloudSession.withdraw();
   }
-  if (session) zqvCloudDisconnect(session->host.c_str(), session->port, cid.constData(), uid.constData());
+  if (session) {
+    zqvCloudDisconnect(session->host.c_str(), session->port, cid.constData(), uid.constData());
+    zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KSN, HLV_LOG_INFO, "Signed out of %s:%u\n", session->host.c_str(),
+                     static_cast<unsigned>(session->port));
+  }
   // Readers still working on their copies keep the connection open until
   // they let go; the last copy closes it.
   session.reset();

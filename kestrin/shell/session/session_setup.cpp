@@ -23,6 +23,7 @@
 #include "halvex/container/container_list.h"
 #include "halvex/core/clock.h"
 #include "halvex/core/list.h"
+#include "halvex/core/log.h"
 #include "halvex/files/files.h"
 #include "halvex/platform/registry/registry.h"
 #include "kestrin/shell/settings/branding.h"
@@ -160,6 +161,9 @@ void MainWindow::SetUpSession(HLV_SSL* session, HLV_CONTAINER* answer) {
   setWindowTitle(QString(kTitleFormat)
                      .arg(farmName, zqvCloudClientVersion(), QString::number(kClientBuildNumber), g_programChecksum));
   AddLocalEvent(QString("Connected to %1").arg(farmName), kSeverityConnected);
+  zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KSN, HLV_LOG_INFO, "Signed in to %s (%s) as '%s' of studio '%s'\n",
+                   farmName.toUtf8().constData(), g_connectionName.toUtf8().constData(),
+                   g_sessionUserName.toUtf8().constData(), g_sessionStudioName.toUtf8().constData());
   showSessionLogo();
   renewProgressRings();
   startLoginNotice(answer);

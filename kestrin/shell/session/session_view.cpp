@@ -60,7 +60,11 @@ void MainWindow::createProgressRings() {
 
 void MainWindow::UpdateSessionView() {
   const bool session = static_cast<bool>(g_cloudSession);
-  for (QProgressBar* bar : g_statusProgressBars) bar->setVisible(session);
+  // The status-bar bars show only what the job queue tab puts in them: it
+  // shows each one it fills and hides the others. Empty, they would be four
+  // bare "0%" bars.
+  if (!session)
+    for (QProgressBar* bar : g_statusProgressBars) bar->hide();
   userButton_->setVisible(session);
   if (session)
     userButton_->setText(QString("    %1 '%2'    ").arg(shellTranslated("Logged in as"), g_sessionUserName));
@@ -102,14 +106,19 @@ void MainWindow::UpdateSessionView() {
     row->hide();
   ui->lineEditRenderCredits->setVisible(g_sessionShowCredits);
   ui->labelRenderCredits->setVisible(g_sessionShowCredits);
+  showSubmissionsRow();
 
   if (session) {
     ui->centralWidget->setStyleSheet("QWidget#centralWidget {image: none: bottom left;}");
     statusBar()->showMessage(QString("Successfully connected to '%1'").arg(g_sessionFarmName));
   } else {
     g_backgroundImagePath.replace('\\', '/');
+    // Without a branded background there is no file to name.
     ui->centralWidget->setStyleSheet(
-        QString("QWidget#centralWidget {image: url(%1);background-position: bottom left;}").arg(g_backgroundImagePath));
+        g_backgroundImagePath.isEmpty()
+            ? QString()
+            : QString("QWidget#centralWidget {image: url(%1);background-position: bottom left;}")
+                  .arg(g_backgroundImagePath));
     statusBar()->showMessage(kPoweredBy);
   }
 }
@@ -148,7 +157,18 @@ void MainWindow::SetDownloadProgress(bool visible, int percent) {
 
 void MainWindow::SetRenderCreditVisible(bool visible) { ui->labelProgressCredits->setVisible(visible); }
 
-void MainWindow::CompletedJobsSlot(QString text) { ui->lineEditSubmitedCompleted->setText(text); }
+void MainWindow::CompletedJobsSlot(QString text) {
+  ui->lineEditSubmitedCompleted->setText(text);
+  showSubmissionsRow();
+}
+
+// The job queue tab's summary is the only text of the row: without one the
+// row is left out rather than shown empty.
+void MainWindow::showSubmissionsRow() {
+  const bool shown = !ui->lineEditSubmitedCompleted->text().isEmpty();
+  ui->label_16->setVisible(shown);
+  ui->lineEditSubmitedCompleted->setVisible(shown);
+}
 
 void MainWindow::CloudClientUdmThreadStatsSlot(HLV_LIST* uploads, HLV_LIST* downloads) {
   totalUploads_ = uploads ? static_cast<uint32_t>(hlvListCount(uploads)) : 0;

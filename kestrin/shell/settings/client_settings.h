@@ -31,6 +31,9 @@ enum ShellNotificationBit : uint32_t {
   SHELL_NOTIFY_SLICE_DOWNLOAD = 0x8,
   SHELL_NOTIFY_JOB_COMPLETION = 0x10,
 };
+constexpr uint32_t kShellAllNotifications = SHELL_NOTIFY_CONNECTION | SHELL_NOTIFY_DISCONNECT |
+                                            SHELL_NOTIFY_COMMAND_LINE_SUBMIT | SHELL_NOTIFY_SLICE_DOWNLOAD |
+                                            SHELL_NOTIFY_JOB_COMPLETION;
 // Bits of g_uiSoundFlags.
 enum ShellSoundBit : uint32_t {
   SHELL_SOUND_SLICE_DOWNLOAD = 0x1,

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cstring>
+#include <initializer_list>
 #include <span>
 
 #include "cloudapi/core/cloud_api.h"
@@ -143,7 +144,9 @@ void DialogPreferences::buildForm() {
   grid->addWidget(new QLabel(tr("Default Output Folder:"), this), 2, 0);
   grid->addWidget(lineEdit(this, "lineEditDefOuptutFolder", "Default output path for job profiles."), 2, 1);
   grid->addWidget(button(this, "pushButtonDefOutputFolder", "Browse"), 2, 2);
-  grid->addWidget(new QLabel(tr("Locale:"), this), 3, 0);
+  auto* localeLabel = new QLabel(tr("Locale:"), this);
+  localeLabel->setObjectName("labelLocale");
+  grid->addWidget(localeLabel, 3, 0);
   auto* locale = new QComboBox(this);
   locale->setObjectName("comboBoxLocale");
   grid->addWidget(locale, 3, 1);
@@ -215,6 +218,12 @@ void DialogPreferences::fillLocales() {
   uiSortComboBox(locale, false);
   const int index = locale->findData(g_localeName, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (index >= 0) locale->setCurrentIndex(index);
+  // Signed out, or from a farm that offers no locales, there is nothing to
+  // choose: the row is left out instead of an empty list.
+  const bool offered = locale->count() > 0;
+  for (QWidget* row : std::initializer_list<QWidget*>{findChild<QLabel*>("labelLocale"), locale,
+                                                      findChild<QPushButton*>("pushButtonLocale")})
+    row->setVisible(offered);
 }
 
 bool DialogPreferences::foldersValid() {

@@ -3,8 +3,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDebug>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -17,16 +15,19 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/sign_in.h"
 #include "halvex/container/container_list.h"
 #include "halvex/core/alloc.h"
 #include "halvex/core/list.h"
+#include "halvex/core/log.h"
 #include "halvex/core/settings.h"
 #include "halvex/files/files.h"
 #include "halvex/platform/system/system.h"
 #include "kestrin/shell/settings/branding.h"
 #include "kestrin/shell/sign_in/connection_list.h"
 #include "kestrin/shell/update/self_update.h"
+#include "kestrin/shell/window/main_window_actions.h"
 #include "kestrin/shell/session/shell_values.h"
 #include "kestrin/shell/sign_in/stored_login.h"
 #include "tarvelon-ui/common/message_box.h"
@@ -44,6 +45,10 @@ const char* const kWindowName = "DialogConnect";
 const char* const kSelectedButton = "QPushButton {color: white;background-color: rgb(67,198,228);}";
 const char* const kOtherButton = "QPushButton {color: white;background-color: rgb(59,96,105);}";
 const char* const kMainAccountUser = "administrator";
+
+void setUnlessEmpty(QLineEdit* edit, const QString& text) {
+  if (!text.isEmpty()) edit->setText(text);
+}
 
 QHBoxLayout* row(std::initializer_list<QWidget*> widgets, int spacing = -1) {
   auto* layout = new QHBoxLayout;
@@ -231,20 +236,11 @@ void DialogConnect::highlighted(QString name) {
   const int index = combo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (index < 0) return;
   const QString farmName = combo->itemData(index, Qt::UserRole).toString();
-  if (!farmName.isEmpty()) {
-    const QByteArray path = connectFarmLogoPath(farmName).toUtf8();
-    size_t length = 0;
-    void* bytes = hlvFileReadAll(path.constData(), &length);
-    QImage logo;
-    if (bytes && logo.loadFromData(static_cast<const uchar*>(bytes), static_cast<int>(length)))
-      ui->labelLogo->setPixmap(QPixmap::fromImage(logo));
-    else
-      qWarning("ERROR");
-    hlvFree(bytes);
-  }
+  if (!farmName.isEmpty()) showFarmLogo(farmName);
   HLV_CONTAINER* kept = connectLoadConnectionLogin(name);
   if (!kept) return;
-  ui->lineEditStudioAccount->setText(uiContainerText(kept, ZQV_LOGIN_STUDIO));
+  // A farm whose answer names no studio leaves the stored one in place.
+  setUnlessEmpty(ui->lineEditStudioAccount, uiContainerText(kept, ZQV_LOGIN_STUDIO));
   const QString user = uiContainerText(kept, ZQV_LOGIN_USER_NAME);
   // A directory account signs in as the computer's own user only.
   if (!g_sessionDirectoryAccount || user == QString::fromUtf8(hlvSystemGetUserName())) {
@@ -252,6 +248,21 @@ void DialogConnect::highlighted(QString name) {
     ui->lineEditPassword->setText(uiContainerText(kept, ZQV_LOGIN_PASSWORD_MD5));
   }
   hlvContainerFree(kept);
+}
+
+// A farm gets its logo file at its first sign-in: before that there is
+// none, which is no fault. One that is there but is no picture is logged.
+void DialogConnect::showFarmLogo(const QString& farmName) {
+  const QByteArray path = connectFarmLogoPath(farmName).toUtf8();
+  size_t length = 0;
+  void* bytes = hlvFileReadAll(path.constData(), &length);
+  if (!bytes) return;
+  QImage logo;
+  if (logo.loadFromData(static_cast<const uchar*>(bytes), static_cast<int>(length)))
+    ui->labelLogo->setPixmap(QPixmap::fromImage(logo));
+  else
+    zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KSN, HLV_LOG_WARN, "The farm logo %s is no picture\n", path.constData());
+  hlvFree(bytes);
 }
 
 void DialogConnect::on_pushButtonConnect_clicked() {
@@ -296,7 +307,10 @@ void DialogConnect::ConnectionSlot(HLV_CONTAINER* answer, ZQV_CLOUD_STATUS statu
   }
   if (accepted) return ConnectionAccepted(answer, session);
   zqvCloudCloseSSL(session);
-  if (!answer) return;
+  zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KSN, HLV_LOG_INFO, "Sign-in to %s refused: %s\n",
+                   ui->comboBoxRenderFarmServiceUrl->currentText().toUtf8().constData(), zqvCloudStatusName(status));
+  // The main window hears of every failed sign-in, with the answer when
+  // there is one, so that its status line leaves "Connecting to ...".
   if (isSignalConnected(QMetaMethod::fromSignal(&DialogConnect::ConnectionFailedSignal)))
     emit ConnectionFailedSignal(answer);
   else
@@ -385,5 +399,5 @@ void DialogConnect::on_pushButtonPasswordReset_clicked() {
   page.setScheme("https");
   page.setHost(QString::fromUtf8(hlvSettingText(HLV_SETTING_SHELL_RESET_HOST)));
   page.setPath("/dashboard/popup/reset/");
-  QDesktopServices::openUrl(page);
+  shellOpenWebPage(page.toString(), this);
 }

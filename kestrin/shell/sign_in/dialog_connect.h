@@ -64,6 +64,7 @@ class DialogConnect : public QDialog {
   void connectSignals();
   void connectToParent();
   void showPicture(const QString& resource);
+  void showFarmLogo(const QString& farmName);
   void setModeLook(bool mainAccount);
   // Status 9, 10 and 141 and the rest: the user is told; true when the
   // answer still signs in (141 with the update declined).

@@ -114,4 +114,4 @@ void DialogLoginUserNotify::buildForm() {
 }
 
 // The address comes from the service: only a web page is opened.
-void DialogLoginUserNotify::on_pushButtonLink_clicked() { shellOpenWebPage(lineEditLink_->text()); }
+void DialogLoginUserNotify::on_pushButtonLink_clicked() { shellOpenWebPage(lineEditLink_->text(), this); }

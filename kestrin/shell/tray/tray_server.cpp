@@ -153,7 +153,8 @@ int jsonReadEnough(const char*, size_t length, void*) {
 void drainJsonPeer(int socket) {
   if (trayPeerIsOwnUser(socket)) {
     size_t length = 0;
-    hlvFree(hlvNetRecvAll(socket, &length, jsonReadEnough, nullptr));
+    // A peer that sends nothing leaves nothing to free.
+    if (void* request = hlvNetRecvAll(socket, &length, jsonReadEnough, nullptr)) hlvFree(request);
   }
   close(socket);
 }

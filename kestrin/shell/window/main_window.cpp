@@ -12,10 +12,13 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+
+#include <algorithm>
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/events.h"
@@ -27,6 +30,7 @@
 #include "halvex/core/settings.h"
 #include "halvex/platform/registry/registry.h"
 #include "kestrin/shell/settings/branding.h"
+#include "kestrin/shell/settings/client_settings.h"
 #include "kestrin/shell/window/dialog_factories.h"
 #include "kestrin/shell/window/instance_lock.h"
 #include "kestrin/shell/tray/local_request_hooks.h"
@@ -73,6 +77,8 @@ const char* const kTabTitles[] = {"My Queue",       "My Profiles",    "My Activi
                                   "My Archives",    "My Reports",     "My Transfers",   "My Events",
                                   "My Render Farm", "My Recent Jobs", "My Analysis"};
 
+constexpr int kStatusBarMinWidth = 100, kStatusBarMaxWidth = 350;
+
 int shellMs(HLV_SETTING_ID id) { return static_cast<int>(hlvScaleMs(hlvSettingInt(id))); }
 
 }  // namespace
@@ -99,6 +105,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
   imagePopup_ = new DialogImagePopup(this);
   imagePopup_->setAttribute(Qt::WA_DeleteOnClose);
   imagePopup_->setAttribute(Qt::WA_MacAlwaysShowToolWindow);
+  // Named after the action that shows it until an image names it.
+  imagePopup_->setWindowTitle(shellTranslated("Detached Image Preview"));
   for (QAction* hidden : {ui->actionRender_Account_Manager, ui->actionProcessor_Performace_Index_PPI,
                           ui->actionRender_Farm_Calculator, ui->actionSupport_Page, ui->actionQuit})
     hidden->setVisible(false);
@@ -114,6 +122,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
   trayIcon_->setToolTip("Vantrel");
   ui->actionConnect->setIcon(QIcon(kTrayIcon));
   connect(trayIcon_, &QSystemTrayIcon::activated, this, &MainWindow::iconActivated);
+  updateTrayIcon();
   ApplyBranding();
 
   zqvCloudInit(0, g_logFolder.toUtf8().constData());
@@ -142,6 +151,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
   ui->fitStatusLabels();
   fillTabTitles();
   uiRestoreWindowGeometry(kWindowName, this);
+  fitToScreen();
 }
 
 MainWindow::~MainWindow() {
@@ -164,9 +174,11 @@ void MainWindow::createStatusBarWidgets() {
     bar->setStyleSheet(kProgressBarStyle);
     bar->hide();
     bar->setValue(0);
-    bar->setMinimumWidth(350);
-    bar->setMaximumWidth(350);
-    ui->statusBar->insertPermanentWidget(i, bar);
+    // Up to 350 wide where there is room, narrower on a small screen: four
+    // of them at 350 would not fit beside the user's line on 1366 pixels.
+    bar->setMinimumWidth(kStatusBarMinWidth);
+    bar->setMaximumWidth(kStatusBarMaxWidth);
+    ui->statusBar->insertPermanentWidget(i, bar, 1);
     g_statusProgressBars[i] = bar;
   }
   updateButton_ = new QPushButton("Update Available", this);
@@ -189,6 +201,9 @@ void MainWindow::createStatusBarWidgets() {
 
 void MainWindow::styleForm() {
   ui->labelLogo->setStyleSheet("QLabel {color: white;background-color: rgb(40,40,40);}");
+  // The form's placeholder text: the farm's logo comes with the session,
+  // until then the box stays blank.
+  ui->labelLogo->clear();
   ui->scrollAreaThumbNail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ui->scrollAreaThumbNail->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   ui->tabWidgetMain->setStyleSheet("QTabBar::tab:selected {font-size: 9pt;}");
@@ -218,6 +233,17 @@ void MainWindow::styleForm() {
   }
   updateDialogActions();
   shellSetDialogFactoryChangeHook([this] { updateDialogActions(); });
+
+  // A toolbar whose every entry the session hides would be an empty strip.
+  for (QAction* action : ui->mainToolBar->actions())
+    connect(action, &QAction::changed, this, &MainWindow::hideEmptyToolBar);
+  hideEmptyToolBar();
+}
+
+void MainWindow::hideEmptyToolBar() {
+  const QList<QAction*> entries = ui->mainToolBar->actions();
+  ui->mainToolBar->setVisible(
+      std::any_of(entries.begin(), entries.end(), [](QAction* action) { return action->isVisible(); }));
 }
 
 void MainWindow::startTrayServers() {
@@ -287,6 +313,24 @@ void MainWindow::showSplashWhenBranded() {
 
 void MainWindow::ApplyBranding() { shellApplyBranding(); }
 
+// A notification area shows no message of an icon it does not show, so the
+// icon shows while the user wants any of the tray messages.
+void MainWindow::updateTrayIcon() {
+  trayIcon_->setVisible((g_uiNotificationFlags & kShellAllNotifications) != 0);
+}
+
+// A size saved on a larger screen, or the form's own, may not fit this
+// one: the window then takes the screen's free area (never below its
+// minimum size) at its top left.
+void MainWindow::fitToScreen() {
+  const QScreen* shown = screen();
+  if (!shown) return;
+  const QRect room = shown->availableGeometry();
+  if (width() <= room.width() && height() <= room.height() && room.contains(geometry())) return;
+  resize(std::min(width(), room.width()), std::min(height(), room.height()));
+  move(room.topLeft());
+}
+
 void MainWindow::restartApplication() {
   if (g_appRestartThread.isRunning()) return;
   lock->Detach();
@@ -299,6 +343,10 @@ void MainWindow::restartApplication() {
 void MainWindow::iconActivated(QSystemTrayIcon::ActivationReason) {}
 
 
-// What a slot is handed is its own; until the parts that use it arrive it is
-// released unread.
-void MainWindow::ConnectionFailedlot(HLV_CONTAINER* answer) { hlvContainerFree(answer); }
+// A sign-in that did not succeed: the answer (when there is one) is
+// released unread, and without a session the window shows the signed-out
+// look again, its status line included.
+void MainWindow::ConnectionFailedlot(HLV_CONTAINER* answer) {
+  hlvContainerFree(answer);
+  if (!g_cloudSession) UpdateSessionView();
+}

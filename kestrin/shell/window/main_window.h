@@ -49,6 +49,9 @@ class MainWindow : public QMainWindow {
   void InitApplication();
   // Points the logo, background and splash at the farm's branding images.
   void ApplyBranding();
+  // Shows the tray icon while any tray message is wanted (the notification
+  // word), hides it otherwise.
+  void updateTrayIcon();
 
   // Switches every widget between the signed-in and the signed-out look,
   // from the session values as they stand.
@@ -213,6 +216,8 @@ class MainWindow : public QMainWindow {
   // keeps running transfers.
   bool canClose();
   void createStatusBarWidgets();
+  void fitToScreen();
+  void hideEmptyToolBar();
   void styleForm();
   void startTrayServers();
   void connectTimers();
@@ -221,6 +226,7 @@ class MainWindow : public QMainWindow {
   void fillTabTitles();
   void createProgressRings();
   void drawSummaryColumn(int centre, int x, uint32_t part, uint32_t whole, int h);
+  void showSubmissionsRow();
   void setRing(ProgressRing ring, QLabel* row, bool visible, int percent);
   void styleLastEvent(uint32_t severity, uint32_t category, HLV_CONTAINER* event);
   void savePreviewImage(HLV_CONTAINER* event);

@@ -42,7 +42,7 @@ constexpr QAction* Ui_MainWindow::*kShellActions[] = {
 
 void shellSetUrlOpener(ShellUrlOpener opener) { urlOpener() = std::move(opener); }
 
-bool shellOpenWebPage(const QString& address) {
+bool shellOpenWebPage(const QString& address, QWidget* parent) {
   const QString text = address.trimmed();
   if (text.isEmpty()) return false;
   const QUrl url(text, QUrl::StrictMode);
@@ -52,11 +52,12 @@ bool shellOpenWebPage(const QString& address) {
                      text.toUtf8().constData());
     return false;
   }
-  if (urlOpener())
-    urlOpener()(url);
-  else
-    QDesktopServices::openUrl(url);
-  return true;
+  const bool opened = urlOpener() ? urlOpener()(url) : QDesktopServices::openUrl(url);
+  if (opened) return true;
+  zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KSN, HLV_LOG_WARN, "No web browser opened %s\n", text.toUtf8().constData());
+  uiMessageBox(QMessageBox::Information, parent, shellTranslated("Web page"),
+               QString("%1\n\n%2").arg(shellTranslated("No web browser could be started for this page:"), text));
+  return false;
 }
 
 QString shellConsoleProgram() {
@@ -138,6 +139,7 @@ void MainWindow::on_actionPreferences_triggered() {
   if (shellExecDialog(ShellDialog::Preferences, this) != QDialog::Accepted) return;
   reloadProfileProjects();
   UpdateSessionView();
+  updateTrayIcon();
 }
 
 void MainWindow::reloadProfileProjects() {
@@ -146,11 +148,11 @@ void MainWindow::reloadProfileProjects() {
     QMetaObject::invokeMethod(profiles, "RequestProjectList");
 }
 
-void MainWindow::on_actionSupport_Page_triggered() { shellOpenWebPage(g_sessionSupportUrl); }
-void MainWindow::on_actionPuchase_Render_Credits_triggered() { shellOpenWebPage(g_sessionPurchaseCreditsUrl); }
-void MainWindow::on_actionCredit_Calculator_triggered() { shellOpenWebPage(g_sessionCreditCalculatorUrl); }
-void MainWindow::on_actionForum_triggered() { shellOpenWebPage(g_sessionForumUrl); }
-void MainWindow::mouseDoubleClickSlot(QMouseEvent*) { shellOpenWebPage(g_sessionLogoUrl); }
+void MainWindow::on_actionSupport_Page_triggered() { shellOpenWebPage(g_sessionSupportUrl, this); }
+void MainWindow::on_actionPuchase_Render_Credits_triggered() { shellOpenWebPage(g_sessionPurchaseCreditsUrl, this); }
+void MainWindow::on_actionCredit_Calculator_triggered() { shellOpenWebPage(g_sessionCreditCalculatorUrl, this); }
+void MainWindow::on_actionForum_triggered() { shellOpenWebPage(g_sessionForumUrl, this); }
+void MainWindow::mouseDoubleClickSlot(QMouseEvent*) { shellOpenWebPage(g_sessionLogoUrl, this); }
 
 void MainWindow::on_actionOpen_log_window_triggered() {
   if (g_logWindow) g_logWindow->show();
@@ -158,8 +160,16 @@ void MainWindow::on_actionOpen_log_window_triggered() {
 
 void MainWindow::on_actionKXD_terminal_triggered() {
   // The console gets a window and standard handles of its own; nobody
-  // watches it, and one that cannot start is not reported.
-  shellStartDetachedIn(shellConsoleProgram(), {}, g_installPath);
+  // watches it. One that cannot start is reported: the menu entry would
+  // otherwise seem to do nothing.
+  const QString program = shellConsoleProgram();
+  if (shellStartDetachedIn(program, {}, g_installPath)) return;
+  zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KSN, HLV_LOG_WARN, "The console %s did not start\n",
+                   program.toUtf8().constData());
+  uiMessageBox(QMessageBox::Information, this, windowTitle(),
+               QString("%1 '%2'.\n\n%3")
+                   .arg(shellTranslated("No terminal could be started:"), program,
+                        shellTranslated("Name a terminal program in the environment variable TERMINAL.")));
 }
 
 void MainWindow::on_actionConnect_triggered() { OpenConnectionWindowSlot(); }

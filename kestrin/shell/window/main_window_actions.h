@@ -8,15 +8,19 @@
 #include <QUrl>
 #include <functional>
 
-// Opens an address in the desktop's browser. By default QDesktopServices;
-// a test puts a recorder in its place (an empty hook gives the default back).
-using ShellUrlOpener = std::function<void(const QUrl& url)>;
+class QWidget;
+
+// Opens an address in the desktop's browser; false when no browser could be
+// started. By default QDesktopServices; a test puts a recorder in its place
+// (an empty hook gives the default back).
+using ShellUrlOpener = std::function<bool(const QUrl& url)>;
 void shellSetUrlOpener(ShellUrlOpener opener);
 
 // The addresses come from the service: only http and https pages with a
 // host are opened; anything else is logged and ignored, and an empty
-// address does nothing. True when the page was handed to the opener.
-bool shellOpenWebPage(const QString& address);
+// address does nothing. True when the page was handed to the opener; when
+// the opener fails, an information box over `parent` tells the user.
+bool shellOpenWebPage(const QString& address, QWidget* parent);
 
 // The terminal program of the command console: $TERMINAL, else
 // x-terminal-emulator.

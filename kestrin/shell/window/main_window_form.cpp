@@ -297,6 +297,9 @@ void Ui_MainWindow::createThumbnailArea(QWidget* parent) {
   comboBoxFrameFormat = named(new QComboBox(groupBoxThumbnail), "comboBoxFrameFormat");
   place(comboBoxFrameFormat, 4, 1, kWide, kRest);
   grid->setColumnStretch(kRest + 1, 1);
+  // Height the box has beyond its five rows goes below them, so that the
+  // rows keep their pitch whatever the style gives the box's frame.
+  grid->setRowStretch(5, 1);
   horizontalLayout_12->addWidget(groupBoxThumbnail);
 
   scrollAreaThumbNail = named(new QScrollArea(parent), "scrollAreaThumbNail");

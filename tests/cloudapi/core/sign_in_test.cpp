@@ -144,8 +144,9 @@ TEST_F(SignIn, HandsOverTheSessionAndRegistersTheServer) {
 }
 
 TEST_F(SignIn, RefusedOrUnreachableGivesNoSession) {
+  // The farm's refusal is passed through as it came.
   Outcome refused = connect("artist", "not-the-password");
-  EXPECT_EQ(2u, refused.status);
+  EXPECT_EQ(ZQV_CLOUD_STATUS_ACTIVE_DIRECTORY_INVALID_CREDS, refused.status);
   EXPECT_EQ(nullptr, refused.session);
   EXPECT_NE(nullptr, refused.answer) << "the server's answer still comes back";
   EXPECT_EQ(1, zqvCloudUdmServerAdd(host(), port())) << "a refused sign-in registers nothing";

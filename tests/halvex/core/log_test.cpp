@@ -118,6 +118,33 @@ TEST_F(LogTest, AppendKeepsWhatWasThere) {
   EXPECT_EQ(hlvLogCreate("app", dir.file("missing").c_str(), 0), nullptr);
 }
 
+// A new run's log opened to append and rotated at once: the last run's
+// lines move to generation 1 and older runs up, as far as the generations go;
+// an empty live file is not turned into a generation.
+TEST_F(LogTest, RotatingAtStartKeepsTheLastRunsBesideTheNewOne) {
+  hlvLogDestroy(log);
+  log = nullptr;
+  for (int run = 1; run <= 4; ++run) {
+    HLV_LOG* started = hlvLogCreate("app", dir.path().c_str(), 1);
+    ASSERT_NE(started, nullptr);
+    hlvLogSetGenerations(started, 2);
+    hlvLogRotate(started);
+    EXPECT_EQ(readTestFile(dir.file("app.log")), "") << run;
+    hlvLogPrint(started, 0, HLV_LOG_INFO, "run %d", run);
+    hlvLogDestroy(started);
+  }
+  EXPECT_NE(readTestFile(dir.file("app.log")).find("run 4"), std::string::npos);
+  EXPECT_NE(readTestFile(dir.file("app_001.log")).find("run 3"), std::string::npos);
+  EXPECT_NE(readTestFile(dir.file("app_002.log")).find("run 2"), std::string::npos);
+  EXPECT_FALSE(fileExists(dir.file("app_003.log")));
+
+  HLV_LOG* empty = hlvLogCreate("quiet", dir.path().c_str(), 1);
+  hlvLogRotate(empty);
+  hlvLogDestroy(empty);
+  EXPECT_FALSE(fileExists(dir.file("quiet_001.log")));
+  log = hlvLogCreate("app", dir.path().c_str(), 1);
+}
+
 TEST_F(LogTest, ChannelFiltering) {
   const int net = hlvLogChannelAdd(log, "NET");
   ASSERT_EQ(net, 1);

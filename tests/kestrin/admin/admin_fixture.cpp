@@ -6,6 +6,8 @@
 #include "kestrin/shell/session/session_state.h"
 #include "kestrin/shell/session/shell_values.h"
 #include "ppi/benchmark/ppi_benchmark.h"
+#include "tarvelon/layouts/answer_records.h"
+#include "tarvelon/layouts/requests.h"
 #include "tarvelon-ui/common/message_box.h"
 #include "tarvelon-ui/render/render_pools.h"
 #include "tarvelon-ui/spinner/waiting_spinner.h"
@@ -75,14 +77,14 @@ void AdminTest::TearDown() {
 
 void AdminTest::signInAs(const std::string& kxd, const AdminAccount& account) {
   addAccount(kxd, [account](HLV_CONTAINER* answer) {
-    testFarmSet(answer, SESSION_ANSWER_FLAGS, account.flags);
-    testFarmSet(answer, SESSION_ANSWER_RENDER_QUEUE_MASK, account.queueMask);
+    testFarmSet(answer, ZQV_LOGIN_ANSWER_FLAGS, account.flags);
+    testFarmSet(answer, ZQV_LOGIN_ANSWER_RENDER_QUEUE_MASK, account.queueMask);
     std::vector<TestFarmRecord> pools;
     for (const auto& [name, members] : account.pools)
-      pools.push_back(farmRecord({{UI_RENDER_POOL_NAME_OID, name.c_str()}, {UI_RENDER_POOL_MEMBERS_OID, members.c_str()}}));
-    testFarmSetTable(answer, SESSION_ANSWER_RENDER_POOLS, pools);
-    if (account.hasVmProfiles) testFarmSetTable(answer, SESSION_ANSWER_VM_PROFILES, account.vmProfiles);
-    testFarmSetTable(answer, SESSION_ANSWER_LEASES, {farmRecord({{0x70000, kAdminLease}})});
+      pools.push_back(farmRecord({{RENDER_POOL_NAME, name.c_str()}, {RENDER_POOL_MEMBERS, members.c_str()}}));
+    testFarmSetTable(answer, ZQV_LOGIN_ANSWER_RENDER_POOLS, pools);
+    if (account.hasVmProfiles) testFarmSetTable(answer, ZQV_LOGIN_ANSWER_VM_PROFILES, account.vmProfiles);
+    testFarmSetTable(answer, ZQV_LOGIN_ANSWER_LEASES, {farmRecord({{LEASE_ID, kAdminLease}})});
   });
   ASSERT_TRUE(signIn(kxd));
   // As the sign-in dialog does when the farm answers.

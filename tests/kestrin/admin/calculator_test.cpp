@@ -16,6 +16,7 @@
 #include "kestrin/shell/session/shell_values.h"
 #include "kestrin/shell/window/main_window.h"
 #include "kestrin/shell/window/main_window_form.h"
+#include "tarvelon/layouts/requests.h"
 #include "tarvelon-ui/common/text_helpers.h"
 #include "tests/kestrin/admin/admin_fixture.h"
 #include "tests/support/qt/list_clicks.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr HLV_CONTAINER_OID kQueueCurrency = 0x10018;
 constexpr uint32_t kDollars = 1;
 constexpr uint32_t kStudioAdminFlag = 0x1, kShowCreditsFlag = 0x2;
 
@@ -84,8 +84,8 @@ class Calculator : public AdminTest {
     service().with([&](TestFarmServiceState& state) {
       state.renderRate = rate;
       state.queueAnswer = [](HLV_CONTAINER* answer) {
-        hlvContainerDeclare(answer, kQueueCurrency);
-        testFarmSet(answer, kQueueCurrency, kDollars);
+        hlvContainerDeclare(answer, QUEUE_LIST_CURRENCY);
+        testFarmSet(answer, QUEUE_LIST_CURRENCY, kDollars);
       };
     });
     AdminAccount account;

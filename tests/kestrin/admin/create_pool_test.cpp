@@ -18,6 +18,7 @@
 #include "kestrin/shell/window/main_window.h"
 #include "kestrin/shell/window/main_window_form.h"
 #include "tarvelon/protocol/msg_types.h"
+#include "tarvelon/layouts/requests.h"
 #include "tests/kestrin/admin/admin_fixture.h"
 #include "tests/support/qt/list_clicks.h"
 #include "tests/support/qt/modal_driver.h"
@@ -145,13 +146,13 @@ TEST_F(CreatePool, OnlyTheExactConfirmationSendsTheRequest) {
   auto sent = requestsOf(TARVELON_MSG_TYPE_CLIENT_RENDER_FARM_CREATE_POOL);
   ASSERT_EQ(sent.size(), 1u);
   HLV_CONTAINER* request = sent[0].get();
-  EXPECT_EQ(requestText(request, 0x70000), g_sessionCid.toStdString());
-  EXPECT_EQ(requestText(request, 0x70001), upperCase("pool-confirm"));
-  EXPECT_EQ(requestText(request, 0x70002), kAdminLease);
-  EXPECT_EQ(requestText(request, 0x70003), "RENDER01");
-  EXPECT_EQ(requestText(request, 0x70004), "gpu-small");
-  EXPECT_EQ(hlvContainerInternalGetUint(request, 0x10006), 3u);
-  EXPECT_EQ(requestText(request, 0x70007), "shot");
+  EXPECT_EQ(requestText(request, RENDER_POOL_REQUEST_CID), g_sessionCid.toStdString());
+  EXPECT_EQ(requestText(request, RENDER_POOL_REQUEST_KXD), upperCase("pool-confirm"));
+  EXPECT_EQ(requestText(request, RENDER_POOL_REQUEST_LID), kAdminLease);
+  EXPECT_EQ(requestText(request, RENDER_POOL_REQUEST_NAME), "RENDER01");
+  EXPECT_EQ(requestText(request, RENDER_POOL_REQUEST_VM_PROFILE), "gpu-small");
+  EXPECT_EQ(hlvContainerInternalGetUint(request, RENDER_POOL_REQUEST_NODE_COUNT), 3u);
+  EXPECT_EQ(requestText(request, RENDER_POOL_REQUEST_NODE_PREFIX), "shot");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text,
             "\nRequest submitted successfully !!!\n\nNote: It may take a few minutes for nodes to startup.    \n\n");

@@ -22,9 +22,9 @@
 namespace {
 
 constexpr HLV_CONTAINER_OID kColumnOrder[] = {
-    FARM_NODE_NAME,      FARM_NODE_STATE,          FARM_NODE_HEALTH,          FARM_NODE_IDLE_SECONDS,
-    FARM_NODE_GPU_MODEL, FARM_NODE_CPU_LOAD,       FARM_NODE_PHYSICAL_CORES,  FARM_NODE_LOGICAL_CORES,
-    FARM_NODE_MEMORY_TOTAL_KB, FARM_NODE_MEMORY_AVAILABLE_KB,
+    RENDER_NODE_NAME,      RENDER_NODE_STATE,          RENDER_NODE_HEALTH,          RENDER_NODE_IDLE_SECONDS,
+    RENDER_NODE_GPU_MODEL, RENDER_NODE_CPU_LOAD,       RENDER_NODE_PHYSICAL_CORES,  RENDER_NODE_LOGICAL_CORES,
+    RENDER_NODE_MEMORY_TOTAL_KB, RENDER_NODE_MEMORY_AVAILABLE_KB,
 };
 
 int columnOf(HLV_CONTAINER_OID key) {
@@ -35,7 +35,7 @@ int columnOf(HLV_CONTAINER_OID key) {
 
 QStringList rowNames(CTableViewModel* model) {
   QStringList names;
-  for (int row = 0; row < model->rowCount(); ++row) names << uiContainerText(model->GetRowContainer(row), FARM_NODE_NAME);
+  for (int row = 0; row < model->rowCount(); ++row) names << uiContainerText(model->GetRowContainer(row), RENDER_NODE_NAME);
   names.sort();
   return names;
 }
@@ -69,7 +69,7 @@ class RenderFarmTab : public AdminTest {
   QVariant cell(DialogRenderFarm* page, const QString& node, HLV_CONTAINER_OID key, int role) {
     CTableViewModel* model = page->model();
     for (int row = 0; row < model->rowCount(); ++row)
-      if (uiContainerText(model->GetRowContainer(row), FARM_NODE_NAME) == node)
+      if (uiContainerText(model->GetRowContainer(row), RENDER_NODE_NAME) == node)
         return model->data(model->index(row, columnOf(key)), role);
     ADD_FAILURE() << "no row " << node.toStdString();
     return {};
@@ -79,18 +79,18 @@ class RenderFarmTab : public AdminTest {
 TEST_F(RenderFarmTab, NodeCellsFollowTheFarmsRecord) {
   signInAs("farm-cells");
   setFarmNodes({
-      farmRecord({{FARM_NODE_NAME, "render-gpu"}, {FARM_NODE_OS_NAME, "Linux"}, {FARM_NODE_STATE, 3u},
-                  {FARM_NODE_RENDER_FLAGS, 0x1u | 0x8u | 0x4u}, {FARM_NODE_CPU_LOAD, 55u}, {FARM_NODE_GPU_COUNT, 2u},
-                  {FARM_NODE_GPU_MODEL, "RTX 4090"}, {FARM_NODE_PHYSICAL_CORES, 16u}, {FARM_NODE_LOGICAL_CORES, 32u},
-                  {FARM_NODE_MEMORY_TOTAL_KB, 16000000u}, {FARM_NODE_MEMORY_AVAILABLE_KB, 4000000u}}),
-      farmRecord({{FARM_NODE_NAME, "idle-ready"}, {FARM_NODE_OS_NAME, "Windows"}, {FARM_NODE_STATE, 2u},
-                  {FARM_NODE_READY_FLAGS, 0x800u}, {FARM_NODE_CPU_LOAD, 150u}, {FARM_NODE_IDLE_SECONDS, 3725u},
-                  {FARM_NODE_HEALTH, 2u}, {FARM_NODE_GPU_MODEL, "RTX A4000"}, {FARM_NODE_MEMORY_AVAILABLE_KB, 100u}}),
-      farmRecord({{FARM_NODE_NAME, "idle-gpu"}, {FARM_NODE_STATE, 2u}, {FARM_NODE_READY_FLAGS, 0x800u},
-                  {FARM_NODE_RENDER_FLAGS, 0x1u}, {FARM_NODE_MEMORY_TOTAL_KB, 1000u},
-                  {FARM_NODE_MEMORY_AVAILABLE_KB, 2000u}}),
-      farmRecord({{FARM_NODE_NAME, "stopping"}, {FARM_NODE_STATE, 9u}, {FARM_NODE_CPU_LOAD, 40u}}),
-      farmRecord({{FARM_NODE_NAME, "locked"}, {FARM_NODE_STATE, 4u}}),
+      farmRecord({{RENDER_NODE_NAME, "render-gpu"}, {RENDER_NODE_OS_NAME, "Linux"}, {RENDER_NODE_STATE, 3u},
+                  {RENDER_NODE_RENDER_FLAGS, 0x1u | 0x8u | 0x4u}, {RENDER_NODE_CPU_LOAD, 55u}, {RENDER_NODE_GPU_COUNT, 2u},
+                  {RENDER_NODE_GPU_MODEL, "RTX 4090"}, {RENDER_NODE_PHYSICAL_CORES, 16u}, {RENDER_NODE_LOGICAL_CORES, 32u},
+                  {RENDER_NODE_MEMORY_TOTAL_KB, 16000000u}, {RENDER_NODE_MEMORY_AVAILABLE_KB, 4000000u}}),
+      farmRecord({{RENDER_NODE_NAME, "idle-ready"}, {RENDER_NODE_OS_NAME, "Windows"}, {RENDER_NODE_STATE, 2u},
+                  {RENDER_NODE_READY_FLAGS, 0x800u}, {RENDER_NODE_CPU_LOAD, 150u}, {RENDER_NODE_IDLE_SECONDS, 3725u},
+                  {RENDER_NODE_HEALTH, 2u}, {RENDER_NODE_GPU_MODEL, "RTX A4000"}, {RENDER_NODE_MEMORY_AVAILABLE_KB, 100u}}),
+      farmRecord({{RENDER_NODE_NAME, "idle-gpu"}, {RENDER_NODE_STATE, 2u}, {RENDER_NODE_READY_FLAGS, 0x800u},
+                  {RENDER_NODE_RENDER_FLAGS, 0x1u}, {RENDER_NODE_MEMORY_TOTAL_KB, 1000u},
+                  {RENDER_NODE_MEMORY_AVAILABLE_KB, 2000u}}),
+      farmRecord({{RENDER_NODE_NAME, "stopping"}, {RENDER_NODE_STATE, 9u}, {RENDER_NODE_CPU_LOAD, 40u}}),
+      farmRecord({{RENDER_NODE_NAME, "locked"}, {RENDER_NODE_STATE, 4u}}),
   });
   DialogRenderFarm* page = openTab(true);
   ASSERT_NE(page, nullptr);
@@ -113,37 +113,37 @@ TEST_F(RenderFarmTab, NodeCellsFollowTheFarmsRecord) {
     QVariant expected;  // a colour stands for a brush of that colour
   };
   const Case cases[] = {
-      {"render-gpu", FARM_NODE_STATE, Qt::DisplayRole, "CPU/GPU Rendering (Shutdown Pending) (Reboot Pending)"},
-      {"idle-ready", FARM_NODE_STATE, Qt::DisplayRole, "Idle (ready)"},
-      {"idle-gpu", FARM_NODE_STATE, Qt::DisplayRole, "Rendering (GPU)"},
-      {"stopping", FARM_NODE_STATE, Qt::DisplayRole, "Shutting down..."},
-      {"render-gpu", FARM_NODE_HEALTH, Qt::DisplayRole, "-"},
-      {"idle-ready", FARM_NODE_HEALTH, Qt::DisplayRole, "Software Issue"},
-      {"render-gpu", FARM_NODE_IDLE_SECONDS, Qt::DisplayRole, "-"},
-      {"idle-ready", FARM_NODE_IDLE_SECONDS, Qt::DisplayRole, "01h 02m 05s"},
-      {"render-gpu", FARM_NODE_GPU_MODEL, Qt::DisplayRole, "RTX 4090 (2)"},
-      {"idle-ready", FARM_NODE_GPU_MODEL, Qt::DisplayRole, "-"},
+      {"render-gpu", RENDER_NODE_STATE, Qt::DisplayRole, "CPU/GPU Rendering (Shutdown Pending) (Reboot Pending)"},
+      {"idle-ready", RENDER_NODE_STATE, Qt::DisplayRole, "Idle (ready)"},
+      {"idle-gpu", RENDER_NODE_STATE, Qt::DisplayRole, "Rendering (GPU)"},
+      {"stopping", RENDER_NODE_STATE, Qt::DisplayRole, "Shutting down..."},
+      {"render-gpu", RENDER_NODE_HEALTH, Qt::DisplayRole, "-"},
+      {"idle-ready", RENDER_NODE_HEALTH, Qt::DisplayRole, "Software Issue"},
+      {"render-gpu", RENDER_NODE_IDLE_SECONDS, Qt::DisplayRole, "-"},
+      {"idle-ready", RENDER_NODE_IDLE_SECONDS, Qt::DisplayRole, "01h 02m 05s"},
+      {"render-gpu", RENDER_NODE_GPU_MODEL, Qt::DisplayRole, "RTX 4090 (2)"},
+      {"idle-ready", RENDER_NODE_GPU_MODEL, Qt::DisplayRole, "-"},
       // A load above 100 reads as 0; a node shutting down shows no load
       // text but keeps its bar.
-      {"render-gpu", FARM_NODE_CPU_LOAD, Qt::DisplayRole, "55 %"},
-      {"render-gpu", FARM_NODE_CPU_LOAD, CTableViewModel::kProgressRole, 55.0},
-      {"idle-ready", FARM_NODE_CPU_LOAD, Qt::DisplayRole, "0 %"},
-      {"idle-ready", FARM_NODE_CPU_LOAD, CTableViewModel::kProgressRole, 0.0},
-      {"stopping", FARM_NODE_CPU_LOAD, Qt::DisplayRole, "-"},
-      {"stopping", FARM_NODE_CPU_LOAD, CTableViewModel::kProgressRole, 40.0},
-      {"render-gpu", FARM_NODE_PHYSICAL_CORES, Qt::DisplayRole, "16"},
-      {"render-gpu", FARM_NODE_MEMORY_TOTAL_KB, Qt::DisplayRole, "16,000,000 KB"},
-      {"render-gpu", FARM_NODE_MEMORY_AVAILABLE_KB, Qt::DisplayRole, "4,000,000 KB (75% used)"},
+      {"render-gpu", RENDER_NODE_CPU_LOAD, Qt::DisplayRole, "55 %"},
+      {"render-gpu", RENDER_NODE_CPU_LOAD, CTableViewModel::kProgressRole, 55.0},
+      {"idle-ready", RENDER_NODE_CPU_LOAD, Qt::DisplayRole, "0 %"},
+      {"idle-ready", RENDER_NODE_CPU_LOAD, CTableViewModel::kProgressRole, 0.0},
+      {"stopping", RENDER_NODE_CPU_LOAD, Qt::DisplayRole, "-"},
+      {"stopping", RENDER_NODE_CPU_LOAD, CTableViewModel::kProgressRole, 40.0},
+      {"render-gpu", RENDER_NODE_PHYSICAL_CORES, Qt::DisplayRole, "16"},
+      {"render-gpu", RENDER_NODE_MEMORY_TOTAL_KB, Qt::DisplayRole, "16,000,000 KB"},
+      {"render-gpu", RENDER_NODE_MEMORY_AVAILABLE_KB, Qt::DisplayRole, "4,000,000 KB (75% used)"},
       // A total of 0, and more available than the total: nothing used.
-      {"idle-ready", FARM_NODE_MEMORY_AVAILABLE_KB, Qt::DisplayRole, "100 KB (0% used)"},
-      {"idle-gpu", FARM_NODE_MEMORY_AVAILABLE_KB, Qt::DisplayRole, "2,000 KB (0% used)"},
-      {"stopping", FARM_NODE_NAME, Qt::ForegroundRole, grey},
-      {"render-gpu", FARM_NODE_STATE, Qt::ForegroundRole, white},
-      {"idle-gpu", FARM_NODE_STATE, Qt::ForegroundRole, white},
-      {"idle-ready", FARM_NODE_STATE, Qt::ForegroundRole, black},
-      {"locked", FARM_NODE_STATE, Qt::ForegroundRole, black},
-      {"render-gpu", FARM_NODE_NAME, Qt::ForegroundRole, QVariant()},
-      {"stopping", FARM_NODE_STATE, Qt::BackgroundRole, QVariant()},
+      {"idle-ready", RENDER_NODE_MEMORY_AVAILABLE_KB, Qt::DisplayRole, "100 KB (0% used)"},
+      {"idle-gpu", RENDER_NODE_MEMORY_AVAILABLE_KB, Qt::DisplayRole, "2,000 KB (0% used)"},
+      {"stopping", RENDER_NODE_NAME, Qt::ForegroundRole, grey},
+      {"render-gpu", RENDER_NODE_STATE, Qt::ForegroundRole, white},
+      {"idle-gpu", RENDER_NODE_STATE, Qt::ForegroundRole, white},
+      {"idle-ready", RENDER_NODE_STATE, Qt::ForegroundRole, black},
+      {"locked", RENDER_NODE_STATE, Qt::ForegroundRole, black},
+      {"render-gpu", RENDER_NODE_NAME, Qt::ForegroundRole, QVariant()},
+      {"stopping", RENDER_NODE_STATE, Qt::BackgroundRole, QVariant()},
   };
   for (const Case& c : cases) {
     const QVariant value = cell(page, c.node, c.key, c.role);
@@ -154,9 +154,9 @@ TEST_F(RenderFarmTab, NodeCellsFollowTheFarmsRecord) {
       EXPECT_EQ(value, c.expected);
   }
   // Status and health cells of working nodes are painted.
-  EXPECT_EQ(cell(page, "render-gpu", FARM_NODE_STATE, Qt::BackgroundRole).value<QBrush>().style(),
+  EXPECT_EQ(cell(page, "render-gpu", RENDER_NODE_STATE, Qt::BackgroundRole).value<QBrush>().style(),
             Qt::LinearGradientPattern);
-  EXPECT_EQ(cell(page, "idle-ready", FARM_NODE_HEALTH, Qt::BackgroundRole).value<QBrush>().style(),
+  EXPECT_EQ(cell(page, "idle-ready", RENDER_NODE_HEALTH, Qt::BackgroundRole).value<QBrush>().style(),
             Qt::LinearGradientPattern);
   saveScreenshot(page);
 }
@@ -166,10 +166,10 @@ TEST_F(RenderFarmTab, PoolFilterKeepsTheMembersInAnyCaseAndPollsWhileHidden) {
   account.flags = kPoolManagementFlag;
   account.pools = {{"POOL-A", "NODE-UP1,NODE-UP2"}, {"EMPTY", "ghost"}};
   signInAs("farm-pools", account);
-  setFarmNodes({farmRecord({{FARM_NODE_NAME, "node-up1"}, {FARM_NODE_STATE, 2u}}),
-                farmRecord({{FARM_NODE_NAME, "Node-Up2"}, {FARM_NODE_STATE, 3u}}),
-                farmRecord({{FARM_NODE_NAME, "node-other"}, {FARM_NODE_STATE, 2u}}),
-                farmRecord({{FARM_NODE_STATE, 2u}})});
+  setFarmNodes({farmRecord({{RENDER_NODE_NAME, "node-up1"}, {RENDER_NODE_STATE, 2u}}),
+                farmRecord({{RENDER_NODE_NAME, "Node-Up2"}, {RENDER_NODE_STATE, 3u}}),
+                farmRecord({{RENDER_NODE_NAME, "node-other"}, {RENDER_NODE_STATE, 2u}}),
+                farmRecord({{RENDER_NODE_STATE, 2u}})});
   DialogRenderFarm* page = openTab(false);
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(page->isHidden());
@@ -222,7 +222,7 @@ TEST_F(RenderFarmTab, WithoutPoolManagementOnlyTheShownPageAsks) {
   saveScreenshot(page);
 
   // Nodes the farm reports later come with the next tick.
-  setFarmNodes({farmRecord({{FARM_NODE_NAME, "late-node"}, {FARM_NODE_STATE, 2u}})});
+  setFarmNodes({farmRecord({{RENDER_NODE_NAME, "late-node"}, {RENDER_NODE_STATE, 2u}})});
   ASSERT_EVENTUALLY_QT(page->model()->rowCount() == 1);
   EXPECT_FALSE(page->findChild<QTableView*>("tableView")->isHidden());
 }
@@ -244,7 +244,7 @@ TEST_F(RenderFarmTab, CreateButtonNeedsVmProfilesAndPoolManagement) {
     AdminAccount account;
     account.flags = c.flags;
     account.hasVmProfiles = c.vmProfiles;
-    account.vmProfiles = {farmRecord({{0x7001B, "vm-small"}})};
+    account.vmProfiles = {farmRecord({{VM_PROFILE_NAME, "vm-small"}})};
     signInAs(c.kxd, account);
     DialogRenderFarm* page = openTab(true);
     ASSERT_NE(page, nullptr);

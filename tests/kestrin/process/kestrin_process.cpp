@@ -9,8 +9,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 
 #include <QDir>
+#include <QImage>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 
@@ -24,17 +27,19 @@
 #include "kestrin/shell/tray/tray_client.h"
 #include "tarvelon/layouts/cloud_records.h"
 #include "tarvelon/layouts/requests.h"
+#include "testfarm/service/service_support.h"
 #include "tests/support/wait.h"
 
 extern char** environ;
 
 namespace {
 
-// Qt and fontconfig keep their caches until the process ends; the client's
-// own allocations are still checked.
+// Qt (on either platform, offscreen or X), the X and D-Bus libraries and fontconfig
+// keep their caches until the process ends; the client's own allocations
+// are still checked.
 const char* const kLeakSuppressions =
     "leak:libQt5Core.so\nleak:libQt5Gui.so\nleak:libQt5Widgets.so\nleak:libqoffscreen.so\n"
-    "leak:libfontconfig.so\n";
+    "leak:libfontconfig.so\nleak:libQt5XcbQpa.so\nleak:libqxcb.so\nleak:libxcb\nleak:libX11\nleak:libdbus-1.so\n";
 
 // A loopback port nothing listens on now, for the client to bind later.
 // It lies below the system's range of ephemeral ports: a port of that range,
@@ -159,17 +164,32 @@ HLV_CONTAINER* KestrinHome::trayReply(uint32_t code) const {
   return reply;
 }
 
-KestrinProcess::KestrinProcess(const KestrinHome& home, std::vector<std::string> arguments,
-                               std::vector<std::string> extraEnvironment) {
-  std::vector<std::string> args = {KESTRIN_PROGRAM};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> env = home.environment(extraEnvironment);
+pid_t spawnTestChild(std::vector<std::string> args, std::vector<std::string> env, const std::string& output,
+                     int extraFd, const std::string& extraFile) {
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  if (posix_spawn(&pid_, KESTRIN_PROGRAM, nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!output.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  }
+  if (extraFd >= 0)
+    posix_spawn_file_actions_addopen(&actions, extraFd, extraFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+KestrinProcess::KestrinProcess(const KestrinHome& home, std::vector<std::string> arguments,
+                               std::vector<std::string> extraEnvironment, const std::string& outputPath) {
+  std::vector<std::string> args = {KESTRIN_PROGRAM};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  pid_ = spawnTestChild(std::move(args), home.environment(extraEnvironment), outputPath);
 }
 
 KestrinProcess::~KestrinProcess() {
@@ -219,4 +239,45 @@ std::vector<pid_t> runningChildren() {
       children.push_back(pid);
   }
   return children;
+}
+
+DemoRun::DemoRun() : service_(farm_) {
+  if (!farm_.running()) return;
+  service_.with([](TestFarmServiceState& state) { testFarmSeedDemoRun(state); });
+  int code = -1;
+  runTestCommand("VANTREL_SHELL_LOGIN_PORT=" + farmPort() + " '" VANTREL_DEMO_HOME_PROGRAM "' '" + home_.base() +
+                     "' " + farm_.host() + " >/dev/null",
+                 &code);
+  ready_ = code == 0;
+}
+
+std::string DemoRun::farmPort() const { return std::to_string(farm_.port()); }
+
+std::vector<std::string> DemoRun::clientEnvironment(const std::vector<std::string>& extra) const {
+  std::vector<std::string> env = {"VANTREL_TLS_CA_FILE=" + farm_.caFile(), "VANTREL_SHELL_SERVICE_ADDRESS=127.0.0.1",
+                                  "VANTREL_SHELL_LOGIN_PORT=" + farmPort()};
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+int renderingSlotPixels(const std::string& path) {
+  QImage image(QString::fromStdString(path));
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == qRgb(79, 197, 226) ? 1 : 0;
+  return count;
+}
+
+bool signedInToTheDemoFarm(const KestrinHome& home) {
+  constexpr uint32_t kNop = 1, kSignedIn = 1;
+  HLV_CONTAINER* reply = home.trayReply(kNop);
+  const bool ready = reply && hlvContainerInternalGetUint(reply, CLOUD_MESSAGE_STATUS) == kSignedIn &&
+                     hlvContainerGetDouble(reply, CLOUD_MESSAGE_TOTAL_CREDITS) > 0;
+  if (ready) {
+    EXPECT_EQ(hlvContainerGetText(reply, CLOUD_MESSAGE_USERNAME), "artist");
+    EXPECT_EQ(hlvContainerGetText(reply, CLOUD_MESSAGE_RENDER_FARM_NAME), "Demo Farm");
+    EXPECT_DOUBLE_EQ(hlvContainerGetDouble(reply, CLOUD_MESSAGE_TOTAL_CREDITS), 500);
+  }
+  hlvContainerFree(reply);
+  return ready;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "testfarm/message_server.h"
+#include "testfarm/service/service.h"
 #include "tests/support/test_env.h"
 
 struct HLV_CONTAINER;
@@ -52,8 +54,10 @@ class KestrinHome {
 
 class KestrinProcess {
  public:
+  // With an output path, the child's standard output and error go to that
+  // file (else to this process's).
   explicit KestrinProcess(const KestrinHome& home, std::vector<std::string> arguments = {},
-                          std::vector<std::string> extraEnvironment = {});
+                          std::vector<std::string> extraEnvironment = {}, const std::string& outputPath = "");
   ~KestrinProcess();
   pid_t pid() const { return pid_; }
   // True once the child has ended; its exit code (128 + signal when a signal ended it).
@@ -74,3 +78,36 @@ class KestrinProcess {
 bool waitForLeftChildren();
 // The processes this one adopted or started that still run.
 std::vector<pid_t> runningChildren();
+
+// Starts a program (found on PATH when the name has no slash) with exactly
+// that environment. With an output path its standard output and error go to
+// that file; with an extra descriptor (>= 0), that descriptor is opened on
+// the extra file. The child's pid, or -1.
+pid_t spawnTestChild(std::vector<std::string> args, std::vector<std::string> env, const std::string& output = "",
+                     int extraFd = -1, const std::string& extraFile = "");
+
+// The demo run as scripts/run.sh sets it up: the farm in its demo mode and a
+// home that vantrel_demo_home wrote for it.
+class DemoRun {
+ public:
+  DemoRun();
+  // False when the farm or the home could not be made.
+  bool ready() const { return ready_; }
+  const KestrinHome& home() const { return home_; }
+  // What run.sh gives the client (the farm's CA file, address and port),
+  // then the extra entries.
+  std::vector<std::string> clientEnvironment(const std::vector<std::string>& extra) const;
+  std::string farmPort() const;
+
+ private:
+  TestFarmTlsServer farm_;
+  TestFarmService service_;
+  KestrinHome home_;
+  bool ready_ = false;
+};
+// The pixels of a PNG in the dashboard's solid blue, which draws the slot of
+// a job that renders.
+int renderingSlotPixels(const std::string& path);
+// True once the client of that home answers its tray as signed in with
+// credits; then it also checks that the session is the demo farm's artist.
+bool signedInToTheDemoFarm(const KestrinHome& home);

@@ -181,6 +181,7 @@ TEST_F(PreferencesTest, ALocaleChangeFetchesTheTranslationForTheNextStart) {
   DialogPreferences dialog(nullptr);
   dialog.show();
   QComboBox* locale = combo(&dialog, "comboBoxLocale");
+  EXPECT_TRUE(locale->isVisible());
   locale->setCurrentIndex(locale->findData("de_DE"));
   saveScreenshot(&dialog);
   clickNamed(&dialog, "pushButtonApply");
@@ -237,6 +238,9 @@ TEST_F(PreferencesTest, SignedOutTheSessionOptionsAreOffAndApplyStoresNoLocale) 
   EXPECT_FALSE(dialog.findChild<QLabel*>("labelEmailNotify")->isEnabled());
   EXPECT_FALSE(dialog.findChild<QPushButton*>("pushButtonBranding")->isVisible());
   EXPECT_EQ(combo(&dialog, "comboBoxLocale")->count(), 0);
+  // Nothing to choose: the locale row is left out rather than shown empty.
+  for (const char* row : {"labelLocale", "comboBoxLocale", "pushButtonLocale"})
+    EXPECT_FALSE(dialog.findChild<QWidget*>(row)->isVisible()) << row;
   combo(&dialog, "comboBoxEmailNotify")->setCurrentIndex(1);
   clickNamed(&dialog, "pushButtonApply");
   EXPECT_EQ(dialog.result(), QDialog::Accepted);

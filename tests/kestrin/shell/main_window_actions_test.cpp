@@ -30,6 +30,7 @@
 #include "kestrin/shell/window/scene_drop.h"
 #include "kestrin/shell/window/shell_dialogs.h"
 #include "kestrin/shell/session/shell_values.h"
+#include "tarvelon-ui/common/message_box.h"
 #include "tarvelon-ui/images/image_label.h"
 #include "tests/kestrin/shell/shared_window.h"
 #include "tests/support/qt/qt_messages.h"
@@ -232,7 +233,10 @@ TEST(MainWindowPages, OnlyWebAddressesOpenAndTheConsoleStartsInTheInstallFolder)
   MainWindow* window = sharedWindow();
   Ui_MainWindow* ui = window->form();
   QList<QUrl> opened;
-  shellSetUrlOpener([&](const QUrl& url) { opened << url; });
+  shellSetUrlOpener([&](const QUrl& url) {
+    opened << url;
+    return true;
+  });
   struct Case {
     const char* address;
     bool opens;
@@ -242,7 +246,7 @@ TEST(MainWindowPages, OnlyWebAddressesOpenAndTheConsoleStartsInTheInstallFolder)
                {"", false}};
   for (const Case& c : cases) {
     opened.clear();
-    EXPECT_EQ(shellOpenWebPage(c.address), c.opens) << c.address;
+    EXPECT_EQ(shellOpenWebPage(c.address, window), c.opens) << c.address;
     EXPECT_EQ(opened.size(), c.opens ? 1 : 0) << c.address;
   }
 
@@ -292,6 +296,42 @@ TEST(MainWindowPages, OnlyWebAddressesOpenAndTheConsoleStartsInTheInstallFolder)
     EXPECT_EQ(start.folder, "/opt/vantrel");
     EXPECT_TRUE(start.arguments.isEmpty());
   }
+}
+
+// Without a browser or a terminal the action says so instead of doing
+// nothing: once, over the window, naming what did not start.
+TEST(MainWindowPages, APageWithoutABrowserAndAConsoleWithoutATerminalAreReported) {
+  MainWindow* window = sharedWindow();
+  Ui_MainWindow* ui = window->form();
+  struct Box {
+    QWidget* parent;
+    QString text;
+  };
+  std::vector<Box> boxes;
+  uiSetMessageBoxHook([&](QMessageBox::Icon, QWidget* parent, const QString&, const QString& text,
+                          QMessageBox::StandardButtons) {
+    boxes.push_back({parent, text});
+    return QMessageBox::Ok;
+  });
+  shellSetUrlOpener([](const QUrl&) { return false; });
+  g_sessionForumUrl = "https://north.example/forum";
+  ui->actionForum->trigger();
+  g_sessionForumUrl.clear();
+  shellSetUrlOpener(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].parent, window);
+  EXPECT_TRUE(boxes[0].text.contains("No web browser")) << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.contains("https://north.example/forum"));
+
+  // The real start, of a program that is not there.
+  qputenv("TERMINAL", "/nonexistent/terminal-of-nobody");
+  ui->actionKXD_terminal->trigger();
+  qunsetenv("TERMINAL");
+  uiSetMessageBoxHook(nullptr);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].parent, window);
+  EXPECT_TRUE(boxes[1].text.contains("/nonexistent/terminal-of-nobody")) << boxes[1].text.toStdString();
+  EXPECT_TRUE(boxes[1].text.contains("TERMINAL"));
 }
 
 TEST(SceneDrop, OnlyALoneMayaSceneWithAProfileOpensTheChooserThenTheAnalysis) {

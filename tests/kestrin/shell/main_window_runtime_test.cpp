@@ -173,7 +173,8 @@ TEST(SessionView, WidgetsFollowTheSessionItsFlagsAddressesLeaseAndSettings) {
     EXPECT_EQ(ui->labelRenderCredits->isVisibleTo(window), c.creditEdit);
     EXPECT_EQ(ui->actionClose->isVisible(), c.close);
     EXPECT_EQ(ui->tabWidgetMain->isVisibleTo(window), c.session);
-    EXPECT_EQ(g_statusProgressBars[0]->isVisibleTo(window), c.session);
+    // The status-bar bars wait for the job queue tab to fill them.
+    EXPECT_FALSE(g_statusProgressBars[0]->isVisibleTo(window));
     EXPECT_FALSE(ui->labelProgressUpload->isVisibleTo(window));
   }
   g_cloudSession.store(nullptr);

@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -21,6 +24,7 @@
 #include "kestrin/shell/window/main_window_form.h"
 #include "kestrin/shell/session/shell_values.h"
 #include "tarvelon-ui/images/image_label.h"
+#include "tarvelon-ui/images/image_popup.h"
 #include "tarvelon-ui/windows/splash_screen.h"
 #include "tests/support/qt/qt_wait.h"
 #include "tests/support/qt/screenshot.h"
@@ -88,7 +92,7 @@ TEST(MainWindowForm, NamedWidgetsCarryTheirTexts) {
   } cases[] = {
       {"labelLastEvent", "-"},          {"label_17", "Render Client:"},
       {"label_16", "Submissions:"},     {"labelRenderCredits", "Render Credits remaining:"},
-      {"labelLogo", "TextLabel - Logo"}, {"label_3", "Job ID:"},
+      {"labelLogo", ""},                {"label_3", "Job ID:"},
       {"label_6", "Frame Format:"},     {"pushButtonThumnailRefresh", "Refresh"},
       {"groupBoxStatus", "Connection Status:"}, {"groupBoxThumbnail", "Thumbnail Image Details:"},
   };
@@ -121,8 +125,108 @@ TEST(MainWindowForm, TabsAndTabTitlesUnderATranslation) {
   // No branding: built-in logo, no splash, so start-up did not pause.
   EXPECT_TRUE(g_splashImagePath.isEmpty());
   EXPECT_EQ(window->findChild<DialogSplashScreen*>(), nullptr);
-  EXPECT_FALSE(window->trayIcon()->isVisible());
   EXPECT_EQ(window->trayIcon()->toolTip(), "Vantrel");
+}
+
+// A hidden icon shows no messages: it shows while any of them is wanted.
+TEST(MainWindowForm, TheTrayIconShowsWhileAnyTrayMessageIsWanted) {
+  MainWindow* window = sharedWindow();
+  EXPECT_FALSE(window->trayIcon()->icon().isNull());
+  EXPECT_TRUE(window->trayIcon()->isVisible()) << "the default notifications";
+  const uint32_t saved = g_uiNotificationFlags;
+  for (uint32_t word : {0x0u, 0x8u, 0x10u, 0x20u}) {
+    g_uiNotificationFlags = word;
+    window->updateTrayIcon();
+    EXPECT_EQ(window->trayIcon()->isVisible(), word != 0 && word != 0x20u) << word;
+  }
+  g_uiNotificationFlags = saved;
+  window->updateTrayIcon();
+}
+
+// What the signed-in window shows before the job queue tab and the farm
+// fill it: no placeholder text, no empty row, no bare bar.
+TEST(MainWindowForm, NoPlaceholderReachesASignedInWindow) {
+  MainWindow* window = sharedWindow();
+  Ui_MainWindow* ui = window->form();
+  g_backgroundImagePath.clear();
+  window->UpdateSessionView();
+  // Signed out without a branded background: no picture file is named.
+  EXPECT_TRUE(ui->centralWidget->styleSheet().isEmpty()) << ui->centralWidget->styleSheet().toStdString();
+  {
+    SignedInLook signedIn(window, 0x800);
+    EXPECT_TRUE(ui->labelLogo->text().isEmpty());
+    for (QWidget* row : std::initializer_list<QWidget*>{ui->label_16, ui->lineEditSubmitedCompleted})
+      EXPECT_FALSE(row->isVisibleTo(window)) << row->objectName().toStdString();
+    for (QProgressBar* bar : g_statusProgressBars) EXPECT_FALSE(bar->isVisibleTo(window));
+    window->CompletedJobsSlot("Jobs: 4   Frames: 400");
+    EXPECT_TRUE(ui->lineEditSubmitedCompleted->isVisibleTo(window));
+    EXPECT_TRUE(ui->label_16->isVisibleTo(window));
+    saveScreenshot(ui->groupBoxStatus);
+  }
+  EXPECT_FALSE(ui->lineEditSubmitedCompleted->isVisibleTo(window));
+  // A toolbar whose entries are all hidden goes with them.
+  QList<QAction*> shown;
+  for (QAction* entry : ui->mainToolBar->actions())
+    if (entry->isVisible()) shown << entry;
+  for (QAction* entry : shown) entry->setVisible(false);
+  EXPECT_FALSE(ui->mainToolBar->isVisibleTo(window));
+  ui->actionConnect->setVisible(true);
+  EXPECT_TRUE(ui->mainToolBar->isVisibleTo(window));
+  for (QAction* entry : shown) entry->setVisible(true);
+  ASSERT_NE(window->imagePopup(), nullptr);
+  EXPECT_EQ(window->imagePopup()->windowTitle(), "Detached Image Preview");
+}
+
+// A new user's screen of 1366 x 768, less a panel and a title bar: the
+// window fits it signed in with every row and bar it can show at once, and
+// nothing of it lies outside.
+TEST(MainWindowFit, EverythingASessionShowsFitsA1366By768Screen) {
+  MainWindow* window = sharedWindow();
+  Ui_MainWindow* ui = window->form();
+  SignedInLook signedIn(window, 0x800);
+  const char* const barTexts[] = {"    Jobs : 12  340 of 1200 Slices  %p%   Complete",
+                                  "  Compressing: 1,234,567,890 of 9,876,543,210  %p%",
+                                  "  Uploading: 1,234,567,890 of 9,876,543,210   123.45 Mbit/s  %p%",
+                                  "    Downloading: 1,234,567,890 of 9,876,543,210   123.45 Mbit/s  %p%"};
+  for (int i = 0; i < 4; ++i) {
+    g_statusProgressBars[i]->setFormat(barTexts[i]);
+    g_statusProgressBars[i]->setValue(40);
+    g_statusProgressBars[i]->show();
+  }
+  window->updateButton()->show();
+  window->findChild<QPushButton*>("pushButtonUser")
+      ->setText(" User 'artist-of-the-studio'    Ingress: 1023.9GB of 1.0TB   Egress: 1023.9GB of Unlimited");
+  window->SetUploadProgress(true, 30);
+  window->SetRenderProgress(true, 60);
+  window->SetDownloadProgress(true, 90);
+  window->SetRenderCreditVisible(true);
+  window->CompletedJobsSlot("Jobs: 12   Frames: 1200");
+  ui->labelLastEvent->setText("Admin Message: This is a friendly warning: You are currently low on credits.");
+
+  constexpr int kWidth = 1366, kHeight = 768 - 32 - 30;
+  const QSize needed = window->minimumSizeHint().expandedTo(window->minimumSize());
+  EXPECT_LE(needed.width(), kWidth);
+  EXPECT_LE(needed.height(), kHeight);
+  const QSize saved = window->size();
+  window->resize(kWidth, kHeight);
+  ASSERT_EVENTUALLY_QT(window->size() == QSize(kWidth, kHeight));
+  QApplication::processEvents();
+  const QRect inside = window->rect();
+  for (QWidget* shown : window->findChildren<QWidget*>()) {
+    if (!shown->isVisible() || shown->isWindow() || shown->parentWidget() == nullptr) continue;
+    if (shown->parentWidget() != window->statusBar() && shown->parentWidget() != ui->centralWidget) continue;
+    EXPECT_TRUE(inside.contains(QRect(shown->mapTo(window, QPoint()), shown->size())))
+        << shown->objectName().toStdString();
+  }
+  saveScreenshot(window, "1366x768");
+
+  for (QProgressBar* bar : g_statusProgressBars) bar->hide();
+  window->updateButton()->hide();
+  for (QLabel* row : {ui->labelProgressUpload, ui->labelProgressRendering, ui->labelProgressDownload,
+                      ui->labelProgressCredits})
+    row->hide();
+  ui->lineEditSubmitedCompleted->clear();
+  window->resize(saved);
 }
 
 TEST(MainWindowForm, FixedBoxesShowTheirLabelsWholeAndKeepTheirSizes) {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,16 +20,20 @@
 #include "cloudapi/core/sign_in.h"
 #include "halvex/container/container.h"
 #include "halvex/core/computer_name.h"
+#include "halvex/core/log.h"
 #include "halvex/core/settings.h"
 #include "halvex/core/store.h"
 #include "kestrin/shell/settings/branding.h"
 #include "kestrin/shell/sign_in/connection_list.h"
 #include "kestrin/shell/sign_in/dialog_connect.h"
+#include "kestrin/shell/window/main_window.h"
+#include "tests/kestrin/shell/shared_window.h"
 #include "kestrin/shell/session/shell_values.h"
 #include "kestrin/shell/sign_in/stored_login.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "testfarm/service/service_support.h"
 #include "tests/kestrin/sign_in/sign_in_fixture.h"
+#include "tests/support/qt/qt_messages.h"
 #include "tests/support/qt/qt_wait.h"
 #include "tests/support/qt/screenshot.h"
 
@@ -193,6 +198,8 @@ TEST_F(SignInTest, EachAnswerTellsTheUserAndHandsOnWhatItMust) {
       {"61", 61, kRecord, {}, 0, QMessageBox::No, "", false},
       {"2 refused", 2, kRecord, {}, 0, QMessageBox::No, statusText(2), false},
   };
+  // The farm's own answer to a wrong password, as the box words it.
+  EXPECT_EQ(statusText(139), "Error 139: Invalid user name or password.");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SignInReceiver seen;
@@ -235,11 +242,12 @@ TEST_F(SignInTest, EachAnswerTellsTheUserAndHandsOnWhatItMust) {
     EXPECT_EQ(seen.established.size(), c.signsIn ? 1u : 0u);
     EXPECT_EQ(seen.sessions, c.signsIn ? 1 : 0);
     EXPECT_EQ(dialog.result(), c.signsIn ? 1 : 0);
-    // A refusal with an answer hands that answer on; nothing else does.
-    const bool failedWithAnswer = !c.signsIn && c.answer == kRecord;
-    ASSERT_EQ(seen.failed.size(), failedWithAnswer ? 1u : 0u);
-    if (failedWithAnswer) {
+    // Every refusal is handed on, with its answer when there is one.
+    ASSERT_EQ(seen.failed.size(), c.signsIn ? 0u : 1u);
+    if (!c.signsIn && c.answer == kRecord) {
       EXPECT_EQ(textOf(seen.failed[0], 0x70011), "scripted");
+    } else if (!c.signsIn) {
+      EXPECT_EQ(seen.failed[0], nullptr);
     }
     // Every session is closed: by the receiver, or by the dialog itself.
     EXPECT_TRUE(waitUntilQt([&] { return farm().openConnectionCount() == 0; }));
@@ -320,6 +328,16 @@ TEST_F(SignInTest, KeptLoginsFillTheFieldsAndTheResetPageOpensInTheBrowser) {
   EXPECT_EQ(field(first, "lineEditStudioAccount")->text(), "Stored Studio");
   EXPECT_EQ(field(first, "lineEditPassword")->text(), "stored-pass");
 
+  // A farm whose answer names no studio leaves the stored one in the field.
+  HLV_CONTAINER* nameless = testFarmMake({{0x70006, "stored-user"}, {0x70007, "md5"}});
+  ASSERT_TRUE(connectSaveConnectionLogin(farm().host(), nameless, "kept-pass"));
+  hlvContainerFree(nameless);
+  {
+    DialogConnect dialog(&receiver);
+    EXPECT_EQ(field(dialog, "lineEditStudioAccount")->text(), "Stored Studio");
+    EXPECT_EQ(field(dialog, "lineEditPassword")->text(), "kept-pass");
+  }
+
   // The answer kept for the connection wins over the stored login; a
   // directory account fills only the studio unless it is this user's.
   HLV_CONTAINER* answer = testFarmMake({{0x70011, "Kept Studio"}, {0x70006, "someone-else"}, {0x70007, "md5"}});
@@ -344,19 +362,47 @@ TEST_F(SignInTest, AFarmLogoIsReadBelowTheSettingsFolderUnderItsSafeName) {
   const QString farmName = "../Farm Ünï";
   const QString logo = connectFarmLogoPath(farmName);
   EXPECT_EQ(QFileInfo(logo).absolutePath(), QFileInfo(g_settingsFolder).absoluteFilePath());
-  QImage picture(64, 32, QImage::Format_RGB32);
-  picture.fill(Qt::red);
-  ASSERT_TRUE(picture.save(logo, "PNG"));
+  QtMessageCapture output;
   DialogConnect dialog(&receiver);
   auto* combo = field<QComboBox>(dialog, "comboBoxRenderFarmServiceUrl");
   combo->addItem("farm.example", farmName);
+  // A farm never signed in to has no logo yet: nothing to say.
+  dialog.highlighted("farm.example");
+  QImage picture(64, 32, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(logo, "PNG"));
   dialog.highlighted("farm.example");
   auto* label = field<QLabel>(dialog, "labelLogo");
   EXPECT_EQ(label->pixmap(Qt::ReturnByValue).size(), QSize(64, 32));
-  // Bytes that are no picture leave the logo as it is.
+  // Bytes that are no picture leave the logo as it is, and go to the log.
   ASSERT_TRUE(writeTestFile(logo.toStdString(), "no picture"));
   dialog.highlighted("farm.example");
   EXPECT_EQ(label->pixmap(Qt::ReturnByValue).size(), QSize(64, 32));
+  EXPECT_EQ(output.messages(QtWarningMsg), QStringList());
+}
+
+// A wrong password and an unknown user get the same answer from the farm;
+// the box names it, and the window's status line leaves "Connecting to ...".
+TEST_F(SignInTest, ARefusedLoginIsNamedAndTheWindowReturnsToSignedOut) {
+  addAccount("artist3", "right-password");
+  MainWindow* window = sharedWindow();
+  const std::pair<const char*, const char*> logins[] = {{"artist3", "wrong-password"}, {"administrator", "any"}};
+  for (const auto& [user, password] : logins) {
+    SCOPED_TRACE(user);
+    boxes.clear();
+    DialogConnect dialog(window);
+    fillFields(dialog, "Studio", user, password);
+    loginAndWait(dialog);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Error 139: Invalid user name or password.");
+    EXPECT_FALSE(g_cloudSession);
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              "Powered by Tarvelon Distributed Computing and Render Farm Manager");
+  }
+  const std::string log = readTestFile(hlvLogGetPath(zqvCloudLog()));
+  EXPECT_NE(log.find("Sign-in to " + std::string(farm().host()) +
+                     " refused: ZQV_CLOUD_STATUS_ACTIVE_DIRECTORY_INVALID_CREDS"),
+            std::string::npos);
 }
 
 TEST_F(SignInTest, SigningInAutomaticallyWithTheDefaultPasswordMarksIt) {
