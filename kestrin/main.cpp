@@ -10,6 +10,7 @@
 #include "cloudapi/core/cloud_api.h"
 #include "halvex/core/settings.h"
 #include "kestrin/admin/admin_dialogs.h"
+#include "kestrin/jobs/jobs_register.h"
 #include "kestrin/shell/window/crash_report.h"
 #include "kestrin/shell/window/main_window.h"
 #include "kestrin/shell/window/restart.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   shellInstallCrashHandler(QString::fromUtf8(hlvSettingsHome()) + "/log");
 
   adminRegisterDialogs();
+  jobsRegisterDialogs();
   auto* window = new MainWindow();
   window->setWindowTitle(QString("Vantrel %1.%2").arg(zqvCloudClientVersion()).arg(kClientBuildNumber));
   window->show();

@@ -432,6 +432,13 @@
   X(SHELL_UPDATE_PROGRESS_MS, "shell.update_progress_ms", "1000")               \
   X(SHELL_PLUGIN_FETCH_WAIT_MS, "shell.plugin_fetch_wait_ms", "3000")           \
   X(SHELL_BANDWIDTH_PROBE_SECONDS, "shell.bandwidth_probe_seconds", "10")       \
+  /* --- job windows ------------------------------------------------------- */ \
+  /* The refresh of the frames, job events and job resources windows and   */ \
+  /* of the activity tab (ms, scaled).                                      */ \
+  X(JOBS_FRAMES_REFRESH_MS, "jobs.frames_refresh_ms", "5000")                   \
+  X(JOBS_EVENTS_REFRESH_MS, "jobs.events_refresh_ms", "5000")                   \
+  X(JOBS_RESOURCES_REFRESH_MS, "jobs.resources_refresh_ms", "5000")             \
+  X(JOBS_ACTIVITY_REFRESH_MS, "jobs.activity_refresh_ms", "60000")              \
   /* --- admin: farm administration windows --------------------------------- */ \
   /* The render farm tab's node list refresh (ms, scaled).                  */ \
   X(ADMIN_RENDER_FARM_REFRESH_MS, "admin.render_farm_refresh_ms", "5000")       \

@@ -84,22 +84,31 @@ TestFarmReply jobEventMessage(TestFarmServiceState& state, const TestFarmRequest
   return testFarmReplyStatus(1);
 }
 
-// A job's events or resources: one record naming the job, as a table in 0x60019.
-TestFarmReply jobTable(const TestFarmRequest& request, const char* what) {
+// A job's events or resources as a table in 0x60019: the scripted records,
+// else one record naming the job.
+using JobTables = std::map<std::string, std::vector<TestFarmRecord>>;
+TestFarmReply jobTable(const TestFarmServiceState& state, const JobTables& scripted, const TestFarmRequest& request,
+                       const char* what) {
   std::string job = TestFarmPayload(request).text(ZQV_REQUEST_JOB_ID);
-  std::string text = std::string(what) + " of " + job;
+  if (state.silentJobTables.count(job)) return testFarmReplyStatus(1);
   HLV_CONTAINER* answer = testFarmGeneralRecord();
   hlvContainerSet(answer, ZQV_REQUEST_JOB_ID, job.c_str());
-  testFarmSetTable(answer, ZQV_REQUEST_IMAGE, {testFarmRecord(testFarmMake({{0x70000, text.c_str()}}))});
+  auto found = scripted.find(job);
+  if (found == scripted.end()) {
+    std::string text = std::string(what) + " of " + job;
+    testFarmSetTable(answer, ZQV_REQUEST_IMAGE, {testFarmRecord(testFarmMake({{0x70000, text.c_str()}}))});
+  } else if (!found->second.empty()) {
+    testFarmSetTable(answer, ZQV_REQUEST_IMAGE, found->second);
+  }
   return testFarmReplyRecord(answer);
 }
 
-TestFarmReply eventList(TestFarmServiceState&, const TestFarmRequest& request) {
-  return jobTable(request, "event");
+TestFarmReply eventList(TestFarmServiceState& state, const TestFarmRequest& request) {
+  return jobTable(state, state.jobEvents, request, "event");
 }
 
-TestFarmReply resourceList(TestFarmServiceState&, const TestFarmRequest& request) {
-  return jobTable(request, "resource");
+TestFarmReply resourceList(TestFarmServiceState& state, const TestFarmRequest& request) {
+  return jobTable(state, state.jobResources, request, "resource");
 }
 
 TestFarmReply sliceLog(TestFarmServiceState&, const TestFarmRequest& request) {
@@ -140,9 +149,13 @@ TestFarmReply tileImage(TestFarmServiceState& state, const TestFarmRequest& requ
   return pictureReply(pictureFor(state.tilePreviews, job, ".png"), ZQV_REQUEST_TEXT, ZQV_REQUEST_IMAGE);
 }
 
-TestFarmReply smallPreview(TestFarmServiceState&, const TestFarmRequest&) {
+TestFarmReply smallPreview(TestFarmServiceState& state, const TestFarmRequest& request) {
   HLV_CONTAINER* answer = testFarmGeneralRecord();
-  hlvContainerBinarySet(answer, ZQV_REQUEST_TABLE, kPreviewBytes, sizeof kPreviewBytes - 1);
+  auto scripted = state.smallPreviews.find(TestFarmPayload(request).text(ZQV_REQUEST_TEXT));
+  if (scripted == state.smallPreviews.end())
+    hlvContainerBinarySet(answer, ZQV_REQUEST_TABLE, kPreviewBytes, sizeof kPreviewBytes - 1);
+  else if (!scripted->second.empty())
+    hlvContainerBinarySet(answer, ZQV_REQUEST_TABLE, scripted->second.data(), scripted->second.size());
   return testFarmReplyRecord(answer);
 }
 

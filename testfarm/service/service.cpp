@@ -101,7 +101,11 @@ void testFarmSet(HLV_CONTAINER* container, HLV_CONTAINER_OID oid, const TestFarm
       value);
 }
 
-HLV_CONTAINER* testFarmMake(std::initializer_list<std::pair<HLV_CONTAINER_OID, TestFarmValue>> objects) {
+HLV_CONTAINER* testFarmMake(std::initializer_list<TestFarmObject> objects) {
+  return testFarmMake(std::vector<TestFarmObject>(objects));
+}
+
+HLV_CONTAINER* testFarmMake(const std::vector<TestFarmObject>& objects) {
   uint32_t slots = 1;
   for (const auto& [oid, value] : objects) slots = std::max(slots, hlvContainerOidIndex(oid) + 1);
   HLV_CONTAINER* container = hlvContainerCreate(slots);

@@ -158,6 +158,14 @@ struct TestFarmServiceState {
   // By the job key 322 sends (0x70024) / the job id 324 sends (0x70004); a
   // job without one gets "<key>.png" / ".png" and bytes that are no picture.
   std::map<std::string, TestFarmPicture> progressiveImages, tilePreviews;
+  // Job events (325) and resources (226) by the job key asked for: the
+  // answer's table (empty: an answer without a table); a key in
+  // silentJobTables gets no answer record. Other jobs get one record
+  // naming the job. Small previews (426) by the job name asked for: the
+  // image bytes ("" answers without any); others get bytes of no picture.
+  std::map<std::string, std::vector<TestFarmRecord>> jobEvents, jobResources;
+  std::set<std::string> silentJobTables;
+  std::map<std::string, std::string> smallPreviews;
 
   // The job-queue watch. 247 requests carrying the watch's flag are answered
   // from watchJobs: every job not cancelled (257) whose SqlLastUpdateTime is

@@ -35,7 +35,9 @@ TestFarmReply testFarmReplyList(const std::vector<TestFarmRecord>& records);
 TestFarmReply testFarmReplyStatus(uint32_t status);
 // A new anonymous record declaring exactly the given objects with their values.
 using TestFarmValue = std::variant<const char*, uint32_t, uint64_t, double>;
-HLV_CONTAINER* testFarmMake(std::initializer_list<std::pair<HLV_CONTAINER_OID, TestFarmValue>> objects);
+using TestFarmObject = std::pair<HLV_CONTAINER_OID, TestFarmValue>;
+HLV_CONTAINER* testFarmMake(std::initializer_list<TestFarmObject> objects);
+HLV_CONTAINER* testFarmMake(const std::vector<TestFarmObject>& objects);
 // Sets one value in a declared object.
 void testFarmSet(HLV_CONTAINER* container, HLV_CONTAINER_OID oid, const TestFarmValue& value);
 // A new general request record (the layout most answers use).

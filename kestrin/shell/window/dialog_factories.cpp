@@ -38,6 +38,7 @@ constexpr ShellDialogRow kRows[] = {
     {ShellDialog::FtpProfiles, "DialogFtpProfiles", nullptr, nullptr, nullptr},
     {ShellDialog::AppProfileSelect, "DialogAppProfileSelect", nullptr, nullptr, nullptr},
     {ShellDialog::SceneAnalysisSingle, "DialogSceneAnalysisSingle", nullptr, nullptr, nullptr},
+    {ShellDialog::Log, "DialogLog", nullptr, nullptr, nullptr},
 };
 constexpr size_t kRowCount = std::size(kRows);
 

@@ -1,9 +1,9 @@
 // The windows of other parts of the client that the shell opens: the ten
 // tab windows, the modal dialogs of the main window's menus and the
-// preferences dialog, and the two windows of a dropped scene. One row per
-// window; each window's part registers a factory for it, and until one is
-// registered the main window keeps the window's action in its menu,
-// disabled.
+// preferences dialog, the two windows of a dropped scene and the log viewer
+// of the job windows. One row per window; each window's part registers a
+// factory for it, and until one is registered the main window keeps the
+// window's action in its menu, disabled.
 //
 // Threads: GUI thread only.
 //
@@ -45,12 +45,16 @@ enum class ShellDialog {
   // the scene analysis window (given the request text).
   AppProfileSelect,
   SceneAnalysisSingle,
+  // The log viewer of the job windows (given the text): non-modal, it
+  // deletes itself on close; the caller shows it and may title it.
+  Log,
 };
 
 struct ShellDialogArgs {
   QWidget* parent = nullptr;
   int application = 0;  // the profile chooser's application id
   QString request;      // the scene analysis window's JSON request
+  QString text;         // the log viewer's text
 };
 using ShellDialogFactory = std::function<QWidget*(const ShellDialogArgs& args)>;
 
@@ -72,6 +76,11 @@ bool shellHasDialogFactory(ShellDialog dialog);
 // The new window, or null without a factory.
 QWidget* shellCreateDialog(ShellDialog dialog, const ShellDialogArgs& args);
 void shellSetDialogFactoryChangeHook(std::function<void()> hook);
+
+// The events tab's table of user events is the tab window's child
+// CTableViewModel of this object name: the main window adds the events it
+// receives there while the tab is open.
+constexpr char kShellEventModelName[] = "eventModel";
 
 // Runs the dialog modally with the parent and deletes it; the exec result,
 // or -1 without a factory.

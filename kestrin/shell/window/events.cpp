@@ -17,6 +17,7 @@
 #include "halvex/core/random.h"
 #include "halvex/files/below_roots.h"
 #include "kestrin/shell/tray/local_request_hooks.h"
+#include "kestrin/shell/window/dialog_factories.h"
 #include "kestrin/shell/window/main_window.h"
 #include "kestrin/shell/window/main_window_form.h"
 #include "kestrin/shell/window/preview_files.h"
@@ -228,9 +229,15 @@ void MainWindow::KsnUserEventSlot(HLV_CONTAINER* event) {
   if (category == kCategoryJobStatus && (subKind == kSubKindPreview || subKind == kSubKindPreviewToo) &&
       hlvContainerIsSet(event, USER_EVENT_BYTES))
     savePreviewImage(event);
-  // The events tab keeps events once it is part of the client; until then
-  // an event lives only in the "last event" line.
-  hlvContainerFree(event);
+  // The events tab keeps the event while it is open; otherwise it lives
+  // only in the "last event" line.
+  QWidget* tab = tabDialog(ShellDialog::Events);
+  if (auto* events = tab ? tab->findChild<CTableViewModel*>(kShellEventModelName) : nullptr) {
+    events->AddContainer(event);
+    events->Refresh();
+  } else {
+    hlvContainerFree(event);
+  }
 }
 
 void MainWindow::openJobStatusEvent(HLV_CONTAINER* event) {
@@ -243,6 +250,16 @@ void MainWindow::openJobStatusEvent(HLV_CONTAINER* event) {
   const QString details = text(event, USER_EVENT_DETAILS);
   if (!details.isEmpty()) box += QString("\n%1\n").arg(details);
   uiMessageBox(QMessageBox::Information, this, windowTitle(), box);
+}
+
+void MainWindow::openEventLog(HLV_CONTAINER* event) {
+  size_t length = 0;
+  void* bytes = hlvContainerCompressGet(event, USER_EVENT_BYTES, &length);
+  ShellDialogArgs args;
+  args.parent = this;
+  args.text = QString::fromUtf8(static_cast<const char*>(bytes), bytes ? static_cast<int>(length) : 0);
+  if (bytes) hlvFree(bytes);
+  if (QWidget* log = shellCreateDialog(ShellDialog::Log, args)) log->show();
 }
 
 void MainWindow::eventViewSlot(CTableViewModel* model) {
@@ -259,7 +276,7 @@ void MainWindow::eventViewSlot(CTableViewModel* model) {
                    QString("Job Status:\n%1\n \n%2\n")
                        .arg(text(event, USER_EVENT_TEXT), text(event, USER_EVENT_DETAILS)));
     } else if (category == kCategoryJobStatus && subKind == kSubKindLog) {
-      // The log viewer comes with the job windows of the client.
+      openEventLog(event);
     } else if (category == kCategoryJobStatus && subKind == kSubKindPreview) {
       auto* display = new DialogImageDisplay(text(event, USER_EVENT_PREVIEW_PATH), this);
       display->setAttribute(Qt::WA_DeleteOnClose);

@@ -238,6 +238,8 @@ class MainWindow : public QMainWindow {
   void savePreviewImage(HLV_CONTAINER* event);
   void submitRequestedTestJob();
   void openJobStatusEvent(HLV_CONTAINER* event);
+  // The event's compressed log in the log viewer.
+  void openEventLog(HLV_CONTAINER* event);
   void showSplashWhenBranded();
   void applySessionTranslation(HLV_CONTAINER* answer);
   void checkInstallerStamp();

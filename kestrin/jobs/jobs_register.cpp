@@ -1,0 +1,31 @@
+#include "kestrin/jobs/jobs_register.h"
+
+#include "kestrin/jobs/dialog_activity.h"
+#include "kestrin/jobs/dialog_events.h"
+#include "kestrin/jobs/dialog_log.h"
+#include "kestrin/shell/window/dialog_factories.h"
+
+namespace {
+
+struct JobsFactory {
+  ShellDialog dialog;
+  ShellDialogFactory make;
+};
+
+QWidget* makeLog(const ShellDialogArgs& args) {
+  auto* log = new DialogLog(args.text, QString(), QString(), 0, 0, 0, false, args.parent);
+  log->setAttribute(Qt::WA_DeleteOnClose);
+  return log;
+}
+
+const JobsFactory kFactories[] = {
+    {ShellDialog::Activity, [](const ShellDialogArgs& args) -> QWidget* { return new DialogActivity(args.parent); }},
+    {ShellDialog::Events, [](const ShellDialogArgs& args) -> QWidget* { return new DialogEvents(args.parent); }},
+    {ShellDialog::Log, makeLog},
+};
+
+}  // namespace
+
+void jobsRegisterDialogs() {
+  for (const JobsFactory& factory : kFactories) shellSetDialogFactory(factory.dialog, factory.make);
+}
