@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "cloudapi/core/requests_farm.h"
 #include "halvex/container/container.h"
@@ -41,7 +42,8 @@ DialogUserProjectSelect::DialogUserProjectSelect(QWidget* parent) : QDialog(pare
   auto* layout = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
   auto* label = uiNamedWidget<QLabel>("label", tr("Project Folder:"), this);
-  label->setMaximumWidth(100);
+  // At most 100 wide, unless the translated text needs more in the user's font.
+  label->setMaximumWidth(std::max(100, label->sizeHint().width()));
   comboBox = uiNamedWidget<QComboBox>("comboBox", this);
   row->addWidget(label);
   row->addWidget(comboBox, 1);

@@ -1,6 +1,7 @@
 // Edit mode's list of local projects and the "New Project" dialog.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -90,6 +91,9 @@ TEST_F(ProjectNamesTest, EditModeListsTheProjectFoldersSortedWithNoneCurrent) {
   EXPECT_EQ(-1, box->currentIndex());
   EXPECT_EQ("", box->currentText());
   saveScreenshot(dialog, "edit_mode_projects");
+  box->showPopup();
+  saveScreenshot(box->view()->window(), "project_list");
+  box->hidePopup();
 }
 
 TEST_F(ProjectNamesTest, AMissingFolderSendsNothingAnEmptyOneNoNames) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <clocale>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -270,7 +271,11 @@ TEST_F(RecentJobSubmitTest, FailuresAreShownAndKeepTheDialogOpen) {
 TEST_F(RecentJobSubmitTest, APreflightJobLocksItsFinalListAndWaitsForItsCheck) {
   // A locale that writes "2,50", where the machine has one.
   const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+    char written[16];
+    std::snprintf(written, sizeof written, "%.2f", 2.5);
+    EXPECT_STREQ("2,50", written);
+  }
   g_renderCreditsVisible = true;
   hlvContainerPtr record = job();
   hlvContainerSet(record.get(), CLOUD_JOB_FLAGS, 0x4u);
