@@ -442,6 +442,10 @@
   /* --- admin: farm administration windows --------------------------------- */ \
   /* The render farm tab's node list refresh (ms, scaled).                  */ \
   X(ADMIN_RENDER_FARM_REFRESH_MS, "admin.render_farm_refresh_ms", "5000")       \
+  /* The render account list refresh and the account form's tick (ms,     */ \
+  /* scaled).                                                               */ \
+  X(ADMIN_RENDER_ACCOUNTS_REFRESH_MS, "admin.render_accounts_refresh_ms", "5000") \
+  X(ADMIN_ACCOUNT_FORM_TICK_MS, "admin.account_form_tick_ms", "100")            \
   /* --- tray servers ------------------------------------------------------ */ \
   /* The JSON servers of modes 3 and 5 (mode 0 takes port.json_request).    */ \
   /* The hold of the first request and the idle close of a connection (ms, */ \
