@@ -10,8 +10,10 @@
 #include "cloudapi/apps/terragen.h"
 #include "halvex/container/container.h"
 #include "kestrin/pages/dialog_job_app_terragen.h"
+#include "kestrin/submission/dialog_job_submit.h"
 #include "tarvelon/layouts/cloud_job.h"
 #include "tests/kestrin/submission/submission_fixture.h"
+#include "tests/support/qt/qt_wait.h"
 #include "tests/support/qt/screenshot.h"
 
 namespace fs = std::filesystem;
@@ -165,4 +167,33 @@ TEST_F(TerragenPageTest, AnEmptyImagePrefixIsRefusedAfterTheCommonFields) {
   EXPECT_TRUE(page.FillJobContainer(job.get()));
   EXPECT_EQ("0", optionText(job.get(), TERRAGEN_JOB_IMAGE_WIDTH));
   EXPECT_EQ("", optionText(job.get(), TERRAGEN_JOB_RENDER_PROFILE)) << "no profile: no --renderProfile";
+}
+
+TEST_F(TerragenPageTest, TheSubmissionDialogSendsATerragenJobWithItsLine) {
+  const std::string project = writeProject(kProject);
+  fs::create_directories(folder("out"));
+  hlvContainerPtr saved = savedJob("VT-TGD1");
+  hlvContainerSet(saved.get(), CLOUD_JOB_TEMPLATE_ID, 14u);
+  hlvContainerSet(saved.get(), CLOUD_JOB_APPLICATION_PROFILE, "TERRAGEN");
+  hlvContainerSet(saved.get(), CLOUD_JOB_USER_PROJECT_FOLDER, project.c_str());
+  hlvContainerSet(saved.get(), CLOUD_JOB_SCENE_FILE, "/scene.tgd");
+  hlvContainerSet(saved.get(), CLOUD_JOB_USER_OUTPUT_DIR, folder("out").c_str());
+  hlvContainerPtr options(zqvCloudTerragenJobCreate());
+  hlvContainerSet(options.get(), TERRAGEN_JOB_RENDER_PROFILE, "Render 1");
+  hlvContainerSet(options.get(), TERRAGEN_JOB_OUT_FILENAME, "frames");
+  hlvContainerBinarySetCon(saved.get(), CLOUD_JOB_TEMPLATE_OPTIONS, options.get());
+
+  DialogJobSubmit* dialog = opener.open(saved.get(), {"TERRAGEN:Terragen"});
+  ASSERT_NE(nullptr, qobject_cast<DialogJobApp_Terragen*>(dialog->page()));
+  clickAndSettle(dialog, "pushButtonSubmit", 1);
+  std::vector<hlvContainerPtr> jobs = submittedJobs();
+  ASSERT_EQ(1u, jobs.size()) << boxTexts().join("\n").toStdString();
+  HLV_CONTAINER* job = jobs[0].get();
+  EXPECT_TRUE(hlvContainerIsFlagSet2(job, CLOUD_JOB_FLAGS2, 0x4));
+  const std::string line = hlvContainerGetText(job, CLOUD_JOB_RENDER_COMMAND);
+  EXPECT_EQ(0u, line.find("zqv --submit --template Terragen ")) << line;
+  const char* const own =
+      " --renderProfile \"Render 1\" --outFilename frames --outFormat exr --outNumDigits 4 --imageWidth 0 "
+      "--imageHeight 0";
+  EXPECT_NE(std::string::npos, line.find(own)) << line;
 }
