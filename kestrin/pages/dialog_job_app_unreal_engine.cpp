@@ -193,7 +193,10 @@ void DialogJobApp_UnrealEngine::takeScanData(const QString& text, UeScanDocument
   ui.comboBoxLevelMap->clear();
   ui.comboBoxSequence->clear();
   ui.comboBoxLevelMap->addItems(scan_.maps);
-  for (const UeScanSequence& sequence : scan_.sequences) ui.comboBoxSequence->addItem(sequence.path);
+  QStringList sequences;
+  sequences.reserve(static_cast<int>(scan_.sequences.size()));
+  for (const UeScanSequence& sequence : scan_.sequences) sequences << sequence.path;
+  ui.comboBoxSequence->addItems(sequences);
 }
 
 void DialogJobApp_UnrealEngine::on_pushButtonBrowseProject_clicked() { jobPageBrowseProject(fields_); }

@@ -42,7 +42,11 @@ UeScanDocument ueScanDocumentRead(const QByteArray& text) {
       for (const json& element : *maps) document.maps << pathOf(element);
     if (const json* sequences = arrayMember(root, "sequences")) {
       document.sequences.reserve(sequences->size());
-      for (const json& element : *sequences) document.sequences.push_back(sequenceOf(element));
+      for (const json& element : *sequences) {
+        document.sequences.push_back(sequenceOf(element));
+        const QString& path = document.sequences.back().path;
+        if (!document.sequenceAt.contains(path)) document.sequenceAt.insert(path, document.sequences.size() - 1);
+      }
     }
   } catch (const json::exception& e) {
     document.failed = true;
@@ -52,9 +56,8 @@ UeScanDocument ueScanDocumentRead(const QByteArray& text) {
 }
 
 const UeScanSequence* ueScanDocumentFind(const UeScanDocument& document, const QString& path) {
-  for (const UeScanSequence& sequence : document.sequences)
-    if (sequence.path == path) return &sequence;
-  return nullptr;
+  auto found = document.sequenceAt.constFind(path);
+  return found == document.sequenceAt.constEnd() ? nullptr : &document.sequences[*found];
 }
 
 void ueScanReport(const UeScanError& error) {

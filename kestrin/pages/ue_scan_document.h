@@ -8,6 +8,7 @@
 // Threads: no state; any thread.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -31,6 +32,7 @@ struct UeScanSequence {
 struct UeScanDocument {
   QStringList maps;
   std::vector<UeScanSequence> sequences;
+  QHash<QString, size_t> sequenceAt;  // path -> its first sequence
   bool failed = false;  // the reading ended early
   UeScanError error;
 };
