@@ -1,5 +1,6 @@
 #include "halvex/parse/terragen.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -56,15 +57,22 @@ struct TextFree {
   void operator()(char* t) const { hlvFree(t); }
 };
 
-bool lineMatches(const char* line, const Attribute& a, CStore* store) {
-  return std::strstr(line, a.key) && hlvRegexFirstMatch(line, a.pattern, store);
+// A trimmed line of the file, zero-terminated.
+struct Line {
+  const char* text;
+  size_t length;
+  bool holds(const char* key) const { return memmem(text, length, key, std::strlen(key)) != nullptr; }
+};
+
+bool lineMatches(const Line& line, const Attribute& a, CStore* store) {
+  return line.holds(a.key) && hlvRegexFirstMatch(line.text, a.pattern, store);
 }
 
 // The attribute's value on the line, its quotes removed; null when the line
 // does not carry it.
-const char* attributeValue(const char* line, const Attribute& a, CStore* store) {
-  if (!std::strstr(line, a.key)) return nullptr;
-  const char* match = hlvRegexFirstMatch(line, a.pattern, store);
+const char* attributeValue(const Line& line, const Attribute& a, CStore* store) {
+  if (!line.holds(a.key)) return nullptr;
+  const char* match = hlvRegexFirstMatch(line.text, a.pattern, store);
   const char* value = match ? hlvRegexFirstMatch(match, a.value, store) : nullptr;
   return value ? store->replaceAll(value, "\"", nullptr) : nullptr;
 }
@@ -80,13 +88,13 @@ uint32_t decimal(const char* text) {
   return static_cast<uint32_t>(value);
 }
 
-bool setNumber(HLV_CONTAINER* record, HLV_CONTAINER_OID oid, const char* line, const Attribute& a, CStore* store) {
+bool setNumber(HLV_CONTAINER* record, HLV_CONTAINER_OID oid, const Line& line, const Attribute& a, CStore* store) {
   const char* value = attributeValue(line, a, store);
   if (value) hlvContainerSet(record, oid, decimal(value));
   return value != nullptr;
 }
 
-bool isOne(const char* line, const Attribute& a, CStore* store) { return decimal(attributeValue(line, a, store)) != 0; }
+bool isOne(const Line& line, const Attribute& a, CStore* store) { return decimal(attributeValue(line, a, store)) != 0; }
 
 // A file-name line: the last path component of the value ("/" and "\" both
 // separate; the whole value when that is empty), its frame pattern removed
@@ -109,6 +117,15 @@ void readFileName(HLV_CONTAINER* node, const char* line, const char* key, HLV_CO
     name = store->replaceAll(name, frame, nullptr);
   }
   hlvContainerSet(node, prefix, name);
+}
+
+// The text between begin and end without white space at either end,
+// zero-terminated in place.
+Line trimmed(char* begin, char* end) {
+  while (end > begin && std::isspace(static_cast<unsigned char>(end[-1]))) --end;
+  *end = '\0';
+  while (begin < end && std::isspace(static_cast<unsigned char>(*begin))) ++begin;
+  return {begin, static_cast<size_t>(end - begin)};
 }
 
 HLV_CONTAINER* createNode(const char* name) {
@@ -136,7 +153,7 @@ class ProjectReader {
  public:
   ProjectReader(HLV_LIST* nodes) : nodes_(nodes) {}
 
-  void line(const char* text) {
+  void line(const Line& text) {
     const bool opens = lineMatches(text, kRenderStart, &store_);
     if (opens) inside_ = true;
     if (opens || previous_)
@@ -161,12 +178,12 @@ class ProjectReader {
   }
 
  private:
-  void frameLine(const char* text) {
+  void frameLine(const Line& text) {
     if (const char* value = attributeValue(text, kStartFrame, &store_)) start_ = decimal(value);
     if (const char* value = attributeValue(text, kEndFrame, &store_)) end_ = decimal(value);
   }
 
-  void nodeLine(const char* text) {
+  void nodeLine(const Line& text) {
     if (!node_ && !startNode(text)) return;
     const struct {
       const Attribute& flag;
@@ -180,13 +197,13 @@ class ProjectReader {
     setNumber(node_, HLV_TGD_NODE_WIDTH, text, kImageWidth, &store_);
     setNumber(node_, HLV_TGD_NODE_HEIGHT, text, kImageHeight, &store_);
     // The extra file's key holds the output file's: test it first.
-    if (std::strstr(text, kExtraFileKey))
-      readFileName(node_, text, kExtraFileKey, HLV_TGD_NODE_EXTRA_PREFIX, false, &store_);
-    else if (std::strstr(text, kOutputFileKey))
-      readFileName(node_, text, kOutputFileKey, HLV_TGD_NODE_OUTPUT_PREFIX, true, &store_);
+    if (text.holds(kExtraFileKey))
+      readFileName(node_, text.text, kExtraFileKey, HLV_TGD_NODE_EXTRA_PREFIX, false, &store_);
+    else if (text.holds(kOutputFileKey))
+      readFileName(node_, text.text, kOutputFileKey, HLV_TGD_NODE_OUTPUT_PREFIX, true, &store_);
   }
 
-  bool startNode(const char* text) {
+  bool startNode(const Line& text) {
     const char* name = attributeValue(text, kName, &store_);
     if (!name) return false;
     HLV_CONTAINER* node = createNode(name);
@@ -220,8 +237,7 @@ HLV_CONTAINER* hlvParseTerragenProject(const char* path) {
   for (char* at = text.get(); *at;) {
     char* end = at + std::strcspn(at, "\r\n");
     const bool last = !*end;
-    *end = '\0';
-    if (end != at) reader.line(hlvStrTrim(at));
+    if (end != at) reader.line(trimmed(at, end));
     if (last) break;
     at = end + 1 + std::strspn(end + 1, "\r\n");
   }
