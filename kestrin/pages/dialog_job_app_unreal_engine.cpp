@@ -114,6 +114,8 @@ DialogJobApp_UnrealEngine::DialogJobApp_UnrealEngine(HLV_CONTAINER* job, QWidget
 }
 
 DialogJobApp_UnrealEngine::~DialogJobApp_UnrealEngine() {
+  // The slot that stops the spinner will not run for this scan.
+  if (worker_->isRunning() && g_spinner) g_spinner->stop();
   worker_->stop();
   worker_->wait();
   removeScanFolder();

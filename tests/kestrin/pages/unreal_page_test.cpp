@@ -328,6 +328,7 @@ TEST_F(UnrealPageTest, AHungEditorEndsAtTheTimeOutAndWithThePage) {
   ASSERT_EVENTUALLY_QT(hungPids().size() == 2);
   const std::vector<pid_t> second = hungPids();
   scanned.reset();
+  EXPECT_FALSE(g_spinner->isSpinning());
   for (pid_t pid : second) EXPECT_EVENTUALLY_QT(processGone(pid)) << pid;
   EXPECT_EQ(0u, scanFolders()) << "the scan's folder goes with the page";
 }
