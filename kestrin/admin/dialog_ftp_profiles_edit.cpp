@@ -93,6 +93,7 @@ void DialogFtpProfilesEdit::buildForm() {
   setMaximumSize(3060, 220);
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   lineEditProfile_ = uiNamedWidget<QLineEdit>("lineEditProfile", this);
   lineEditHostname_ = uiNamedWidget<QLineEdit>("lineEditHostname", this);
   lineEditUsername_ = uiNamedWidget<QLineEdit>("lineEditUsername", this);

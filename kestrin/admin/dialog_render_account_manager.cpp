@@ -250,13 +250,13 @@ void DialogRenderAccountManager::EditAccount() {
 }
 
 void DialogRenderAccountManager::RemoveAccounts() {
-  const QList<HLV_CONTAINER*> selected = model_->GetSelectedContainers();
-  if (selected.isEmpty()) return;
+  if (model_->GetSelectedRows().isEmpty()) return;
   if (uiMessageBox(QMessageBox::Question, this, windowTitle(), "Remove selected render accounts?\n",
                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return;
+  // Read after the question: a refresh while it was open may have replaced rows.
   QStringList ids;
-  for (HLV_CONTAINER* account : selected) ids << uiContainerText(account, RENDER_ACCOUNT_KXD);
+  for (HLV_CONTAINER* account : model_->GetSelectedContainers()) ids << uiContainerText(account, RENDER_ACCOUNT_KXD);
   const QByteArray joined = ids.join(",").toUtf8();
   if (joined.isEmpty()) return;
   const AdminSession session = adminSessionCopy();

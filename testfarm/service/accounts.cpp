@@ -25,8 +25,9 @@ TestFarmReply addAccount(TestFarmServiceState& state, const TestFarmRequest& req
   }
   auto known = kxd && *kxd ? state.accounts.find(kxd) : state.accounts.end();
   if (!kxd || !*kxd || (!named && known != state.accounts.end())) {
+    const uint32_t status = kxd && *kxd ? 114 : 2;  // 114: duplicate entry
     if (account) hlvContainerFree(account);
-    return testFarmReplyStatus(kxd && *kxd ? 114 : 2);  // 114: duplicate entry
+    return testFarmReplyStatus(status);
   }
   if (known != state.accounts.end() && !hlvContainerIsSet(account, RENDER_ACCOUNT_MD5_PASSWORD))
     hlvContainerSet(account, RENDER_ACCOUNT_MD5_PASSWORD,
