@@ -70,9 +70,8 @@ double syncCheck(hlvSqliteTable* table, const std::string& root, uint64_t& creat
 }  // namespace
 
 int main() {
-  char pattern[] = "/tmp/bench-asio-sync-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
-  std::string base = pattern;
+  std::string base = benchMakeTempFolder("bench-asio-sync");
+  if (base.empty()) return 1;
   std::string tree = base + "/tree";
   std::printf("making %d files ...\n", kFiles);
   makeTree(tree);

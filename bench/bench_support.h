@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -15,6 +16,15 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+// A fresh folder "<name>-XXXXXX" in the temporary folder ($TMPDIR: the run's
+// own, removed however the benchmark ends, see bench_run_folder.cpp); "" when
+// it cannot be made.
+inline std::string benchMakeTempFolder(const std::string& name) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + name + "-XXXXXX";
+  return mkdtemp(pattern.data()) ? pattern : std::string();
+}
 
 // Writes `size` bytes of seeded pseudo-random data (incompressible, the same
 // for the same seed) in 1 MiB blocks; false on any write error.
