@@ -124,10 +124,10 @@ int main() {
 
   double count = timeCommand("find '" + tree + "' -type f | wc -l > /dev/null");
   double second = syncCheck(table, tree, creates, records);
-  std::printf("second check: %.3f s (%llu files, %llu hashed) vs find|wc %.3f s: ratio %.2f (goal <= 3)\n", second,
+  std::printf("second check: %.3f s (%llu files, %llu hashed) vs find|wc %.3f s: ratio %.2f (goal <= 1.5)\n", second,
               static_cast<unsigned long long>(records), static_cast<unsigned long long>(creates), count,
               second / count);
-  benchSummary("unchanged re-check, time", "find + wc -l", second / count, "<= 3");
+  benchSummary("unchanged re-check, time", "find + wc -l", second / count, "<= 1.5");
 
   hlvSqliteCtxClose(db);
   std::filesystem::remove_all(base);
