@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,10 @@ struct Ending {
   const char* mode;
   int signalFromOutside;  // sent once the probe has shown its folder (0: none)
 };
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+  *out << ending.mode << " signal " << ending.signalFromOutside;
+}
 
 class RunFolderTest : public ::testing::TestWithParam<Ending> {};
 
