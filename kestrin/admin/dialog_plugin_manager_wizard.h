@@ -90,6 +90,7 @@ class DialogPluginManagerWizard : public QDialog {
   ~DialogPluginManagerWizard() override;
 
   CTableViewModel* model() const { return model_; }
+  QTableView* tableView() const { return tableView_; }
   int page() const { return page_; }
   const QList<QPushButton*>& applicationButtons() const { return buttons_; }
   LocalFolderScanThread& scanThread() { return scanThread_; }

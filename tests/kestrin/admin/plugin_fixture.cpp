@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include "kestrin/admin/admin_dialogs.h"
 #include "kestrin/admin/plugin_install.h"
 #include "kestrin/admin/plugin_manager.h"
+#include "kestrin/shell/session/shell_values.h"
 #include "tarvelon/layouts/answer_records.h"
 #include "tarvelon/layouts/cloud_records.h"
 #include "tarvelon/protocol/msg_types.h"
@@ -78,7 +80,12 @@ void saveLocalPlugins(const std::vector<LocalPlugin>& plugins) {
 
 void PluginTest::SetUp() {
   AdminTest::SetUp();
-  window();
+  // As main does: the manager is installed once the window exists. The
+  // background update check must not open a wizard of its own.
+  g_mainWindow = window();
+  boxAnswer = QMessageBox::No;
+  // Nor does the first sign-in after a new installation, which opens it.
+  g_newInstallation = false;
   adminInstallPluginManager();
   hlvSettingOverride(HLV_SETTING_PLUGINS_SEARCH_ROOTS, root_.path().c_str());
   QFile::remove(pluginManagerListPath());
@@ -90,12 +97,15 @@ void PluginTest::TearDown() {
   qunsetenv("USERPROFILE");
   qunsetenv("HOUDINI_USER_PREF_DIR");
   AdminTest::TearDown();
+  g_mainWindow = nullptr;
 }
 
 void PluginTest::signInQuietly(const std::string& kxd) {
   service().with([](TestFarmServiceState& state) { state.plugins.clear(); });
   const size_t checks = countOf(TARVELON_MSG_TYPE_CLOUD_KSN_PLUGIN_INFO);
-  signInAs(kxd);
+  AdminAccount account;
+  account.flags = kPluginsAllowedFlag;
+  signInAs(kxd, account);
   ASSERT_EVENTUALLY_QT(countOf(TARVELON_MSG_TYPE_CLOUD_KSN_PLUGIN_INFO) > checks);
 }
 

@@ -15,6 +15,9 @@
 
 struct HLV_LIST;
 
+// The sign-in flag that shows "Plugins ..." (and so lets it be chosen).
+constexpr uint32_t kPluginsAllowedFlag = 0x4000;
+
 // One member of a test archive.
 struct TarMember {
   enum Kind { kFile, kFolder, kLink, kDevice } kind = kFile;
@@ -26,10 +29,12 @@ std::string tarGz(const std::vector<TarMember>& members);
 
 // A plug-in record as the list file keeps it (version null: none).
 struct LocalPlugin {
+  LocalPlugin(uint32_t id, const char* text, std::string folder, uint32_t state = 1, std::string files = "")
+      : templateId(id), version(text), path(std::move(folder)), status(state), fileList(std::move(files)) {}
   uint32_t templateId;
   const char* version;
   std::string path;
-  uint32_t status = 1;
+  uint32_t status;
   std::string fileList;
 };
 HLV_CONTAINER* localPluginRecord(const LocalPlugin& plugin);
