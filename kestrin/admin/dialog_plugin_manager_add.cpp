@@ -42,9 +42,10 @@ const char* hintOf(uint32_t applicationId) {
   return nullptr;
 }
 
+// 120 wide, or as wide as the label's text in the desktop's font.
 QLabel* fixedLabel(const char* text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  label->setFixedWidth(120);
+  label->setMinimumWidth(120);
   return label;
 }
 
