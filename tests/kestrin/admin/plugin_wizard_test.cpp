@@ -28,6 +28,7 @@
 #include "kestrin/shell/tray/tray_server.h"
 #include "kestrin/shell/window/main_window.h"
 #include "kestrin/shell/window/main_window_form.h"
+#include "tarvelon-ui/common/message_box.h"
 #include "tarvelon-ui/table/table_model.h"
 #include "tarvelon/layouts/cloud_records.h"
 #include "tarvelon/layouts/requests.h"
@@ -326,6 +327,38 @@ TEST_F(PluginWizard, AManualAddTakesANewExistingFolderOnce) {
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(number(record, CLOUD_KSN_LOCAL_PLUGIN_TEMPLATE), 2u);
   EXPECT_EQ(number(record, CLOUD_KSN_LOCAL_PLUGIN_STATUS), 1u);
+}
+
+TEST_F(PluginWizard, RemovalDeletesTheFilesAndTheRowAndTellsTheFarm) {
+  signInQuietly("plugin-remove");
+  const std::string kept = make("kept"), removed = make("removed");
+  ASSERT_TRUE(writeTestFile(removed + "/vantrel.py", "x"));
+  saveLocalPlugins({{2, "1.1", kept, 3}, {17, "1.1", removed, 3, "vantrel.py"}});
+  offer({{2, "1.1", "blender-key", ""}, {17, "1.1", "cinema-key", ""}});
+  openPaths(2);
+  // Only the uninstall question is answered with Yes.
+  uiSetMessageBoxHook([this](QMessageBox::Icon icon, QWidget*, const QString& title, const QString& text,
+                             QMessageBox::StandardButtons) {
+    boxes.push_back({icon, title, text});
+    return text == "Uninstall selected plugins ?\n" ? QMessageBox::Yes : QMessageBox::No;
+  });
+  const size_t reports = countOf(TARVELON_MSG_TYPE_CLOUD_SET_USER_PLUGINS);
+  wizard_->tableView()->selectRow(wizard_->model()->rowCount() - 1);
+  ASSERT_EQ(wizard_->model()->GetSelectedContainers().size(), 1);
+  ASSERT_EQ(wizard_->model()->GetSelectedContainers()[0], row(removed));
+
+  wizard_->MenuEvent(kPluginMenuRemove);
+
+  EXPECT_EQ(wizard_->model()->rowCount(), 1);
+  EXPECT_EQ(row(removed), nullptr);
+  EXPECT_FALSE(fs::exists(removed + "/vantrel.py"));
+  EXPECT_TRUE(fs::exists(removed));
+  EXPECT_GT(countOf(TARVELON_MSG_TYPE_CLOUD_SET_USER_PLUGINS), reports);
+  std::vector<hlvContainerPtr> saved = savedRecords();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(text(saved[0].get(), CLOUD_KSN_LOCAL_PLUGIN_PATH), kept);
+  // The flag of the removed application stays until the client restarts.
+  EXPECT_TRUE(pluginManagerInstalledFlag(17));
 }
 
 TEST(PluginAddDialog, OffersTheGivenApplicationsWithTheirHints) {
