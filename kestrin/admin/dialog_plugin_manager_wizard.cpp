@@ -66,14 +66,6 @@ bool wantsInstall(HLV_CONTAINER* record) {
   return status == PLUGIN_INSTALL_STATE_NOT_INSTALLED || status == PLUGIN_INSTALL_STATE_NEEDS_UPDATE;
 }
 
-template <typename Visit>
-void eachRecord(HLV_LIST* list, Visit visit) {
-  HLV_LIST_POS position = nullptr;
-  if (!hlvListLock(list)) return;
-  while (auto* record = static_cast<HLV_CONTAINER*>(hlvListNext(list, &position))) visit(record);
-  hlvListUnlock(list);
-}
-
 QString versionText(HLV_CONTAINER* record) {
   if (!hlvContainerIsSet(record, CLOUD_KSN_LOCAL_PLUGIN_VERSION)) return "< not installed >";
   QString text = QString::fromStdString(hlvContainerGetText(record, CLOUD_KSN_LOCAL_PLUGIN_VERSION));
@@ -145,7 +137,7 @@ void LocalFolderScanThread::run() {
     else
       hlvListAdd(result, record);
   }
-  eachRecord(result, [this](HLV_CONTAINER* record) {
+  pluginEachRecord(result, [this](HLV_CONTAINER* record) {
     HLV_CONTAINER* farm = hlvContainerListFindUint(farmPlugins_, KSN_PLUGIN_TEMPLATE, templateOf(record), 0);
     if (!farm) return;
     const std::string version = hlvContainerGetText(record, CLOUD_KSN_LOCAL_PLUGIN_VERSION);
@@ -181,7 +173,7 @@ DialogPluginManagerWizard::DialogPluginManagerWizard(const QString& farmText, HL
   connect(model_, &CTableViewModel::MenuEnable, this, &DialogPluginManagerWizard::MenuEnable);
   connect(model_, &CTableViewModel::MenuEvent, this, &DialogPluginManagerWizard::MenuEvent);
   connect(model_, &CTableViewModel::UpdateCompletePatentSignal, this, &DialogPluginManagerWizard::CheckForInstall);
-  eachRecord(farmPlugins_, [this](HLV_CONTAINER* record) {
+  pluginEachRecord(farmPlugins_, [this](HLV_CONTAINER* record) {
     applicationIds_ << hlvContainerInternalGetUint(record, KSN_PLUGIN_TEMPLATE);
   });
   showPage();

@@ -40,16 +40,8 @@ struct SubFolder {
 const SubFolder kSubFolders[] = {
     {2, "\\scripts\\startup"}, {17, "\\plugins"}, {28, "\\support\\plugins"}, {33, "\\packages"}};
 
-template <typename Visit>
-void eachRecord(HLV_LIST* list, Visit visit) {
-  HLV_LIST_POS position = nullptr;
-  if (!hlvListLock(list)) return;
-  while (auto* record = static_cast<HLV_CONTAINER*>(hlvListNext(list, &position))) visit(record);
-  hlvListUnlock(list);
-}
-
 void markInstalled(HLV_LIST* list) {
-  eachRecord(list, [](HLV_CONTAINER* record) {
+  pluginEachRecord(list, [](HLV_CONTAINER* record) {
     const uint32_t id = hlvContainerInternalGetUint(record, CLOUD_KSN_LOCAL_PLUGIN_TEMPLATE);
     if (id < ZQV_APP_TYPE_COUNT && hlvContainerIsSet(record, CLOUD_KSN_LOCAL_PLUGIN_VERSION))
       g_installedApps[id] = true;
@@ -129,7 +121,7 @@ bool pluginManagerInstalledFlag(int applicationId) {
 QString pluginManagerInstalledList() {
   hlvContainerListPtr list(pluginManagerLoadList());
   hlvSafeStringSet installed(",");
-  eachRecord(list.get(), [&](HLV_CONTAINER* record) {
+  pluginEachRecord(list.get(), [&](HLV_CONTAINER* record) {
     const uint32_t id = hlvContainerInternalGetUint(record, CLOUD_KSN_LOCAL_PLUGIN_TEMPLATE);
     const std::string version = hlvContainerGetText(record, CLOUD_KSN_LOCAL_PLUGIN_VERSION);
     if (id == 0 || version.empty()) return;

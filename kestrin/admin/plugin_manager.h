@@ -23,8 +23,18 @@
 #include <QString>
 #include <cstdint>
 
+#include "halvex/core/list.h"
+
 struct HLV_CONTAINER;
-struct HLV_LIST;
+
+// Visits every record of a container list under the list's lock.
+template <typename Visit>
+void pluginEachRecord(HLV_LIST* list, Visit visit) {
+  HLV_LIST_POS position = nullptr;
+  if (!hlvListLock(list)) return;
+  while (auto* record = static_cast<HLV_CONTAINER*>(hlvListNext(list, &position))) visit(record);
+  hlvListUnlock(list);
+}
 
 // The list file of the settings folder.
 QString pluginManagerListPath();
