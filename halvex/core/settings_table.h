@@ -449,6 +449,9 @@
   /* --- admin: farm administration windows --------------------------------- */ \
   /* The render farm tab's node list refresh (ms, scaled).                  */ \
   X(ADMIN_RENDER_FARM_REFRESH_MS, "admin.render_farm_refresh_ms", "5000")       \
+  /* The folders the plug-in search takes for the fixed drives, comma-     */ \
+  /* separated (empty: the system's fixed drives).                          */ \
+  X(PLUGINS_SEARCH_ROOTS, "plugins.search_roots", "")                          \
   /* --- tray servers ------------------------------------------------------ */ \
   /* The JSON servers of modes 3 and 5 (mode 0 takes port.json_request).    */ \
   /* The hold of the first request and the idle close of a connection (ms, */ \

@@ -117,6 +117,13 @@ struct TestFarmServiceState {
       syncs;                                         // by CID
   std::map<std::string, std::vector<TestFarmRecord>> userPlugins;  // KXD -> 342's list
   std::vector<TestFarmRecord> ppi, plugins;
+  // 457: the package of a plug-in's server key (file list text, archive
+  // bytes); a key without one is answered with an empty record.
+  struct PluginPackage {
+    std::string fileList, archive;
+  };
+  std::map<std::string, PluginPackage> pluginPackages;
+  uint32_t pluginPackageDelayMs = 0;  // pause before answering 457
   // 300: the render rate answered, copied, when set (else the farm's own).
   TestFarmRecord renderRate;
   std::map<std::string, std::pair<double, double>> bandwidth;  // CID -> (up, down), 227
