@@ -227,7 +227,8 @@ void DialogJobQueue::buildForm() {
 
   auto* row = new QHBoxLayout;
   checkBoxListJobsByShot = uiNamedWidget<QCheckBox>("checkBoxListJobsByShot", "List by shot  ", this);
-  checkBoxListJobsByShot->setMinimumWidth(100);
+  // At least 100 wide, and never narrower than its text.
+  checkBoxListJobsByShot->setMinimumWidth(std::max(100, checkBoxListJobsByShot->sizeHint().width()));
   row->addWidget(checkBoxListJobsByShot);
   row->addSpacing(20);
   row->addWidget(uiNamedWidget<QLabel>("labelJobQueueFilter", "Job Filter:", this));
@@ -431,7 +432,10 @@ void DialogJobQueue::JobQueueThreadSlot(HLV_LIST* list) {
                        shellTranslated("Download Pending").toUtf8().constData(), sums.pending,
                        shellTranslated("Downloaded").toUtf8().constData(), sums.downloaded);
     if (hlvListCount(list) == 0) ClearView();
+    const bool firstRows = jobs_.RowCount(listByShot()) == 0;
     jobs_.UpdateContainerList(listByShot(), list);
+    // Columns fit the first rows; later refreshes keep the user's widths.
+    if (firstRows && !listByShot()) jobs_.table.ResizeContents();
     jobs_.table.SortByKey(CLOUD_JOB_QUEUE_POSTION, Qt::AscendingOrder);
     showPanel(sums);
     hlvContainerListDestroy(list);
