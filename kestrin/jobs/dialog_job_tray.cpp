@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QLabel>
 #include <QMutexLocker>
@@ -12,6 +14,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
 #include <set>
 
 #include "halvex/container/container.h"
@@ -42,6 +45,7 @@ const char* const kButtonStyle = "QToolTip { color: black; background-color: whi
 const char* const kSuspendIcon = ":/ksn/Images/suspend.png";
 const char* const kResumeIcon = ":/ksn/Images/resume.png";
 
+constexpr int kTrayWidth = 355, kTrayHeight = 752, kMinimumTrayHeight = 200, kFrameAllowance = 60;
 constexpr int kGridColumns = 28, kRowsPerCard = 4, kButtonSize = 15, kImageWidth = 330, kImageHeight = 186;
 constexpr uint32_t kNoRenderState = 14;  // no render state has it: the first refresh colours the label
 constexpr int kNoFrame = 65535;
@@ -118,9 +122,13 @@ void ImageAutoPlayThread::run() {
 DialogJobTray::DialogJobTray(QWidget* parent) : QDialog(parent) {
   setObjectName("DialogJobTray");
   setWindowTitle("Job Tray");
-  resize(355, 752);
-  setMinimumWidth(355);
-  setMaximumWidth(355);
+  // 752 high where the screen has room, else what it has (a 768-pixel
+  // screen keeps some for the frame and the panel).
+  const QScreen* shownOn = QGuiApplication::primaryScreen();
+  const int room = shownOn ? shownOn->availableGeometry().height() - kFrameAllowance : kTrayHeight;
+  resize(kTrayWidth, std::max(kMinimumTrayHeight, std::min(kTrayHeight, room)));
+  setMinimumWidth(kTrayWidth);
+  setMaximumWidth(kTrayWidth);
   setSizeGripEnabled(true);
   setModal(false);
   auto* layout = new QVBoxLayout(this);
@@ -258,7 +266,7 @@ void DialogJobTray::removeCard(const QString& jobId) {
 void DialogJobTray::AddPreviewImage(QString jobId, int frame, const void* bytes, size_t length) {
   QMutexLocker locked(&rows_);
   auto found = cards_.find(jobId);
-  if (found == cards_.end() || !bytes) return;
+  if (found == cards_.end() || !bytes || length > static_cast<size_t>(INT_MAX)) return;
   Card& card = *found->second;
   QImage image;
   if (!image.loadFromData(static_cast<const uchar*>(bytes), static_cast<int>(length))) return;

@@ -2,6 +2,8 @@
 // the filter, the empty queue, the shot mode, the transfer panes over QUIC,
 // the Suspend/Resume button, and the counters the main window reads.
 #include <QAction>
+#include <QCoreApplication>
+#include <QImage>
 #include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -203,6 +205,41 @@ TEST_F(QueueTab, SevenFailedPollsEmptyTheTab) {
   });
   ASSERT_EVENTUALLY_QT(!g_cloudSession);
   ASSERT_EVENTUALLY_QT(tab()->jobs().RowCount(false) == 0);
+  // The close has ended once its thread finished and its queued slot ran;
+  // the next test's session must not meet it.
+  ASSERT_EVENTUALLY_QT(window()->closeThread().isFinished());
+  QCoreApplication::sendPostedEvents();
+}
+
+TEST_F(QueueTab, ThePreviewStripKeepsAboutTwoThousandItemsAndClears) {
+  scriptJob(usersJob("previewed"));
+  ASSERT_EVENTUALLY_QT(jobIds().size() == 1);
+  DialogJobQueue* queue = tab();
+  auto* clear = queue->findChild<QPushButton*>("pushButtonClearPreviews");
+  if (!clear->isHidden()) QTest::mouseClick(clear, Qt::LeftButton);  // previews of earlier tests
+  ASSERT_EQ(queue->previewItems(), 0);
+  QImage image(32, 18, QImage::Format_RGB32);
+  image.fill(Qt::darkYellow);
+  for (int i = 1; i <= 1001; ++i) queue->AddPreviewImage(QString("preview %1").arg(i), image);
+  EXPECT_EQ(queue->previewItems(), 2002);
+  queue->AddPreviewImage("preview 1002", image);
+  EXPECT_EQ(queue->previewItems(), 2002);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto captioned = [queue](const QString& text) {
+    for (QLabel* label : queue->findChildren<QLabel*>())
+      if (label->text() == text) return true;
+    return false;
+  };
+  EXPECT_FALSE(captioned("preview 1"));
+  EXPECT_TRUE(captioned("preview 2") && captioned("preview 1002"));
+  // An image that makes no picture adds nothing.
+  queue->AddPreviewImage("nothing", QImage());
+  EXPECT_EQ(queue->previewItems(), 2002);
+  EXPECT_FALSE(queue->findChild<QWidget*>("scrollArea")->isHidden());
+  ASSERT_TRUE(clear->isVisible());
+  QTest::mouseClick(clear, Qt::LeftButton);
+  EXPECT_EQ(queue->previewItems(), 0);
+  EXPECT_TRUE(queue->findChild<QWidget*>("scrollArea")->isHidden());
 }
 
 namespace {
