@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
@@ -140,6 +141,10 @@ QWidget* paneOf(QWidget* parent, QBoxLayout* layout) {
   return pane;
 }
 
+// The row's spaces give way first when the tab is narrow (a 1366-pixel
+// screen has no room for every button at its full width and the spaces).
+QSpacerItem* shrinkingSpace(int width) { return new QSpacerItem(width, 20, QSizePolicy::Preferred, QSizePolicy::Minimum); }
+
 bool sameText(const char* a, const QString& b) { return b.compare(QString::fromUtf8(a), Qt::CaseInsensitive) == 0; }
 
 }  // namespace
@@ -230,14 +235,14 @@ void DialogJobQueue::buildForm() {
   // At least 100 wide, and never narrower than its text.
   checkBoxListJobsByShot->setMinimumWidth(std::max(100, checkBoxListJobsByShot->sizeHint().width()));
   row->addWidget(checkBoxListJobsByShot);
-  row->addSpacing(20);
+  row->addItem(shrinkingSpace(20));
   row->addWidget(uiNamedWidget<QLabel>("labelJobQueueFilter", "Job Filter:", this));
   lineEditJobFilter = uiNamedWidget<QLineEdit>("lineEditJobFilter", this);
   lineEditJobFilter->setFixedWidth(200);
   lineEditJobFilter->setStyleSheet(kFilterStyle);
   row->addWidget(lineEditJobFilter);
   row->addWidget(formButton("pushButtonClearJobFilter", "Clear", nullptr, this));
-  row->addSpacing(40);
+  row->addItem(shrinkingSpace(40));
   pushButtonChangePriority =
       formButton("pushButtonChangePriority", "Change Priority", ":/ksn/Images/KSN_ICON_SYNC.png", this);
   pushButtonEvents = formButton("pushButtonEvents", "Events", ":/ksn/Images/KSN_ICON_FRAMES.png", this);
@@ -249,7 +254,7 @@ void DialogJobQueue::buildForm() {
       formButton("pushButtonOpenOutput", "Open Output Dir", ":/ksn/Images/KSN_ICON_PROJECTS.png", this);
   for (QPushButton* button : {pushButtonChangePriority, pushButtonEvents, pushButtonSuspend, pushButtonCancel})
     row->addWidget(button);
-  row->addSpacing(40);
+  row->addItem(shrinkingSpace(40));
   row->addWidget(pushButtonOpenProject);
   row->addWidget(pushButtonOpenOutput);
   row->addStretch(1);
@@ -286,6 +291,7 @@ void DialogJobQueue::setUpJobViews() {
   jobs_.tree.SetColumnColors(CLOUD_JOB_NUM_SLICES_DOWNLOADED, kBarColour, kBarColour);
   jobs_.tree.SetColumnColors(CLOUD_JOB_PCT_COMPLETE, kBarColour, kBarFade);
   jobs_.table.SetColumnResizeMode(CLOUD_JOB_NUM_SLICES_DOWNLOADED, QHeaderView::Interactive);
+  jobs_.PrintMissingTranslations();
 }
 
 void DialogJobQueue::setUpTransferViews() {

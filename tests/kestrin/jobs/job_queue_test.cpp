@@ -271,7 +271,7 @@ class QueueTransfers : public QueueTab {
   }
 
   std::mutex mutex_;
-  std::optional<std::string> reply_;
+  std::optional<std::string> reply_ = "[]";
   std::string lastUser_;
 };
 
