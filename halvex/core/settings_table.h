@@ -443,6 +443,13 @@
   X(JOBS_QUEUE_REFRESH_MS, "jobs.queue_refresh_ms", "5000")                     \
   /* The job tray's pause between the frames it plays (ms, scaled).        */ \
   X(JOBS_TRAY_FRAME_MS, "jobs.tray_frame_ms", "40")                             \
+  /* --- job pages --------------------------------------------------------- */ \
+  /* The Unreal editor's command-line program that the project scan runs   */ \
+  /* when the registry names none; the longest a scan may run before the   */ \
+  /* editor is ended with everything it started (ms, scaled).               */ \
+  X(PAGES_UE_EDITOR_PATH, "pages.ue_editor_path",                                \
+    "/opt/UnrealEngine/UE_5.3/Engine/Binaries/Linux/UnrealEditor-Cmd")          \
+  X(PAGES_UE_SCAN_TIMEOUT_MS, "pages.ue_scan_timeout_ms", "1800000")            \
   /* --- admin: farm administration windows --------------------------------- */ \
   /* The render farm tab's node list refresh (ms, scaled).                  */ \
   X(ADMIN_RENDER_FARM_REFRESH_MS, "admin.render_farm_refresh_ms", "5000")       \
