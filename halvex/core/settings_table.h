@@ -439,6 +439,10 @@
   X(JOBS_EVENTS_REFRESH_MS, "jobs.events_refresh_ms", "5000")                   \
   X(JOBS_RESOURCES_REFRESH_MS, "jobs.resources_refresh_ms", "5000")             \
   X(JOBS_ACTIVITY_REFRESH_MS, "jobs.activity_refresh_ms", "60000")              \
+  /* The job queue tab's refresh (ms, scaled).                             */ \
+  X(JOBS_QUEUE_REFRESH_MS, "jobs.queue_refresh_ms", "5000")                     \
+  /* The job tray's pause between the frames it plays (ms, scaled).        */ \
+  X(JOBS_TRAY_FRAME_MS, "jobs.tray_frame_ms", "40")                             \
   /* --- job pages --------------------------------------------------------- */ \
   /* The Unreal editor's command-line program that the project scan runs   */ \
   /* when the registry names none; the longest a scan may run before the   */ \

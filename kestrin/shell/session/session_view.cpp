@@ -70,6 +70,7 @@ void MainWindow::UpdateSessionView() {
     userButton_->setText(QString("    %1 '%2'    ").arg(shellTranslated("Logged in as"), g_sessionUserName));
   logoutButton_->setVisible(session);
 
+  if (!session) clearQueueTab();
   if (!session) {
     QMutexLocker locked(&g_sessionValuesLock);
     g_sessionStudioAdmin = g_sessionShowCredits = g_sessionManageAllJobs = false;

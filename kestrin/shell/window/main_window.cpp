@@ -209,10 +209,7 @@ void MainWindow::styleForm() {
   ui->tabWidgetMain->setStyleSheet("QTabBar::tab:selected {font-size: 9pt;}");
   ui->tabWidgetMain->removeTab(ui->tabWidgetMain->indexOf(ui->tab_3));
   ui->tabWidgetMain->removeTab(ui->tabWidgetMain->indexOf(ui->tab_4));
-  // "My Queue" holds its place until the job queue tab is part of the client.
-  auto* queueTab = new QWidget(this);
-  queueTab->setObjectName("tabMyQueue");
-  ui->tabWidgetMain->addTab(queueTab, QIcon(":/ksn/Images/KSN_ICON_QUEUE.png"), shellTranslated("My Queue"));
+  createQueueTab();
 
   thumbnailScene_ = new QGraphicsScene(this);
   thumbnailScene_->setItemIndexMethod(QGraphicsScene::NoIndex);
