@@ -189,14 +189,22 @@ TEST_F(QuicSession, JobUpdatesAddUpdateAndCancelTheWatchedJob) {
   EXPECT_EQ(shown("Q-PUSHED"), "");
 }
 
-TEST_F(QuicSession, TraceRouteRequestIsAnsweredWithAFreshReport) {
-  TempDir tools;
-  std::string script = tools.file("traceroute");
-  ASSERT_TRUE(writeTestFile(script, "#!/bin/sh\necho 'traceroute to 127.0.0.1'\necho ' 1  127.0.0.1  0.1 ms'\n"));
-  chmod(script.c_str(), 0755);
-  override(HLV_SETTING_PLATFORM_TRACEROUTE_PROGRAM, script);
-  override(HLV_SETTING_KIT_GEO_URL, "https://127.0.0.1:1/");
-  ASSERT_TRUE(connect());
+// A traceroute stand-in of one hop in the tools folder, no geo lookup.
+class TracedSession : public QuicSession {
+ protected:
+  void SetUp() override {
+    QuicSession::SetUp();
+    std::string script = tools_.file("traceroute");
+    ASSERT_TRUE(writeTestFile(script, "#!/bin/sh\necho 'traceroute to 127.0.0.1'\necho ' 1  127.0.0.1  0.1 ms'\n"));
+    chmod(script.c_str(), 0755);
+    override(HLV_SETTING_PLATFORM_TRACEROUTE_PROGRAM, script);
+    override(HLV_SETTING_KIT_GEO_URL, "https://127.0.0.1:1/");
+    ASSERT_TRUE(connect());
+  }
+  TempDir tools_;
+};
+
+TEST_F(TracedSession, TraceRouteRequestIsAnsweredWithAFreshReport) {
   post(596, {{"operation", "traceRoute"}, {"sessionToken", sessionToken()}, {"asked", true}});
   ASSERT_EVENTUALLY(sent(HLV_MSQUIC_OP_POST_JSON, 603).size() == 1);
   nlohmann::json answer = sent(HLV_MSQUIC_OP_POST_JSON, 603)[0];
@@ -208,14 +216,7 @@ TEST_F(QuicSession, TraceRouteRequestIsAnsweredWithAFreshReport) {
 // A hostile farm's pushes: a token of the wrong type ends nothing, and
 // work it pushes faster than it is done waits on a bounded queue, past
 // which the farm hears busy.
-TEST_F(QuicSession, PushedWorkIsBoundedAndWrongTypesEndNothing) {
-  TempDir tools;
-  std::string script = tools.file("traceroute");
-  ASSERT_TRUE(writeTestFile(script, "#!/bin/sh\necho 'traceroute to 127.0.0.1'\n"));
-  chmod(script.c_str(), 0755);
-  override(HLV_SETTING_PLATFORM_TRACEROUTE_PROGRAM, script);
-  override(HLV_SETTING_KIT_GEO_URL, "https://127.0.0.1:1/");
-  ASSERT_TRUE(connect());
+TEST_F(TracedSession, PushedWorkIsBoundedAndWrongTypesEndNothing) {
   post(596, {{"operation", "traceRoute"}, {"sessionToken", 12345}});
   post(596, {{"operation", "jobUpdate"}, {"CID", 7}, {"QID", {{"nested", true}}}});
   post(596, {{"operation", "traceRoute"}, {"sessionToken", sessionToken()}, {"after", true}});

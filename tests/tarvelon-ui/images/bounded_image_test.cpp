@@ -10,6 +10,7 @@
 #include "tarvelon-ui/common/widget_helpers.h"
 #include "tarvelon-ui/images/bounded_image.h"
 #include "tarvelon-ui/images/image_loading.h"
+#include "tests/support/qt/screenshot.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -83,6 +84,7 @@ TEST_F(BoundedImage, PicturesOverTheBudgetAreRefusedByEveryLoader) {
     label.resize(64, 64);
     uiSetLabelImage(&label, c.bytes.constData(), c.bytes.size());
     EXPECT_EQ(!label.pixmap(Qt::ReturnByValue).isNull(), c.decoded);
+    saveScreenshot(&label, QString("case%1").arg(i));
   }
   hlvSettingOverride(HLV_SETTING_UI_IMAGE_MAX_PIXELS, nullptr);
   EXPECT_TRUE(uiDecodeImageBounded(hugeHeader()).isNull()) << "the default budget refuses it too";
