@@ -11,6 +11,8 @@ namespace {
 // The reader's announced size checked; the picture, or a null image.
 QImage readChecked(QImageReader& reader, const QString& what) {
   QSize size = reader.size();
+  // No size: not a picture the reader knows (the caller tells of it).
+  if (!size.isValid()) return QImage();
   if (!uiImageSizeAllowed(size)) {
     qWarning().noquote() << QString("Image %1 of %2 x %3 pixels refused: over the budget of %4 pixels")
                                 .arg(what)

@@ -16,6 +16,6 @@ bool uiImageSizeAllowed(const QSize& size);
 // budget; false (logged) otherwise, also when it tells no size.
 bool uiImageFileAllowed(const QString& path);
 // The picture decoded, or a null image when it does not decode or its
-// announced size is over the budget.
+// announced size is over the budget (only the latter is logged here).
 QImage uiDecodeImageBounded(const QByteArray& bytes);
 QImage uiReadImageBounded(const QString& path);
