@@ -299,6 +299,10 @@
   X(SYNC_CAS_FILE_RETRY_MS, "sync_client.cas_file_retry_ms", "10")              \
   /* The work dispatchers' handler limit.                                   */ \
   X(CLOUDAPI_DISPATCHER_LIMIT, "cloudapi.dispatcher_limit", "5")                \
+  /* Work a farm pushes (analysis operations, trace routes): the handlers   */ \
+  /* run at once and the requests that may wait; past them it is refused.  */ \
+  X(CLOUDAPI_PUSH_WORKERS, "cloudapi.push_workers", "2")                         \
+  X(CLOUDAPI_PUSH_QUEUE, "cloudapi.push_queue", "16")                            \
   /* --- udm ------------------------------------------------------------------ */ \
   /* UDM client passes (ms, scaled): admission, staging cycle when nothing   */ \
   /* is due, packing dispatcher with and without waiting records, manage    */ \
@@ -332,6 +336,9 @@
   X(UDM_FREE_DELAY_SECONDS, "udm.free_delay_seconds", "120")                    \
   X(UDM_IDLE_SECONDS, "udm.idle_seconds", "30")                                 \
   X(UDM_DELETE_WAIT_SECONDS, "udm.delete_wait_seconds", "10")                   \
+  /* The most bytes a downloaded ".gz" may unpack to (the record's announced */ \
+  /* size bounds it further).                                                */ \
+  X(UDM_UNPACK_MAX_BYTES, "udm.unpack_max_bytes", "1099511627776")             \
   X(UDM_PACK_DELETE_WAIT_SECONDS, "udm.pack_delete_wait_seconds", "30")         \
   /* Packet streams: the transfer threads' polls and the pause after a   */ \
   /* reply without data (ms, scaled); the pause between stream cycles    */ \
@@ -381,6 +388,9 @@
   /* bigger picture is refused as out of memory); the progressive render   */ \
   /* preview's request interval (ms, scaled).                                */ \
   X(UI_IMAGE_MAX_BYTES, "ui.image_max_bytes", "1073741824")                     \
+  /* The most pixels a picture from outside may announce (its header read   */ \
+  /* before any decoding; a bigger one is refused).                          */ \
+  X(UI_IMAGE_MAX_PIXELS, "ui.image_max_pixels", "268435456")                    \
   X(UI_PROGRESSIVE_REFRESH_MS, "ui.progressive_refresh_ms", "15000")            \
   /* --- shell ------------------------------------------------------------- */ \
   /* The client's single-instance key; the main window's timers (ms,       */ \
@@ -393,6 +403,8 @@
   X(SHELL_APP_INIT_MS, "shell.app_init_ms", "1000")                             \
   X(SHELL_STATUS_MS, "shell.status_ms", "200")                                  \
   X(SHELL_PLUGIN_MS, "shell.plugin_ms", "600000")                               \
+  /* The largest installer the self-update fetches over https (bytes).      */ \
+  X(SHELL_UPDATE_MAX_BYTES, "shell.update_max_bytes", "2147483648")             \
   X(SHELL_SPLASH_WAIT_MS, "shell.splash_wait_ms", "3000")                       \
   X(SHELL_TLS_CONNECT_SECONDS, "shell.tls_connect_seconds", "300")              \
   X(SHELL_CLEAN_CLI_AGE_SECONDS, "shell.clean_cli_age_seconds", "86400")        \

@@ -211,6 +211,11 @@ struct TestFarmServiceState {
   std::map<std::string, std::vector<TestFarmRecord>> rootProjectEntries;
   uint32_t rootProjectDelayMs = 0;
   std::vector<std::string> bridgeReports;   // 454: "QID slice state bytes seconds"
+  // A hostile farm's local targets: the folder the answer of 269, 256 or
+  // 235 names for the QID (default "output/<QID or job id>/<kind>"), and
+  // the answer flags 269 adds for it (0x200: the file keeps its name).
+  std::map<std::string, std::string> downloadTargets;
+  std::map<std::string, uint32_t> sliceAnswerFlags;
 };
 
 using TestFarmServiceHandler =

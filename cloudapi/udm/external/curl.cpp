@@ -163,8 +163,9 @@ void zqvCloudUdmCurlDownload(HLV_CONTAINER* record) {
     return udmToolCancelled(record, false);
   }
   if (done) {
-    int64_t size = hlvFileSize64(local.c_str());
-    return udmToolDownloadDone(record, begin, uint64_t(size < 0 ? 0 : size), &local);
+    std::string kept = udmToolTakeLocal(target, local);
+    int64_t size = hlvFileSize64(kept.c_str());
+    if (!kept.empty()) return udmToolDownloadDone(record, begin, uint64_t(size < 0 ? 0 : size), &kept);
   }
   udmToolRemoveLocal(target, local);
   udmToolStoreOutput(record, output);

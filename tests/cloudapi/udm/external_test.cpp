@@ -355,10 +355,13 @@ TEST_F(UdmExternal, CurlDownloadsOverPlainFtpWhenTheServerSaysSo) {
   ASSERT_TRUE(writeTestFile(ftp.home(kFtpUser) + "/frame_0001.exr", std::string(200000, 'f')));
   ftpAccount(ftp, false);
   std::string target = folder("images");
+  // An older file of the name is replaced whole, never resumed.
+  ASSERT_TRUE(writeTestFile(target + "/frame_0001.exr", std::string(1000, 'o')));
   std::string uid = downUid("\\\\farm\\jobs\\J1\\frame_0001.exr", target);
   ASSERT_EVENTUALLY(callbacksOf(uid) == 1);
   EXPECT_EQ(ZQV_UDM_STATE_COMPLETE, seen(uid).state);
   EXPECT_EQ(std::string(200000, 'f'), readTestFile(target + "/frame_0001.exr"));
+  EXPECT_FALSE(fs::exists(target + "/frame_0001.exr.vantrel-partial"));
   EXPECT_TRUE(sent(uid, ZQV_UDM_COMMAND_COMPLETE));
   std::string calls = readTestFile(curlDir_ + "/curl.calls");
   EXPECT_TRUE(contains(calls, "[-C][-][--ftp-method][nocwd][ftp://" + ftp.host() + "/frame_0001.exr]")) << calls;
@@ -599,6 +602,33 @@ TEST_F(UdmExternal, FileCatalystFolderDownloadDropsNumClientsAndFallsBackOnFailu
       << calls;
   EXPECT_FALSE(contains(calls, "numClients")) << calls;
   EXPECT_TRUE(sent(uid, ZQV_UDM_COMMAND_FAILED));
+}
+
+// A hostile farm's template naming local files, or options the client does
+// not know, never reaches the tool: the transfer goes the next way.
+TEST_F(UdmExternal, FileCatalystTemplatesNamingLocalPathsOrUnknownOptionsAreRefused) {
+  const char* templates[] = {
+      "-download $(FC_SERVER_PATH) -file /etc/passwd -localDir /root",
+      "-download $(FC_SERVER_PATH) -to $(FC_LOCAL_PATH) -localDir /root",
+      "-download $(FC_SERVER_PATH) -to $(FC_LOCAL_PATH) -exec rm",
+      "-download $(FC_SERVER_PATH) -to $(FC_LOCAL_PATH) -host -file",
+      "-download $(FC_SERVER_PATH) -to $(FC_LOCAL_PATH) -port 80x",
+      "-download $(FC_SERVER_PATH) -to $(FC_LOCAL_PATH) stray",
+      "-download $(FC_SERVER_PATH) -to",
+  };
+  int i = 0;
+  for (const char* text : templates) {
+    SCOPED_TRACE(text);
+    decorate([text](HLV_CONTAINER* r) { hlvContainerSet(r, UDM_TRANSFER_FILE_CATALYST_ARGUMENTS, text); }, 2);
+    std::string name = "t" + std::to_string(++i);
+    std::string target = folder("refused/" + name);
+    udmServeFile(name, file("farm/" + name, "served " + name));
+    std::string uid = downUid(name, target);
+    ASSERT_EVENTUALLY(callbacksOf(uid) == 1);
+    EXPECT_EQ(ZQV_UDM_STATE_COMPLETE, seen(uid).state) << "the fallback fetched it";
+    EXPECT_EQ("served " + name, readTestFile(target + "/" + name));
+  }
+  EXPECT_TRUE(readTestFile(javaDir_ + "/java.calls").empty());
 }
 
 // --- FileCatalyst bandwidth test ----------------------------------------------
