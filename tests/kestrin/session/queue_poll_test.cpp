@@ -333,8 +333,8 @@ TEST_F(QueuePoll, AHeldBackWatchAnswerLeavesTheWindowAnswering) {
   addAccount("patient-artist");
   service().with([](TestFarmServiceState& state) { state.watchDelayMs = 30000; });
   ASSERT_TRUE(signIn("patient-artist"));
-  ASSERT_EVENTUALLY_QT(service().with([](TestFarmServiceState& state) { return state.watchRequests; }) >= 1);
   StallMeter meter;
+  ASSERT_EVENTUALLY_QT(service().with([](TestFarmServiceState& state) { return state.watchRequests; }) >= 1);
   const size_t before = polls();
   ASSERT_EVENTUALLY_QT(polls() >= before + 2);
   EXPECT_LT(meter.longestMs(), 5000);
