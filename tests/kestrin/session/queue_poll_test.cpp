@@ -330,9 +330,13 @@ TEST_F(QueuePoll, TheLogGoesOncePerChangeWhileTheFarmAsks) {
 // The job-queue watch waits for a slow farm's 247 while the window's own
 // polls come back: the status panel takes them without waiting on the watch.
 TEST_F(QueuePoll, AHeldBackWatchAnswerLeavesTheWindowAnswering) {
-  addAccount("patient-artist");
+  // The watch keeps one record per account for the life of the process: a
+  // repeated run signs in an account of its own.
+  static int run = 0;
+  const std::string account = "patient-artist-" + std::to_string(++run);
+  addAccount(account);
   service().with([](TestFarmServiceState& state) { state.watchDelayMs = 30000; });
-  ASSERT_TRUE(signIn("patient-artist"));
+  ASSERT_TRUE(signIn(account));
   StallMeter meter;
   ASSERT_EVENTUALLY_QT(service().with([](TestFarmServiceState& state) { return state.watchRequests; }) >= 1);
   const size_t before = polls();
