@@ -41,8 +41,11 @@ struct Texts {
   std::mutex mutex;
   std::string configPath;
   std::string tempPath;
-  std::string downloadHost;    // guarded by the cloud API mutex
-  std::string downloadFolder;  // guarded by the cloud API mutex
+  // The designated download client, set by the window: a lock of its own,
+  // so the GUI thread never waits on a worker's exchange.
+  std::mutex downloadMutex;
+  std::string downloadHost;
+  std::string downloadFolder;
 };
 
 Texts& texts() {
@@ -243,14 +246,14 @@ bool zqvCloudCancelListContains(const char* qid) {
 }
 
 void zqvCloudSetDownloadClient(const char* host, const char* outputFolder) {
-  std::lock_guard<std::mutex> lock(zqvCloudApiMutex());
+  std::lock_guard<std::mutex> lock(texts().downloadMutex);
   bool both = host && *host && outputFolder && *outputFolder;
   texts().downloadHost = both ? host : "";
   texts().downloadFolder = both ? outputFolder : "";
 }
 
 bool zqvCloudDownloadClient(std::string* host, std::string* outputFolder) {
-  std::lock_guard<std::mutex> lock(zqvCloudApiMutex());
+  std::lock_guard<std::mutex> lock(texts().downloadMutex);
   if (host) *host = texts().downloadHost;
   if (outputFolder) *outputFolder = texts().downloadFolder;
   return !texts().downloadHost.empty();

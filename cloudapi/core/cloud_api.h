@@ -147,8 +147,9 @@ HLV_HASH* zqvCloudEventNotifyTable();
 // ---------------------------------------------------------------------------
 // Shared state guarded by the cloud API mutex
 
-// The mutex that guards the cancellation list and the download client; the
-// job-queue watch also takes it around its queue fetch.
+// The mutex that guards the cancellation list; the job-queue watch also
+// takes it around the list work of its queue fetch. Nobody holds it across
+// a network exchange, so a caller on the GUI thread never waits on one.
 std::mutex& zqvCloudApiMutex();
 
 // The cancellation list: job QIDs the user cancelled or the server reported
@@ -167,6 +168,7 @@ void zqvCloudCancelListClearLocked();
 
 // The designated download client: copies of both texts when both are
 // non-empty, else both cleared. Get copies them out; false when unset.
+// Both take a mutex of their own that nothing holds across an exchange.
 void zqvCloudSetDownloadClient(const char* host, const char* outputFolder);
 bool zqvCloudDownloadClient(std::string* host, std::string* outputFolder);
 

@@ -11,6 +11,7 @@
 #include "halvex/core/settings.h"
 #include "halvex/core/strings.h"
 #include "halvex/core/thread.h"
+#include "halvex/core/stop.h"
 #include "tarvelon/layouts/requests.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "tarvelon/request/request.h"
@@ -66,9 +67,9 @@ void onePass(HLV_LIST* list) {
 
 void* operationThread(void* argument) {
   auto* list = static_cast<HLV_LIST*>(argument);
-  for (;;) {
+  while (!hlvStopRequested()) {
     onePass(list);
-    hlvSleepSeconds(static_cast<uint32_t>(hlvSettingInt(HLV_SETTING_CLOUDAPI_OPERATION_POLL_SECONDS)));
+    hlvSleepUnlessStopped(static_cast<uint64_t>(hlvSettingInt(HLV_SETTING_CLOUDAPI_OPERATION_POLL_SECONDS)) * 1000);
   }
   return nullptr;
 }

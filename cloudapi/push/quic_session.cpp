@@ -141,6 +141,17 @@ void zqvCloudQuicDisconnect(const char* sessionToken) {
   client->shutdown();
 }
 
+void zqvCloudQuicDisconnectAll() {
+  std::map<std::string, std::shared_ptr<hlvMsQuicClient>> clients;
+  {
+    ZQV_CLOUD_QUIC_SESSIONS& sessions = zqvCloudQuicSessions();
+    std::lock_guard<std::mutex> lock(sessions.mutex);
+    clients.swap(sessions.clients);
+  }
+  for (auto& [token, client] : clients)
+    if (client) client->shutdown();
+}
+
 std::string zqvCloudQuicSessionHost(const std::string& sessionToken) {
   SessionServers& servers = sessionServers();
   std::lock_guard<std::mutex> lock(servers.mutex);

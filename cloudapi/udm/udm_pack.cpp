@@ -31,6 +31,7 @@
 #include "halvex/files/files.h"
 #include "halvex/kit/chilkat/compress.h"
 #include "halvex/platform/process/process.h"
+#include "halvex/core/stop.h"
 
 namespace {
 
@@ -334,11 +335,11 @@ void gunzip(Unpacking& u) {
 
 void* zqvCloudUdmCompDecompThread(void*) {
   ZQV_UDM_CLIENT& c = _zqvCloudUdm();
-  for (;;) {
+  while (!hlvStopRequested()) {
     zqvCloudUdmCompressDispatch(c.downloads, c.decompression, kDecompress);
     zqvCloudUdmCompressDispatch(c.uploads, c.compression, kCompress);
     bool waiting = hlvListCount(c.decompression) || hlvListCount(c.compression);
-    hlvSleepMs(udmSetting(waiting ? HLV_SETTING_UDM_PACK_BUSY_MS : HLV_SETTING_UDM_PACK_IDLE_MS, 1));
+    hlvSleepUnlessStopped(udmSetting(waiting ? HLV_SETTING_UDM_PACK_BUSY_MS : HLV_SETTING_UDM_PACK_IDLE_MS, 1));
   }
   return nullptr;
 }

@@ -17,6 +17,7 @@
 #include "halvex/core/log.h"
 #include "halvex/core/store.h"
 #include "halvex/core/thread.h"
+#include "halvex/core/stop.h"
 #include "tarvelon/layouts/cloud_job.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "tarvelon/request/request.h"
@@ -220,7 +221,7 @@ void _zqvCloudUdmWakeStaging() {
 
 void* zqvCloudUdmStagingThread(void*) {
   ZQV_UDM_CLIENT& c = _zqvCloudUdm();
-  for (;;) {
+  while (!hlvStopRequested()) {
     ++c.stagingCycles;
     Dispatched dispatched;
     zqvCloudUdmStagingDispatch(c.uploadStaging, c.uploads, &dispatched);

@@ -267,6 +267,7 @@
   /* installations whose interpreter a scene analysis may run (";").        */ \
   X(CLOUDAPI_SLICE_REQUEST_MS, "cloudapi.slice_request_ms", "15000")            \
   X(CLOUDAPI_PUSH_RETRY_MS, "cloudapi.push_retry_ms", "5000")                   \
+  X(CLOUDAPI_SHUTDOWN_WAIT_MS, "cloudapi.shutdown_wait_ms", "10000")           \
   X(CLOUDAPI_ANALYSIS_PROGRESS_MS, "cloudapi.analysis_progress_ms", "5000")     \
   X(ANALYSIS_MAYA_ROOTS, "analysis.maya_roots", "")                             \
   /* Upload manager: its tick (ms), the tasks it lets run at once, the     */ \

@@ -11,6 +11,7 @@
 #include "halvex/core/log.h"
 #include "halvex/core/settings.h"
 #include "halvex/core/thread.h"
+#include "halvex/core/stop.h"
 #include "tarvelon/layouts/udm_records.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "tarvelon/request/request.h"
@@ -82,16 +83,14 @@ void watchdogRound() {
 }
 
 void* watchdogThread(void*) {
-  for (;;) {
-    hlvSleepSeconds(settingCount(HLV_SETTING_TARVELON_WATCHDOG_PERIOD_SECONDS, 30));
+  while (hlvSleepUnlessStopped(uint64_t{settingCount(HLV_SETTING_TARVELON_WATCHDOG_PERIOD_SECONDS, 30)} * 1000)) {
     watchdogRound();
   }
   return nullptr;
 }
 
 void* tickleThread(void*) {
-  for (;;) {
-    hlvSleepSeconds(settingCount(HLV_SETTING_TARVELON_TICKLE_SECONDS, 60));
+  while (hlvSleepUnlessStopped(uint64_t{settingCount(HLV_SETTING_TARVELON_TICKLE_SECONDS, 60)} * 1000)) {
     _zqvCloudUdmServersSend(ZQV_UDM_COMMAND_TICKLE);
   }
   return nullptr;

@@ -194,6 +194,10 @@ struct TestFarmServiceState {
   uint32_t logReports = 0, logReportsBadCrc = 0;
   std::set<std::string> goneJobs;
   bool watchNoTable = false;
+  // The watch's 247s: how many came, and how long each answer is held back
+  // (ends early when the farm stops).
+  uint32_t watchRequests = 0;
+  uint32_t watchDelayMs = 0;
   std::map<std::string, std::vector<TestFarmRecord>> watchSlices;
   std::map<std::string, uint32_t> sliceStatus;
   std::map<std::string, std::pair<std::string, uint32_t>> bridgeSlices;

@@ -17,6 +17,7 @@
 #include "halvex/files/paths.h"
 #include "halvex/util/paths/paths.h"
 #include "halvex/util/sync/semaphore.h"
+#include "halvex/core/stop.h"
 #include "tarvelon/layouts/requests.h"
 #include "tarvelon/layouts/udm_records.h"
 #include "tarvelon/protocol/msg_types.h"
@@ -126,8 +127,7 @@ void zqvCloudUdmSyncKeepAlivePass() {
 }
 
 void* zqvCloudUdmSyncKeepAliveThread(void*) {
-  for (;;) {
-    hlvSleepMs(settingMs(HLV_SETTING_SYNC_CLIENT_KEEP_ALIVE_MS));
+  while (hlvSleepUnlessStopped(settingMs(HLV_SETTING_SYNC_CLIENT_KEEP_ALIVE_MS))) {
     zqvCloudUdmSyncKeepAlivePass();
   }
   return nullptr;

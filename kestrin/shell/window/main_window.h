@@ -262,6 +262,8 @@ class MainWindow : public QMainWindow {
   // Starts the disconnect when a session is held, then the lost-connection
   // notice when the user asked for it.
   void disconnectStep();
+  void endBackgroundThreads();
+  void notifyLostConnection();
   // The queue poll and its status panel.
   void startQueuePoll(const std::string& host, uint32_t port);
   void updateActionVisibility();

@@ -155,6 +155,11 @@ TEST(CloudState, FoldersAndVersions) {
 }
 
 TEST(CloudState, CancellationListIgnoresCaseBlanksAndRepeats) {
+  {
+    // The list lives as long as the process: a repeated run starts it empty.
+    std::lock_guard<std::mutex> lock(zqvCloudApiMutex());
+    zqvCloudCancelListClearLocked();
+  }
   EXPECT_EQ(2u, zqvCloudCancelListAdd(" QID-X1 ,, qid-x2, QID-x1"));
   EXPECT_TRUE(zqvCloudCancelListContains("qid-X1"));
   EXPECT_TRUE(zqvCloudCancelListContains("QID-X2"));
