@@ -69,5 +69,9 @@ void udmToolLog(bool upload, int level, const std::string& text);
 // server's name, refused (empty) when that component is no plain name or the
 // file cannot be reached in the folder without a link.
 std::string udmToolLocalFile(const std::string& folder, const std::string& serverName);
+// The file a tool wrote into the folder under the last component of a
+// server's name: folder + "/" + that name when it is a plain name and a
+// regular file there, reached without a link; "" otherwise.
+std::string udmToolWrittenFile(const std::string& folder, const std::string& serverName);
 // Removes a download's local file made by udmToolLocalFile.
 void udmToolRemoveLocal(const std::string& folder, const std::string& localFile);
