@@ -11,6 +11,7 @@
 #include "halvex/core/settings.h"
 #include "kestrin/admin/admin_dialogs.h"
 #include "kestrin/jobs/jobs_register.h"
+#include "kestrin/submission/submission_register.h"
 #include "kestrin/shell/window/crash_report.h"
 #include "kestrin/shell/window/main_window.h"
 #include "kestrin/shell/window/restart.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
 
   adminRegisterDialogs();
   jobsRegisterDialogs();
+  submissionRegisterDialogs();  // after the windows it opens
   auto* window = new MainWindow();
   window->setWindowTitle(QString("Vantrel %1.%2").arg(zqvCloudClientVersion()).arg(kClientBuildNumber));
   window->show();

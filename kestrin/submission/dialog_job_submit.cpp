@@ -255,11 +255,13 @@ DialogJobSubmit::DialogJobSubmit(bool submitAllowed, const QStringList& shotName
   QMetaObject::connectSlotsByName(this);
   uiTranslateDialog(this);
   uiRestoreWindowGeometry(kGeometryName, this);
+  if (editMode) projectNamesWorker.start(QThread::InheritPriority);
 }
 
 DialogJobSubmit::~DialogJobSubmit() {
   uiSaveWindowGeometry(kGeometryName, this);
   submitWorker.wait();
+  projectNamesWorker.wait();
   if (jobRecord) hlvContainerFree(jobRecord);
 }
 
@@ -401,6 +403,8 @@ void DialogJobSubmit::connectMode(QWidget* opener) {
   };
   if (editMode) {
     toOpener(SIGNAL(EditCompleteSignal(HLV_CONTAINER*)), SLOT(EditCompleteSlot(HLV_CONTAINER*)));
+    connect(&projectNamesWorker, &LoadProjectNamesThread::LoadProjectNamesSignal, this,
+            &DialogJobSubmit::LoadProjectNamesSlot, Qt::QueuedConnection);
     return;
   }
   toOpener(SIGNAL(SaveProjectProfileSignal(HLV_CONTAINER*)), SLOT(SaveProjectProfileSlot(HLV_CONTAINER*)));

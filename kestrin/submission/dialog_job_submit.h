@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "kestrin/submission/project_names.h"
 #include "kestrin/submission/submit_thread.h"
 
 class DialogJobSubmitForm;
@@ -73,6 +74,9 @@ class DialogJobSubmit : public QDialog {
   void on_pushButtonAutoGenId_clicked();
   void customerApplyValueChanged(int index);
   void studioNextChangedSlot(QString filter);
+  // Edit mode: the local project names into the project combo, sorted,
+  // none current; takes the carrier (project_names.cpp).
+  void LoadProjectNamesSlot(HLV_CONTAINER* names);
   void on_pushButtonSceneAnalysisLog_clicked();
   void setDeliveryMethod(int method, bool enabled);
 
@@ -109,6 +113,7 @@ class DialogJobSubmit : public QDialog {
   QWidget* currentPage = nullptr;
   HLV_CONTAINER* jobRecord = nullptr;
   SubmitThread submitWorker;
+  LoadProjectNamesThread projectNamesWorker;
   uint32_t jobColor = 0;
   int32_t defaultRenderQueue = -1;
   bool editMode = false;

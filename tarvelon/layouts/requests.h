@@ -285,6 +285,20 @@ constexpr HLV_CONTAINER_OID RENDER_POOL_REQUEST_NODE_COUNT = 0x10006;
 constexpr HLV_CONTAINER_OID RENDER_POOL_REQUEST_NODE_PREFIX = 0x70007;
 
 HLV_CONTAINER* tarvelonContainerRequeueRequest();  // 14 slots, messages 523, 524
+constexpr HLV_CONTAINER_OID REQUEUE_REQUEST_COMMAND = 0x10000;  // sent as 2
+constexpr HLV_CONTAINER_OID REQUEUE_REQUEST_QID = 0x70001;
+constexpr HLV_CONTAINER_OID REQUEUE_REQUEST_JOB_ID = 0x70002;
+constexpr HLV_CONTAINER_OID REQUEUE_REQUEST_DESCRIPTION = 0x70003;
+constexpr HLV_CONTAINER_OID REQUEUE_REQUEST_START_FRAME = 0x10004;
+constexpr HLV_CONTAINER_OID REQUEUE_REQUEST_END_FRAME = 0x10005;
+constexpr HLV_CONTAINER_OID REQUEUE_REQUEST_STEP_FRAME = 0x10006;
+constexpr HLV_CONTAINER_OID REQUEUE_REQUEST_FRAMES_PER_SLICE = 0x10007;
+constexpr HLV_CONTAINER_OID REQUEUE_REQUEST_FRAME_LIST = 0x70008;
+constexpr HLV_CONTAINER_OID REQUEUE_REQUEST_RESERVED = 0x10009;  // sent as 0
+constexpr HLV_CONTAINER_OID REQUEUE_REQUEST_STATUS = 0x1000A;    // sent as 0; answers: the farm's status
+constexpr HLV_CONTAINER_OID REQUEUE_REQUEST_OUTPUT_DIR = 0x7000B;
+constexpr HLV_CONTAINER_OID REQUEUE_REQUEST_QUEUE = 0x1000C;     // render queue index
+constexpr HLV_CONTAINER_OID REQUEUE_REQUEST_UNUSED = 0x7000D;    // declared, never set
 
 // The root-project request of message 477 (9 slots).
 HLV_CONTAINER* tarvelonContainerRootProjectRequest();
@@ -293,6 +307,9 @@ constexpr HLV_CONTAINER_OID ROOT_PROJECT_COMMAND = 0x10001;
 constexpr HLV_CONTAINER_OID ROOT_PROJECT_STUDIO = 0x70002;
 constexpr HLV_CONTAINER_OID ROOT_PROJECT_FLAGS = 0x10003;
 constexpr HLV_CONTAINER_OID ROOT_PROJECT_ENTRIES = 0x60004;  // answers: the entries as a binary table
+// An entry of the answer: a scene file or output folder inside the project.
+constexpr HLV_CONTAINER_OID ROOT_PROJECT_ENTRY_PATH = 0x70001;
+constexpr HLV_CONTAINER_OID ROOT_PROJECT_ENTRY_SIZE = 0xA0003;  // bytes of a scene file
 
 // The slice list of message 268 and its answer.
 HLV_CONTAINER* tarvelonContainerSliceListRequest();

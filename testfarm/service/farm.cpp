@@ -63,19 +63,28 @@ TestFarmReply renderRate(TestFarmServiceState& state, const TestFarmRequest&) {
   return testFarmReplyRecord(answer);
 }
 
-// One entry per project of the studio whose name holds the search text.
+// The entries scripted for the project and the search kind; else one entry
+// per project of the studio whose name holds the search text.
 TestFarmReply rootProjects(TestFarmServiceState& state, const TestFarmRequest& request) {
   TestFarmPayload p(request);
   std::string text = p.text(ROOT_PROJECT_TEXT);
   std::vector<TestFarmRecord> entries;
-  for (const std::string& project : state.projects[p.text(ROOT_PROJECT_STUDIO)]) {
-    if (project.find(text) == std::string::npos) continue;
-    std::string path = "\\\\farm\\projects\\" + project;
-    entries.push_back(testFarmRecord(testFarmMake({{0x70001, path.c_str()}, {0xA0003, uint64_t{4096}}})));
+  auto scripted = state.rootProjectEntries.find(text + "|" + std::to_string(p.number(ROOT_PROJECT_COMMAND)));
+  if (scripted != state.rootProjectEntries.end()) {
+    entries = scripted->second;
+  } else {
+    for (const std::string& project : state.projects[p.text(ROOT_PROJECT_STUDIO)]) {
+      if (project.find(text) == std::string::npos) continue;
+      std::string path = "\\\\farm\\projects\\" + project;
+      entries.push_back(testFarmRecord(
+          testFarmMake({{ROOT_PROJECT_ENTRY_PATH, path.c_str()}, {ROOT_PROJECT_ENTRY_SIZE, uint64_t{4096}}})));
+    }
   }
   HLV_CONTAINER* answer = tarvelonContainerRootProjectRequest();
   testFarmSetTable(answer, ROOT_PROJECT_ENTRIES, entries);
-  return testFarmReplyRecord(answer);
+  TestFarmReply reply = testFarmReplyRecord(answer);
+  reply.delayMs = state.rootProjectDelayMs;
+  return reply;
 }
 
 }  // namespace

@@ -50,6 +50,21 @@ TestFarmReply addJob(TestFarmServiceState& state, const TestFarmRequest& request
   return testFarmReplyRecord(record);
 }
 
+// 523 and 524: kept as received by type; the answer carries the scripted
+// status in the record's status object.
+TestFarmReply resubmitJob(TestFarmServiceState& state, const TestFarmRequest& request) {
+  HLV_CONTAINER* record = request.container();
+  if (!record) return testFarmReplyStatus(2);
+  hlvContainerUpdateConInPlace(record, tarvelonContainerRequeueRequest);
+  state.resubmissions[request.header.type].push_back(testFarmRecord(_hlvContainerDup(record)));
+  if (state.resubmitStatus == 0) {
+    hlvContainerFree(record);
+    return testFarmReplyStatus(1);
+  }
+  hlvContainerSet(record, REQUEUE_REQUEST_STATUS, state.resubmitStatus);
+  return testFarmReplyRecord(record);
+}
+
 // A handler that changes the farm's record of the job the request names.
 using JobChange = void (*)(TestFarmJob& job, const TestFarmPayload& request);
 TestFarmServiceHandler jobUpdate(HLV_CONTAINER_OID jobKey, JobChange change) {
@@ -290,6 +305,8 @@ std::vector<TestFarmServiceRow> testFarmJobRows() {
       {kClearRenderOrder, clearRenderOrder},
       {TARVELON_MSG_TYPE_CLOUD_CANCEL_JOBS, cancelJobs},
       {TARVELON_MSG_TYPE_CLOUD_ADD_JOB, addJob},
+      {TARVELON_MSG_TYPE_CLOUD_HISTORY_REQUEUE_REQUEST, resubmitJob},
+      {TARVELON_MSG_TYPE_CLOUD_JOB_RESET, resubmitJob},
       {TARVELON_MSG_TYPE_CLOUD_GET_JOB_STATISTICS,
        jobUpdate(ZQV_JOB_TRANSFER_QID,
                  [](TestFarmJob& j, const TestFarmPayload&) { j.statisticsReported = true; })},

@@ -191,6 +191,18 @@ struct TestFarmServiceState {
   std::map<std::string, uint32_t> sliceStatus;
   std::map<std::string, std::pair<std::string, uint32_t>> bridgeSlices;
   std::vector<std::string> slicesReset;     // 336: the QID of each job sent
+
+  // Resubmissions (523) and render-settings resets (524): every request as
+  // received, by message type; the status each answer carries in its
+  // 0x1000a (0: an answer without a record, which the client cannot read).
+  std::map<uint32_t, std::vector<TestFarmRecord>> resubmissions;
+  uint32_t resubmitStatus = 1;
+  // Root-project searches (477): the entries answered for "project|kind"
+  // (the search text and the command); a search without scripted entries
+  // gets one entry per project of the studio whose name holds the text.
+  // Every answer waits rootProjectDelayMs first.
+  std::map<std::string, std::vector<TestFarmRecord>> rootProjectEntries;
+  uint32_t rootProjectDelayMs = 0;
   std::vector<std::string> bridgeReports;   // 454: "QID slice state bytes seconds"
 };
 

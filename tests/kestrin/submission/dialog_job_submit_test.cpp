@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -18,11 +19,13 @@
 
 #include "cloudapi/apps/morwe_ver.h"
 #include "halvex/container/container.h"
+#include "kestrin/jobs/jobs_register.h"
 #include "kestrin/pages/dialog_job_app_tarvelon_ver.h"
 #include "kestrin/shell/session/shell_values.h"
 #include "kestrin/shell/settings/client_settings.h"
 #include "kestrin/shell/update/plugin_checks.h"
 #include "kestrin/submission/dialog_job_submit.h"
+#include "kestrin/submission/submission_register.h"
 #include "kestrin/submission/submission_seams.h"
 #include "tarvelon/layouts/cloud_job.h"
 #include "tests/kestrin/submission/submission_fixture.h"
@@ -232,20 +235,21 @@ TEST_F(DialogJobSubmitTest, EditModeUpdatesWithoutSending) {
   hlvContainerPtr saved = savedJob("VT-EDIT");
   hlvContainerSet(saved.get(), CLOUD_JOB_FLAGS2, 0x20000u);
   hlvContainerSet(saved.get(), CLOUD_JOB_COMMENT, "analysis said yes");
-  QWidget* shown = nullptr;
-  submissionSetLogWindow([&](const QString& text, QWidget* parent) {
-    auto* log = new QLabel(text, parent, Qt::Window);
-    shown = log;
-    return log;
-  });
+  // The log button opens the job windows' log viewer, as main registers it.
+  jobsRegisterDialogs();
+  submissionRegisterDialogs();
   DialogJobSubmit* dialog = opener.open(saved.get());
   EXPECT_EQ("Update", child<QPushButton>(dialog, "pushButtonSubmit")->text());
   EXPECT_FALSE(child(dialog, "pushButtonSaveProject")->isVisible());
   EXPECT_TRUE(child(dialog, "comboBoxProjectFolder")->isVisible());
+  ASSERT_TRUE(child(dialog, "pushButtonSceneAnalysisLog")->isEnabled());
   clickNamed(dialog, "pushButtonSceneAnalysisLog");
-  ASSERT_NE(nullptr, shown);
-  EXPECT_EQ("Scene Analysis Log", shown->windowTitle());
-  EXPECT_EQ("analysis said yes", static_cast<QLabel*>(shown)->text());
+  auto* text = dialog->findChild<QPlainTextEdit*>("plainTextEdit");
+  ASSERT_NE(nullptr, text);
+  EXPECT_EQ("Scene Analysis Log", text->window()->windowTitle());
+  EXPECT_EQ("analysis said yes", text->toPlainText());
+  saveScreenshot(text->window(), "analysis-log");
+  text->window()->close();
   submissionSetLogWindow(nullptr);
 
   QSignalSpy finished(dialog, &QDialog::finished);
