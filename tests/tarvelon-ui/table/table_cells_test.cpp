@@ -343,6 +343,9 @@ TEST_F(TableCells, CallbackColumnsSortByTheCallbacksSortAnswer) {
     model_->SortByKey(c.key, Qt::AscendingOrder);
     EXPECT_EQ(viewTexts(0), c.ascending) << c.column;
   }
+  model_->SortByKey(kProgress, Qt::AscendingOrder);
+  showView();
+  saveScreenshot(view_.get());
 }
 
 // Editors stay open for the life of their row, but only those in view are
