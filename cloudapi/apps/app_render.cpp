@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "cloudapi/apps/morwe_ver.h"
+#include "cloudapi/apps/terragen.h"
+#include "cloudapi/apps/unreal_engine.h"
 #include "tarvelon/layouts/cloud_job.h"
 
 namespace {
@@ -21,7 +23,7 @@ constexpr AppBuilderRow kAppBuilders[] = {
     {3, nullptr},    // 3D Studio Max, 57 rows
     {8, nullptr},    // Adobe After Effects, 48 rows
     {9, zqvCloudMorweVerRenderCommand},  // Tarvelon Verification, 44 rows
-    {14, nullptr},   // Terragen, 46 rows
+    {14, zqvCloudTerragenRenderCommand},  // Terragen, 46 rows
     {16, nullptr},   // Maxwell Render, 48 rows
     {17, nullptr},   // Cinema 4D, 54 rows
     {18, nullptr},   // V-Ray Standalone, 55 rows
@@ -37,7 +39,7 @@ constexpr AppBuilderRow kAppBuilders[] = {
     {34, nullptr},   // KeyShot, 57 rows
     {35, nullptr},   // Daz3D, 44 rows
     {36, nullptr},   // Octane, 43 rows
-    {39, nullptr},   // UnrealEngine, 47 rows
+    {39, zqvCloudUnrealEngineRenderCommand},  // UnrealEngine, 47 rows
 };
 
 }  // namespace

@@ -441,6 +441,13 @@
   X(JOBS_EVENTS_REFRESH_MS, "jobs.events_refresh_ms", "5000")                   \
   X(JOBS_RESOURCES_REFRESH_MS, "jobs.resources_refresh_ms", "5000")             \
   X(JOBS_ACTIVITY_REFRESH_MS, "jobs.activity_refresh_ms", "60000")              \
+  /* --- job pages --------------------------------------------------------- */ \
+  /* The Unreal editor's command-line program that the project scan runs   */ \
+  /* when the registry names none; the longest a scan may run before the   */ \
+  /* editor is ended with everything it started (ms, scaled).               */ \
+  X(PAGES_UE_EDITOR_PATH, "pages.ue_editor_path",                                \
+    "/opt/UnrealEngine/UE_5.3/Engine/Binaries/Linux/UnrealEditor-Cmd")          \
+  X(PAGES_UE_SCAN_TIMEOUT_MS, "pages.ue_scan_timeout_ms", "1800000")            \
   /* --- admin: farm administration windows --------------------------------- */ \
   /* The render farm tab's node list refresh (ms, scaled).                  */ \
   X(ADMIN_RENDER_FARM_REFRESH_MS, "admin.render_farm_refresh_ms", "5000")       \

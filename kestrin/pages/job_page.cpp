@@ -163,19 +163,20 @@ QString jobPageSceneBelowProject(const QString& project, const QString& chosen) 
   return "/" + parts.mid(root.size()).join('/');
 }
 
-void jobPageBrowseScene(const JobPageFields& f, const QString& filter) {
+QString jobPageBrowseScene(const JobPageFields& f, const QString& filter) {
   const QString project = jobPageProject(f);
   const QString chosen = shellPickOpenFile(f.page, "Select file", project, filter);
-  if (chosen.isEmpty()) return;
+  if (chosen.isEmpty()) return QString();
   const QString scene = jobPageSceneBelowProject(project, chosen);
-  if (scene.isNull()) return;
+  if (scene.isNull()) return QString();
   const QString path = QString(project).replace('\\', '/') + scene;
-  if (!QFileInfo(path).isFile()) return;
+  if (!QFileInfo(path).isFile()) return QString();
   f.sceneName->setText(scene);
-  if (g_defaultOutputFolder.isEmpty() || !f.outputDir || !f.outputDir->text().trimmed().isEmpty()) return;
+  if (g_defaultOutputFolder.isEmpty() || !f.outputDir || !f.outputDir->text().trimmed().isEmpty()) return chosen;
   f.outputDir->setText(QDir::toNativeSeparators(
       uiFormat("%s/%s", g_defaultOutputFolder.toUtf8().constData(),
                QFileInfo(chosen).completeBaseName().toUtf8().constData())));
+  return chosen;
 }
 
 void jobPageRefuse(QWidget* page, const QString& text) {

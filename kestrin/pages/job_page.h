@@ -106,9 +106,11 @@ QString jobPageProject(const JobPageFields& f);
 // output field is empty and a default output folder is set, the output
 // field gets "<default output folder>/<file name without extension>". A file
 // elsewhere changes nothing. Chosen folders are shown with native separators.
+// The scene browse gives the chosen file's path as the picker gave it when
+// the file was taken, else a null text.
 void jobPageBrowseProject(const JobPageFields& f);
 void jobPageBrowseOutput(const JobPageFields& f);
-void jobPageBrowseScene(const JobPageFields& f, const QString& filter = "*.*");
+QString jobPageBrowseScene(const JobPageFields& f, const QString& filter = "*.*");
 // The chosen file's path below the project folder, with its leading "/"
 // (project /p, file /p/s/a.x: "/s/a.x"); a null text when the file does not
 // lie below it (/pq/a.x). Both with "/" or "\" separators; an empty project
