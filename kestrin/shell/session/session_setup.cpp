@@ -103,11 +103,11 @@ void MainWindow::ConnectionEstablisedSlot(HLV_SSL* session, HLV_CONTAINER* answe
 bool MainWindow::chooseLease(HLV_CONTAINER* answer) {
   shellCopySessionLease(nullptr);
   hlvContainerListPtr leases(hlvContainerBinaryTableGet(answer, ZQV_LOGIN_ANSWER_LEASES));
+  // Without a lease list the session still goes on: the plug-in check and
+  // the session view below are its own, not the lease's.
   if (!leases) {
     AddLocalEvent("No valid leases found. Please contact Render Farm Administrator.", kSeverityNoLease);
-    return true;
-  }
-  if (hlvListCount(leases.get()) < 2) {
+  } else if (hlvListCount(leases.get()) < 2) {
     shellCopySessionLease(static_cast<HLV_CONTAINER*>(hlvListPeekHead(leases.get())));
   } else {
     DialogLeaseSelect dialog(leases.get(), this);
