@@ -468,6 +468,10 @@
   /* --- admin: farm administration windows --------------------------------- */ \
   /* The render farm tab's node list refresh (ms, scaled).                  */ \
   X(ADMIN_RENDER_FARM_REFRESH_MS, "admin.render_farm_refresh_ms", "5000")       \
+  /* The render account list refresh and the account form's tick (ms,     */ \
+  /* scaled).                                                               */ \
+  X(ADMIN_RENDER_ACCOUNTS_REFRESH_MS, "admin.render_accounts_refresh_ms", "5000") \
+  X(ADMIN_ACCOUNT_FORM_TICK_MS, "admin.account_form_tick_ms", "100")            \
   /* The folders the plug-in search takes for the fixed drives, comma-     */ \
   /* separated (empty: the system's fixed drives).                          */ \
   X(PLUGINS_SEARCH_ROOTS, "plugins.search_roots", "")                          \

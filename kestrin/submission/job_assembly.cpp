@@ -20,7 +20,6 @@
 #include "halvex/core/clock.h"
 #include "halvex/core/frames.h"
 #include "halvex/core/store.h"
-#include "halvex/crypto/crypto.h"
 #include "halvex/files/files.h"
 #include "kestrin/shell/session/shell_values.h"
 #include "kestrin/shell/settings/client_settings.h"
@@ -78,20 +77,15 @@ bool nestedIn(const QString& folder, const QStringList& root) {
   return !folder.trimmed().isEmpty() && parts.size() >= root.size() && parts.mid(0, root.size()) == root;
 }
 
-// The profile's password, decrypted from its stored form, as the farm reads
-// it: the sized 6-bit text of the bytes and a terminating zero byte. A
-// password that does not decrypt goes as none.
+// The profile's password (plain text from the store) as the farm reads it:
+// the sized 6-bit text of the bytes and a terminating zero byte; the plain
+// text is wiped. A profile whose password did not open goes without one.
 void encodeFtpPassword(HLV_CONTAINER* profile) {
-  size_t length = 0;
-  char* plain = hlvDecryptBase64(hlvCryptoBuiltinPassphrase(),
-                                 hlvContainerInternalGetStr(profile, ZQV_FTP_PROFILE_PASSWORD), &length);
-  if (!plain) {
-    hlvContainerClear(profile, ZQV_FTP_PROFILE_PASSWORD);
-    return;
-  }
+  char* plain = const_cast<char*>(hlvContainerInternalGetStr(profile, ZQV_FTP_PROFILE_PASSWORD));
+  if (!plain) return;
+  const size_t length = std::strlen(plain);
   char* sized = hlvBase64EncodeSized(plain, length + 1);
   hlvMemWipe(plain, length);
-  hlvFree(plain);
   hlvContainerSet(profile, ZQV_FTP_PROFILE_PASSWORD, sized);
   if (sized) hlvFree(sized);
 }

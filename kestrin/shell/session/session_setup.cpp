@@ -264,12 +264,13 @@ void MainWindow::RestoreMainTabs() {
 void MainWindow::ConnectionTimerSlot() {
   if (!g_cloudSession) return;
   if (g_defaultPasswordInUse) {
-    // The password change dialog is not part of the client yet: Yes has
-    // nothing to open.
-    uiMessageBox(QMessageBox::Question, this, windowTitle(),
-                 "Your password is currently set to the default setting.\n\nWould you like to change it now ?\n",
-                 QMessageBox::Yes | QMessageBox::No);
+    const QMessageBox::StandardButton answer = uiMessageBox(
+        QMessageBox::Question, this, windowTitle(),
+        "Your password is currently set to the default setting.\n\nWould you like to change it now ?\n",
+        QMessageBox::Yes | QMessageBox::No);
+    // Cleared before the dialog runs: this timer keeps ticking under it.
     g_defaultPasswordInUse = false;
+    if (answer == QMessageBox::Yes) shellExecDialog(ShellDialog::ChangePassword, this);
   }
   if (g_newInstallation && !newInstallationPluginsRun_) {
     newInstallationPluginsRun_ = true;
