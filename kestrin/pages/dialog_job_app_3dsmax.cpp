@@ -34,9 +34,8 @@ const QString kDefault = "<default>";
 struct DialogJobApp_3DSMAX::Form {
   QCheckBox *checkBoxShowRootProjects, *checkBoxGamma, *checkBoxContinueOnError, *checkBoxIsMaxwellJob,
       *checkBoxUseGPU, *checkBoxTileRenderingEnabled, *checkBoxTileRenderingAuto;
-  QLineEdit *lineEditProjectDir, *lineEditWorkingPath, *lineEditSceneName, *lineEditOutputDir, *lineEditFrameList,
-      *lineEditStartFrame, *lineEditEndFrame, *lineEditStepFrame, *lineEditImagePrefix, *lineEditCamera,
-      *lineEditImageWidth, *lineEditImageHeight, *lineEditGpuPerSlice, *lineEditAdditionalOptions;
+  QLineEdit *lineEditWorkingPath, *lineEditImagePrefix, *lineEditCamera, *lineEditImageWidth, *lineEditImageHeight,
+      *lineEditGpuPerSlice;
   QComboBox *comboBoxImageFormat, *comboBoxImageSize, *comboBoxVerboseLogging, *comboBoxGPURenderer;
   QGroupBox* groupBoxGPU;
   QSlider* horizontalSliderNumRows;
@@ -48,16 +47,6 @@ DialogJobApp_3DSMAX::DialogJobApp_3DSMAX(HLV_CONTAINER* job, QWidget* parent)
     : QDialog(parent), form_(std::make_unique<Form>()) {
   buildForm();
   Form& ui = *form_;
-  fields_ = {this,
-             ui.lineEditProjectDir,
-             nullptr,
-             ui.lineEditSceneName,
-             ui.lineEditOutputDir,
-             ui.lineEditStartFrame,
-             ui.lineEditEndFrame,
-             ui.lineEditStepFrame,
-             ui.lineEditFrameList,
-             ui.lineEditAdditionalOptions};
   server_ = {&fields_, ui.checkBoxShowRootProjects, ui.labelProjectDir, ui.pushButtonBrowseProject, kApplicationId};
   jobPagePrepare(fields_);
   jobPageSetPlaceholders(fields_);
@@ -88,8 +77,7 @@ DialogJobApp_3DSMAX::DialogJobApp_3DSMAX(HLV_CONTAINER* job, QWidget* parent)
   jobPageConnect(this, fields_);
   for (QCheckBox* box : {ui.checkBoxTileRenderingAuto, ui.checkBoxTileRenderingEnabled, ui.checkBoxUseGPU})
     connect(box, &QCheckBox::clicked, this, &DialogJobApp_3DSMAX::checkboxClicked);
-  connect(ui.comboBoxGPURenderer, qOverload<const QString&>(&QComboBox::currentIndexChanged), this,
-          &DialogJobApp_3DSMAX::gpuChanged);
+  connect(ui.comboBoxGPURenderer, &QComboBox::currentTextChanged, this, &DialogJobApp_3DSMAX::gpuChanged);
   checkboxClicked();
   gpuChanged(QString());
   jobPageApplyFixedOutput(fields_);
@@ -106,33 +94,13 @@ void DialogJobApp_3DSMAX::buildForm() {
   ui.checkBoxShowRootProjects = serverProjectBox();
   layout->addWidget(ui.checkBoxShowRootProjects);
 
-  ui.lineEditProjectDir = pageLineEdit("lineEditProjectDir", "Project folder of scene to render");
   ui.lineEditWorkingPath = pageLineEdit("lineEditWorkingPath");
-  ui.lineEditSceneName = pageLineEdit("lineEditSceneName", "Scene file to render");
-  ui.lineEditSceneName->setReadOnly(true);
-  ui.lineEditOutputDir = pageLineEdit("lineEditOutputDir", "Output folder for rendered images");
-  ui.pushButtonBrowseProject = pageBrowseButton("pushButtonBrowseProject");
-  QGroupBox* local = pageFormGroup(
-      layout, "Local Project Settings:",
-      {{"Project Directory:", ui.lineEditProjectDir, ui.pushButtonBrowseProject, "labelProjectDir"},
-       {"Working Path:", ui.lineEditWorkingPath, pageBrowseButton("pushButtonBrowseWorkingPath")},
-       {"Scene File Name:", ui.lineEditSceneName, pageBrowseButton("pushButtonBrowseSceneFile")},
-       {"Output Directory:", ui.lineEditOutputDir, pageBrowseButton("pushButtonBrowseOutput")}});
-  ui.labelProjectDir = local->findChild<QLabel*>("labelProjectDir");
-
-  ui.lineEditFrameList = pageLineEdit("lineEditFrameList", "Comma-separated list of frames to render");
-  ui.lineEditStartFrame = pageLineEdit("lineEditStartFrame", "Starting render frame");
-  ui.lineEditEndFrame = pageLineEdit("lineEditEndFrame", "Ending render frame");
-  ui.lineEditStepFrame = pageLineEdit("lineEditStepFrame", "Render every N frames");
-  for (QLineEdit* field : {ui.lineEditStartFrame, ui.lineEditEndFrame, ui.lineEditStepFrame})
-    field->setMaximumWidth(100);
-  QGroupBox* frames = pageFormGroup(layout, "Render Frames:",
-                                    {{"Frame List:", ui.lineEditFrameList, new QLabel("Ex:2:5,7:10,11,14-17   "),
-                                      "labelFrameList"},
-                                     {"Starting Frame:", ui.lineEditStartFrame},
-                                     {"Ending Frame:", ui.lineEditEndFrame},
-                                     {"Step Frame:", ui.lineEditStepFrame}});
-  ui.labelFrameList = frames->findChild<QLabel*>("labelFrameList");
+  const PageCommonForm common = pageCommonGroups(
+      this, layout, fields_,
+      {{"Working Path:", ui.lineEditWorkingPath, pageBrowseButton("pushButtonBrowseWorkingPath")}});
+  ui.labelProjectDir = common.projectLabel;
+  ui.pushButtonBrowseProject = common.projectButton;
+  ui.labelFrameList = common.frameListLabel;
 
   ui.comboBoxImageFormat = uiNamedWidget<QComboBox>("comboBoxImageFormat");
   ui.comboBoxImageFormat->setToolTip("Rendered image format");
@@ -185,11 +153,7 @@ void DialogJobApp_3DSMAX::buildForm() {
                                     {"Num Rows:", ui.horizontalSliderNumRows, ui.labelNumRows, "labelRows"}});
   ui.labelRows = tiles->findChild<QLabel*>("labelRows");
 
-  ui.lineEditAdditionalOptions = pageLineEdit(
-      "lineEditAdditionalOptions",
-      "Additional command line options passed to render. See renderer documention for supported commands.");
-  pageFormGroup(layout, "Additional 3DSMAX command line renderer options:",
-                {{"Options:", ui.lineEditAdditionalOptions}});
+  pageOptionsGroup(layout, "Additional 3DSMAX command line renderer options:", fields_);
   layout->addStretch();
   QMetaObject::connectSlotsByName(this);
 }
@@ -255,8 +219,8 @@ void DialogJobApp_3DSMAX::checkboxClicked() {
   ui.labelGPURenderer->setEnabled(gpu);
   ui.comboBoxGPURenderer->setEnabled(gpu);
   ui.labelFrameList->setEnabled(!tiles);
-  ui.lineEditFrameList->setEnabled(!tiles);
-  if (tiles) ui.lineEditFrameList->clear();
+  fields_.frameList->setEnabled(!tiles);
+  if (tiles) fields_.frameList->clear();
 }
 
 void DialogJobApp_3DSMAX::gpuChanged(QString) {
@@ -266,9 +230,9 @@ void DialogJobApp_3DSMAX::gpuChanged(QString) {
 }
 
 void DialogJobApp_3DSMAX::on_pushButtonBrowseWorkingPath_clicked() {
-  const QString chosen = shellPickFolder(this, "Select folder", form_->lineEditProjectDir->text());
+  const QString chosen = shellPickFolder(this, "Select folder", fields_.projectDir->text());
   if (chosen.isEmpty()) return;
-  const QString project = QDir(form_->lineEditProjectDir->text().trimmed()).absolutePath();
+  const QString project = QDir(jobPageProject(fields_)).absolutePath();
   const std::string found =
       pageFindWorkingPath(project.toStdString(), QFileInfo(QDir::cleanPath(chosen)).fileName().toStdString());
   if (!found.empty()) form_->lineEditWorkingPath->setText(QString::fromStdString(found));

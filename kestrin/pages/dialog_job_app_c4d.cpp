@@ -28,9 +28,7 @@ const QString kDefault = "<default>";
 struct DialogJobApp_C4D::Form {
   QCheckBox *checkBoxShowRootProjects, *checkBoxMultipass, *checkBoxUseGPU, *checkBoxTileRenderingEnabled,
       *checkBoxTileRenderingAuto;
-  QLineEdit *lineEditProjectDir, *lineEditSceneName, *lineEditOutputDir, *lineEditFrameList, *lineEditStartFrame,
-      *lineEditEndFrame, *lineEditStepFrame, *lineEditImagePrefix, *lineEditWidth, *lineEditHeight, *lineEditTake,
-      *lineEditGpusPerSlice, *lineEditAdditionalOptions;
+  QLineEdit *lineEditImagePrefix, *lineEditWidth, *lineEditHeight, *lineEditTake, *lineEditGpusPerSlice;
   QComboBox *comboBoxCpuRenderer, *comboBoxImageFormat, *comboBoxGpuRenderer;
   QSlider* horizontalSliderGridSize;
   QLabel *labelProjectDir, *labelRowsTileRendering, *labelGridSize;
@@ -41,16 +39,6 @@ DialogJobApp_C4D::DialogJobApp_C4D(HLV_CONTAINER* job, QWidget* parent)
     : QDialog(parent), form_(std::make_unique<Form>()) {
   buildForm();
   Form& ui = *form_;
-  fields_ = {this,
-             ui.lineEditProjectDir,
-             nullptr,
-             ui.lineEditSceneName,
-             ui.lineEditOutputDir,
-             ui.lineEditStartFrame,
-             ui.lineEditEndFrame,
-             ui.lineEditStepFrame,
-             ui.lineEditFrameList,
-             ui.lineEditAdditionalOptions};
   server_ = {&fields_, ui.checkBoxShowRootProjects, ui.labelProjectDir, ui.pushButtonBrowseProject, kApplicationId};
   jobPagePrepare(fields_);
   jobPageSetPlaceholders(fields_);
@@ -89,31 +77,11 @@ void DialogJobApp_C4D::buildForm() {
   ui.checkBoxShowRootProjects = serverProjectBox();
   layout->addWidget(ui.checkBoxShowRootProjects);
 
-  ui.lineEditProjectDir = pageLineEdit("lineEditProjectDir", "Project folder of scene to render");
-  ui.lineEditSceneName = pageLineEdit("lineEditSceneName", "Scene file to render");
-  ui.lineEditSceneName->setReadOnly(true);
-  ui.lineEditOutputDir = pageLineEdit("lineEditOutputDir", "Output folder for rendered images");
-  ui.pushButtonBrowseProject = pageBrowseButton("pushButtonBrowseProject");
-  QGroupBox* local = pageFormGroup(
-      layout, "Local Project Settings:",
-      {{"Project Directory:", ui.lineEditProjectDir, ui.pushButtonBrowseProject, "labelProjectDir"},
-       {"Scene File Name:", ui.lineEditSceneName, pageBrowseButton("pushButtonBrowseSceneFile")},
-       {"Output Directory:", ui.lineEditOutputDir, pageBrowseButton("pushButtonBrowseOutput")}});
-  ui.labelProjectDir = local->findChild<QLabel*>("labelProjectDir");
-
-  ui.lineEditFrameList = pageLineEdit("lineEditFrameList", "Comma-separated list of frames to render");
-  ui.lineEditStartFrame = pageLineEdit("lineEditStartFrame", "Starting render frame");
-  ui.lineEditEndFrame = pageLineEdit("lineEditEndFrame", "Ending render frame");
-  ui.lineEditStepFrame = pageLineEdit("lineEditStepFrame", "Render every N frames");
-  for (QLineEdit* field : {ui.lineEditStartFrame, ui.lineEditEndFrame, ui.lineEditStepFrame})
-    field->setMaximumWidth(100);
   ui.comboBoxCpuRenderer = uiNamedWidget<QComboBox>("comboBoxCpuRenderer");
-  pageFormGroup(layout, "Render Frames:",
-                {{"Frame List:", ui.lineEditFrameList, new QLabel("Ex:2:5,7:10,11,14-17   ")},
-                 {"Starting Frame:", ui.lineEditStartFrame},
-                 {"Ending Frame:", ui.lineEditEndFrame},
-                 {"Step Frame:", ui.lineEditStepFrame},
-                 {"CPU Renderer:", ui.comboBoxCpuRenderer}});
+  const PageCommonForm common =
+      pageCommonGroups(this, layout, fields_, {}, {{"CPU Renderer:", ui.comboBoxCpuRenderer}});
+  ui.labelProjectDir = common.projectLabel;
+  ui.pushButtonBrowseProject = common.projectButton;
 
   ui.lineEditImagePrefix = pageLineEdit("lineEditImagePrefix", "Image prefix for frames");
   ui.comboBoxImageFormat = uiNamedWidget<QComboBox>("comboBoxImageFormat");
@@ -154,10 +122,7 @@ void DialogJobApp_C4D::buildForm() {
        {"Grid Size (rows x cols):", ui.horizontalSliderGridSize, ui.labelGridSize, "labelRowsTileRendering"}});
   ui.labelRowsTileRendering = tiles->findChild<QLabel*>("labelRowsTileRendering");
 
-  ui.lineEditAdditionalOptions = pageLineEdit(
-      "lineEditAdditionalOptions",
-      "Additional command line options passed to render. See renderer documention for supported commands.");
-  pageFormGroup(layout, "Additional C4D command line renderer options:", {{"Options:", ui.lineEditAdditionalOptions}});
+  pageOptionsGroup(layout, "Additional C4D command line renderer options:", fields_);
   layout->addStretch();
   QMetaObject::connectSlotsByName(this);
 }
@@ -188,7 +153,7 @@ void DialogJobApp_C4D::writeOptions(HLV_CONTAINER* options) const {
                                 {C4D_JOB_IMAGE_WIDTH, ui.lineEditWidth},
                                 {C4D_JOB_IMAGE_HEIGHT, ui.lineEditHeight},
                                 {C4D_JOB_IMAGE_FORMAT, ui.comboBoxImageFormat}});
-  if (ui.checkBoxMultipass->isChecked()) jobPageWriteOptions(options, {{C4D_JOB_MULTI_PASS, ui.lineEditOutputDir}});
+  if (ui.checkBoxMultipass->isChecked()) jobPageWriteOptions(options, {{C4D_JOB_MULTI_PASS, fields_.outputDir}});
   jobPageWriteOptions(options, {{C4D_JOB_CPU_RENDERER, ui.comboBoxCpuRenderer}});
   if (ui.checkBoxUseGPU->isChecked()) {
     jobPageWriteOptions(options, {{C4D_JOB_USE_GPU, ui.checkBoxUseGPU}, {C4D_JOB_GPU_RENDERER, ui.comboBoxGpuRenderer}});

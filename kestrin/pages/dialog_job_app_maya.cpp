@@ -65,9 +65,8 @@ QLabel* valueLabel(const char* name) {
 
 struct DialogJobApp_Maya::Form {
   QCheckBox *checkBoxShowRootProjects, *checkBoxUseGPU, *checkBoxTileRenderingEnabled, *checkBoxTileRenderingAuto;
-  QLineEdit *lineEditProjectDir, *lineEditSceneName, *lineEditOutputDir, *lineEditFrameList, *lineEditStartFrame,
-      *lineEditEndFrame, *lineEditStepFrame, *lineEditImagePrefix, *lineEditWidth, *lineEditHeight, *lineEditCamera,
-      *lineEditLayers, *lineEditPasses, *lineEditGpuPerSlice, *lineEditAdditionalOptions;
+  QLineEdit *lineEditImagePrefix, *lineEditWidth, *lineEditHeight, *lineEditCamera, *lineEditLayers, *lineEditPasses,
+      *lineEditGpuPerSlice;
   QComboBox *comboBoxRenderer, *comboBoxImageFormat, *comboBoxFilenameFormat;
   QGroupBox* groupBoxGPU;
   QSlider *horizontalSliderNumRows, *horizontalSliderNumCols;
@@ -79,16 +78,6 @@ DialogJobApp_Maya::DialogJobApp_Maya(HLV_CONTAINER* job, QWidget* parent)
     : QDialog(parent), form_(std::make_unique<Form>()) {
   buildForm();
   Form& ui = *form_;
-  fields_ = {this,
-             ui.lineEditProjectDir,
-             nullptr,
-             ui.lineEditSceneName,
-             ui.lineEditOutputDir,
-             ui.lineEditStartFrame,
-             ui.lineEditEndFrame,
-             ui.lineEditStepFrame,
-             ui.lineEditFrameList,
-             ui.lineEditAdditionalOptions};
   server_ = {&fields_, ui.checkBoxShowRootProjects, ui.labelProjectDir, ui.pushButtonBrowseProject, kApplicationId};
   jobPagePrepare(fields_);
   jobPageSetPlaceholders(fields_);
@@ -137,31 +126,10 @@ void DialogJobApp_Maya::buildForm() {
   ui.checkBoxShowRootProjects = serverProjectBox();
   layout->addWidget(ui.checkBoxShowRootProjects);
 
-  ui.lineEditProjectDir = pageLineEdit("lineEditProjectDir", "Project folder of scene to render");
-  ui.lineEditSceneName = pageLineEdit("lineEditSceneName", "Scene file to render");
-  ui.lineEditSceneName->setReadOnly(true);
-  ui.lineEditOutputDir = pageLineEdit("lineEditOutputDir", "Output folder for rendered images");
-  ui.pushButtonBrowseProject = pageBrowseButton("pushButtonBrowseProject");
-  QGroupBox* local = pageFormGroup(
-      layout, "Local Project Settings:",
-      {{"Project Directory:", ui.lineEditProjectDir, ui.pushButtonBrowseProject, "labelProjectDir"},
-       {"Scene File Name:", ui.lineEditSceneName, pageBrowseButton("pushButtonBrowseSceneFile")},
-       {"Output Directory:", ui.lineEditOutputDir, pageBrowseButton("pushButtonBrowseOutput")}});
-  ui.labelProjectDir = local->findChild<QLabel*>("labelProjectDir");
-
-  ui.lineEditFrameList = pageLineEdit("lineEditFrameList", "Comma-separated list of frames to render");
-  ui.lineEditStartFrame = pageLineEdit("lineEditStartFrame", "Starting render frame");
-  ui.lineEditEndFrame = pageLineEdit("lineEditEndFrame", "Ending render frame");
-  ui.lineEditStepFrame = pageLineEdit("lineEditStepFrame", "Render every N frames");
-  for (QLineEdit* field : {ui.lineEditStartFrame, ui.lineEditEndFrame, ui.lineEditStepFrame})
-    field->setMaximumWidth(100);
-  QGroupBox* frames = pageFormGroup(layout, "Render Frames:",
-                                    {{"Frame List:", ui.lineEditFrameList, new QLabel("Ex:2:5,7:10,11,14-17   "),
-                                      "labelFrameList"},
-                                     {"Starting Frame:", ui.lineEditStartFrame},
-                                     {"Ending Frame:", ui.lineEditEndFrame},
-                                     {"Step Frame:", ui.lineEditStepFrame}});
-  ui.labelFrameList = frames->findChild<QLabel*>("labelFrameList");
+  const PageCommonForm common = pageCommonGroups(this, layout, fields_);
+  ui.labelProjectDir = common.projectLabel;
+  ui.pushButtonBrowseProject = common.projectButton;
+  ui.labelFrameList = common.frameListLabel;
 
   ui.comboBoxRenderer = uiNamedWidget<QComboBox>("comboBoxRenderer");
   ui.lineEditImagePrefix = pageLineEdit("lineEditImagePrefix", "Image prefix for frames");
@@ -205,10 +173,7 @@ void DialogJobApp_Maya::buildForm() {
   ui.labelRows = tiles->findChild<QLabel*>("labelRows");
   ui.labelCols = tiles->findChild<QLabel*>("labelCols");
 
-  ui.lineEditAdditionalOptions = pageLineEdit(
-      "lineEditAdditionalOptions",
-      "Additional command line options passed to render. See renderer documention for supported commands.");
-  pageFormGroup(layout, "Additional Maya command line renderer options:", {{"Options:", ui.lineEditAdditionalOptions}});
+  pageOptionsGroup(layout, "Additional Maya command line renderer options:", fields_);
   layout->addStretch();
   QMetaObject::connectSlotsByName(this);
 }
@@ -243,7 +208,7 @@ void DialogJobApp_Maya::writeOptions(HLV_CONTAINER* options) const {
                                 {MAYA_JOB_CAMERA_NAME, ui.lineEditCamera},
                                 {MAYA_JOB_RENDER_LAYERS, ui.lineEditLayers},
                                 {MAYA_JOB_RENDER_PASSES, ui.lineEditPasses},
-                                {MAYA_JOB_WORKING_DIR, ui.lineEditProjectDir}});
+                                {MAYA_JOB_WORKING_DIR, fields_.projectDir}});
   const QString renderer = ui.comboBoxRenderer->currentText().trimmed();
   auto set = [options](HLV_CONTAINER_OID oid, const QString& text) {
     hlvContainerSet(options, oid, text.toUtf8().constData());
@@ -286,8 +251,8 @@ void DialogJobApp_Maya::checkboxClicked() {
                                                     ui.labelCols, ui.horizontalSliderNumCols, ui.labelNumCols})
     w->setEnabled(grid);
   ui.labelFrameList->setEnabled(!tiles);
-  ui.lineEditFrameList->setEnabled(!tiles);
-  if (tiles) ui.lineEditFrameList->clear();
+  fields_.frameList->setEnabled(!tiles);
+  if (tiles) fields_.frameList->clear();
 }
 
 void DialogJobApp_Maya::sliderChanged(int) {
