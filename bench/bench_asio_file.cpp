@@ -136,8 +136,8 @@ BENCHMARK(BM_plainTlsLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRea
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char folder[] = "/tmp/bench_asio_file-XXXXXX";
-  if (!mkdtemp(folder)) {
+  std::string folder = benchMakeTempFolder("bench_asio_file");
+  if (folder.empty()) {
     std::perror("mkdtemp");
     return 1;
   }
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     }
     g_server = nullptr;
   } else {
-    std::fprintf(stderr, "cannot prepare %s\n", folder);
+    std::fprintf(stderr, "cannot prepare %s\n", folder.c_str());
   }
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);

@@ -97,7 +97,7 @@ void streamsAgainstMemcpy() {
               mb / decode, objects / decode / 1e6, copy / decode);
   benchSummary("encode of the job records, rate", "memcpy", copy / encode);
   benchSummary("decode of the job records, rate", "memcpy", copy / decode);
-  benchSummary("decode of the job records, rate", "300 MB/s", mb / decode / 300.0, ">= 1");
+  benchSummary("decode of the job records, rate", "a fixed 300 MB/s", mb / decode / 300.0, ">= 1");
   for (int n = 0; n < kRecords; ++n) {
     hlvContainerStreamFree(streams[n].first);
     hlvContainerFree(decoded[n]);

@@ -46,11 +46,7 @@ void keepBest(const std::string& name, double rate) {
   best = std::max(best, rate);
 }
 
-std::string makeTempFolder() {
-  std::string pattern = "/tmp/vantrel-bench-XXXXXX";
-  char* made = mkdtemp(pattern.data());
-  return made ? made : "/tmp";
-}
+std::string makeTempFolder() { return benchMakeTempFolder("vantrel-bench"); }
 
 template <typename WriteLine>
 double runLoggers(WriteLine writeLine) {

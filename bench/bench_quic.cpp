@@ -1,8 +1,9 @@
 // QUIC file transfers against TLS over TCP on loopback, in the same run:
 // a 1 GiB upload and download through hlvMsQuicClient and the QUIC test
 // server, and the same bytes through a plain OpenSSL TLS 1.3 stream (1 MiB
-// reads and writes, no framing): both throughputs and their ratio. Both
-// servers only count what they receive.
+// reads and writes, no framing): both throughputs and their ratio (goal at
+// least 0.9 each way). Both servers only count what they receive; both
+// downloads write their file on a thread beside the one that receives.
 //
 //   bench_quic                 the comparison
 //   bench_quic --upload-4g     only a 4 GiB (sparse) QUIC upload, for
@@ -17,6 +18,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,6 +64,51 @@ bool writePatternFile(const std::string& path, uint64_t size) {
 }
 
 // --- TLS baseline ----------------------------------------------------------
+
+// Writes the blocks the reading thread hands over on a thread of its own, as
+// the QUIC client's download has a writer beside its receiving thread; at
+// most a few blocks wait, so memory stays bounded.
+class BlockWriter {
+ public:
+  explicit BlockWriter(FILE* file) : file_(file), thread_([this] { run(); }) {}
+  ~BlockWriter() { finish(); }
+  void write(const char* bytes, size_t length) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return blocks_.size() < kMostWaiting; });
+    blocks_.emplace_back(bytes, bytes + length);
+    changed_.notify_all();
+  }
+  void finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  static constexpr size_t kMostWaiting = 4;
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return !blocks_.empty() || done_; });
+      if (blocks_.empty()) return;
+      std::vector<char> block = std::move(blocks_.front());
+      blocks_.pop_front();
+      changed_.notify_all();
+      lock.unlock();
+      std::fwrite(block.data(), 1, block.size(), file_);
+      lock.lock();
+    }
+  }
+  FILE* file_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<char>> blocks_;
+  bool done_ = false;
+  std::thread thread_;
+};
 
 struct TlsPair {
   SSL_CTX* serverContext = nullptr;
@@ -145,11 +194,14 @@ double tlsTransfer(TlsPair& pair, const std::string& path, uint64_t size, bool u
   } else if (ok) {
     FILE* file = std::fopen((path + ".tls").c_str(), "wb");
     uint64_t got = 0;
-    while (got < size) {
-      int n = SSL_read(ssl, block.data(), static_cast<int>(block.size()));
-      if (n <= 0) break;
-      std::fwrite(block.data(), 1, static_cast<size_t>(n), file);
-      got += static_cast<uint64_t>(n);
+    {
+      BlockWriter writer(file);
+      while (got < size) {
+        int n = SSL_read(ssl, block.data(), static_cast<int>(block.size()));
+        if (n <= 0) break;
+        writer.write(block.data(), static_cast<size_t>(n));
+        got += static_cast<uint64_t>(n);
+      }
     }
     std::fclose(file);
     ok = got == size;
@@ -188,7 +240,7 @@ void report(const char* what, uint64_t bytes, double quic, double tls) {
   std::printf("%-9s QUIC %8.1f MiB/s   TLS %8.1f MiB/s   QUIC/TLS %.2f\n", what, mbps(quic),
               mbps(tls), tls > 0 && quic > 0 ? tls / quic : 0.0);
   benchSummary(std::string("1 GiB ") + what + ", rate", "TLS 1.3 stream", tls > 0 && quic > 0 ? tls / quic : 0.0,
-               ">= 0.5");
+               ">= 0.9");
 }
 
 }  // namespace
@@ -233,7 +285,7 @@ int main(int argc, char** argv) {
   double tlsUp = tlsTransfer(tls, path, kGiB, true);
   double quicDown = quicDownload(client, folder.file("down.bin"));
   double tlsDown = tlsTransfer(tls, path, kGiB, false);
-  std::printf("1 GiB over loopback (ratio is QUIC throughput / TLS throughput; goal >= 0.5)\n");
+  std::printf("1 GiB over loopback (ratio is QUIC throughput / TLS throughput; goal >= 0.9)\n");
   report("upload", kGiB, quicUp, tlsUp);
   report("download", kGiB, quicDown, tlsDown);
 

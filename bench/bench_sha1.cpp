@@ -64,8 +64,8 @@ BENCHMARK(BM_sha1sum)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char folder[] = "/tmp/bench_sha1-XXXXXX";
-  if (!mkdtemp(folder)) {
+  std::string folder = benchMakeTempFolder("bench_sha1");
+  if (folder.empty()) {
     std::perror("mkdtemp");
     return 1;
   }

@@ -51,11 +51,7 @@ const char kSha[] = "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709";
 const char kPath[] = "/projects/shot_010/textures/wall_diffuse.exr";
 
 const std::string& scratchFolder() {
-  static std::string folder = [] {
-    char pattern[] = "/tmp/bench_sqlite_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "");
-  }();
+  static std::string folder = benchMakeTempFolder("bench_sqlite");
   return folder;
 }
 

@@ -5,16 +5,28 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+// A fresh folder "<name>-XXXXXX" in the temporary folder ($TMPDIR: the run's
+// own, removed however the benchmark ends, see bench_run_folder.cpp); "" when
+// it cannot be made.
+inline std::string benchMakeTempFolder(const std::string& name) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + name + "-XXXXXX";
+  return mkdtemp(pattern.data()) ? pattern : std::string();
+}
 
 // Writes `size` bytes of seeded pseudo-random data (incompressible, the same
 // for the same seed) in 1 MiB blocks; false on any write error.
@@ -47,6 +59,23 @@ double benchBestSeconds(int rounds, F&& work) {
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
+}
+
+// Runs `perThread` calls of exchange(thread, perThread) on each of `threads`
+// threads; their wall time in seconds, or -1 when one of them failed.
+template <typename Exchange>
+double benchTimeThreads(int threads, int perThread, Exchange exchange) {
+  std::atomic<bool> failed{false};
+  auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      if (!exchange(t, perThread)) failed = true;
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return failed ? -1 : took;
 }
 
 // One figure for the table of scripts/bench.sh: our result against its

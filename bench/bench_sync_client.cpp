@@ -103,6 +103,6 @@ int main() {
   std::printf("uploaded by the sync client: %zu files; peak memory %ld MB\n", sync.seen().uploaded.size(), peak);
   benchSummary("sync client first upload, time", "asio project sync", ours / asio, "<= 1.5");
   benchSummary("sync client first upload, time", "tar cf - | bare TLS copy", ours / tar, "-");
-  benchSummary("sync client first upload, peak MB", "500 MB", static_cast<double>(peak) / 500.0, "<= 1");
+  benchSummary("sync client first upload, peak MB", "a 500 MB budget", static_cast<double>(peak) / 500.0, "<= 1");
   return 0;
 }

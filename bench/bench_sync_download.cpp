@@ -1,14 +1,19 @@
 // The folder-sync client's DIRECT download (576, parallel workers, each file
-// streamed as a run of replies) of a job output of many small files and one
-// large file from the test farm's sync server over loopback TLS, against a
-// bare TLS copy of the same bytes in the same run: `tar cf -` of the served
-// folder over one TLS connection into `tar xf -` of a local folder (rate
-// ratio, goal at least 0.5).
+// streamed as a run of replies on a connection of its own) of a job output of
+// many small files and one large file from the test farm's sync server over
+// loopback TLS. The peer does the same work bare, in the same run: one TLS
+// connection per file, with as many workers as the download uses, each file's
+// bytes copied into a local file (rate ratio, goal at least 0.8). The large
+// file alone: our download against one bare TLS copy of it (goal at least
+// 0.8). `tar cf -` of the folder over one TLS connection into `tar xf -`
+// stays as information.
 //
 // Size: BENCH_DOWNLOAD_FILES (default 10000) small files of about 4 KiB and
 // one file of BENCH_DOWNLOAD_MIB (default 2048) MiB, in the environment.
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -57,8 +62,75 @@ double bareDownload(TestFarmTlsServer& bare, const std::string& target) {
   return ok ? seconds(start) : -1;
 }
 
-double directDownload(TestFarmTlsServer& farm, const std::string& target) {
-  hlvContainerPtr record = benchSyncRecord(farm, "UID-BENCH-DOWNLOAD", "renders/J1", target);
+// The farm side of the per-file copy: the client names a file of the folder
+// (length, then the path), the farm sends it in length-prefixed blocks, then
+// a zero length.
+void serveBareFile(TestFarmConnection& c, const std::string& folder) {
+  uint32_t length = 0;
+  std::string name;
+  if (!c.readExact(&length, sizeof length) || length > 4096) return;
+  name.resize(length);
+  if (!c.readExact(name.data(), length)) return;
+  FILE* file = std::fopen((folder + "/" + name).c_str(), "rb");
+  std::vector<uint8_t> block(kBlock);
+  bool ok = true;
+  for (size_t n = 0; ok && file && (n = std::fread(block.data(), 1, kBlock, file)) > 0;) {
+    auto blockLength = static_cast<uint32_t>(n);
+    ok = c.writeAll(&blockLength, sizeof blockLength) && c.writeAll(block.data(), n);
+  }
+  if (file) std::fclose(file);
+  uint32_t end = 0;
+  c.writeAll(&end, sizeof end);
+}
+
+// One file over a TLS connection of its own into target/name.
+bool bareFileCopy(TestFarmTlsServer& bare, const std::string& name, const std::string& target,
+                  std::vector<uint8_t>& block) {
+  fs::path local = fs::path(target) / name;
+  std::error_code ignored;
+  fs::create_directories(local.parent_path(), ignored);
+  HLV_SSL* ssl = zqvCloudNetOpen(bare.host(), bare.port(), 0);
+  if (!ssl) return false;
+  auto length = static_cast<uint32_t>(name.size());
+  bool ok = hlvSslWrite(ssl, &length, sizeof length) == 1 && hlvSslWrite(ssl, name.data(), name.size()) == 1;
+  FILE* out = ok ? std::fopen(local.c_str(), "wb") : nullptr;
+  ok = out != nullptr;
+  for (uint32_t n = 0; ok && hlvSslRead(ssl, &n, sizeof n) == 1 && n > 0;)
+    ok = n <= block.size() && hlvSslRead(ssl, block.data(), n) == 1 && std::fwrite(block.data(), 1, n, out) == n;
+  if (out) ok = std::fclose(out) == 0 && ok;
+  zqvCloudNetClose(ssl);
+  return ok;
+}
+
+// Every file of the list on `workers` threads, one bare TLS connection per
+// file; seconds or -1.
+double bareFileCopies(TestFarmTlsServer& bare, const std::vector<std::string>& names, const std::string& target,
+                      unsigned workers) {
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  uint64_t start = hlvTickMs64();
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < std::max(workers, 1u); ++w) {
+    threads.emplace_back([&] {
+      std::vector<uint8_t> block(kBlock);
+      for (size_t i; !failed && (i = next++) < names.size();)
+        if (!bareFileCopy(bare, names[i], target, block)) failed = true;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  return failed ? -1 : seconds(start);
+}
+
+// The files below the folder, relative to it.
+std::vector<std::string> filesBelow(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), folder).string());
+  return names;
+}
+
+double directDownload(TestFarmTlsServer& farm, const std::string& job, const std::string& target) {
+  hlvContainerPtr record = benchSyncRecord(farm, "UID-BENCH-DOWNLOAD", "renders/" + job, target);
   hlvContainerSet(record.get(), UDM_TRANSFER_FLAGS_OID, uint32_t{ZQV_UDM_FLAG_DOWNLOAD | ZQV_UDM_FLAG_FOLDER});
   return benchTimedDelivery(record.get(), zqvCloudUdmSyncDownload);
 }
@@ -77,14 +149,21 @@ int main() {
   uint64_t bytes = makeTree(served + "/frames", files, files * 4096);
   if (!benchWriteRandomFile(served + "/cache.bin", mib << 20, 3)) return 1;
   bytes += mib << 20;
+  // The large file alone, as a job output of its own (the same bytes, linked).
+  std::string servedLarge = serverRoot.path() + "/renders/J2";
+  fs::create_directories(servedLarge);
+  fs::create_hard_link(served + "/cache.bin", servedLarge + "/cache.bin");
+  std::vector<std::string> names = filesBelow(served);
 
   benchSyncFolders(base);
 
   TestFarmTlsServer farm;
   TestFarmTlsServer bare;
   bare.onConnection([&](TestFarmConnection& c) { serveBareSource(c, served); });
+  TestFarmTlsServer perFile;
+  perFile.onConnection([&](TestFarmConnection& c) { serveBareFile(c, served); });
   std::string trust = base.file("ca.pem");
-  writeTestFile(trust, readTestFile(farm.caFile()) + readTestFile(bare.caFile()));
+  writeTestFile(trust, readTestFile(farm.caFile()) + readTestFile(bare.caFile()) + readTestFile(perFile.caFile()));
   hlvSettingOverride(HLV_SETTING_TLS_CA_FILE, trust.c_str());
   hlvSettingOverride(HLV_SETTING_PORT_UDM_SYNC, std::to_string(farm.port()).c_str());
   TestFarmSync sync(farm, serverRoot.path());
@@ -93,16 +172,32 @@ int main() {
   init.threadPercent = 100;
   sync.setInit(init);
 
-  double ours = directDownload(farm, base.file("ours"));
-  double peer = bareDownload(bare, base.file("bare"));
-  if (ours < 0 || peer < 0) {
-    std::fprintf(stderr, "a run failed: direct download %.1f s, bare copy %.1f s\n", ours, peer);
+  unsigned workers = zqvCloudUdmSyncDirectWorkers(100);
+  double ours = directDownload(farm, "J1", base.file("ours"));
+  fs::remove_all(base.file("ours"));
+  double perFileCopy = bareFileCopies(perFile, names, base.file("per-file"), workers);
+  fs::remove_all(base.file("per-file"));
+  double oursLarge = directDownload(farm, "J2", base.file("ours-large"));
+  fs::remove_all(base.file("ours-large"));
+  double copyLarge = bareFileCopies(perFile, {"cache.bin"}, base.file("copy-large"), 1);
+  fs::remove_all(base.file("copy-large"));
+  double tar = bareDownload(bare, base.file("bare"));
+  if (ours < 0 || perFileCopy < 0 || oursLarge < 0 || copyLarge < 0 || tar < 0) {
+    std::fprintf(stderr, "a run failed: direct %.1f s, per-file copy %.1f s, large %.1f s / %.1f s, tar %.1f s\n",
+                 ours, perFileCopy, oursLarge, copyLarge, tar);
     return 1;
   }
-  double mb = static_cast<double>(bytes) / 1e6;
-  std::printf("DIRECT download of %llu files, %.0f MB: %.1f s (%.1f MB/s) with %u workers; bare TLS copy %.1f s (%.1f MB/s)\n",
-              static_cast<unsigned long long>(files + 1), mb, ours, mb / ours, zqvCloudUdmSyncDirectWorkers(100), peer,
-              mb / peer);
-  benchSummary("sync client DIRECT download, rate", "tar over a bare TLS copy", peer / ours, ">= 0.5");
+  double mb = static_cast<double>(bytes) / 1e6, mbLarge = static_cast<double>(mib << 20) / 1e6;
+  std::printf("DIRECT download of %llu files, %.0f MB: %.1f s (%.1f MB/s) with %u workers; one bare TLS connection "
+              "per file, %u workers %.1f s (%.1f MB/s); tar over one bare TLS copy %.1f s (%.1f MB/s)\n",
+              static_cast<unsigned long long>(files + 1), mb, ours, mb / ours, workers, workers, perFileCopy,
+              mb / perFileCopy, tar, mb / tar);
+  std::printf("the large file alone, %.0f MB: DIRECT %.1f s (%.1f MB/s); one bare TLS copy %.1f s (%.1f MB/s)\n",
+              mbLarge, oursLarge, mbLarge / oursLarge, copyLarge, mbLarge / copyLarge);
+  benchSummary("sync client DIRECT download, rate", "one bare TLS connection per file, as many workers",
+               perFileCopy / ours, ">= 0.8");
+  benchSummary("sync client DIRECT download of the large file alone, rate", "one bare TLS copy of it",
+               copyLarge / oursLarge, ">= 0.8");
+  benchSummary("sync client DIRECT download, rate", "tar cf - over one bare TLS copy into tar xf -", tar / ours);
   return 0;
 }

@@ -1,6 +1,6 @@
 // The sync list of a 100,000-file tree (zqvCloudUdmSyncListCreate) against
 // `find <tree> -type f | wc -l` in the same run. Prints both and the ratio
-// to find (goal: within 3x).
+// to find (goal: within 1x).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -122,9 +122,9 @@ int main(int argc, char** argv) {
   double find = reporter.time("BM_FindTypeFWcL");
   double list = reporter.time("BM_SyncListCreate");
   if (find <= 0 || list <= 0) return 1;
-  std::printf("\nSync list of %zu files: %.1f ms, find -type f | wc -l: %.1f ms, ratio %.2fx (goal within 3x)\n",
+  std::printf("\nSync list of %zu files: %.1f ms, find -type f | wc -l: %.1f ms, ratio %.2fx (goal within 1x)\n",
               kFiles, list, find, list / find);
-  benchSummary("sync list of 100,000 files, time", "find -type f | wc -l", list / find, "<= 3");
+  benchSummary("sync list of 100,000 files, time", "find -type f | wc -l", list / find, "<= 1");
   benchmark::Shutdown();
   return 0;
 }

@@ -1,8 +1,10 @@
 // The folder-sync client's first upload of a project with packing offered
 // (every file hashed, checked at once and packed into ".zqcat" files, the
 // large ones sent on their own) to the test farm's sync server over
-// loopback TLS, which reads every pack; against `tar cf -` piped into a bare
-// TLS copy of the same tree in the same run (rate ratio, goal at least 0.5).
+// loopback TLS, which reads every pack and creates its files; against
+// `tar cf -` piped into a bare TLS copy of the same tree into `tar xf -` on
+// the receiving side, which creates the same files, in the same run (rate
+// ratio, goal at least 0.5).
 // Peak memory of the process after the packing upload against the bytes it
 // packed (goal: at most half; a pack held in memory until it closes would
 // put the ratio above 1, while memory that follows the workers' files and
@@ -53,8 +55,8 @@ int main() {
 
   TestFarmTlsServer farm;
   TestFarmTlsServer bare;
-  std::string received = base.file("bare.tar");
-  bare.onConnection([&](TestFarmConnection& c) { serveBareSink(c, received); });
+  std::string received = base.file("bare-tree");
+  bare.onConnection([&](TestFarmConnection& c) { serveBareUntar(c, received); });
   std::string trust = base.file("ca.pem");
   writeTestFile(trust, readTestFile(farm.caFile()) + readTestFile(bare.caFile()));
   hlvSettingOverride(HLV_SETTING_TLS_CA_FILE, trust.c_str());
@@ -70,7 +72,7 @@ int main() {
   double ours = packedUpload(farm, project);
   long peak = peakMegabytes();
   double tar = tarCopy(bare, project);
-  fs::remove(received);
+  fs::remove_all(received);
   if (ours < 0 || tar < 0) {
     std::fprintf(stderr, "a run failed: packed upload %.1f s, tar %.1f s\n", ours, tar);
     return 1;
@@ -82,11 +84,12 @@ int main() {
     for (uint64_t stored : pack.stored) packed += stored;
   }
   double mb = static_cast<double>(bytes) / 1e6;
-  std::printf("first upload of %llu files, %.0f MB with packing: %.1f s (%.1f MB/s), tar|TLS %.1f s (%.1f MB/s)\n",
+  std::printf("first upload of %llu files, %.0f MB with packing: %.1f s (%.1f MB/s), tar / TLS / tar xf %.1f s (%.1f MB/s)\n",
               static_cast<unsigned long long>(files), mb, ours, mb / ours, tar, mb / tar);
   std::printf("packs %zu holding %llu files, %.0f MB; sent unpacked %zu; peak memory %ld MB\n", seen.packs.size(),
               static_cast<unsigned long long>(entries), static_cast<double>(packed) / 1e6, seen.uploaded.size(), peak);
-  benchSummary("sync client first upload with packing, rate", "tar cf - | bare TLS copy", tar / ours, ">= 0.5");
+  benchSummary("sync client first upload with packing, rate", "tar cf - / bare TLS copy / tar xf -", tar / ours,
+               ">= 0.5");
   benchSummary("packing upload peak memory, MB", "bytes packed, MB",
                static_cast<double>(peak) / std::max(static_cast<double>(packed) / 1048576.0, 1.0), "<= 0.5");
   return 0;

@@ -85,6 +85,20 @@ inline void serveBareSink(TestFarmConnection& c, const std::string& target) {
   c.writeAll(&ack, 1);
 }
 
+// The same farm side unpacking: the blocks into `tar xf -` below target,
+// which creates the tree's files there as the sync server does for packs.
+inline void serveBareUntar(TestFarmConnection& c, const std::string& target) {
+  fs::create_directories(target);
+  FILE* untar = popen(("tar xf - -C '" + target + "'").c_str(), "w");
+  std::vector<uint8_t> block(kBlock);
+  bool ok = untar != nullptr;
+  for (uint32_t length = 0; ok && c.readExact(&length, sizeof length) && length > 0 && length <= kBlock;)
+    ok = c.readExact(block.data(), length) && std::fwrite(block.data(), 1, length, untar) == length;
+  ok = untar && pclose(untar) == 0 && ok;
+  uint8_t ack = ok ? 1 : 0;
+  c.writeAll(&ack, 1);
+}
+
 // `tar cf -` of the tree into one TLS connection; seconds or -1.
 inline double tarCopy(TestFarmTlsServer& bare, const std::string& project) {
   uint64_t start = hlvTickMs64();

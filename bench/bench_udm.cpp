@@ -4,7 +4,7 @@
 // nothing, to their completion callback; the peer is 10,000 bare
 // register-and-admit pairs of UDM requests (308, sub-commands 1 and 2), each
 // on a fresh checked connection, against the same farm in the same run.
-// Records per second of both, and their ratio (goal: the pipeline within 3x
+// Records per second of both, and their ratio (goal: the pipeline within 1x
 // of the bare pairs).
 #include <benchmark/benchmark.h>
 
@@ -148,10 +148,10 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   double pipeline = g_pipelineRate, bare = g_bareRate;
   if (pipeline > 0 && bare > 0)
-    std::printf("records/s: UDM pipeline %.0f, bare register-and-admit pairs %.0f; slower by %.2fx (goal: within 3x)\n",
+    std::printf("records/s: UDM pipeline %.0f, bare register-and-admit pairs %.0f; slower by %.2fx (goal: within 1x)\n",
                 pipeline, bare, bare / pipeline);
   if (pipeline > 0 && bare > 0)
-    benchSummary("UDM pipeline, time per record", "bare register-and-admit pairs", bare / pipeline, "<= 3");
+    benchSummary("UDM pipeline, time per record", "bare register-and-admit pairs", bare / pipeline, "<= 1");
   benchmark::Shutdown();
   made.reset();
   return 0;

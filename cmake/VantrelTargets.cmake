@@ -46,6 +46,7 @@ endfunction()
 # vantrel_bench(name SOURCES file... LIBS target...)
 function(vantrel_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  # Every benchmark runs in a temporary folder of its own, removed however it ends.
+  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/bench/bench_run_folder.cpp)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
 endfunction()

@@ -23,7 +23,13 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OF
 cmake --build build/bench
 
 work="$(mktemp -d)"
+# Each benchmark removes what it made however it ends; its TMPDIR is in here
+# as well, so that nothing outlives the run, Ctrl-C included.
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+mkdir "$work/tmp"
 rows="$work/rows"
 : >"$rows"
 for bench in build/bench/bench/bench_*; do
@@ -31,7 +37,7 @@ for bench in build/bench/bench/bench_*; do
   name="$(basename "$bench")"
   echo "== $name"
   status=0
-  "$bench" | tee "$work/output" || status=$?
+  TMPDIR="$work/tmp" "$bench" | tee "$work/output" || status=$?
   grep '^BENCH_SUMMARY | ' "$work/output" | sed "s/^BENCH_SUMMARY /$name /" >>"$rows" || true
   if [ "$status" -ne 0 ] || ! grep -q '^BENCH_SUMMARY | ' "$work/output"; then
     echo "$name | exit code $status | - | - | - | failed" >>"$rows"
@@ -58,6 +64,8 @@ awk -F ' [|] ' -v colour="$colour" '
     for (i = 1; i <= 5; i++) cell[n, i] = $i
     cell[n, 6] = NF >= 6 ? $6 : verdict($4, $5)
     if (cell[n, 6] == "missed" || cell[n, 6] == "failed") bad++
+    if (cell[n, 6] == "met") met++
+    if (cell[n, 6] == "met" || cell[n, 6] == "missed" || cell[n, 6] == "failed") goals++
   }
   END {
     split("benchmark|figure|peer|ratio|goal|result", head, "|")
@@ -76,6 +84,8 @@ awk -F ' [|] ' -v colour="$colour" '
       if (colour && (result == "missed" || result == "failed")) result = "\033[31m" result "\033[0m"
       print line result
     }
+    # A benchmark that failed counts as a goal missed.
+    printf "\n%d of %d goals met\n", met, goals
     exit bad > 0 ? 1 : 0
   }' "$rows" || table_status=$?
 

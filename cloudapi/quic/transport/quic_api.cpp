@@ -116,6 +116,7 @@ void hlvQuicConnectionClose(HLV_QUIC_CONNECTION* connection) {
   if (endpoint->onIoThread()) {
     if (connection->appClosed) return;
     connection->appClosed = true;
+    _quicConnMarkEnded(connection);
     if (connection->ownsEndpoint) {
       connection->appClosedOnIoThread = true;
       endpoint->selfRelease = true;
@@ -125,6 +126,7 @@ void hlvQuicConnectionClose(HLV_QUIC_CONNECTION* connection) {
   }
   endpoint->call([connection] {
     connection->appClosed = true;
+    _quicConnMarkEnded(connection);
     _quicConnAbandon(connection);
     if (!connection->ownsEndpoint) {
       // The listener's loop releases it on its next turn; once that loop
@@ -183,17 +185,15 @@ HLV_QUIC_STATUS hlvQuicStreamOpen(HLV_QUIC_CONNECTION* connection,
   made->connection = connection;
   made->callback = callback;
   made->context = context;
-  HLV_QUIC_STATUS status = HLV_QUIC_STATUS_SUCCESS;
-  connection->endpoint->call([&] {
-    if (connection->state == _QuicConnState::Done || connection->appClosed) {
-      status = HLV_QUIC_STATUS_ABORTED;
-      return;
+  {
+    // Filed for the I/O thread, which adopts it before it looks at streams;
+    // a connection that has ended takes none.
+    std::lock_guard lock(connection->startMutex);
+    if (connection->ended) {
+      delete made;
+      return HLV_QUIC_STATUS_ABORTED;
     }
-    connection->streams.insert(made);
-  });
-  if (hlvQuicFailed(status)) {
-    delete made;
-    return status;
+    connection->openedStreams.push_back(made);
   }
   *stream = made;
   return HLV_QUIC_STATUS_SUCCESS;
@@ -201,8 +201,16 @@ HLV_QUIC_STATUS hlvQuicStreamOpen(HLV_QUIC_CONNECTION* connection,
 
 HLV_QUIC_STATUS hlvQuicStreamStart(HLV_QUIC_STREAM* stream) {
   if (!stream) return HLV_QUIC_STATUS_INVALID_PARAMETER;
+  HLV_QUIC_CONNECTION* connection = stream->connection;
+  _QuicEndpoint* endpoint = connection->endpoint;
+  if (connection->connected && !endpoint->onIoThread()) {
+    // The stream takes its credit and number here; the I/O thread opens it
+    // before it runs anything else on it (a send, a shutdown, a close).
+    return _quicStreamReserve(stream);
+  }
+  // Not yet (or no longer) connected: the I/O thread tells which.
   HLV_QUIC_STATUS status = HLV_QUIC_STATUS_ABORTED;
-  stream->connection->endpoint->call([&] { status = _quicStreamStartNow(stream); });
+  endpoint->call([&] { status = _quicStreamStartNow(stream); });
   return status;
 }
 
@@ -221,6 +229,7 @@ HLV_QUIC_STATUS hlvQuicStreamSend(HLV_QUIC_STREAM* stream, const HLV_QUIC_BUFFER
   send.fin = flags & HLV_QUIC_SEND_FLAG_FIN;
   send.context = sendContext;
   stream->connection->endpoint->post([stream, send = std::move(send)]() mutable {
+    _quicConnOpenStarted(stream->connection);
     bool refused = stream->appClosed || stream->layerDone || !stream->live || stream->finQueued;
     bool empty = send.vecs.empty() && !send.fin;
     if (refused || empty) {
@@ -255,6 +264,7 @@ void hlvQuicStreamClose(HLV_QUIC_STREAM* stream) {
   if (!stream) return;
   HLV_QUIC_CONNECTION* connection = stream->connection;
   connection->endpoint->call([stream, connection] {
+    _quicConnAdoptStreams(connection);
     _quicStreamCloseNow(stream);
     // Once the loop has ended nobody collects on its behalf.
     if (connection->endpoint->queueClosed) _quicConnCollectStreams(connection);

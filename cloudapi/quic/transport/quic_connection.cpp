@@ -16,6 +16,8 @@ constexpr size_t kCidLength = 18;
 constexpr uint8_t kAlertNoApplicationProtocol = 120;
 constexpr size_t kGsoBytesMax = 65000;
 constexpr size_t kVecsPerWrite = 16;
+// Longest that the credit of a closed peer stream is held back.
+constexpr ngtcp2_duration kPeerGrantDelay = 10 * NGTCP2_MILLISECONDS;
 
 // TLS 1.3 only, and no middlebox compatibility records: QUIC forbids both.
 constexpr const char* kPriority = "NORMAL:-VERS-ALL:+VERS-TLS1.3:%DISABLE_TLS13_COMPAT_MODE";
@@ -51,9 +53,18 @@ void _queueEvent(HLV_QUIC_CONNECTION* connection, const HLV_QUIC_CONNECTION_EVEN
   connection->pendingEvents.push_back(event);
 }
 
+// What the peer still allows: its credit less the numbers handed out, which
+// may be ahead of what ngtcp2 has opened yet. Called under startMutex.
+void _updateStreamsAvailableLocked(HLV_QUIC_CONNECTION* connection) {
+  connection->streamsAvailable = connection->localStreamLimit > connection->localStreamsStarted
+                                     ? connection->localStreamLimit - connection->localStreamsStarted
+                                     : 0;
+}
+
 void _updateStreamLimit(HLV_QUIC_CONNECTION* connection) {
   if (!connection->conn) return;
-  connection->streamsAvailable = ngtcp2_conn_get_streams_bidi_left(connection->conn);
+  std::lock_guard lock(connection->startMutex);
+  _updateStreamsAvailableLocked(connection);
 }
 
 int _handshakeCompleted(ngtcp2_conn*, void* userData) {
@@ -78,6 +89,10 @@ int _handshakeCompleted(ngtcp2_conn*, void* userData) {
 int _extendMaxLocalStreamsBidi(ngtcp2_conn*, uint64_t maxStreams, void* userData) {
   HLV_QUIC_CONNECTION* connection = _of(userData);
   connection->peerStreamLimit = maxStreams;
+  {
+    std::lock_guard lock(connection->startMutex);
+    connection->localStreamLimit = std::max(connection->localStreamLimit, maxStreams);
+  }
   _updateStreamLimit(connection);
   if (connection->handshakeCompleted) {
     HLV_QUIC_CONNECTION_EVENT event{};
@@ -170,12 +185,39 @@ int _streamOpen(ngtcp2_conn* conn, int64_t streamId, void* userData) {
   return 0;
 }
 
+void _grantPeerStreams(HLV_QUIC_CONNECTION* connection) {
+  if (connection->peerStreamsToGrant == 0 || !connection->conn) return;
+  ngtcp2_conn_extend_max_streams_bidi(connection->conn, connection->peerStreamsToGrant);
+  connection->peerStreamsToGrant = 0;
+  connection->peerGrantDeadline = UINT64_MAX;
+}
+
+// A stream of the peer closed: it may open another in its place. A MAX_STREAMS
+// frame of its own (a datagram, and one more for its acknowledgement) per
+// stream would double the packets of small exchanges, so the credit waits
+// for the next packet of data, which carries it, for half a window of
+// closed streams, or for a short deadline, whichever comes first.
+void _givePeerStreamBack(HLV_QUIC_CONNECTION* connection) {
+  connection->peerStreamsToGrant++;
+  uint64_t batch = std::max<uint64_t>(1, connection->config->settings.peerBidiStreamCount / 2);
+  if (connection->peerStreamsToGrant >= batch) {
+    _grantPeerStreams(connection);
+  } else if (connection->peerGrantDeadline == UINT64_MAX) {
+    connection->peerGrantDeadline = _quicNow() + kPeerGrantDelay;
+  }
+}
+
+// The next moment the loop must act for the connection: ngtcp2's timers or
+// the credit held back.
+void _refreshExpiry(HLV_QUIC_CONNECTION* connection) {
+  connection->expiry = std::min(ngtcp2_conn_get_expiry(connection->conn), connection->peerGrantDeadline);
+}
+
 int _streamClose(ngtcp2_conn* conn, uint32_t flags, int64_t streamId, uint64_t appErrorCode,
                  void* userData, void* streamUserData) {
   auto* stream = static_cast<HLV_QUIC_STREAM*>(streamUserData);
   if (!ngtcp2_conn_is_local_stream(conn, streamId) && ngtcp2_is_bidi_stream(streamId)) {
-    // Let the peer open another one in its place.
-    ngtcp2_conn_extend_max_streams_bidi(conn, 1);
+    _givePeerStreamBack(_of(userData));
   }
   if (!stream) return 0;
   stream->live = false;
@@ -335,7 +377,7 @@ void _afterCreate(HLV_QUIC_CONNECTION* connection) {
     ngtcp2_conn_set_keep_alive_timeout(connection->conn, s.keepAliveIntervalMs * NGTCP2_MILLISECONDS);
   }
   connection->state = _QuicConnState::Handshaking;
-  connection->expiry = ngtcp2_conn_get_expiry(connection->conn);
+  _refreshExpiry(connection);
 }
 
 enum class _EndKind { Local, Transport, Peer, Silent };
@@ -451,7 +493,9 @@ void _end(HLV_QUIC_CONNECTION* connection, _EndKind kind, HLV_QUIC_STATUS status
     connection->deliver(&event);
   }
   // Streams first, each with its sends given back; a callback may open or
-  // close streams meanwhile, hence the copy.
+  // close streams meanwhile, hence the copy. From here on no stream opens.
+  _quicConnMarkEnded(connection);
+  _quicConnAdoptStreams(connection);
   std::vector<HLV_QUIC_STREAM*> streams(connection->streams.begin(), connection->streams.end());
   for (HLV_QUIC_STREAM* stream : streams) {
     if (stream->layerDone) continue;
@@ -710,7 +754,7 @@ void _quicConnReadPacket(HLV_QUIC_CONNECTION* connection, const sockaddr* remote
     return;
   }
   _quicConnAfterCall(connection);
-  if (connection->conn) connection->expiry = ngtcp2_conn_get_expiry(connection->conn);
+  if (connection->conn) _refreshExpiry(connection);
 }
 
 void _quicConnHandleExpiry(HLV_QUIC_CONNECTION* connection) {
@@ -729,9 +773,11 @@ void _quicConnHandleExpiry(HLV_QUIC_CONNECTION* connection) {
 }
 
 void _quicConnWrite(HLV_QUIC_CONNECTION* connection) {
+  _quicConnOpenStarted(connection);
   if (!connection->conn || connection->state == _QuicConnState::Done) return;
   _QuicEndpoint* endpoint = connection->endpoint;
   for (HLV_QUIC_STREAM* stream : connection->sendList) stream->blocked = false;
+  if (!connection->sendList.empty() || _quicNow() >= connection->peerGrantDeadline) _grantPeerStreams(connection);
 
   size_t payload = ngtcp2_conn_get_path_max_tx_udp_payload_size(connection->conn);
   const _QuicProfile& profile = *endpoint->profile;
@@ -821,7 +867,7 @@ void _quicConnWrite(HLV_QUIC_CONNECTION* connection) {
   ngtcp2_conn_update_pkt_tx_time(connection->conn, ts);
   _pruneSendList(connection);
   _quicConnAfterCall(connection);
-  if (connection->conn) connection->expiry = ngtcp2_conn_get_expiry(connection->conn);
+  if (connection->conn) _refreshExpiry(connection);
 }
 
 void _quicConnShutdown(HLV_QUIC_CONNECTION* connection, uint64_t errorCode) {
@@ -869,6 +915,7 @@ void _quicConnCollectStreams(HLV_QUIC_CONNECTION* connection) {
 
 void _quicConnFree(HLV_QUIC_CONNECTION* connection) {
   _releaseTransport(connection);
+  _quicConnAdoptStreams(connection);
   for (HLV_QUIC_STREAM* stream : connection->streams) delete stream;
   connection->streams.clear();
   delete connection;
@@ -876,21 +923,93 @@ void _quicConnFree(HLV_QUIC_CONNECTION* connection) {
 
 HLV_QUIC_STATUS _quicStreamStartNow(HLV_QUIC_STREAM* stream) {
   HLV_QUIC_CONNECTION* connection = stream->connection;
-  if (stream->live || stream->layerDone || stream->appClosed) return HLV_QUIC_STATUS_INVALID_STATE;
+  _quicConnAdoptStreams(connection);
+  if (stream->id >= 0 || stream->layerDone || stream->appClosed) return HLV_QUIC_STATUS_INVALID_STATE;
   if (connection->state == _QuicConnState::Closing || connection->state == _QuicConnState::Done ||
       !connection->conn) {
     return HLV_QUIC_STATUS_ABORTED;
   }
   if (connection->state != _QuicConnState::Connected) return HLV_QUIC_STATUS_INVALID_STATE;
-  int64_t id = -1;
-  int rv = ngtcp2_conn_open_bidi_stream(connection->conn, &id, stream);
-  if (rv == NGTCP2_ERR_STREAM_ID_BLOCKED) return HLV_QUIC_STATUS_STREAM_LIMIT_REACHED;
-  if (rv != 0) return HLV_QUIC_STATUS_INTERNAL_ERROR;
-  stream->id = id;
-  stream->live = true;
-  _updateStreamLimit(connection);
-  _quicStreamQueueForSend(stream);
+  HLV_QUIC_STATUS status = _quicStreamReserve(stream);
+  if (hlvQuicFailed(status)) return status;
+  _quicConnOpenStarted(connection);
+  return stream->live ? HLV_QUIC_STATUS_SUCCESS : HLV_QUIC_STATUS_INTERNAL_ERROR;
+}
+
+HLV_QUIC_STATUS _quicStreamReserve(HLV_QUIC_STREAM* stream) {
+  HLV_QUIC_CONNECTION* connection = stream->connection;
+  std::lock_guard lock(connection->startMutex);
+  if (stream->id >= 0) return HLV_QUIC_STATUS_INVALID_STATE;
+  if (connection->ended) return HLV_QUIC_STATUS_ABORTED;
+  if (connection->localStreamsStarted >= connection->localStreamLimit) return HLV_QUIC_STATUS_STREAM_LIMIT_REACHED;
+  // Bidirectional stream numbers of one side go up by four: 0, 4, 8 ... for
+  // the client, 1, 5, 9 ... for the server.
+  stream->id = static_cast<int64_t>(4 * connection->localStreamsStarted + (connection->server ? 1 : 0));
+  connection->localStreamsStarted++;
+  connection->startsToOpen.push_back(stream);
+  _updateStreamsAvailableLocked(connection);
   return HLV_QUIC_STATUS_SUCCESS;
+}
+
+namespace {
+
+// A started stream that cannot open (the connection ended first): it ends as
+// the connection's other streams did.
+void _endUnopenedStream(HLV_QUIC_STREAM* stream) {
+  HLV_QUIC_CONNECTION* connection = stream->connection;
+  _finishSends(stream, false);
+  if (!stream->appClosed && !connection->appClosed) {
+    HLV_QUIC_STREAM_EVENT event{};
+    event.type = HLV_QUIC_STREAM_EVENT_SHUTDOWN_COMPLETE;
+    event.shutdownComplete.connectionShutdown = connection->state != _QuicConnState::Connected;
+    stream->deliver(&event);
+  }
+  stream->layerDone = true;
+}
+
+}  // namespace
+
+void _quicConnOpenStarted(HLV_QUIC_CONNECTION* connection) {
+  std::deque<HLV_QUIC_STREAM*> ready;
+  {
+    std::lock_guard lock(connection->startMutex);
+    if (connection->startsToOpen.empty()) return;
+    ready.swap(connection->startsToOpen);
+  }
+  _quicConnAdoptStreams(connection);
+  for (HLV_QUIC_STREAM* stream : ready) {
+    if (stream->layerDone) continue;  // ended with its connection meanwhile
+    int64_t id = -1;
+    int rv = NGTCP2_ERR_INVALID_STATE;
+    if (connection->conn && connection->state == _QuicConnState::Connected) {
+      rv = ngtcp2_conn_open_bidi_stream(connection->conn, &id, stream);
+    }
+    if (rv != 0) {
+      if (connection->state == _QuicConnState::Connected) {
+        hlvLogError("quic: cannot open stream %lld: %s", static_cast<long long>(stream->id.load()), ngtcp2_strerror(rv));
+      }
+      _endUnopenedStream(stream);
+      continue;
+    }
+    stream->id = id;  // the same number, as ngtcp2 counts like the books do
+    stream->live = true;
+    _quicStreamQueueForSend(stream);
+  }
+}
+
+void _quicConnAdoptStreams(HLV_QUIC_CONNECTION* connection) {
+  std::vector<HLV_QUIC_STREAM*> opened;
+  {
+    std::lock_guard lock(connection->startMutex);
+    if (connection->openedStreams.empty()) return;
+    opened.swap(connection->openedStreams);
+  }
+  connection->streams.insert(opened.begin(), opened.end());
+}
+
+void _quicConnMarkEnded(HLV_QUIC_CONNECTION* connection) {
+  std::lock_guard lock(connection->startMutex);
+  connection->ended = true;
 }
 
 void _quicStreamQueueForSend(HLV_QUIC_STREAM* stream) {
@@ -901,6 +1020,7 @@ void _quicStreamQueueForSend(HLV_QUIC_STREAM* stream) {
 
 void _quicStreamShutdownNow(HLV_QUIC_STREAM* stream, uint32_t flags, uint64_t errorCode) {
   HLV_QUIC_CONNECTION* connection = stream->connection;
+  _quicConnOpenStarted(connection);
   if (!stream->live || !connection->conn) return;
   if (connection->ngtcp2Depth > 0) {
     connection->deferred.push_back([stream, flags, errorCode] { _quicStreamShutdownNow(stream, flags, errorCode); });
@@ -923,6 +1043,8 @@ void _quicStreamShutdownNow(HLV_QUIC_STREAM* stream, uint32_t flags, uint64_t er
 }
 
 void _quicStreamCloseNow(HLV_QUIC_STREAM* stream) {
+  _quicConnOpenStarted(stream->connection);
+  _quicConnAdoptStreams(stream->connection);
   if (stream->appClosed) return;
   stream->appClosed = true;
   if (stream->layerDone) return;

@@ -144,8 +144,12 @@ void _QuicEndpoint::post(std::function<void()> task) {
     task();
     return;
   }
+  // One wake-up per batch: a queue that held tasks already has one coming,
+  // as the thread takes the whole queue only after it read the wake-up.
+  bool wake = tasks.empty();
   tasks.push_back(std::move(task));
   lock.unlock();
+  if (!wake) return;
   uint64_t one = 1;
   [[maybe_unused]] ssize_t written = write(wakeFd, &one, sizeof one);
 }

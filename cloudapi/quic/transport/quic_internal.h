@@ -131,6 +131,21 @@ struct HLV_QUIC_CONNECTION {
   std::atomic<uint64_t> peerStreamLimit{0};
   std::atomic<uint64_t> streamsAvailable{0};
   std::atomic<bool> connected{false};
+  // Done, or closed by its owner: no stream opens any more.
+  std::atomic<bool> ended{false};
+
+  // Streams opened and started from any thread without waiting for the I/O
+  // thread. hlvQuicStreamOpen files a stream in openedStreams; the I/O thread
+  // adopts those into `streams` before it looks at them. hlvQuicStreamStart
+  // takes one of the peer's credits and the stream's number, in order; the
+  // I/O thread opens the streams of startsToOpen with ngtcp2 in that same
+  // order (on its next turn, or before any call on them), so that the numbers
+  // agree. A stream without bytes is not on the wire, so the delay is unseen.
+  std::mutex startMutex;
+  std::vector<HLV_QUIC_STREAM*> openedStreams;
+  uint64_t localStreamLimit = 0;     // the peer's MAX_STREAMS (bidirectional, cumulative)
+  uint64_t localStreamsStarted = 0;  // numbers handed out
+  std::deque<HLV_QUIC_STREAM*> startsToOpen;
 
   // I/O thread state.
   _QuicConnState state = _QuicConnState::Idle;
@@ -147,6 +162,10 @@ struct HLV_QUIC_CONNECTION {
   bool appClosed = false;
   bool appClosedOnIoThread = false;
   bool shutdownQueued = false;
+  // Streams of the peer that closed and whose credit is held back, to go
+  // out with the next packet of data, in a batch, or by the deadline.
+  uint64_t peerStreamsToGrant = 0;
+  ngtcp2_tstamp peerGrantDeadline = UINT64_MAX;
   uint64_t shutdownErrorCode = 0;
   ngtcp2_tstamp expiry = UINT64_MAX;
   std::vector<std::string> scids;  // connection IDs routed to us (server)
@@ -176,6 +195,15 @@ void _quicConnAbandon(HLV_QUIC_CONNECTION* connection);
 void _quicConnCollectStreams(HLV_QUIC_CONNECTION* connection);
 void _quicConnFree(HLV_QUIC_CONNECTION* connection);
 HLV_QUIC_STATUS _quicStreamStartNow(HLV_QUIC_STREAM* stream);
+// Takes a credit and a number for the stream (any thread); the stream then
+// waits in startsToOpen for _quicConnOpenStarted.
+HLV_QUIC_STATUS _quicStreamReserve(HLV_QUIC_STREAM* stream);
+// Opens with ngtcp2, in order, every stream that took its number (I/O thread).
+void _quicConnOpenStarted(HLV_QUIC_CONNECTION* connection);
+// Moves the streams of openedStreams into `streams` (I/O thread).
+void _quicConnAdoptStreams(HLV_QUIC_CONNECTION* connection);
+// No stream opens any more (its end, or its owner closed it).
+void _quicConnMarkEnded(HLV_QUIC_CONNECTION* connection);
 void _quicStreamShutdownNow(HLV_QUIC_STREAM* stream, uint32_t flags, uint64_t errorCode);
 void _quicStreamCloseNow(HLV_QUIC_STREAM* stream);
 void _quicStreamQueueForSend(HLV_QUIC_STREAM* stream);

@@ -23,9 +23,11 @@
 //   Every event of a connection, of its streams and of a listener runs on
 //   the I/O thread that owns it. Any thread may call any function. Calls made
 //   on that I/O thread (from inside a callback) act at once; calls from other
-//   threads are handed to the I/O thread through its queue. Those that return
-//   a result the I/O thread must decide (hlvQuicStreamStart) wait for it;
-//   the others (sends, shutdowns) return as soon as the work is queued.
+//   threads are handed to the I/O thread through its queue. Opening and
+//   starting a stream of a connected connection, sends and shutdowns return
+//   without waiting for that thread (a started stream takes the peer's credit
+//   and its number at once); closes, and a start before the handshake is
+//   done, wait for it.
 //   A callback must not block for long: it holds up every connection of its
 //   I/O thread.
 //
@@ -325,7 +327,8 @@ HLV_QUIC_STATUS hlvQuicStreamOpen(HLV_QUIC_CONNECTION* connection,
 // Gives the stream its number. HLV_QUIC_STATUS_STREAM_LIMIT_REACHED when the
 // peer allows no further stream now (the stream stays opened and may be
 // started again, or closed); HLV_QUIC_STATUS_ABORTED when the connection is
-// not (or no longer) connected. Waits for the I/O thread.
+// not (or no longer) connected. Waits for the I/O thread only while the
+// connection is not connected.
 HLV_QUIC_STATUS hlvQuicStreamStart(HLV_QUIC_STREAM* stream);
 // Queues bytes. buffers[] is copied; the bytes it points to stay the caller's
 // and must stay untouched until SEND_COMPLETE with this sendContext (the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -532,7 +533,24 @@ void* zqvCloudUdmSyncUploadCheckThread(void* argument) {
 namespace {
 
 
-// The file's data pieces after the server asked for them.
+// One piece of the file read into the buffer: its length, and whether the
+// file ended with it.
+struct ReadPiece {
+  size_t read = 0;
+  bool atEnd = true;
+};
+
+ReadPiece readPiece(FILE* file, uint8_t* buffer, size_t pieceBytes) {
+  ReadPiece piece;
+  piece.read = fread(buffer, 1, pieceBytes, file);
+  piece.atEnd = piece.read < pieceBytes || feof(file);
+  return piece;
+}
+
+// The file's data pieces after the server asked for them. The next piece is
+// read while the answer to the last one is awaited: the piece's bytes are
+// copied into its request, so the one buffer takes the next piece at once,
+// and requests and answers keep their order.
 void sendPieces(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, const std::string& local, uint8_t* buffer) {
   hlvCountGate& gate = zqvCloudUdmSyncSendGate();
   gate.acquire();
@@ -542,11 +560,13 @@ void sendPieces(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, const std::strin
   auto pieceBytes = static_cast<size_t>(hlvSettingInt(HLV_SETTING_SYNC_UPLOAD_PIECE_BYTES));
   hlvContainerPtr piece(tarvelonContainerFileChunk());
   uint64_t sent = 0;
+  // Declared after the file, so that a read still running ends before it closes.
+  std::future<ReadPiece> ahead;
+  if (file) ahead = std::async(std::launch::deferred, readPiece, file.get(), buffer, pieceBytes);
   for (bool last = false; file && !last && !zqvCloudUdmSyncAborted(client);) {
     hlvContainerFlagClear2(piece.get(), ZQV_SYNC_PIECE_FLAGS, ZQV_SYNC_PIECE_LAST);
     hlvContainerSet(piece.get(), ZQV_SYNC_PIECE_KIND, uint32_t{1});
-    size_t read = fread(buffer, 1, pieceBytes, file.get());
-    bool atEnd = read < pieceBytes || feof(file.get());
+    auto [read, atEnd] = ahead.get();
     if (read && (atEnd || sent + read == size)) {
       zqvCloudUdmSyncCount(client->uploadedFiles);
       last = true;
@@ -555,6 +575,7 @@ void sendPieces(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, const std::strin
     }
     if (last) hlvContainerFlagSet2(piece.get(), ZQV_SYNC_PIECE_FLAGS, ZQV_SYNC_PIECE_LAST);
     hlvContainerBinarySet(piece.get(), ZQV_SYNC_PIECE_DATA, buffer, read);
+    if (!last) ahead = std::async(std::launch::async, readPiece, file.get(), buffer, pieceBytes);
     hlvContainerPtr reply(zqvCloudUdmSyncRequest(client, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, piece.get()));
     if (!reply) {
       zqvCloudUdmSyncCountFailure(client, ZQV_SYNC_OP_UPLOAD_FILE);
