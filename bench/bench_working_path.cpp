@@ -37,10 +37,8 @@ bool makeFile(const std::string& path) {
 // chain of folders below each of them, but only the last one listed holds
 // it, so that both searches walk the whole project first.
 bool makeProject() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/vantrel-bench-XXXXXX";
-  if (!mkdtemp(pattern.data())) return false;
-  g_project = pattern;
+  g_project = benchMakeTempFolder("vantrel-bench-working-path");
+  if (g_project.empty()) return false;
   char name[64];
   for (int f = 0; f < kFolders; ++f) {
     std::string folder = g_project + "/shot" + std::to_string(f);
