@@ -138,16 +138,11 @@ void DialogJobApp_3DSMAX::buildForm() {
   ui.labelGPURenderer = ui.groupBoxGPU->findChild<QLabel*>("labelGPURenderer");
   ui.labelGpuPerSlice = ui.groupBoxGPU->findChild<QLabel*>("labelGpuPerSlice");
 
-  ui.checkBoxTileRenderingEnabled = uiNamedWidget<QCheckBox>("checkBoxTileRenderingEnabled", "Enabled");
-  ui.checkBoxTileRenderingAuto = uiNamedWidget<QCheckBox>("checkBoxTileRenderingAuto", "Auto");
-  ui.checkBoxTileRenderingAuto->setToolTip(
-      "Based on nodes in render pool, automatically calculate tile render rows.");
-  ui.horizontalSliderNumRows = uiNamedWidget<QSlider>("horizontalSliderNumRows", Qt::Horizontal);
-  ui.horizontalSliderNumRows->setRange(kMinRows, kMaxRows);
-  ui.horizontalSliderNumRows->setValue(kMinRows);
-  ui.labelNumRows = uiNamedWidget<QLabel>("labelNumRows", "-");
-  ui.labelNumRows->setAlignment(Qt::AlignCenter);
-  ui.labelNumRows->setMinimumWidth(30);
+  const PageTileWidgets tileBoxes = pageTileBoxes();
+  ui.checkBoxTileRenderingEnabled = tileBoxes.enabled;
+  ui.checkBoxTileRenderingAuto = tileBoxes.automatic;
+  ui.horizontalSliderNumRows = pageSlider("horizontalSliderNumRows", kMinRows, kMaxRows);
+  ui.labelNumRows = pageValueLabel("labelNumRows");
   QGroupBox* tiles = pageFormGroup(layout, "Tile Rendering:",
                                    {{"", ui.checkBoxTileRenderingEnabled, ui.checkBoxTileRenderingAuto},
                                     {"Num Rows:", ui.horizontalSliderNumRows, ui.labelNumRows, "labelRows"}});

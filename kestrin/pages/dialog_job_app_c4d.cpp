@@ -106,16 +106,11 @@ void DialogJobApp_C4D::buildForm() {
                  {"Renderer:", ui.comboBoxGpuRenderer},
                  {"GPUs per slice (0=all):", ui.lineEditGpusPerSlice}});
 
-  ui.checkBoxTileRenderingEnabled = uiNamedWidget<QCheckBox>("checkBoxTileRenderingEnabled", "Enabled");
-  ui.checkBoxTileRenderingAuto = uiNamedWidget<QCheckBox>("checkBoxTileRenderingAuto", "Auto");
-  ui.checkBoxTileRenderingAuto->setToolTip(
-      "Based on nodes in render pool, automatically calculate tile render rows.");
-  ui.horizontalSliderGridSize = uiNamedWidget<QSlider>("horizontalSliderGridSize", Qt::Horizontal);
-  ui.horizontalSliderGridSize->setRange(kMinGrid, kMaxGrid);
-  ui.horizontalSliderGridSize->setValue(kMinGrid);
-  ui.labelGridSize = uiNamedWidget<QLabel>("labelGridSize", "-");
-  ui.labelGridSize->setAlignment(Qt::AlignCenter);
-  ui.labelGridSize->setMinimumWidth(30);
+  const PageTileWidgets tileBoxes = pageTileBoxes();
+  ui.checkBoxTileRenderingEnabled = tileBoxes.enabled;
+  ui.checkBoxTileRenderingAuto = tileBoxes.automatic;
+  ui.horizontalSliderGridSize = pageSlider("horizontalSliderGridSize", kMinGrid, kMaxGrid);
+  ui.labelGridSize = pageValueLabel("labelGridSize");
   QGroupBox* tiles = pageFormGroup(
       layout, "Tile Rendering:",
       {{"", ui.checkBoxTileRenderingEnabled, ui.checkBoxTileRenderingAuto},

@@ -47,20 +47,6 @@ constexpr GpuRendererRow kGpuRenderers[] = {
     {"Arnold", GPU_RENDERER_ARNOLD, false},
 };
 
-QSlider* tileSlider(const char* name) {
-  auto* slider = uiNamedWidget<QSlider>(name, Qt::Horizontal);
-  slider->setRange(kMinTiles, kMaxTiles);
-  slider->setValue(kMinTiles);
-  return slider;
-}
-
-QLabel* valueLabel(const char* name) {
-  auto* label = uiNamedWidget<QLabel>(name, "-");
-  label->setAlignment(Qt::AlignCenter);
-  label->setMinimumWidth(30);
-  return label;
-}
-
 }  // namespace
 
 struct DialogJobApp_Maya::Form {
@@ -158,14 +144,13 @@ void DialogJobApp_Maya::buildForm() {
                                  {{"", ui.checkBoxUseGPU}, {"GPU Cards Per Slice (\"0\" = all ):", ui.lineEditGpuPerSlice}});
   ui.groupBoxGPU->setObjectName("groupBoxGPU");
 
-  ui.checkBoxTileRenderingEnabled = uiNamedWidget<QCheckBox>("checkBoxTileRenderingEnabled", "Enabled");
-  ui.checkBoxTileRenderingAuto = uiNamedWidget<QCheckBox>("checkBoxTileRenderingAuto", "Auto");
-  ui.checkBoxTileRenderingAuto->setToolTip(
-      "Based on nodes in render pool, automatically calculate tile render rows.");
-  ui.horizontalSliderNumRows = tileSlider("horizontalSliderNumRows");
-  ui.horizontalSliderNumCols = tileSlider("horizontalSliderNumCols");
-  ui.labelNumRows = valueLabel("labelNumRows");
-  ui.labelNumCols = valueLabel("labelNumCols");
+  const PageTileWidgets tileBoxes = pageTileBoxes();
+  ui.checkBoxTileRenderingEnabled = tileBoxes.enabled;
+  ui.checkBoxTileRenderingAuto = tileBoxes.automatic;
+  ui.horizontalSliderNumRows = pageSlider("horizontalSliderNumRows", kMinTiles, kMaxTiles);
+  ui.horizontalSliderNumCols = pageSlider("horizontalSliderNumCols", kMinTiles, kMaxTiles);
+  ui.labelNumRows = pageValueLabel("labelNumRows");
+  ui.labelNumCols = pageValueLabel("labelNumCols");
   QGroupBox* tiles = pageFormGroup(layout, "Tile Rendering:",
                                    {{"", ui.checkBoxTileRenderingEnabled, ui.checkBoxTileRenderingAuto},
                                     {"Rows:", ui.horizontalSliderNumRows, ui.labelNumRows, "labelRows"},

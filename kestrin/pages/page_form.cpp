@@ -1,10 +1,12 @@
 #include "kestrin/pages/page_form.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QVBoxLayout>
 
 #include "tarvelon-ui/common/widget_helpers.h"
@@ -76,6 +78,27 @@ PageCommonForm pageCommonGroups(QWidget* page, QVBoxLayout* layout, JobPageField
   addRows(frames, afterFrames);
   form.frameListLabel = frames->findChild<QLabel*>("labelFrameList");
   return form;
+}
+
+PageTileWidgets pageTileBoxes() {
+  PageTileWidgets tiles{uiNamedWidget<QCheckBox>("checkBoxTileRenderingEnabled", "Enabled"),
+                        uiNamedWidget<QCheckBox>("checkBoxTileRenderingAuto", "Auto")};
+  tiles.automatic->setToolTip("Based on nodes in render pool, automatically calculate tile render rows.");
+  return tiles;
+}
+
+QSlider* pageSlider(const char* name, int min, int max) {
+  auto* slider = uiNamedWidget<QSlider>(name, Qt::Horizontal);
+  slider->setRange(min, max);
+  slider->setValue(min);
+  return slider;
+}
+
+QLabel* pageValueLabel(const char* name) {
+  auto* label = uiNamedWidget<QLabel>(name, "-");
+  label->setAlignment(Qt::AlignCenter);
+  label->setMinimumWidth(30);
+  return label;
 }
 
 void pageOptionsGroup(QVBoxLayout* layout, const char* title, JobPageFields& f) {

@@ -7,8 +7,10 @@
 
 #include "kestrin/pages/job_page.h"
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
+class QSlider;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -45,5 +47,17 @@ struct PageCommonForm {
 PageCommonForm pageCommonGroups(QWidget* page, QVBoxLayout* layout, JobPageFields& fields,
                                 std::initializer_list<PageFormRow> afterProject = {},
                                 std::initializer_list<PageFormRow> afterFrames = {});
+// The tile widgets of the pages that render tiles: the boxes "Enabled" and
+// "Auto" (checkBoxTileRenderingEnabled, checkBoxTileRenderingAuto), a
+// horizontal slider at `min` within min..max and a centred label showing
+// "-" until the page fills it.
+struct PageTileWidgets {
+  QCheckBox* enabled;
+  QCheckBox* automatic;
+};
+PageTileWidgets pageTileBoxes();
+QSlider* pageSlider(const char* name, int min, int max);
+QLabel* pageValueLabel(const char* name);
+
 // The last group: the additional options under `title`, into `fields`.
 void pageOptionsGroup(QVBoxLayout* layout, const char* title, JobPageFields& fields);
