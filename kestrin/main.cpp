@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   window->setWindowTitle(QString("Vantrel %1.%2").arg(zqvCloudClientVersion()).arg(kClientBuildNumber));
   window->show();
   g_mainWindow = window;
+  adminInstallPluginManager();
   shellInstallCrashHandler(g_logFolder);
   int code = app.exec();
   delete window;  // ends the process with exit code 0

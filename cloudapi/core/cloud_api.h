@@ -123,6 +123,8 @@ void zqvCloudSetLogLevels(uint32_t enable, uint32_t levelMask);
 // "%-10.10s %6.6s %s" (channel, level, text) without "\r" and "\n", to the
 // list; the line is made with hlvStrdup and the list's reader frees it with
 // hlvFree. Then writes "Initializing transfer interface....\n" (INFO, KXD_API).
+// Once the call returns no thread adds to the list it replaced (null ends
+// the lines), so that list's owner may destroy it.
 void zqvCloudSetLogQueue(HLV_LIST* lines);
 
 // The cloud API log (null when there is none) and a channel's index in it
@@ -147,8 +149,9 @@ HLV_HASH* zqvCloudEventNotifyTable();
 // ---------------------------------------------------------------------------
 // Shared state guarded by the cloud API mutex
 
-// The mutex that guards the cancellation list and the download client; the
-// job-queue watch also takes it around its queue fetch.
+// The mutex that guards the cancellation list; the job-queue watch also
+// takes it around the list work of its queue fetch. Nobody holds it across
+// a network exchange, so a caller on the GUI thread never waits on one.
 std::mutex& zqvCloudApiMutex();
 
 // The cancellation list: job QIDs the user cancelled or the server reported
@@ -167,6 +170,7 @@ void zqvCloudCancelListClearLocked();
 
 // The designated download client: copies of both texts when both are
 // non-empty, else both cleared. Get copies them out; false when unset.
+// Both take a mutex of their own that nothing holds across an exchange.
 void zqvCloudSetDownloadClient(const char* host, const char* outputFolder);
 bool zqvCloudDownloadClient(std::string* host, std::string* outputFolder);
 

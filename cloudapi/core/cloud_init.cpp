@@ -1,5 +1,6 @@
 #include "cloudapi/core/cloud_init.h"
 
+#include <algorithm>
 #include <clocale>
 #include <mutex>
 #include <string>
@@ -10,9 +11,13 @@
 #include "cloudapi/core/heartbeat.h"
 #include "cloudapi/core/op_client.h"
 #include "cloudapi/core/recent_jobs.h"
+#include "cloudapi/push/quic_session.h"
+#include "cloudapi/udm/udm_internal.h"
 #include "cloudapi/upload/upload_manager.h"
+#include "halvex/core/clock.h"
 #include "halvex/core/log.h"
 #include "halvex/core/settings.h"
+#include "halvex/core/stop.h"
 #include "halvex/core/strings.h"
 #include "halvex/core/thread.h"
 #include "tarvelon/ssl/ssl.h"
@@ -184,4 +189,55 @@ void zqvCloudInit(uint32_t clientType, const char* logFolder) {
       step.work(context);
     }
   });
+}
+
+namespace {
+
+// The named threads the end waits for, users before what they use.
+constexpr const char* kEndOrder[] = {
+    // Users of the engine.
+    "CLOUD_JOB_QUEUE_THREAD",
+    "CLOUD_SSE_THREAD",
+    "CLOUD_HEARTBEAT_THREAD",
+    "OP_CLIENT_THREAD",
+    "CLOUD_UPLOAD_MANAGER_THREAD",
+    "CLOUD_UPLOAD_TASK",
+    // The UDM engine: its transfers, then its own threads.
+    "UDM_STAGING_THREAD",
+    "CLOUD_CLIENT_UPLOAD_THREAD",
+    "CLOUD_CLIENT_DOWNLOAD_THREAD",
+    "UDM_CLIENT_UPLOAD_STREAM_THREAD",
+    "UDM_CLIENT_DOWNLOAD_STREAM_THREAD",
+    "UDM_CLIENT_COMPRESS_THREAD",
+    "UDM_CLIENT_DECOMPRESS_THREAD",
+    "UDM_CLIENT_MAIN_THREAD",
+    "UDM_CLIENT_STAGING_THREAD",
+    "UDM_CLIENT_COMP_DECOMP_THREAD",
+    "UDM_CLIENT_MANAGE_CHECK_THREAD",
+    "UDM_CLIENT_DELAY_FREE_THREAD",
+    // The sync client's and the connection handles' threads.
+    "CLOUD_SYNC_KEEP_ALIVE_THREAD",
+    "UDM_TICKLE_THREAD",
+    "UDM_DOWNLOAD_WATCHDOG_THREAD",
+};
+
+}  // namespace
+
+bool zqvCloudShutdown() {
+  hlvStopRequest();
+  zqvCloudNetAbortAll();
+  zqvCloudQuicDisconnectAll();
+  zqvCloudUploadManagerStop();
+  _zqvCloudUdmWakeStaging();
+  const uint64_t deadline =
+      hlvTickMs64() + static_cast<uint64_t>(std::max<int64_t>(0, hlvSettingInt(HLV_SETTING_CLOUDAPI_SHUTDOWN_WAIT_MS)));
+  bool allEnded = true;
+  for (const char* name : kEndOrder) {
+    const uint64_t now = hlvTickMs64();
+    if (hlvThreadsWaitEnded(name, deadline > now ? deadline - now : 0)) continue;
+    allEnded = false;
+    zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KXD_API, HLV_LOG_WARN, "zqvCloudShutdown(): %zu %s still running\n",
+                     hlvThreadsRunning(name), name);
+  }
+  return allEnded;
 }

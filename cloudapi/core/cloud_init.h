@@ -43,3 +43,16 @@ const char* zqvCloudInitStepName(ZQV_CLOUD_INIT_STEP step);
 // zqvCloudInit (tests watch the order with it); null removes it.
 typedef void (*ZQV_CLOUD_INIT_OBSERVER)(ZQV_CLOUD_INIT_STEP step, void* user);
 void zqvCloudInitSetObserver(ZQV_CLOUD_INIT_OBSERVER observer, void* user);
+
+// The program's end, the counterpart of zqvCloudInit: asks every thread of
+// the cloud API to stop (halvex/core/stop.h), aborts the open connections
+// and QUIC sessions so that no exchange keeps a thread waiting, then waits
+// for the threads in the order they depend on each other: the users of the
+// engine (job-queue watch, push channel, heartbeat, operation client,
+// upload manager and its tasks) first, then the UDM engine's transfers and
+// its own threads, then the connection handles' threads. Each wait takes
+// what is left of cloudapi.shutdown_wait_ms (not scaled); a thread still
+// running after it is logged. True when every thread waited for ended.
+// Call once, after the session's farewell and zqvCloudUdmClientShutdown;
+// nothing of the cloud API may be started afterwards.
+bool zqvCloudShutdown();

@@ -13,6 +13,7 @@
 #include "halvex/core/strings.h"
 #include "halvex/platform/process/process.h"
 #include "halvex/platform/system/system.h"
+#include "halvex/core/stop.h"
 #include "tarvelon/layouts/layouts.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "tarvelon/request/request.h"
@@ -129,10 +130,10 @@ void zqvCloudSetDisconnectCallback(ZQV_CLOUD_HEARTBEAT_CALLBACK callback, void* 
 }
 
 void* zqvCloudHeartbeatThread(void*) {
-  for (;;) {
+  while (!hlvStopRequested()) {
     pass();
     uint32_t limit = static_cast<uint32_t>(hlvSettingInt(HLV_SETTING_CLOUDAPI_HEARTBEAT_PAUSE_LIMIT_SECONDS));
-    hlvSleepSeconds(limit ? hlvCryptoRandomUint() % limit : 0);
+    hlvSleepUnlessStopped(uint64_t{limit ? hlvCryptoRandomUint() % limit : 0} * 1000);
   }
   return nullptr;
 }

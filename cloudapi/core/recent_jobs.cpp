@@ -1,5 +1,7 @@
 #include "cloudapi/core/recent_jobs.h"
 
+#include "cloudapi/core/submitted_jobs.h"
+
 #include <atomic>
 #include <string>
 
@@ -54,6 +56,7 @@ int _zqvCloudRecentJobsOpen(const char* configFolder) {
   hlvSqliteTable* table = hlvSqliteTableOpen(db, kTableName, tarvelonContainerCloudJob, 0);
   if (table) hlvSqliteTableTriggerDrop(table, "delete");
   g_table = table;
+  _zqvCloudSubmittedJobsOpen(db);
   return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/handoffs.h"
 #include "cloudapi/core/request_pattern.h"
+#include "cloudapi/push/server_paths.h"
 #include "halvex/container/container_list.h"
 #include "halvex/core/list.h"
 #include "halvex/core/log.h"
@@ -43,11 +44,13 @@ struct JobDownloadKind {
   uint32_t type;
   HLV_CONTAINER_OID source;
   HLV_CONTAINER_OID target;
+  const char* what;
 };
 constexpr JobDownloadKind kJobImages = {TARVELON_MSG_TYPE_CLOUD_DOWNLOAD_JOB_IMAGES, kTypeJobImages,
-                                        ZQV_JOB_TRANSFER_SOURCE, ZQV_JOB_TRANSFER_OUTPUT};
+                                        ZQV_JOB_TRANSFER_SOURCE, ZQV_JOB_TRANSFER_OUTPUT, "Job images download"};
 constexpr JobDownloadKind kJobVideo = {TARVELON_MSG_TYPE_CLOUD_VIDEO_FILE_GET, kTypeJobVideo,
-                                       ZQV_JOB_TRANSFER_VIDEO_SOURCE, ZQV_JOB_TRANSFER_VIDEO_OUTPUT};
+                                       ZQV_JOB_TRANSFER_VIDEO_SOURCE, ZQV_JOB_TRANSFER_VIDEO_OUTPUT,
+                                       "Job video download"};
 
 const char* jobText(HLV_CONTAINER* job, HLV_CONTAINER_OID oid) {
   return hlvContainerInternalGetStr(job, oid);
@@ -79,6 +82,15 @@ ZQV_CLOUD_STATUS jobDownloadSSL(HLV_SSL* ssl, HLV_CONTAINER* job, const JobDownl
     args.cid = jobText(job, CLOUD_JOB_CID);
     args.kxd = jobText(job, CLOUD_JOB_UID);
     args.lid = jobText(job, CLOUD_JOB_LID);
+    std::string target = zqvCloudServerTarget(hlvContainerGetText(job, CLOUD_JOB_CID),
+                                              hlvContainerGetText(job, CLOUD_JOB_UID),
+                                              hlvContainerGetText(job, CLOUD_JOB_QID),
+                                              hlvContainerGetText(answer, kind.target), kind.what);
+    if (target.empty()) {
+      hlvContainerFree(answer);
+      return ZQV_CLOUD_STATUS_TARGET_FILE_WRITE_ERROR;
+    }
+    hlvContainerSet(answer, kind.target, target.c_str());
     args.source = hlvContainerInternalGetStr(answer, kind.source);
     args.target = hlvContainerInternalGetStr(answer, kind.target);
     args.callback = _zqvCloudTransferDoneEvent();

@@ -55,6 +55,12 @@ ZQV_CLOUD_STATUS zqvCloudSetUserPlugins(const char* host, uint32_t port, const c
                              StatusForm::kStatusOrTransport);
 }
 
+HLV_CONTAINER* zqvCloudPluginPackage(const char* host, uint32_t port, const char* key) {
+  if (!key) return nullptr;
+  return zqv_request::record(host, port, TARVELON_MSG_TYPE_CLOUD_KSN_PLUGIN_FOLDER, tarvelonContainerRequest,
+                             {{ZQV_REQUEST_TEXT, key}});
+}
+
 HLV_LIST* zqvCloudPpiList(const char* host, uint32_t port) {
   return zqv_request::listOf(host, port, TARVELON_MSG_TYPE_CLOUD_PPI_LIST, nullptr);
 }

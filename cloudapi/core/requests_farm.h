@@ -27,6 +27,11 @@ HLV_CONTAINER* zqvCloudPluginInfo(const char* host, uint32_t port);
 // binary table 0x60026, the client type 0x10025. Status or transport.
 ZQV_CLOUD_STATUS zqvCloudSetUserPlugins(const char* host, uint32_t port, const char* kxd,
                                         HLV_LIST* plugins);
+// 457, general request: the plug-in's server key (KSN_PLUGIN_KEY of a 341
+// record) as 0x70024. Record (KSN_PLUGIN_PACKAGE_FILE_LIST, the package's
+// file list text; KSN_PLUGIN_PACKAGE_ARCHIVE, its tar.gz bytes); null
+// without a key.
+HLV_CONTAINER* zqvCloudPluginPackage(const char* host, uint32_t port, const char* key);
 // 258 without payload. List.
 HLV_LIST* zqvCloudPpiList(const char* host, uint32_t port);
 // 300 without payload. Record.

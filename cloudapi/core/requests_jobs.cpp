@@ -182,9 +182,12 @@ ZQV_CLOUD_STATUS zqvCloudJobStatistics(const char* host, uint32_t port, const ch
 ZQV_CLOUD_STATUS zqvCloudCancelJobs(const char* host, uint32_t port, const char* qids,
                                     const char* cid) {
   if (!host || !qids || !*qids) return ZQV_CLOUD_STATUS_NO_CONNECTION;
-  std::lock_guard<std::mutex> lock(zqvCloudApiMutex());
-  zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KXD_API, HLV_LOG_INFO, "Adding QIDs to local cancellation list.\n");
-  zqvCloudCancelListAddLocked(qids);
+  {
+    // Only the list under the mutex: the exchanges below run outside it.
+    std::lock_guard<std::mutex> lock(zqvCloudApiMutex());
+    zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KXD_API, HLV_LOG_INFO, "Adding QIDs to local cancellation list.\n");
+    zqvCloudCancelListAddLocked(qids);
+  }
   zqv_request::Handle handle(host, port);
   if (!handle) return ZQV_CLOUD_STATUS_NO_CONNECTION;
   zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KXD_API, HLV_LOG_INFO, "Sending cancellation list to server\n");

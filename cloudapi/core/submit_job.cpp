@@ -9,6 +9,7 @@
 #include "cloudapi/core/job_profiles.h"
 #include "cloudapi/core/op_client.h"
 #include "cloudapi/core/request_pattern.h"
+#include "cloudapi/core/submitted_jobs.h"
 #include "halvex/container/container.h"
 #include "halvex/core/clock.h"
 #include "halvex/core/computer_name.h"
@@ -176,6 +177,7 @@ void acceptJob(HLV_SSL* ssl, HLV_CONTAINER* job, HLV_CONTAINER* answer, const st
   hlvContainerSet(answer, ZQV_JOB_TRANSFER_HOST, hlvSslGetHost(ssl));
   hlvContainerSet(answer, ZQV_JOB_TRANSFER_PORT, hlvSslGetPort(ssl));
   hlvContainerBinarySetCon(answer, ZQV_JOB_TRANSFER_JOB, job);
+  zqvCloudSubmittedJobRecord(job);
   _zqvCloudWatchAddSubmittedJob(cid.c_str(), job);
   // Its images may come back by a server-requested download.
   zqvCloudAsioAddDownloadRoot(kxd.c_str(), hlvContainerInternalGetStr(job, CLOUD_JOB_USER_OUTPUT_DIR));

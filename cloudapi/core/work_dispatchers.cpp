@@ -1,5 +1,6 @@
 #include "cloudapi/core/work_dispatchers.h"
 
+#include "halvex/core/log.h"
 #include "halvex/core/settings.h"
 
 namespace {
@@ -28,4 +29,40 @@ zqvCloudUploadDispatcher& zqvCloudUploadQuicDispatcher() {
 std::once_flag& zqvCloudUploadQuicDispatcherOnce() {
   static std::once_flag once;
   return once;
+}
+
+namespace {
+
+using PushWork = std::function<void()>;
+using PushDispatcher = hlvWorkDispatcher<PushWork>;
+
+uint64_t positiveSetting(HLV_SETTING_ID setting, uint64_t fallback) {
+  int64_t value = hlvSettingInt(setting);
+  return value > 0 ? static_cast<uint64_t>(value) : fallback;
+}
+
+PushDispatcher& pushDispatcher() {
+  static PushDispatcher dispatcher(positiveSetting(HLV_SETTING_CLOUDAPI_PUSH_WORKERS, 2));
+  static std::once_flag once;
+  std::call_once(once, [] {
+    dispatcher.registerHandler(0, [](PushWork& work) {
+      try {
+        work();
+      } catch (const std::exception& error) {
+        hlvLogError("Pushed work failed: %s\n", error.what());
+      } catch (...) {
+        hlvLogError("Pushed work failed\n");
+      }
+    });
+  });
+  return dispatcher;
+}
+
+}  // namespace
+
+bool zqvCloudPushWorkPost(const char* what, std::function<void()> work) {
+  size_t waiting = static_cast<size_t>(positiveSetting(HLV_SETTING_CLOUDAPI_PUSH_QUEUE, 16));
+  if (pushDispatcher().tryPost(0, std::move(work), waiting)) return true;
+  hlvLogError("%s refused: %zu pushed requests wait already\n", what ? what : "Pushed work", waiting);
+  return false;
 }

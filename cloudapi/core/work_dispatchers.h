@@ -1,7 +1,11 @@
-// The cloud API's two process-wide work dispatchers, each allowing 5
-// handlers at a time (setting cloudapi.dispatcher_limit): the slice
-// downloads the server requests over QUIC and the QUIC project uploads of
-// the upload manager. Both handle key 0 only.
+// The cloud API's process-wide work dispatchers. Two allow 5 handlers at a
+// time (setting cloudapi.dispatcher_limit): the slice downloads the server
+// requests over QUIC and the QUIC project uploads of the upload manager.
+// The third runs the work a farm pushes that has no dispatcher of its own
+// (analysis operations, trace routes) on cloudapi.push_workers handlers,
+// with at most cloudapi.push_queue requests waiting: a farm that pushes
+// faster is refused (zqvCloudPushWorkPost), never given a thread per
+// request. All handle key 0 only.
 //
 // Lifetime: constructed on first use, destroyed at process
 // exit (which waits for the handlers that still run). Each has a once-flag:
@@ -9,6 +13,7 @@
 // posted, also when two threads post their first task at once.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -24,3 +29,8 @@ zqvCloudSliceDispatcher& zqvCloudSliceDownloadDispatcher();
 std::once_flag& zqvCloudSliceDownloadDispatcherOnce();
 zqvCloudUploadDispatcher& zqvCloudUploadQuicDispatcher();
 std::once_flag& zqvCloudUploadQuicDispatcherOnce();
+
+// Queues the work on the push dispatcher; false (logged with `what`) when
+// its queue is full. The work runs on a worker thread; what it throws is
+// caught and logged there.
+bool zqvCloudPushWorkPost(const char* what, std::function<void()> work);

@@ -6,6 +6,7 @@
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/push/push_log.h"
+#include "cloudapi/push/server_paths.h"
 #include "halvex/core/log.h"
 #include "halvex/core/alloc.h"
 #include "halvex/core/random.h"
@@ -102,6 +103,13 @@ std::string runAnalyser(const std::string& workFolder, const std::vector<std::st
 std::string zqvCloudAnalyseScene(hlvJson& request) {
   if (const char* member = controlCharacterMember(request)) {
     zqvCloudPushLog(HLV_LOG_ERROR, "Scene analysis refused: member '%s' holds control characters\n", member);
+    request["status"] = false;
+    return hlvJsonDump(request, 4);
+  }
+  // The interpreter opens the scene the server names: only a file below the
+  // account's own folders.
+  if (!zqvCloudServerFileAllowed(hlvJsonGetStr(request, "cid"), hlvJsonGetStr(request, "kxd"),
+                                 hlvJsonGetStr(request, "userPath"), "Scene analysis")) {
     request["status"] = false;
     return hlvJsonDump(request, 4);
   }

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/push/analysis_transfer.h"
@@ -12,6 +11,8 @@
 #include "halvex/core/clock.h"
 #include "halvex/core/named_lock.h"
 #include "halvex/core/settings.h"
+#include "halvex/core/stop.h"
+#include "halvex/core/thread.h"
 #include "tarvelon/layouts/requests.h"
 #include "tarvelon/protocol/header.h"
 #include "tarvelon/protocol/msg_types.h"
@@ -20,6 +21,8 @@
 #include "tarvelon/transfer/transfer.h"
 
 namespace {
+
+constexpr char kSseThreadName[] = "CLOUD_SSE_THREAD";
 
 struct SseChannel {
   uint32_t clientType;
@@ -32,7 +35,7 @@ struct SseChannel {
 };
 
 void pauseBeforeReconnect() {
-  hlvSleepMs(static_cast<uint32_t>(hlvSettingInt(HLV_SETTING_CLOUDAPI_PUSH_RETRY_MS)));
+  hlvSleepUnlessStopped(static_cast<uint64_t>(hlvSettingInt(HLV_SETTING_CLOUDAPI_PUSH_RETRY_MS)));
 }
 
 bool registerChannel(const SseChannel& channel, HLV_SSL* ssl) {
@@ -114,7 +117,7 @@ void zqvCloudSseThread(std::unique_ptr<SseChannel> channel) {
   zqvCloudPushLog(HLV_LOG_INFO, "SSE Thread: Starting SSE thread for: %s\n", channel->host.c_str());
   // Held for the life of the process: one channel per KXD name.
   if (!hlvNamedLockTry(channel->kxd.c_str(), "server push channel")) return;
-  for (;;) {
+  while (!hlvStopRequested()) {
     CLOUD_TRANSFER* connection = zqvCloudTransferOpen(channel->host.c_str(), channel->port);
     if (connection) {
       if (registerChannel(*channel, connection->ssl)) readLoop(*channel, connection->ssl);
@@ -124,13 +127,17 @@ void zqvCloudSseThread(std::unique_ptr<SseChannel> channel) {
   }
 }
 
+void* sseThreadMain(void* channel) {
+  zqvCloudSseThread(std::unique_ptr<SseChannel>(static_cast<SseChannel*>(channel)));
+  return nullptr;
+}
+
 }  // namespace
 
 void zqvCloudStartSseThread(uint32_t clientType, const char* kxd, const char* host, uint32_t port,
                             ZQV_CLOUD_SSE_CALLBACK containerCallback, ZQV_CLOUD_SSE_CALLBACK jsonFallback,
                             void* data) {
   if (!kxd || !host || port == 0) return;
-  auto channel = std::make_unique<SseChannel>(
-      SseChannel{clientType, kxd, host, port, containerCallback, jsonFallback, data});
-  std::thread(zqvCloudSseThread, std::move(channel)).detach();
+  auto* channel = new SseChannel{clientType, kxd, host, port, containerCallback, jsonFallback, data};
+  if (hlvThreadStart(kSseThreadName, sseThreadMain, channel) != 0) delete channel;
 }

@@ -8,8 +8,9 @@
 // container as the container callback left it; a payload that is no
 // container stream is answered without payload. Other types are dropped.
 //
-// Threads: zqvCloudStartSseThread starts one detached thread per KXD name
-// for the life of the process (a process-wide named lock of the name, never
+// Threads: zqvCloudStartSseThread starts one detached thread per KXD name,
+// "CLOUD_SSE_THREAD", that runs until the program's end asks it to stop
+// (halvex/core/stop.h; a process-wide named lock of the name, never
 // released, so a second start sends nothing). Every failure (no connection,
 // no answer to 539, a failed read or write) closes the connection, waits
 // cloudapi.push_retry_ms (5 s, scaled) and connects and registers again.

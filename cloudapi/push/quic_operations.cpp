@@ -1,7 +1,6 @@
 // The server's operations over POST_JSON (code 596): slice downloads, job
 // changes and trace-route requests; and the two dispatcher tasks.
 #include <cstdio>
-#include <thread>
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/trace_route_report.h"
@@ -64,7 +63,8 @@ void zqvCloudQuicOperationHandler(uint32_t code, const hlvJson& payload, void*) 
   } else if (name == "jobUpdate") {
     updateJob(payload);
   } else if (name == "traceRoute") {
-    std::thread(zqvCloudTraceRouteHandler, hlvJsonDump(payload, 4)).detach();
+    std::string text = hlvJsonDump(payload, 4);
+    zqvCloudPushWorkPost("Trace Route request", [text] { zqvCloudTraceRouteHandler(text); });
   }
 }
 
@@ -106,8 +106,10 @@ void zqvCloudSliceDownloadTaskHandler(std::shared_ptr<CloudDownloadSliceTask>& t
                       {"byteCount", hlvJsonGetUint64(request, "byteCount")}};
   hlvJson reply;
   if (!client->requestJson(TARVELON_MSG_TYPE_QUIC_OPERATION, transfer, reply, sliceRequestMs()) ||
-      !reply.is_object() || !reply.contains("transferId"))
+      !reply.is_object() || !reply.contains("transferId") || !reply["transferId"].is_string()) {
+    zqvCloudPushLog(HLV_LOG_ERROR, "Slice download: the farm's reply holds no transfer id: not fetched\n");
     return;
+  }
   transfer["transferId"] = reply["transferId"];
   zqvCloudPushLogBlock("Slice download request", transfer);
   hlvMsQuicTransferStats stats;

@@ -8,12 +8,17 @@
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/trace_route_report.h"
+#include "cloudapi/core/work_dispatchers.h"
 #include "cloudapi/push/analysis_transfer.h"
 #include "cloudapi/push/push_log.h"
 #include "cloudapi/quic/client/quic_client.h"
 #include "halvex/core/settings.h"
+#include "tarvelon/protocol/status.h"
 
 namespace {
+
+// The answer to an analysis operation while too many wait already.
+constexpr uint32_t kBusyStatus = ZQV_CLOUD_STATUS_SERVER_TOO_BUSY_WARNING;
 
 // What the GET_JSON handler needs of its session: made at connect and kept
 // for the process (a client may outlive its session's entry).
@@ -136,6 +141,17 @@ void zqvCloudQuicDisconnect(const char* sessionToken) {
   client->shutdown();
 }
 
+void zqvCloudQuicDisconnectAll() {
+  std::map<std::string, std::shared_ptr<hlvMsQuicClient>> clients;
+  {
+    ZQV_CLOUD_QUIC_SESSIONS& sessions = zqvCloudQuicSessions();
+    std::lock_guard<std::mutex> lock(sessions.mutex);
+    clients.swap(sessions.clients);
+  }
+  for (auto& [token, client] : clients)
+    if (client) client->shutdown();
+}
+
 std::string zqvCloudQuicSessionHost(const std::string& sessionToken) {
   SessionServers& servers = sessionServers();
   std::lock_guard<std::mutex> lock(servers.mutex);
@@ -159,7 +175,13 @@ void zqvCloudQuicStreamHandler(uint32_t code, const hlvJson& request, hlvJson& r
   std::string host = argument ? argument->host : "";
   uint32_t port = argument && argument->port ? argument->port
                                              : static_cast<uint32_t>(hlvSettingPort(HLV_SETTING_PORT_UDM_SYNC));
-  std::thread(zqvCloudAnalysisAnswerThread, token, host, port, hlvJsonDump(request, 4)).detach();
+  std::string text = hlvJsonDump(request, 4);
+  if (!zqvCloudPushWorkPost("Analysys Operation", [token, host, port, text] {
+        zqvCloudAnalysisAnswerThread(token, host, port, text);
+      })) {
+    reply["status"] = kBusyStatus;
+    return;
+  }
   zqvCloudPushLog(HLV_LOG_INFO, "Analysys Operation: Sending message ack ....\n");
   reply = request;
   reply["status"] = 1;

@@ -74,6 +74,8 @@ std::shared_ptr<hlvMsQuicClient> zqvCloudQuicConnect(const char* host, const cha
 // Takes the token's session out of the table and shuts its client down; a
 // token without a usable client is logged and changes nothing.
 void zqvCloudQuicDisconnect(const char* sessionToken);
+// The program's end: closes every session's client as the one above does.
+void zqvCloudQuicDisconnectAll();
 // The token's client while its session is open and the client not closed;
 // otherwise none, logged at ERROR.
 std::shared_ptr<hlvMsQuicClient> zqvCloudQuicFindClient(const char* sessionToken);

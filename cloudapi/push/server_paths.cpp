@@ -3,20 +3,14 @@
 #include <sys/stat.h>
 
 #include "cloudapi/core/cloud_api.h"
-#include "cloudapi/watch/job_queue_watch.h"
-#include "cloudapi/watch/watch_record.h"
-#include "halvex/container/container.h"
+#include "cloudapi/core/submitted_jobs.h"
 #include "halvex/core/log.h"
 #include "halvex/core/settings.h"
 #include "halvex/files/below_roots.h"
 #include "halvex/core/strings.h"
-#include "tarvelon/layouts/cloud_job.h"
 
 namespace {
 
-bool sameOrAny(const std::string& wanted, const std::string& value) {
-  return wanted.empty() || hlvStrCaseCmp(wanted.c_str(), value.c_str()) == 0;
-}
 
 void refuse(const char* what, const std::string& path, const char* why) {
   zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KXD_API, HLV_LOG_ERROR, "%s: local path '%s' refused: %s\n", what ? what : "",
@@ -36,15 +30,7 @@ std::vector<std::string> zqvCloudAccountRoots(const std::string& cid, const std:
   std::vector<std::string> roots = hlvRootsFromList(hlvSettingText(HLV_SETTING_ASIO_CONTROL_DOWNLOAD_ROOTS));
   std::string host, designated;
   if (zqvCloudDownloadClient(&host, &designated) && !designated.empty()) roots.push_back(designated);
-  zqvCloudWatchVisitRecords([&](_CLOUD_DOWNLOAD_MANAGER_INFO* record) {
-    if (!sameOrAny(cid, record->cid) || !sameOrAny(kxd, record->kxd)) return;
-    record->jobs.visit([&](HLV_CONTAINER* job) {
-      for (HLV_CONTAINER_OID oid : {CLOUD_JOB_USER_OUTPUT_DIR, CLOUD_JOB_USER_PROJECT_FOLDER}) {
-        std::string folder = hlvContainerGetText(job, oid);
-        if (!folder.empty() && folder[0] == '/') roots.push_back(folder);
-      }
-    });
-  });
+  for (std::string& folder : zqvCloudSubmittedJobFolders(cid, kxd)) roots.push_back(std::move(folder));
   return roots;
 }
 
@@ -83,4 +69,18 @@ std::string zqvCloudServerSyncList(const std::string& cid, const std::string& kx
     if (keep) kept += line + "\n";
   }
   return kept;
+}
+
+std::string zqvCloudServerTarget(const std::string& cid, const std::string& kxd, const std::string& qid,
+                                 const std::string& target, const char* what) {
+  std::string path = target;
+  if (path.empty() || path[0] != '/') {
+    std::string output = zqvCloudSubmittedJobOutputFolder(qid);
+    if (output.empty()) {
+      refuse(what, target, "relative, and no output folder of this client's job to take it");
+      return "";
+    }
+    path = path.empty() ? output : output + "/" + path;
+  }
+  return zqvCloudServerFolder(cid, kxd, path, what);
 }

@@ -15,6 +15,7 @@
 #include "halvex/core/list.h"
 #include "halvex/core/log.h"
 #include "halvex/core/thread.h"
+#include "halvex/core/stop.h"
 #include "tarvelon/names/names.h"
 #include "tarvelon/ssl/ssl.h"
 #include "tarvelon/transfer/transfer.h"
@@ -211,9 +212,9 @@ void zqvCloudUdmAdmitAll() {
 }
 
 void* zqvCloudUdmMainThread(void*) {
-  for (;;) {
+  while (!hlvStopRequested()) {
     zqvCloudUdmAdmitAll();
-    hlvSleepMs(udmSetting(HLV_SETTING_UDM_ADMISSION_PASS_MS, 1));
+    hlvSleepUnlessStopped(udmSetting(HLV_SETTING_UDM_ADMISSION_PASS_MS, 1));
   }
   return nullptr;
 }

@@ -31,6 +31,7 @@
 #include "halvex/files/files.h"
 #include "halvex/kit/chilkat/compress.h"
 #include "halvex/platform/process/process.h"
+#include "halvex/core/stop.h"
 
 namespace {
 
@@ -315,8 +316,12 @@ void unpackTar(Unpacking& u) {
 void gunzip(Unpacking& u) {
   if (u.failed() || !present(u.file) || !udmContains(u.file, ".gz")) return;
   std::string compressed = u.file;
+  // Never more than the record announced for the file (nor the setting's
+  // bound): a farm's small file may inflate without end.
+  uint64_t limit = static_cast<uint64_t>(std::max<int64_t>(hlvSettingInt(HLV_SETTING_UDM_UNPACK_MAX_BYTES), 0));
+  if (uint64_t announced = hlvContainerGetUint64(u.record, UDM_TRANSFER_SOURCE_SIZE)) limit = std::min(limit, announced);
   if (!writeBelowTarget(u, without(u.serverName, ".gz"), [&](const std::string& path) {
-        return hlvChilkatFileDecompress(compressed.c_str(), path.c_str()) != 0;
+        return hlvChilkatFileDecompressLimited(compressed.c_str(), path.c_str(), limit) != 0;
       })) {
     log(ZQV_CLOUD_CHANNEL_UDM_DOWNLOAD, HLV_LOG_ERROR, "Decompression of '%s' failed: the file is kept\n",
         compressed);
@@ -330,11 +335,11 @@ void gunzip(Unpacking& u) {
 
 void* zqvCloudUdmCompDecompThread(void*) {
   ZQV_UDM_CLIENT& c = _zqvCloudUdm();
-  for (;;) {
+  while (!hlvStopRequested()) {
     zqvCloudUdmCompressDispatch(c.downloads, c.decompression, kDecompress);
     zqvCloudUdmCompressDispatch(c.uploads, c.compression, kCompress);
     bool waiting = hlvListCount(c.decompression) || hlvListCount(c.compression);
-    hlvSleepMs(udmSetting(waiting ? HLV_SETTING_UDM_PACK_BUSY_MS : HLV_SETTING_UDM_PACK_IDLE_MS, 1));
+    hlvSleepUnlessStopped(udmSetting(waiting ? HLV_SETTING_UDM_PACK_BUSY_MS : HLV_SETTING_UDM_PACK_IDLE_MS, 1));
   }
   return nullptr;
 }

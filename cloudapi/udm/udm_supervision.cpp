@@ -16,6 +16,7 @@
 #include "halvex/core/strlist.h"
 #include "halvex/files/files.h"
 #include "halvex/platform/process/process.h"
+#include "halvex/core/stop.h"
 #include "tarvelon/ssl/ssl.h"
 #include "tarvelon/transfer/transfer.h"
 
@@ -234,9 +235,9 @@ void zqvCloudUdmCheckList(HLV_LIST* list) {
 }
 
 void* zqvCloudUdmDelayFreeThread(void*) {
-  for (;;) {
+  while (!hlvStopRequested()) {
     delayFreePass();
-    hlvSleepMs(udmSetting(HLV_SETTING_UDM_DELAY_FREE_PASS_MS, 1));
+    hlvSleepUnlessStopped(udmSetting(HLV_SETTING_UDM_DELAY_FREE_PASS_MS, 1));
   }
   return nullptr;
 }
@@ -249,9 +250,9 @@ void zqvCloudUdmManageCheck() {
 }
 
 void* zqvCloudUdmManageCheckThread(void*) {
-  for (;;) {
+  while (!hlvStopRequested()) {
     zqvCloudUdmManageCheck();
-    hlvSleepMs(udmSetting(HLV_SETTING_UDM_MANAGE_CHECK_MS, 1));
+    hlvSleepUnlessStopped(udmSetting(HLV_SETTING_UDM_MANAGE_CHECK_MS, 1));
   }
   return nullptr;
 }

@@ -11,6 +11,7 @@
 #include "halvex/core/log.h"
 #include "halvex/core/settings.h"
 #include "halvex/core/thread.h"
+#include "halvex/core/stop.h"
 
 namespace {
 
@@ -63,11 +64,11 @@ void _zqvCloudUploadTaskCounted(bool more) {
 void* zqvCloudUploadManagerThread(void*) {
   Manager& m = manager();
   std::unique_lock<std::mutex> lock(m.mutex);
-  while (!m.stopping) {
+  while (!m.stopping && !hlvStopRequested()) {
     lock.unlock();
     startNextTask();
     lock.lock();
-    m.wake.wait_for(lock, std::chrono::milliseconds(tickMs()), [&] { return m.stopping; });
+    m.wake.wait_for(lock, std::chrono::milliseconds(tickMs()), [&] { return m.stopping || hlvStopRequested(); });
   }
   m.running = false;
   m.stopping = false;

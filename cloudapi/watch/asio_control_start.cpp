@@ -9,6 +9,7 @@
 #include "halvex/core/settings.h"
 #include "halvex/core/thread.h"
 #include "halvex/util/text/strings.h"
+#include "halvex/core/stop.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ void* controlThread(void* argument) {
     controls.starting.erase(start->kxd);
   }
   // The thread, like the control, lives until the process ends.
-  for (;;) hlvSleepSeconds(static_cast<uint32_t>(hlvSettingInt(HLV_SETTING_CLOUDAPI_ASIO_CONTROL_PARK_SECONDS)));
+  while (hlvSleepUnlessStopped(static_cast<uint64_t>(hlvSettingInt(HLV_SETTING_CLOUDAPI_ASIO_CONTROL_PARK_SECONDS)) * 1000)) {
+  }
   return nullptr;
 }
 

@@ -12,6 +12,8 @@
 #include "cloudapi/core/request_pattern.h"
 #include "cloudapi/core/requests_downloads.h"
 #include "cloudapi/core/requests_jobs.h"
+#include "cloudapi/core/submitted_jobs.h"
+#include "cloudapi/push/server_paths.h"
 #include "cloudapi/udm/udm_client.h"
 #include "cloudapi/watch/asio_control_start.h"
 #include "cloudapi/watch/job_queue_watch.h"
@@ -95,11 +97,14 @@ bool imagesArrivePushed(const _CLOUD_DOWNLOAD_MANAGER_INFO& record) {
   return !sessions.clients.empty();
 }
 
-// The job's output folder exists, made for the account's own jobs.
-bool outputFolderReady(const _CLOUD_DOWNLOAD_MANAGER_INFO& record, HLV_CONTAINER* job) {
+// The job's output folder exists; a missing one is made only where it is
+// the folder this client recorded when it submitted the job (the farm's
+// record names it too, but that is no folder of ours).
+bool outputFolderReady(HLV_CONTAINER* job) {
   std::string folder = text(job, CLOUD_JOB_USER_OUTPUT_DIR);
   if (folder.empty()) return false;
-  if (same(text(job, CLOUD_JOB_UID), record.kxd) && !hlvIsDirectory(folder.c_str())) hlvPathCreate(folder.c_str());
+  if (!hlvIsDirectory(folder.c_str()) && folder == zqvCloudSubmittedJobOutputFolder(text(job, CLOUD_JOB_QID)))
+    hlvPathCreate(folder.c_str());
   return hlvIsDirectory(folder.c_str());
 }
 
@@ -321,7 +326,13 @@ ZQV_CLOUD_STATUS queueBridgeSlice(HLV_SSL* session, HLV_CONTAINER* answer, const
                                   uint32_t priority, uint32_t slice, const std::string& target, uint32_t options) {
   std::string host = text(answer, ZQV_JOB_TRANSFER_HOST);
   uint32_t port = number(answer, ZQV_JOB_TRANSFER_PORT);
-  zqvCloudUdmServerAdd(host.c_str(), port);
+  // The registry is what the sync check trusts: only the signed-in
+  // session's own server joins it, never a host a farm's answer names.
+  const char* sessionHost = hlvSslGetHost(session);
+  if (sessionHost && hlvStrCaseCmp(sessionHost, host.c_str()) == 0)
+    zqvCloudUdmServerAdd(host.c_str(), port);
+  else
+    zqvCloudWatchLog(HLV_LOG_INFO, "Bridge server '%s' is not the session's: not registered\n", host.c_str());
   zqvCloudWatchLog(HLV_LOG_INFO, "Bridge Download from '%s'\n", host.c_str());
   std::string report = std::string(hlvSslGetHost(session) ? hlvSslGetHost(session) : "") + "|" +
                        std::to_string(hlvSslGetPort(session)) + "|" + target;
@@ -337,6 +348,20 @@ ZQV_CLOUD_STATUS queueBridgeSlice(HLV_SSL* session, HLV_CONTAINER* answer, const
   return result;
 }
 
+// The local folder of a slice: the answer's target checked below the
+// account's roots. A relative target goes below the job's output folder as
+// this client recorded it, or else below the caller's slice folder when
+// that is a local folder (the frames window's choice, itself checked).
+std::string sliceTarget(const char* cid, const char* kxd, const char* qid, const std::string& named,
+                        const char* slicePath) {
+  const char* what = "Slice download";
+  std::string path = slicePath ? slicePath : "";
+  if (!named.empty() && named[0] != '/' && zqvCloudSubmittedJobOutputFolder(qid ? qid : "").empty() &&
+      !path.empty() && path[0] == '/')
+    return zqvCloudServerFolder(cid ? cid : "", kxd ? kxd : "", path + "/" + named, what);
+  return zqvCloudServerTarget(cid ? cid : "", kxd ? kxd : "", qid ? qid : "", named, what);
+}
+
 }  // namespace
 
 std::string zqvCloudSliceTransferName(const char* jobId, uint32_t slice) {
@@ -349,7 +374,7 @@ void zqvCloudJobImagesDownload(_CLOUD_DOWNLOAD_MANAGER_INFO* record, HLV_CONTAIN
   uint32_t flags = number(job, CLOUD_JOB_FLAGS);
   if (!(flags & kFlagAutoDownload) && !record->autoDownloads) return;
   if ((flags & kFlagIgnored) || zqvCloudCancelListContains(text(job, CLOUD_JOB_QID).c_str())) return;
-  if (!outputFolderReady(*record, job)) return;
+  if (!outputFolderReady(job)) return;
   if (!(flags & kFlagForce) && ((number(job, CLOUD_JOB_FLAGS2) & kFlags2NoDownload) || (flags & kFlagStatisticsReported)))
     return;
   if (!eligible(*record, job)) return;
@@ -406,8 +431,16 @@ ZQV_CLOUD_STATUS zqvCloudDownloadSliceSSL(HLV_SSL* session, const char* cid, con
   }
   uint32_t answerFlags = number(answer, ZQV_JOB_TRANSFER_FLAGS);
   uint32_t options = kSliceOptions | ((answerFlags & kAnswerSingleFile) ? kSliceOptionSingleFile : 0);
-  std::string folder = text(answer, ZQV_JOB_TRANSFER_OUTPUT);
-  std::string target = slicePath && *slicePath ? folder + "/" + slicePath : folder;
+  std::string named = text(answer, ZQV_JOB_TRANSFER_OUTPUT);
+  std::string folder = sliceTarget(cid, kxd, qid, named, slicePath);
+  if (folder.empty()) {
+    zqvCloudWatchLog(HLV_LOG_ERROR, "zqvCloudDownloadSliceSSL(): target '%s' of '%s' refused: not fetched\n",
+                     named.c_str(), transferName ? transferName : "");
+    hlvContainerFree(answer);
+    return ZQV_CLOUD_STATUS_TARGET_FILE_WRITE_ERROR;
+  }
+  hlvContainerSet(answer, ZQV_JOB_TRANSFER_OUTPUT, folder.c_str());
+  std::string target = slicePath && *slicePath ? named + "/" + slicePath : named;
   ZQV_CLOUD_STATUS result;
   if (answerFlags & kAnswerBridge) {
     result = queueBridgeSlice(session, answer, qid, transferName, priority, slice, target, options);

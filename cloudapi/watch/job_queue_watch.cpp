@@ -30,6 +30,7 @@
 #include "halvex/util/sqlite/sqlite.h"
 #include "halvex/util/sync/machine.h"
 #include "halvex/util/text/strings.h"
+#include "halvex/core/stop.h"
 #include "tarvelon/layouts/layouts.h"
 #include "tarvelon/names/names.h"
 #include "tarvelon/protocol/msg_types.h"
@@ -89,7 +90,7 @@ void* zqvCloudJobQueueThread(void* argument) {
   auto* record = static_cast<_CLOUD_DOWNLOAD_MANAGER_INFO*>(argument);
   zqvCloudJobQueueCheck(record, 1);
   uint64_t next = hlvTickMs64();
-  for (;;) {
+  while (!hlvStopRequested()) {
     uint64_t now = hlvTickMs64();
     if (now > next) {
       zqvCloudJobQueueCheck(record, 0);
@@ -102,7 +103,7 @@ void* zqvCloudJobQueueThread(void* argument) {
         next = after + (limit ? hlvRandomUint() % limit : 0);
       }
     }
-    hlvSleepMs(static_cast<uint32_t>(hlvSettingInt(HLV_SETTING_CLOUDAPI_WATCH_TICK_MS)));
+    hlvSleepUnlessStopped(static_cast<uint64_t>(hlvSettingInt(HLV_SETTING_CLOUDAPI_WATCH_TICK_MS)));
   }
   return nullptr;
 }
@@ -353,9 +354,11 @@ int zqvCloudJobQueueCheck(_CLOUD_DOWNLOAD_MANAGER_INFO* record, int full) {
   return 1;
 }
 
-HLV_LIST* zqvCloudJobQueueFetch(HLV_SSL* connection, _CLOUD_DOWNLOAD_MANAGER_INFO* record, int full) {
-  if (!connection || !record) return nullptr;
-  std::lock_guard<std::mutex> apiLock(zqvCloudApiMutex());
+namespace {
+
+// The list work before the exchange: drops the locally cancelled jobs and
+// builds the request, or null when there is nothing to ask (mutex held).
+HLV_CONTAINER* queueRequestLocked(_CLOUD_DOWNLOAD_MANAGER_INFO* record, int full) {
   for (const std::string& qid : zqvCloudCancelListSnapshotLocked()) dropJob(record, qid, false);
   {
     std::lock_guard<std::mutex> lock(zqvCloudWatchDisplayLock());
@@ -367,14 +370,27 @@ HLV_LIST* zqvCloudJobQueueFetch(HLV_SSL* connection, _CLOUD_DOWNLOAD_MANAGER_INF
   uint32_t counter1 = 0, counter2 = 0;
   zqvCloudLastQueueCounters(&counter1, &counter2);
   if (record->jobs.count() == 0 && !full && counter1 == 0 && counter2 == 0) return nullptr;
+  return queueRequest(record, full);
+}
 
-  HLV_CONTAINER* request = queueRequest(record, full);
+}  // namespace
+
+HLV_LIST* zqvCloudJobQueueFetch(HLV_SSL* connection, _CLOUD_DOWNLOAD_MANAGER_INFO* record, int full) {
+  if (!connection || !record) return nullptr;
+  HLV_CONTAINER* request = nullptr;
+  {
+    std::lock_guard<std::mutex> apiLock(zqvCloudApiMutex());
+    request = queueRequestLocked(record, full);
+  }
   if (!request) return nullptr;
+  // The exchange runs outside the cloud API mutex: a slow farm must not
+  // hold up whoever else takes it (the window among them).
   ZQV_CLOUD_STATUS status = ZQV_CLOUD_STATUS_NO_CONNECTION;
   HLV_CONTAINER* answer = zqvCloudQueueListForUserSSL(connection, request, &status, nullptr);
   hlvContainerFree(request);
   if (!answer) return nullptr;
 
+  std::lock_guard<std::mutex> apiLock(zqvCloudApiMutex());
   HLV_LIST* result = nullptr;
   size_t length = 0;
   if (const void* table = hlvContainerBinaryGet(answer, QUEUE_LIST_JOBS, &length)) {

@@ -234,6 +234,8 @@
   X(CLOUDAPI_RECENT_JOBS_MAX_AGE_SECONDS, "cloudapi.recent_jobs_max_age_seconds", "2592000") \
   /* Operation client: pause between two polling passes (seconds, scaled). */ \
   X(CLOUDAPI_OPERATION_POLL_SECONDS, "cloudapi.operation_poll_seconds", "10")   \
+  /* Polls in a row without an answer after which an operation is given up. */ \
+  X(CLOUDAPI_OPERATION_POLL_MISSES, "cloudapi.operation_poll_misses", "30")     \
   /* Project status query: attempts, pause after each failed one (ms, scaled). */ \
   X(CLOUDAPI_PROJECT_STATUS_ATTEMPTS, "cloudapi.project_status_attempts", "12") \
   X(CLOUDAPI_PROJECT_STATUS_PAUSE_MS, "cloudapi.project_status_pause_ms", "15000") \
@@ -267,6 +269,7 @@
   /* installations whose interpreter a scene analysis may run (";").        */ \
   X(CLOUDAPI_SLICE_REQUEST_MS, "cloudapi.slice_request_ms", "15000")            \
   X(CLOUDAPI_PUSH_RETRY_MS, "cloudapi.push_retry_ms", "5000")                   \
+  X(CLOUDAPI_SHUTDOWN_WAIT_MS, "cloudapi.shutdown_wait_ms", "10000")           \
   X(CLOUDAPI_ANALYSIS_PROGRESS_MS, "cloudapi.analysis_progress_ms", "5000")     \
   X(ANALYSIS_MAYA_ROOTS, "analysis.maya_roots", "")                             \
   /* Upload manager: its tick (ms), the tasks it lets run at once, the     */ \
@@ -299,6 +302,10 @@
   X(SYNC_CAS_FILE_RETRY_MS, "sync_client.cas_file_retry_ms", "10")              \
   /* The work dispatchers' handler limit.                                   */ \
   X(CLOUDAPI_DISPATCHER_LIMIT, "cloudapi.dispatcher_limit", "5")                \
+  /* Work a farm pushes (analysis operations, trace routes): the handlers   */ \
+  /* run at once and the requests that may wait; past them it is refused.  */ \
+  X(CLOUDAPI_PUSH_WORKERS, "cloudapi.push_workers", "2")                         \
+  X(CLOUDAPI_PUSH_QUEUE, "cloudapi.push_queue", "16")                            \
   /* --- udm ------------------------------------------------------------------ */ \
   /* UDM client passes (ms, scaled): admission, staging cycle when nothing   */ \
   /* is due, packing dispatcher with and without waiting records, manage    */ \
@@ -332,6 +339,9 @@
   X(UDM_FREE_DELAY_SECONDS, "udm.free_delay_seconds", "120")                    \
   X(UDM_IDLE_SECONDS, "udm.idle_seconds", "30")                                 \
   X(UDM_DELETE_WAIT_SECONDS, "udm.delete_wait_seconds", "10")                   \
+  /* The most bytes a downloaded ".gz" may unpack to (the record's announced */ \
+  /* size bounds it further).                                                */ \
+  X(UDM_UNPACK_MAX_BYTES, "udm.unpack_max_bytes", "1099511627776")             \
   X(UDM_PACK_DELETE_WAIT_SECONDS, "udm.pack_delete_wait_seconds", "30")         \
   /* Packet streams: the transfer threads' polls and the pause after a   */ \
   /* reply without data (ms, scaled); the pause between stream cycles    */ \
@@ -381,6 +391,9 @@
   /* bigger picture is refused as out of memory); the progressive render   */ \
   /* preview's request interval (ms, scaled).                                */ \
   X(UI_IMAGE_MAX_BYTES, "ui.image_max_bytes", "1073741824")                     \
+  /* The most pixels a picture from outside may announce (its header read   */ \
+  /* before any decoding; a bigger one is refused).                          */ \
+  X(UI_IMAGE_MAX_PIXELS, "ui.image_max_pixels", "268435456")                    \
   X(UI_PROGRESSIVE_REFRESH_MS, "ui.progressive_refresh_ms", "15000")            \
   /* --- shell ------------------------------------------------------------- */ \
   /* The client's single-instance key; the main window's timers (ms,       */ \
@@ -393,6 +406,8 @@
   X(SHELL_APP_INIT_MS, "shell.app_init_ms", "1000")                             \
   X(SHELL_STATUS_MS, "shell.status_ms", "200")                                  \
   X(SHELL_PLUGIN_MS, "shell.plugin_ms", "600000")                               \
+  /* The largest installer the self-update fetches over https (bytes).      */ \
+  X(SHELL_UPDATE_MAX_BYTES, "shell.update_max_bytes", "2147483648")             \
   X(SHELL_SPLASH_WAIT_MS, "shell.splash_wait_ms", "3000")                       \
   X(SHELL_TLS_CONNECT_SECONDS, "shell.tls_connect_seconds", "300")              \
   X(SHELL_CLEAN_CLI_AGE_SECONDS, "shell.clean_cli_age_seconds", "86400")        \
@@ -439,6 +454,10 @@
   X(JOBS_EVENTS_REFRESH_MS, "jobs.events_refresh_ms", "5000")                   \
   X(JOBS_RESOURCES_REFRESH_MS, "jobs.resources_refresh_ms", "5000")             \
   X(JOBS_ACTIVITY_REFRESH_MS, "jobs.activity_refresh_ms", "60000")              \
+  /* The job queue tab's refresh (ms, scaled).                             */ \
+  X(JOBS_QUEUE_REFRESH_MS, "jobs.queue_refresh_ms", "5000")                     \
+  /* The job tray's pause between the frames it plays (ms, scaled).        */ \
+  X(JOBS_TRAY_FRAME_MS, "jobs.tray_frame_ms", "40")                             \
   /* --- job pages --------------------------------------------------------- */ \
   /* The Unreal editor's command-line program that the project scan runs   */ \
   /* when the registry names none; the longest a scan may run before the   */ \
@@ -449,6 +468,9 @@
   /* --- admin: farm administration windows --------------------------------- */ \
   /* The render farm tab's node list refresh (ms, scaled).                  */ \
   X(ADMIN_RENDER_FARM_REFRESH_MS, "admin.render_farm_refresh_ms", "5000")       \
+  /* The folders the plug-in search takes for the fixed drives, comma-     */ \
+  /* separated (empty: the system's fixed drives).                          */ \
+  X(PLUGINS_SEARCH_ROOTS, "plugins.search_roots", "")                          \
   /* --- tray servers ------------------------------------------------------ */ \
   /* The JSON servers of modes 3 and 5 (mode 0 takes port.json_request).    */ \
   /* The hold of the first request and the idle close of a connection (ms, */ \

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "halvex/core/log.h"
+#include "halvex/core/stop.h"
 
 struct HLV_THREAD {
   pthread_t id;
@@ -24,6 +25,7 @@ struct StartBlock {
   std::string name;
   HLV_THREAD_PROC procedure;
   void* argument;
+  bool counted;  // detached: in the census of stop.h while it runs
 };
 
 void* threadMain(void* raw) {
@@ -33,8 +35,12 @@ void* threadMain(void* raw) {
   pthread_setname_np(pthread_self(), systemName.c_str());
   HLV_THREAD_PROC procedure = start->procedure;
   void* argument = start->argument;
+  const bool counted = start->counted;
+  const std::string name = start->name;
   start.reset();
-  return procedure(argument);
+  void* result = procedure(argument);
+  if (counted) _hlvThreadCensusLeave(name.c_str());
+  return result;
 }
 
 int launch(pthread_t* id, const char* name, bool detached, size_t stackSize,
@@ -47,10 +53,13 @@ int launch(pthread_t* id, const char* name, bool detached, size_t stackSize,
   pthread_attr_init(&attr);
   if (detached) pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   if (stackSize) pthread_attr_setstacksize(&attr, stackSize);
-  auto* start = new StartBlock{name ? name : "", procedure, argument};
+  auto* start = new StartBlock{name ? name : "", procedure, argument, detached};
+  // Counted before it runs, so that a wait right after the start sees it.
+  if (detached) _hlvThreadCensusEnter(start->name.c_str());
   int rc = pthread_create(id, &attr, threadMain, start);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
+    if (detached) _hlvThreadCensusLeave(start->name.c_str());
     delete start;
     hlvLogError("thread %s cannot start: %s\n", name ? name : "", std::strerror(rc));
   }

@@ -2,8 +2,14 @@
 
 #include "kestrin/admin/dialog_calculator.h"
 #include "kestrin/admin/dialog_ppi.h"
+#include "kestrin/admin/dialog_plugin_manager_wizard.h"
 #include "kestrin/admin/dialog_render_farm.h"
+#include "kestrin/admin/plugin_manager.h"
+#include "kestrin/shell/session/shell_values.h"
+#include "kestrin/shell/settings/dialog_preferences.h"
+#include "kestrin/shell/update/plugin_checks.h"
 #include "kestrin/shell/window/dialog_factories.h"
+#include "kestrin/shell/window/main_window.h"
 
 namespace {
 
@@ -12,10 +18,28 @@ ShellDialogFactory made() {
   return [](const ShellDialogArgs& args) -> QWidget* { return new Dialog(args.parent); };
 }
 
+void runWizard(const QString& text, HLV_LIST** plugins, QWidget* parent) {
+  DialogPluginManagerWizard wizard(text, *plugins, parent);
+  wizard.exec();
+}
+
 }  // namespace
 
 void adminRegisterDialogs() {
   shellSetDialogFactory(ShellDialog::RenderFarm, made<DialogRenderFarm>());
   shellSetDialogFactory(ShellDialog::PPI, made<DialogPPI>());
   shellSetDialogFactory(ShellDialog::Calculator, made<DialogCalculator>());
+}
+
+void adminInstallPluginManager() {
+  pluginManagerInit();
+  ShellPluginManager manager;
+  manager.loadList = pluginManagerLoadList;
+  manager.runWizard = runWizard;
+  manager.isAppInstalled = [](uint32_t id) { return pluginManagerInstalledFlag(static_cast<int>(id)); };
+  manager.installedList = pluginManagerInstalledList;
+  shellSetPluginManager(std::move(manager));
+  preferencesSetOpener(PreferencesNeighbour::kPlugins, [](QWidget*) {
+    if (g_mainWindow) g_mainWindow->on_actionPlugins_triggered();
+  });
 }

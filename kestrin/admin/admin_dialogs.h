@@ -4,3 +4,9 @@
 #pragma once
 
 void adminRegisterDialogs();
+// The plug-in manager: reads the installed table from the plug-in list and
+// installs the manager into the shell ("Plugins ...", the update checks,
+// the preferences' Plugin Manager button, the tray's installed list and the
+// submission dialog's question). Called by main once the main window
+// exists (g_mainWindow set), and by the tests.
+void adminInstallPluginManager();

@@ -2,6 +2,7 @@
 
 #include "tarvelon/layouts/requests.h"
 #include "halvex/container/container_list.h"
+#include "halvex/core/list.h"
 #include "halvex/core/time_text.h"
 #include "tarvelon-ui/table/table_model.h"
 
@@ -28,4 +29,11 @@ bool jobsMergeAnswerTable(CTableViewModel* model, HLV_CONTAINER* answer) {
   model->UpdateContainerList(rows);
   hlvContainerListDestroy(rows);
   return true;
+}
+
+void jobsForEachJob(HLV_LIST* list, const std::function<void(HLV_CONTAINER*)>& visit) {
+  if (!list || !hlvListLock(list)) return;
+  HLV_LIST_POS cursor = nullptr;
+  while (auto* job = static_cast<HLV_CONTAINER*>(hlvListNext(list, &cursor))) visit(job);
+  hlvListUnlock(list);
 }

@@ -2,6 +2,8 @@
 
 #include "kestrin/jobs/dialog_activity.h"
 #include "kestrin/jobs/dialog_events.h"
+#include "kestrin/jobs/dialog_job_queue.h"
+#include "kestrin/jobs/dialog_job_tray.h"
 #include "kestrin/jobs/dialog_log.h"
 #include "kestrin/shell/window/dialog_factories.h"
 
@@ -22,6 +24,8 @@ const JobsFactory kFactories[] = {
     {ShellDialog::Activity, [](const ShellDialogArgs& args) -> QWidget* { return new DialogActivity(args.parent); }},
     {ShellDialog::Events, [](const ShellDialogArgs& args) -> QWidget* { return new DialogEvents(args.parent); }},
     {ShellDialog::Log, makeLog},
+    {ShellDialog::JobQueue, [](const ShellDialogArgs& args) -> QWidget* { return new DialogJobQueue(args.parent); }},
+    {ShellDialog::JobTray, [](const ShellDialogArgs& args) -> QWidget* { return new DialogJobTray(args.parent); }},
 };
 
 }  // namespace

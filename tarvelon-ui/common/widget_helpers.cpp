@@ -1,4 +1,5 @@
 #include "tarvelon-ui/common/widget_helpers.h"
+#include "tarvelon-ui/images/bounded_image.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -48,8 +49,8 @@ void uiSortComboBox(QComboBox* box, bool /*flag*/) {
 
 void uiSetLabelImage(QLabel* label, const char* data, int size) {
   if (!label) return;
-  QImage image;
-  if (!data || size <= 0 || !image.loadFromData(reinterpret_cast<const uchar*>(data), size)) {
+  QImage image = data && size > 0 ? uiDecodeImageBounded(QByteArray::fromRawData(data, size)) : QImage();
+  if (image.isNull()) {
     qWarning("ERROR");
     label->setPixmap(QPixmap());
     return;

@@ -4,9 +4,11 @@
 
 #include <QDebug>
 #include <QVector>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "tarvelon-ui/images/bounded_image.h"
 #include "tarvelon-ui/images/iff_reader.h"
 
 namespace {
@@ -128,6 +130,15 @@ QImage uiLoadImageFreeImage(const char* path) {
   FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path, 0);
   if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path);
   if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return QImage();
+  // The header first: a small file may announce a picture too big to hold.
+  if (FreeImage_FIFSupportsNoPixels(format)) {
+    BitmapPtr header(FreeImage_Load(format, path, FIF_LOAD_NOPIXELS));
+    if (!header || !uiImageSizeAllowed(QSize(static_cast<int>(std::min(FreeImage_GetWidth(header.get()), 1u << 30)),
+                                             static_cast<int>(std::min(FreeImage_GetHeight(header.get()), 1u << 30))))) {
+      qDebug().noquote() << QString("Image '%1' refused: no size, or one over the pixel budget").arg(path);
+      return QImage();
+    }
+  }
   BitmapPtr bitmap(FreeImage_Load(format, path, 0));
   if (!bitmap) return QImage();
   return uiImageFromFreeImage(bitmap.get());

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "halvex/core/settings.h"
+#include "tarvelon-ui/images/bounded_image.h"
 
 DialogSplashScreen::DialogSplashScreen(const QString& imagePath, QWidget* parent) : QDialog(parent) {
   buildForm();
@@ -35,8 +36,8 @@ void DialogSplashScreen::buildForm() {
 }
 
 void DialogSplashScreen::showPicture(const QString& imagePath, const QRect& screen) {
-  QPixmap picture;
-  if (!picture.load(imagePath)) return;
+  QPixmap picture = QPixmap::fromImage(uiReadImageBounded(imagePath));
+  if (picture.isNull()) return;
   QPixmap scaled = picture.scaled(QSize(label_->height(), label_->width()),
                                   Qt::KeepAspectRatioByExpanding, Qt::FastTransformation);
   move(screen.width() / 2 - scaled.width() / 2, screen.height() / 2 - scaled.height() / 2);

@@ -152,7 +152,12 @@ constexpr HLV_CONTAINER_OID DASHBOARD_JOB_FLAGS = 0x10005;
 constexpr HLV_CONTAINER_OID KSN_PLUGIN_INFO_TABLE = 0x60000;
 constexpr HLV_CONTAINER_OID KSN_PLUGIN_INFO_INSTALLER = 0x70001;  // the installer text
 constexpr HLV_CONTAINER_OID KSN_PLUGIN_TEMPLATE = 0x10000;        // application id
+constexpr HLV_CONTAINER_OID KSN_PLUGIN_KEY = 0x70001;          // sent back to fetch the package (457)
 constexpr HLV_CONTAINER_OID KSN_PLUGIN_VERSION = 0x70002;
+constexpr HLV_CONTAINER_OID KSN_PLUGIN_EXECUTABLES = 0x70004;  // comma-separated program names
+// The plug-in package of message 457.
+constexpr HLV_CONTAINER_OID KSN_PLUGIN_PACKAGE_FILE_LIST = 0x70027;  // comma-separated installed files
+constexpr HLV_CONTAINER_OID KSN_PLUGIN_PACKAGE_ARCHIVE = 0x60026;    // tar.gz bytes
 
 // The status of a project folder's synchronisation (message 215).
 constexpr HLV_CONTAINER_OID PROJECT_STATUS_SIZE = 0xA0006;

@@ -377,5 +377,7 @@ constexpr HLV_CONTAINER_OID USER_EVENT_DETAILS = 0x70006;
 constexpr HLV_CONTAINER_OID USER_EVENT_PREVIEW_PATH = 0x70007;
 constexpr HLV_CONTAINER_OID USER_EVENT_BYTES = 0x60008;     // compressed preview image or log text
 constexpr HLV_CONTAINER_OID USER_EVENT_OPEN_PATH = 0x70009;
+constexpr HLV_CONTAINER_OID USER_EVENT_JOB_ID = 0x7000B;    // a preview's job
+constexpr HLV_CONTAINER_OID USER_EVENT_FRAME = 0x1000D;     // a preview's frame number
 
 HLV_CONTAINER* tarvelonContainerUserTransfer();  // 17 slots

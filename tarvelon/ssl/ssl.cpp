@@ -20,11 +20,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "halvex/core/clock.h"
 #include "halvex/core/log.h"
 #include "halvex/core/settings.h"
+#include "halvex/core/stop.h"
 
 namespace {
 
@@ -293,20 +295,46 @@ HLV_SSL* openOnce(const char* host, uint32_t port) {
   return connection.release();
 }
 
+// Every open connection, so that the program's end can abort them all.
+struct OpenConnections {
+  std::mutex mutex;
+  std::set<HLV_SSL*> open;
+};
+
+OpenConnections& openConnections() {
+  static OpenConnections* c = new OpenConnections;  // used up to the exit
+  return *c;
+}
+
 }  // namespace
 
 HLV_SSL* zqvCloudNetOpen(const char* host, uint32_t port, uint32_t extraAttempts) {
   if (!host || !*host || port == 0 || port > 65535) return nullptr;
   ignoreSigpipe();
   for (uint32_t attempt = 0;; ++attempt) {
-    if (HLV_SSL* ssl = openOnce(host, port)) return ssl;
-    if (attempt >= extraAttempts) return nullptr;
-    hlvSleepSeconds(1);
+    if (hlvStopRequested()) return nullptr;
+    if (HLV_SSL* ssl = openOnce(host, port)) {
+      std::lock_guard<std::mutex> lock(openConnections().mutex);
+      // One opened while the end aborted the others goes the same way.
+      if (hlvStopRequested()) hlvSslAbort(ssl);
+      openConnections().open.insert(ssl);
+      return ssl;
+    }
+    if (attempt >= extraAttempts || !hlvSleepUnlessStopped(1000)) return nullptr;
   }
+}
+
+void zqvCloudNetAbortAll() {
+  std::lock_guard<std::mutex> lock(openConnections().mutex);
+  for (HLV_SSL* ssl : openConnections().open) hlvSslAbort(ssl);
 }
 
 void zqvCloudNetClose(HLV_SSL* ssl) {
   if (!ssl) return;
+  {
+    std::lock_guard<std::mutex> lock(openConnections().mutex);
+    openConnections().open.erase(ssl);
+  }
   if (ssl->ssl) {
     if (!ssl->aborted && !ssl->broken) SSL_shutdown(ssl->ssl);
     SSL_free(ssl->ssl);

@@ -28,6 +28,10 @@ HLV_SSL* zqvCloudNetOpen(const char* host, uint32_t port, uint32_t extraAttempts
 // Sends the TLS close notice when the connection is still sound, closes the
 // socket and frees the connection. Null is ignored.
 void zqvCloudNetClose(HLV_SSL* ssl);
+// The program's end (halvex/core/stop.h): aborts every open connection, so
+// that reads and writes blocked on them fail at once; their owners still
+// close them. Once the stop is requested, no new connection opens.
+void zqvCloudNetAbortAll();
 // 0: every later connect blocks in connect(); non-zero (the default): later
 // connects wait for the socket with poll within the connect time-out.
 void zqvCloudNetSetConnectMode(int mode);

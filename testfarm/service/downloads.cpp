@@ -23,25 +23,32 @@ TestFarmReply downloadFile(TestFarmServiceState& state, const TestFarmRequest& r
 
 // The request echoed with the farm's folder of the job's output and the
 // local folder the client should fill.
-TestFarmReply jobFolders(const TestFarmRequest& request, HLV_CONTAINER_OID source,
-                         HLV_CONTAINER_OID target, const char* kind) {
+// The local target scripted for the QID, or the farm's usual one.
+std::string localTarget(const TestFarmServiceState& state, const std::string& qid, const std::string& usual) {
+  auto scripted = state.downloadTargets.find(qid);
+  return scripted == state.downloadTargets.end() ? usual : scripted->second;
+}
+
+TestFarmReply jobFolders(const TestFarmServiceState& state, const TestFarmRequest& request,
+                         HLV_CONTAINER_OID source, HLV_CONTAINER_OID target, const char* kind) {
   HLV_CONTAINER* answer = request.container();
   if (!answer) return TestFarmReply::withStatus(2);
   hlvContainerUpdateConInPlace(answer, tarvelonContainerJobTransferRequest);
   const char* job = hlvContainerInternalGetStr(answer, ZQV_JOB_TRANSFER_JOB_ID);
   std::string server = std::string("\\\\farm\\output\\") + (job ? job : "") + "\\" + kind;
-  std::string local = std::string("output/") + (job ? job : "") + "/" + kind;
+  const char* qid = hlvContainerInternalGetStr(answer, ZQV_JOB_TRANSFER_QID);
+  std::string local = localTarget(state, qid ? qid : "", std::string("output/") + (job ? job : "") + "/" + kind);
   hlvContainerSet(answer, source, server.c_str());
   hlvContainerSet(answer, target, local.c_str());
   return testFarmReplyRecord(answer);
 }
 
-TestFarmReply jobImages(TestFarmServiceState&, const TestFarmRequest& request) {
-  return jobFolders(request, ZQV_JOB_TRANSFER_SOURCE, ZQV_JOB_TRANSFER_OUTPUT, "images");
+TestFarmReply jobImages(TestFarmServiceState& state, const TestFarmRequest& request) {
+  return jobFolders(state, request, ZQV_JOB_TRANSFER_SOURCE, ZQV_JOB_TRANSFER_OUTPUT, "images");
 }
 
-TestFarmReply jobVideo(TestFarmServiceState&, const TestFarmRequest& request) {
-  return jobFolders(request, ZQV_JOB_TRANSFER_VIDEO_SOURCE, ZQV_JOB_TRANSFER_VIDEO_OUTPUT, "video");
+TestFarmReply jobVideo(TestFarmServiceState& state, const TestFarmRequest& request) {
+  return jobFolders(state, request, ZQV_JOB_TRANSFER_VIDEO_SOURCE, ZQV_JOB_TRANSFER_VIDEO_OUTPUT, "video");
 }
 
 // The slice's folders, the status scripted for it, and for a bridge slice
@@ -57,10 +64,13 @@ TestFarmReply slice(TestFarmServiceState& state, const TestFarmRequest& request)
   hlvContainerSet(answer, ZQV_JOB_TRANSFER_UID, p.text(ZQV_JOB_TRANSFER_UID).c_str());
   hlvContainerSet(answer, ZQV_JOB_TRANSFER_LID, state.lid.c_str());
   hlvContainerSet(answer, ZQV_JOB_TRANSFER_SOURCE, server.c_str());
-  hlvContainerSet(answer, ZQV_JOB_TRANSFER_OUTPUT, ("output/" + qid + "/slices").c_str());
+  hlvContainerSet(answer, ZQV_JOB_TRANSFER_OUTPUT, localTarget(state, qid, "output/" + qid + "/slices").c_str());
+  auto flags = state.sliceAnswerFlags.find(qid);
+  uint32_t answerFlags = flags == state.sliceAnswerFlags.end() ? 0 : flags->second;
+  if (answerFlags) hlvContainerSet(answer, ZQV_JOB_TRANSFER_FLAGS, answerFlags);
   auto bridge = state.bridgeSlices.find(key);
   if (bridge != state.bridgeSlices.end()) {
-    hlvContainerSet(answer, ZQV_JOB_TRANSFER_FLAGS, kBridgeFlag);
+    hlvContainerSet(answer, ZQV_JOB_TRANSFER_FLAGS, answerFlags | kBridgeFlag);
     hlvContainerSet(answer, ZQV_JOB_TRANSFER_HOST, bridge->second.first.c_str());
     hlvContainerSet(answer, ZQV_JOB_TRANSFER_PORT, bridge->second.second);
   }

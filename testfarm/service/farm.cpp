@@ -51,6 +51,19 @@ TestFarmReply setUserPlugins(TestFarmServiceState& state, const TestFarmRequest&
   return testFarmReplyStatus(chosen.empty() ? 2 : 1);
 }
 
+TestFarmReply pluginPackage(TestFarmServiceState& state, const TestFarmRequest& request) {
+  HLV_CONTAINER* answer = testFarmGeneralRecord();
+  auto found = state.pluginPackages.find(TestFarmPayload(request).text(ZQV_REQUEST_TEXT));
+  if (found != state.pluginPackages.end()) {
+    hlvContainerSet(answer, KSN_PLUGIN_PACKAGE_FILE_LIST, found->second.fileList.c_str());
+    hlvContainerBinarySet(answer, KSN_PLUGIN_PACKAGE_ARCHIVE, found->second.archive.data(),
+                          found->second.archive.size());
+  }
+  TestFarmReply reply = testFarmReplyRecord(answer);
+  reply.delayMs = state.pluginPackageDelayMs;
+  return reply;
+}
+
 TestFarmReply ppiList(TestFarmServiceState& state, const TestFarmRequest&) {
   return testFarmReplyList(state.ppi);
 }
@@ -95,6 +108,7 @@ std::vector<TestFarmServiceRow> testFarmFarmRows() {
       {TARVELON_MSG_TYPE_CLIENT_RENDER_FARM_CREATE_POOL, createPool},
       {TARVELON_MSG_TYPE_CLOUD_KSN_PLUGIN_INFO, pluginInfo},
       {TARVELON_MSG_TYPE_CLOUD_SET_USER_PLUGINS, setUserPlugins},
+      {TARVELON_MSG_TYPE_CLOUD_KSN_PLUGIN_FOLDER, pluginPackage},
       {TARVELON_MSG_TYPE_CLOUD_PPI_LIST, ppiList},
       {TARVELON_MSG_TYPE_CLOUD_RENDER_RATE_GET, renderRate},
       {TARVELON_MSG_TYPE_ROOT_PROJECT_REQUEST, rootProjects},

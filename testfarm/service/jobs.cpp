@@ -236,7 +236,10 @@ TestFarmReply watchQueueList(TestFarmServiceState& state, const TestFarmPayload&
   std::string gone;
   for (const std::string& qid : state.goneJobs) gone += (gone.empty() ? "" : ",") + qid;
   hlvContainerSet(answer, QUEUE_LIST_QIDS, gone.c_str());
-  return testFarmReplyRecord(answer);
+  ++state.watchRequests;
+  TestFarmReply reply = testFarmReplyRecord(answer);
+  reply.delayMs = state.watchDelayMs;
+  return reply;
 }
 
 // Counts a poll's log report and checks its CRC (IEEE, initial value 0)

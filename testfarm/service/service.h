@@ -117,6 +117,13 @@ struct TestFarmServiceState {
       syncs;                                         // by CID
   std::map<std::string, std::vector<TestFarmRecord>> userPlugins;  // KXD -> 342's list
   std::vector<TestFarmRecord> ppi, plugins;
+  // 457: the package of a plug-in's server key (file list text, archive
+  // bytes); a key without one is answered with an empty record.
+  struct PluginPackage {
+    std::string fileList, archive;
+  };
+  std::map<std::string, PluginPackage> pluginPackages;
+  uint32_t pluginPackageDelayMs = 0;  // pause before answering 457
   // 300: the render rate answered, copied, when set (else the farm's own).
   TestFarmRecord renderRate;
   std::map<std::string, std::pair<double, double>> bandwidth;  // CID -> (up, down), 227
@@ -187,6 +194,10 @@ struct TestFarmServiceState {
   uint32_t logReports = 0, logReportsBadCrc = 0;
   std::set<std::string> goneJobs;
   bool watchNoTable = false;
+  // The watch's 247s: how many came, and how long each answer is held back
+  // (ends early when the farm stops).
+  uint32_t watchRequests = 0;
+  uint32_t watchDelayMs = 0;
   std::map<std::string, std::vector<TestFarmRecord>> watchSlices;
   std::map<std::string, uint32_t> sliceStatus;
   std::map<std::string, std::pair<std::string, uint32_t>> bridgeSlices;
@@ -204,6 +215,11 @@ struct TestFarmServiceState {
   std::map<std::string, std::vector<TestFarmRecord>> rootProjectEntries;
   uint32_t rootProjectDelayMs = 0;
   std::vector<std::string> bridgeReports;   // 454: "QID slice state bytes seconds"
+  // A hostile farm's local targets: the folder the answer of 269, 256 or
+  // 235 names for the QID (default "output/<QID or job id>/<kind>"), and
+  // the answer flags 269 adds for it (0x200: the file keeps its name).
+  std::map<std::string, std::string> downloadTargets;
+  std::map<std::string, uint32_t> sliceAnswerFlags;
 };
 
 using TestFarmServiceHandler =

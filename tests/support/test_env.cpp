@@ -1,5 +1,10 @@
 #include "tests/support/test_env.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -101,4 +106,23 @@ std::string runTestCommand(const std::string& command, int* exitCode) {
   int status = pclose(pipe);
   if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return output;
+}
+
+uint16_t testUnusedLoopbackPort() {
+  // Processes start at different places of the range, and each call moves on.
+  static std::atomic<uint32_t> turn{static_cast<uint32_t>(getpid()) * 7919u};
+  constexpr uint32_t kLowest = 10000, kEphemeralStart = 32768;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const auto port = static_cast<uint16_t>(kLowest + turn.fetch_add(1) % (kEphemeralStart - kLowest));
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    if (free) return port;
+  }
+  return 0;
 }

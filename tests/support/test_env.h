@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 // A fresh temporary folder (mkdtemp), removed with everything in it at the end.
@@ -40,5 +41,11 @@ class HomeTest : public ::testing::Test {
 bool writeTestFile(const std::string& path, const std::string& bytes);
 // The whole content of a file ("" when missing).
 std::string readTestFile(const std::string& path);
+// A loopback port nothing listens on now (0 when none was found), for a
+// test to connect to in vain or for a child to bind later. It lies below the
+// system's range of ephemeral ports: a port of that range, picked and
+// released, may be taken meanwhile by any outgoing connection of the many
+// tests running beside this one.
+uint16_t testUnusedLoopbackPort();
 // Runs a shell command and returns its standard output (tests only).
 std::string runTestCommand(const std::string& command, int* exitCode = nullptr);

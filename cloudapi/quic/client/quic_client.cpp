@@ -9,6 +9,7 @@
 #include "cloudapi/quic/client/quic_send_block.h"
 #include "halvex/core/clock.h"
 #include "halvex/core/growing_buffer.h"
+#include "halvex/util/json/json.h"
 
 std::atomic<bool> hlvMsQuicVerbose{false};
 
@@ -152,6 +153,8 @@ bool hlvMsQuicClient::authenticate(const nlohmann::json& metadata) {
                  _hlvMsQuicSettingMs(HLV_SETTING_QUIC_SIGN_IN_REQUEST_MS)))
       return false;
     if (reply.empty()) return true;
+    if (!hlvJsonNestingAllowed(std::string_view(reinterpret_cast<const char*>(reply.data()), reply.size())))
+      return false;
     nlohmann::json answer = nlohmann::json::parse(reply.begin(), reply.end());
     if (!answer.is_object()) return true;
     if (answer.contains("auth")) {
@@ -514,6 +517,10 @@ bool hlvMsQuicClient::requestJson(uint32_t code, const nlohmann::json& request,
   std::string text = hlvMsQuicJsonText(request);
   std::vector<uint8_t> bytes;
   if (!this->request(HLV_MSQUIC_OP_GET_JSON, code, text.data(), text.size(), bytes, timeoutMs))
+    return false;
+  // The peer's bytes: a reply nested deeper than the limit is refused
+  // before the parser's recursion could run out of stack.
+  if (!hlvJsonNestingAllowed(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
     return false;
   reply = bytes.empty() ? nlohmann::json::object()
                         : nlohmann::json::parse(bytes.begin(), bytes.end());

@@ -88,6 +88,16 @@ std::string _contextText(const nlohmann::json& context, const char* key) {
   return it->is_string() ? it->get<std::string>() : hlvMsQuicJsonText(*it);
 }
 
+// The peer's announced total as an integer (up to 2^64 - 1 exactly); a
+// negative one is 0, a fraction is cut, one past the range is the largest.
+uint64_t _announcedBytes(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) return value.get<uint64_t>();
+  if (value.is_number_integer()) return static_cast<uint64_t>(std::max<int64_t>(value.get<int64_t>(), 0));
+  double total = value.get<double>();
+  if (!(total > 0)) return 0;
+  return total < 18446744073709551616.0 ? static_cast<uint64_t>(total) : UINT64_MAX;
+}
+
 void _sendProgress(_DownloadRun& run, uint64_t fileBytes) {
   const nlohmann::json& context = *run.context;
   const uint64_t files = run.files.load();
@@ -102,8 +112,7 @@ void _sendProgress(_DownloadRun& run, uint64_t fileBytes) {
   report["pctComplete"] = std::min<uint64_t>(files * 100 / run.listed, 100);
   auto byteCount = context.find("byteCount");
   if (byteCount != context.end() && byteCount->is_number()) {
-    double total = byteCount->get<double>();
-    report["ETA"] = hlvEtaText(elapsed, bytes, total > 0 ? static_cast<uint64_t>(total) : 0);
+    report["ETA"] = hlvEtaText(elapsed, bytes, _announcedBytes(*byteCount));
   } else {
     report["ETA"] = hlvEtaText(elapsed, files, run.listed);
   }

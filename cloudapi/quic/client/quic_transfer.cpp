@@ -1,6 +1,7 @@
 // Uploads (operation 7) and downloads with resume (operation 8) of one file,
 // and the server's file list.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +18,20 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 namespace {
+
+// The suffix of the partial file a download writes before it takes the
+// file's name.
+constexpr const char* kPartialSuffix = ".vantrel-partial";
+
+// The name is a file reached without a link, or nothing yet: a link
+// planted where the file goes is refused (logged by the confined call), not
+// replaced.
+bool _plainOrAbsent(HLV_CONFINED* folder, const std::string& name) {
+  int fd = -1;
+  int found = hlvConfinedOpenFile(folder, name, HLV_CONFINED_READ, &fd);
+  if (fd >= 0) ::close(fd);
+  return found == HLV_CONFINED_OK || found == HLV_CONFINED_NOT_FOUND;
+}
 
 std::string _narrow(const std::u16string& path) {
   std::string out;
@@ -96,6 +111,18 @@ FILE* _openRetrying(Open open, const std::string& shown, const char* failure) {
     std::fprintf(stderr, "%s%s (errno=%d)\n", failure, shown.c_str(), error);
     return nullptr;
   }
+}
+
+// Whether the server took the upload: it neither reset its side of the
+// stream nor answered with anything but an upload's reply (a server that
+// answers nothing and ends its side cleanly takes it too).
+bool _uploadTaken(hlvMsQuicClient::RecvState& state) {
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (state.peerAborted || state.error) return false;
+  if (state.received.empty()) return true;
+  if (state.received.size() < HLV_MSQUIC_HEADER_SIZE) return false;
+  hlvMsQuicMsgHeader reply = hlvMsQuicHeaderRead(state.received.data());
+  return reply.magic == HLV_MSQUIC_MAGIC && reply.operation == HLV_MSQUIC_OP_UPLOAD;
 }
 
 }  // namespace
@@ -251,6 +278,10 @@ bool hlvMsQuicClient::uploadFileOnce(uint32_t code, const std::u16string& localP
     canceled = window->canceled || window->inFlight > 0;
   }
   if (closed_ || canceled) return false;
+  if (!_uploadTaken(*state)) {
+    std::fprintf(stderr, "[client] upload refused by the server: %s\n", serverPath.c_str());
+    return false;
+  }
   if (bytesSent) *bytesSent = sent;
   if (chunks) *chunks = sentChunks;
   if (nextOffset) *nextOffset = offset + sent;
@@ -419,15 +450,24 @@ bool hlvMsQuicClient::downloadFile(uint32_t code, const std::string& serverPath,
   const uint64_t startMs = _steadyMs();
   const int64_t attempts = std::max<int64_t>(1, hlvSettingInt(HLV_SETTING_QUIC_TRANSFER_ATTEMPTS));
   const uint32_t pause = _hlvMsQuicSettingMs(HLV_SETTING_QUIC_TRANSFER_RETRY_MS);
+  // The bytes go to a partial file of this call's own, which takes the
+  // file's name once complete: a file already there (an older one of the
+  // same name, whoever wrote it) is never appended to, and a retry resumes
+  // only what this call wrote.
+  const hlvLocalTargetW partial(_wide(localPath.folder()), _wide(localPath.name() + kPartialSuffix));
+  hlvConfinedRootPtr folder = partial.valid() ? partial.openFolder() : hlvConfinedRootPtr();
+  if (!folder || !_plainOrAbsent(folder.get(), localPath.name())) return false;
+  hlvConfinedRemove(folder.get(), partial.name());
   uint64_t offset = 0;
   uint64_t totalBytes = 0;
   uint64_t totalWrites = 0;
   for (int64_t attempt = 1; attempt <= attempts; ++attempt) {
     uint64_t next = offset, bytes = 0, writes = 0;
-    bool ok = downloadFileOnce(code, serverPath, localPath, offset, &next, &bytes, &writes);
+    bool ok = downloadFileOnce(code, serverPath, partial, offset, &next, &bytes, &writes);
     totalBytes += bytes;
     totalWrites += writes;
     if (ok) {
+      if (hlvConfinedRename(folder.get(), partial.name(), localPath.name()) != HLV_CONFINED_OK) break;
       _fillStats(stats, 0, totalBytes, totalWrites, startMs);
       return true;
     }
@@ -435,6 +475,7 @@ bool hlvMsQuicClient::downloadFile(uint32_t code, const std::string& serverPath,
     if (closed_) break;
     hlvSleepMs(pause * static_cast<uint32_t>(attempt));
   }
+  hlvConfinedRemove(folder.get(), partial.name());
   return false;
 }
 

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -151,10 +153,28 @@ std::string zqvCloudUdmSyncServerFilePath(const char* folder, const std::string&
   return windowsFolder(base) ? hlvPathToWindows(joined) : hlvPathToPosix(joined);
 }
 
+uint32_t zqvCloudUdmSyncWorkersFor(uint64_t threadPercent) {
+  uint64_t hardware = std::max(1u, hlvHardwareThreads());
+  uint64_t workers = std::min<uint64_t>(threadPercent, 100) * hardware / 100;
+  return static_cast<uint32_t>(std::clamp<uint64_t>(workers, 1, hardware));
+}
+
 uint32_t zqvCloudUdmSyncDirectWorkers(uint32_t threadPercent) {
-  auto workers = static_cast<uint32_t>(threadPercent * hlvHardwareThreads() / 100.0);
-  if (workers == 0 || directWorkersRunning().load() > workers) workers = 1;
+  uint32_t workers = zqvCloudUdmSyncWorkersFor(threadPercent);
+  if (directWorkersRunning().load() > workers) workers = 1;
   return workers;
+}
+
+bool zqvCloudUdmSyncStartWorkers(uint32_t count, const std::function<void()>& body, std::vector<std::thread>* threads) {
+  try {
+    for (uint32_t i = 0; i < count; ++i) threads->emplace_back(body);
+    return true;
+  } catch (const std::system_error& error) {
+    zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_SYNC_CLNT, HLV_LOG_ERROR,
+                     "Sync run failed: only %zu of %u worker threads started: %s\n", threads->size(), count,
+                     error.what());
+    return false;
+  }
 }
 
 uint32_t zqvCloudUdmSyncDownloadDirect(UDM_SYNC_CLIENT* client, uint32_t op, HLV_LIST* files, uint64_t totalBytes) {
@@ -174,7 +194,9 @@ uint32_t zqvCloudUdmSyncDownloadDirect(UDM_SYNC_CLIENT* client, uint32_t op, HLV
   uint32_t workers = zqvCloudUdmSyncDirectWorkers(client->threadPercent);
   directWorkersRunning() += workers;
   std::vector<std::thread> threads;
-  for (uint32_t i = 0; i < workers; ++i) threads.emplace_back([&run] { zqvCloudUdmSyncDownloadWorker(run); });
+  bool started = zqvCloudUdmSyncStartWorkers(workers, [&run] { zqvCloudUdmSyncDownloadWorker(run); }, &threads);
   for (std::thread& thread : threads) thread.join();
+  directWorkersRunning() -= workers - static_cast<uint32_t>(threads.size());
+  if (!started) return std::max<uint32_t>(run.failed.load() + static_cast<uint32_t>(hlvListCount(files)), 1);
   return run.failed.load();
 }

@@ -218,12 +218,20 @@ void zqvCloudUdmSyncPackRun(UDM_SYNC_CLIENT* client, HLV_LIST* input, HLV_LIST* 
   run.tempFolder = zqvCloudUdmClientTempPath();
   run.input = input;
   run.output = output;
-  auto workers = static_cast<unsigned>(client->threadPercent / 100.0 * hlvHardwareThreads());
-  workers = std::max(workers, 1u);
+  unsigned workers = zqvCloudUdmSyncWorkersFor(client->threadPercent);
   run.running = workers;
   logUpload("Packing sync list using: %u threads\n", workers);
   std::vector<std::thread> threads;
-  for (unsigned i = 0; i < workers; ++i) threads.emplace_back([client, &run] { zqvCloudUdmSyncPackWorker(client, &run); });
+  if (!zqvCloudUdmSyncStartWorkers(workers, [client, &run] { zqvCloudUdmSyncPackWorker(client, &run); }, &threads)) {
+    // The workers that started pack everything; without one the records go
+    // unpacked.
+    std::lock_guard<std::mutex> lock(run.lock);
+    run.running -= workers - static_cast<unsigned>(threads.size());
+    if (threads.empty())
+      while (void* record = hlvListPopHead(input)) hlvListAdd(output, record);
+    else if (run.running == 0 && run.pendingEntries)
+      zqvCloudUdmSyncPackClose(client, &run);
+  }
   for (std::thread& thread : threads) thread.join();
 }
 

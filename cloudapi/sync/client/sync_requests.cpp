@@ -17,6 +17,7 @@
 #include "halvex/files/paths.h"
 #include "halvex/util/paths/paths.h"
 #include "halvex/util/sync/semaphore.h"
+#include "halvex/core/stop.h"
 #include "tarvelon/layouts/requests.h"
 #include "tarvelon/layouts/udm_records.h"
 #include "tarvelon/protocol/msg_types.h"
@@ -75,8 +76,7 @@ void zqvCloudUdmSyncCountFailure(UDM_SYNC_CLIENT* client, uint32_t op) {
 }
 
 void zqvCloudUdmSyncStamp(UDM_SYNC_CLIENT* client) {
-  if (client && client->record)
-    hlvContainerSet(client->record, UDM_TRANSFER_THREAD_LAST_UPDATE, uint32_t{zqvCloudUdmNow()});
+  if (client) zqvCloudTransferStamp(client->record);
 }
 
 std::string zqvCloudUdmSyncLocalPath(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record) {
@@ -126,8 +126,7 @@ void zqvCloudUdmSyncKeepAlivePass() {
 }
 
 void* zqvCloudUdmSyncKeepAliveThread(void*) {
-  for (;;) {
-    hlvSleepMs(settingMs(HLV_SETTING_SYNC_CLIENT_KEEP_ALIVE_MS));
+  while (hlvSleepUnlessStopped(settingMs(HLV_SETTING_SYNC_CLIENT_KEEP_ALIVE_MS))) {
     zqvCloudUdmSyncKeepAlivePass();
   }
   return nullptr;

@@ -25,7 +25,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "cloudapi/sync/sync_client.h"
 #include "tarvelon/layouts/requests.h"
@@ -211,8 +214,7 @@ struct UDM_SYNC_PACK_RUN;
 // sync_client.pack_limit_bytes (4,000,000,000) and queued on transferQueue
 // as a pack record (flags 0x40 | 0x2). A file of packSizeMiB MiB or more, or
 // one that cannot be read or written into the pack, goes to output as it
-// is. Runs int(threadPercent / 100 * hardware threads) workers, at least
-// one, on the calling thread's behalf and returns when they are joined.
+// is. Runs zqvCloudUdmSyncWorkersFor(threadPercent) workers, on the calling thread's behalf and returns when they are joined.
 void zqvCloudUdmSyncPackRun(UDM_SYNC_CLIENT* client, HLV_LIST* input, HLV_LIST* output);
 // The body of one packing worker.
 void zqvCloudUdmSyncPackWorker(UDM_SYNC_CLIENT* client, UDM_SYNC_PACK_RUN* run);
@@ -228,8 +230,9 @@ void zqvCloudUdmSyncRemoveUnsentPacks(UDM_SYNC_CLIENT* client);
 // The sync check of a folder or of a list file against the server at
 // host:port: the report text (plain: database size line, one line per file,
 // closing block; CSV: "path,status words" lines) owned by the store, or null
-// when the report file cannot be made or the host is not a UDM server
-// registered at sign-in (zqvCloudUdmServerAdd).
+// when the report file cannot be made in the temporary folder (an ERROR line
+// on SYNC_CLNT says so) or the host is not a UDM server registered at
+// sign-in (zqvCloudUdmServerAdd).
 const char* zqvCloudUdmSyncCheck(const char* host, uint32_t port, const char* cid, const char* path,
                                  CStore* store, int csv);
 // Records of the client's check list into hashQueue; their number.
@@ -280,10 +283,16 @@ uint32_t zqvCloudUdmSyncDownloadList(UDM_SYNC_CLIENT* client, uint32_t op, HLV_L
 // removed as in the LIST method. The sub-command is not sent (the request
 // names its file by path). The number of files not delivered.
 uint32_t zqvCloudUdmSyncDownloadDirect(UDM_SYNC_CLIENT* client, uint32_t op, HLV_LIST* files, uint64_t totalBytes);
-// The DIRECT run's workers: int(threadPercent * hardware threads / 100),
-// and 1 when that is 0 or when more DIRECT workers than that already run in
-// the process.
+// Workers for the farm's threadPercent: the percent clamped to 0..100 (in
+// 64 bits), of the hardware threads, at least 1 and never more than them.
+uint32_t zqvCloudUdmSyncWorkersFor(uint64_t threadPercent);
+// The DIRECT run's workers: zqvCloudUdmSyncWorkersFor, and 1 when more
+// DIRECT workers than that already run in the process.
 uint32_t zqvCloudUdmSyncDirectWorkers(uint32_t threadPercent);
+// Starts `count` threads running the body into *threads; false (logged)
+// when one could not be made: the caller joins those started and fails its
+// run.
+bool zqvCloudUdmSyncStartWorkers(uint32_t count, const std::function<void()>& body, std::vector<std::thread>* threads);
 // The server's name of a file below the download's server folder: folder +
 // "\" + relative in Windows form when the folder (trimmed) begins with "\\"
 // or a drive letter and ":" or holds a "\", else the forward-slash form with

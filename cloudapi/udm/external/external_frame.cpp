@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -164,16 +165,43 @@ void udmToolLog(bool upload, int level, const std::string& text) {
 }
 
 std::string udmToolLocalFile(const std::string& folder, const std::string& serverName) {
-  std::string name = udmLastComponent(serverName);
+  std::string name = udmLastComponent(serverName) + kUdmToolPartialSuffix;
   if (hlvConfinedCheckName(name) != HLV_CONFINED_OK) return "";
   HLV_CONFINED* root = nullptr;
   if (hlvConfinedOpenRoot(folder.c_str(), 1, &root) != HLV_CONFINED_OK) return "";
   hlvConfinedRootPtr owner(root);
   // The tool writes the file by its path: make sure that path is a plain
-  // file of the folder now, not a link that points elsewhere.
+  // file of the folder now, not a link that points elsewhere, and empty:
+  // what an earlier run left is not resumed.
   int fd = -1;
-  if (hlvConfinedOpenFile(root, name, HLV_CONFINED_APPEND, &fd) != HLV_CONFINED_OK) return "";
+  if (hlvConfinedOpenFile(root, name, HLV_CONFINED_WRITE, &fd) != HLV_CONFINED_OK) return "";
   ::close(fd);
+  return folder + "/" + name;
+}
+
+std::string udmToolTakeLocal(const std::string& folder, const std::string& partial) {
+  std::string from = udmLastComponent(partial);
+  const size_t suffix = std::char_traits<char>::length(kUdmToolPartialSuffix);
+  if (from.size() <= suffix || from.compare(from.size() - suffix, suffix, kUdmToolPartialSuffix) != 0) return "";
+  std::string name = from.substr(0, from.size() - suffix);
+  HLV_CONFINED* root = nullptr;
+  if (hlvConfinedOpenRoot(folder.c_str(), 0, &root) != HLV_CONFINED_OK) return "";
+  hlvConfinedRootPtr owner(root);
+  if (hlvConfinedRename(root, from, name) != HLV_CONFINED_OK) {
+    hlvConfinedRemove(root, from);
+    return "";
+  }
+  return folder + "/" + name;
+}
+
+std::string udmToolWrittenFile(const std::string& folder, const std::string& serverName) {
+  std::string name = udmLastComponent(serverName);
+  if (hlvConfinedCheckName(name) != HLV_CONFINED_OK) return "";
+  HLV_CONFINED* root = nullptr;
+  if (hlvConfinedOpenRoot(folder.c_str(), 0, &root) != HLV_CONFINED_OK) return "";
+  hlvConfinedRootPtr owner(root);
+  struct stat info {};
+  if (hlvConfinedStat(root, name, &info) != HLV_CONFINED_OK || !S_ISREG(info.st_mode)) return "";
   return folder + "/" + name;
 }
 

@@ -65,9 +65,19 @@ bool udmIsToolHost(std::string_view text);
 
 // Logs at the method's channel (uploads UDM_UPLOAD, downloads UDM_DOWNLOAD).
 void udmToolLog(bool upload, int level, const std::string& text);
-// The local file of a download: folder + "/" + the last component of a
-// server's name, refused (empty) when that component is no plain name or the
-// file cannot be reached in the folder without a link.
+// The partial file a tool downloads into: folder + "/" + the last component
+// of a server's name + kUdmToolPartialSuffix, made empty; refused (empty)
+// when that component is no plain name or the file cannot be reached in the
+// folder without a link. An older file of the server's name is not touched
+// until udmToolTakeLocal.
+constexpr const char* kUdmToolPartialSuffix = ".vantrel-partial";
 std::string udmToolLocalFile(const std::string& folder, const std::string& serverName);
-// Removes a download's local file made by udmToolLocalFile.
+// The partial file takes the server's name (replacing an older file of it);
+// the final path, or "" (the partial removed) when it cannot.
+std::string udmToolTakeLocal(const std::string& folder, const std::string& partial);
+// The file a tool wrote into the folder under the last component of a
+// server's name: folder + "/" + that name when it is a plain name and a
+// regular file there, reached without a link; "" otherwise.
+std::string udmToolWrittenFile(const std::string& folder, const std::string& serverName);
+// Removes a download's partial file made by udmToolLocalFile.
 void udmToolRemoveLocal(const std::string& folder, const std::string& localFile);

@@ -111,7 +111,7 @@ bool compressPiece(FILE* source, FILE* target, std::vector<uint8_t>& in, std::ve
 // Inflates one record of the given length into the target; false for a bad
 // or truncated record or one that inflates beyond a piece.
 bool decompressRecord(FILE* source, FILE* target, uint32_t length, std::vector<uint8_t>& in,
-                      std::vector<uint8_t>& out) {
+                      std::vector<uint8_t>& out, uint64_t* budget, bool* over) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return false;
   std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&stream, inflateEnd);
@@ -131,7 +131,10 @@ bool decompressRecord(FILE* source, FILE* target, uint32_t length, std::vector<u
       if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return false;
       size_t made = out.size() - stream.avail_out;
       produced += made;
-      if (produced > kPieceSize || fwrite(out.data(), 1, made, target) != made) return false;
+      *over = made > *budget;
+      if (produced > kPieceSize || *over) return false;
+      *budget -= made;
+      if (fwrite(out.data(), 1, made, target) != made) return false;
     } while (stream.avail_out == 0 && rc != Z_STREAM_END);
   }
   // The stream must end exactly where the record does.
@@ -164,7 +167,13 @@ int hlvChilkatFileCompress(const char* sourcePath, const char* targetPath) {
 }
 
 int hlvChilkatFileDecompress(const char* sourcePath, const char* targetPath) {
+  return hlvChilkatFileDecompressLimited(sourcePath, targetPath, UINT64_MAX);
+}
+
+int hlvChilkatFileDecompressLimited(const char* sourcePath, const char* targetPath, uint64_t maxBytes) {
   if (!targetPath) return 0;
+  uint64_t budget = maxBytes;
+  bool over = false;
   File source = openSource(sourcePath);
   if (!source) return 0;
   uint32_t version = 0;
@@ -181,8 +190,12 @@ int hlvChilkatFileDecompress(const char* sourcePath, const char* targetPath) {
     int rc = readWord(source.get(), &marker);
     if (rc == 0) break;
     if (rc < 0 || marker != kMarker || readWord(source.get(), &length) != 1 ||
-        !decompressRecord(source.get(), target, length, in, out)) {
-      hlvLogError("compress: record %d of '%s' is damaged\n", record, sourcePath);
+        !decompressRecord(source.get(), target, length, in, out, &budget, &over)) {
+      if (over)
+        hlvLogError("compress: '%s' unpacks to more than %llu bytes: refused\n", sourcePath,
+                    static_cast<unsigned long long>(maxBytes));
+      else
+        hlvLogError("compress: record %d of '%s' is damaged\n", record, sourcePath);
       return 0;
     }
   }

@@ -30,3 +30,7 @@ HlvSharedBuffer hlvCompressToBuffer(int kind, const void* bytes, size_t length);
 // beyond 50 MiB) there is no target, and an existing target is left as it was.
 int hlvChilkatFileCompress(const char* sourcePath, const char* targetPath);
 int hlvChilkatFileDecompress(const char* sourcePath, const char* targetPath);
+// As hlvChilkatFileDecompress, also failing (logged, no target) once the
+// output would pass maxBytes: a small file from outside may unpack to far
+// more than its sender announced.
+int hlvChilkatFileDecompressLimited(const char* sourcePath, const char* targetPath, uint64_t maxBytes);

@@ -50,8 +50,19 @@ int onProgress(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off_t,
   return 0;
 }
 
-size_t writeToFile(char* data, size_t size, size_t count, void* file) {
-  return fwrite(data, size, count, static_cast<FILE*>(file)) * size;
+// The open file and what it may still take; a body past the bound ends the
+// transfer (a short write is an error to libcurl).
+struct BoundedFile {
+  FILE* file;
+  uint64_t room;
+};
+
+size_t writeToFile(char* data, size_t size, size_t count, void* user) {
+  auto* target = static_cast<BoundedFile*>(user);
+  uint64_t bytes = static_cast<uint64_t>(size) * count;
+  if (bytes > target->room) return 0;
+  target->room -= bytes;
+  return fwrite(data, size, count, target->file) * size;
 }
 
 // HEAD of the address: the announced length (-1 when none) in *length, and
@@ -92,9 +103,19 @@ int64_t hlvChilkatHttpContentLength(const char* address) {
 
 int hlvChilkatHttpDownload(const char* address, const char* destinationPath, HLV_HTTP_PROGRESS progress,
                            void* user) {
+  return hlvChilkatHttpDownloadLimited(address, destinationPath, UINT64_MAX, progress, user);
+}
+
+int hlvChilkatHttpDownloadLimited(const char* address, const char* destinationPath, uint64_t maxBytes,
+                                  HLV_HTTP_PROGRESS progress, void* user) {
   if (!address || !destinationPath || !*destinationPath) return 0;
   int64_t announced = -1;
   if (!askLength(address, &announced)) return 0;
+  if (announced > 0 && static_cast<uint64_t>(announced) > maxBytes) {
+    hlvLogError("http: '%s' announces %lld bytes, more than the %llu allowed: not fetched\n", address,
+                static_cast<long long>(announced), static_cast<unsigned long long>(maxBytes));
+    return 0;
+  }
   char errorText[CURL_ERROR_SIZE];
   _HlvCurl handle = _hlvHttpOpen(address, errorText);
   if (!handle) return 0;
@@ -102,14 +123,19 @@ int hlvChilkatHttpDownload(const char* address, const char* destinationPath, HLV
   if (!output.file()) return 0;
   ProgressReporter reporter(address, progress, user, announced);
   CURL* h = handle.get();
+  BoundedFile target{output.file(), maxBytes};
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeToFile);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, output.file());
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &target);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &reporter);
   CURLcode rc = curl_easy_perform(h);
   if (rc != CURLE_OK) {
-    hlvLogError("http: download of '%s' failed: %s\n", address, *errorText ? errorText : curl_easy_strerror(rc));
+    if (rc == CURLE_WRITE_ERROR && target.room < CURL_MAX_WRITE_SIZE)
+      hlvLogError("http: '%s' sent more than the %llu bytes allowed: refused\n", address,
+                  static_cast<unsigned long long>(maxBytes));
+    else
+      hlvLogError("http: download of '%s' failed: %s\n", address, *errorText ? errorText : curl_easy_strerror(rc));
     return 0;
   }
   if (!output.commit()) return 0;

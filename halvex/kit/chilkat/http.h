@@ -21,6 +21,10 @@ typedef void (*HLV_HTTP_PROGRESS)(const char* address, unsigned percent, uint64_
 // existing destination as it was. The progress callback may be null.
 int hlvChilkatHttpDownload(const char* address, const char* destinationPath, HLV_HTTP_PROGRESS progress,
                            void* user);
+// As hlvChilkatHttpDownload, also failing (logged, no new file) when the
+// announced length or the body passes maxBytes.
+int hlvChilkatHttpDownloadLimited(const char* address, const char* destinationPath, uint64_t maxBytes,
+                                  HLV_HTTP_PROGRESS progress, void* user);
 
 // The content length the server announces for the address (HEAD request);
 // -1 when the request fails or the server gives none.

@@ -113,7 +113,7 @@ uint64_t hlvJsonGetUint64(const hlvJson& object, const char* key) { return whole
 std::string hlvJsonGetStr(const hlvJson& object, const char* key) {
   if (!key || !object.is_object()) return {};
   auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return {};
+  if (it == object.end() || !it->is_string()) return {};
   return it->get<std::string>();
 }
 

@@ -8,7 +8,8 @@
 // number the result type cannot hold (1e300, -1 or -1.5 for an unsigned
 // getter, 2^31 for hlvJsonGetInt) raises std::out_of_range "Number out of
 // range: <key>", never a wrapped value. The string getter is lenient: a
-// missing or null member reads as an empty text.
+// missing member, or one that is no string (null, a number, an object: a
+// peer's wrong type), reads as an empty text.
 //
 // Texts from outside may nest arrays and objects no deeper than the setting
 // util.json_nesting_limit: copying, dumping or comparing a value recurses

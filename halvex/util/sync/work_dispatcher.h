@@ -90,6 +90,18 @@ class hlvWorkDispatcher {
     cv_.notify_one();
   }
 
+  // As post, unless `queueLimit` tasks wait already: then false, and the
+  // item is dropped (the caller answers busy or logs it).
+  bool tryPost(uint64_t key, T item, size_t queueLimit) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (queue_.size() >= queueLimit) return false;
+      queue_.push_back(Task{key, std::move(item)});
+    }
+    cv_.notify_one();
+    return true;
+  }
+
   uint64_t limit() const { return limit_; }
   uint64_t active() const { return active_.load(); }
   size_t queued() const {

@@ -218,20 +218,23 @@ void MainWindow::updateActionVisibility() {
   ui->actionRender_Farm_Calculator->setVisible(s && g_sessionStudioAdmin && g_sessionShowCredits);
   if (imagePopup_ && ui->actionShow_Detached_Image_Preview->isChecked())
     imagePopup_->setVisible(s);
+  if (jobTray_ && ui->actionJob_tray->isChecked()) {
+    jobTray_->setVisible(s);
+    connect(jobTray_, SIGNAL(hideWindow()), this, SLOT(hideJobTrayWindow()), Qt::UniqueConnection);
+  }
 }
 
-// The queue tab counts its jobs again at its next refresh; the panel reads
-// the counts of the last one first.
+// The queue tab's counts stay as its last refresh stored them: the panel
+// reads them, and the close check reads the jobs in transfer, whenever a
+// poll comes between two refreshes.
 void MainWindow::QueueThreadSlot(HLV_CONTAINER* reply, ZQV_CLOUD_STATUS status, u_int reason) {
   queueAnswerPending_ = false;
   if (status == ZQV_CLOUD_STATUS_LEASE_ID_NOT_FOUND) status = ZQV_CLOUD_STATUS_OK;
   const bool applied = status == ZQV_CLOUD_STATUS_OK && reply;
   if (applied) UpdateStatusPanel(reply);
   hlvContainerFree(reply);
-  g_queueJobCount = 0;
-  g_renderingJobCount = 0;
-  g_ftpDeliveryJobCount = 0;
   if (applied || ++failedQueuePolls_ <= kFailuresTolerated) return;
+  clearQueueTab();
   disconnectPressedSlot();
   if (status == ZQV_CLOUD_STATUS_OK)
     uiMessageBox(QMessageBox::Information, this, "Job Queue",
@@ -400,5 +403,4 @@ void MainWindow::UpdateStatusPanel(HLV_CONTAINER* reply) {
   showSubmitWindow(windowStart, windowEnd);
   showCreditWarnings();
   adoptDashboard(reply);
-  g_jobsInTransfer = 0;
 }

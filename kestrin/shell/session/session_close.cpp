@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include <QStatusBar>
+#include <utility>
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/requests_accounts.h"
@@ -23,25 +24,30 @@ constexpr int kIconCritical = 3;
 
 }  // namespace
 
+void CloseConnectionThread::aim() {
+  QMutexLocker locked(&g_sessionValuesLock);
+  target_.session = g_cloudSession.share();
+  target_.quic = g_quicSession.share();
+  target_.cid = g_sessionCid.toUtf8();
+  target_.uid = g_sessionUid.toUtf8();
+  target_.token = g_quicSessionToken.toUtf8();
+}
+
 void CloseConnectionThread::run() {
-  QByteArray cid, uid, token;
-  ShellSessionRef session;
-  {
-    QMutexLocker locked(&g_sessionValuesLock);
-    cid = g_sessionCid.toUtf8();
-    uid = g_sessionUid.toUtf8();
-    token = g_quicSessionToken.toUtf8();
-    session = g_cloudSession.withdraw();
-  }
+  Target target = std::exchange(target_, Target());
+  // Only the session the thread was started for: one signed in after the
+  // press stays, and so does its QUIC client.
+  const ShellSessionRef session = g_cloudSession.withdrawIf(target.session) ? target.session : nullptr;
+  target.session.reset();
   if (session) {
-    zqvCloudDisconnect(session->host.c_str(), session->port, cid.constData(), uid.constData());
+    zqvCloudDisconnect(session->host.c_str(), session->port, target.cid.constData(), target.uid.constData());
     zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KSN, HLV_LOG_INFO, "Signed out of %s:%u\n", session->host.c_str(),
                      static_cast<unsigned>(session->port));
   }
   // Readers still working on their copies keep the connection open until
   // they let go; the last copy closes it.
-  session.reset();
-  if (g_quicSession.withdraw()) zqvCloudQuicDisconnect(token.constData());
+  if (g_quicSession.withdrawIf(target.quic)) zqvCloudQuicDisconnect(target.token.constData());
+  target = Target();
   emit CloseConnectionSignal();
 }
 
@@ -86,6 +92,7 @@ void MainWindow::on_actionDisconnect_triggered() { disconnectPressedSlot(); }
 void MainWindow::disconnectPressedSlot() {
   if (closeThread_.isRunning()) return;
   statusBar()->showMessage(QString("Disonnecting from %1 ...").arg(g_sessionFarmName));
+  closeThread_.aim();
   closeThread_.start(QThread::InheritPriority);
 }
 
@@ -95,13 +102,19 @@ void MainWindow::KsnDisconnect() {
 
 void MainWindow::disconnectStep() {
   if (g_cloudSession) disconnectPressedSlot();
+  notifyLostConnection();
+}
+
+void MainWindow::notifyLostConnection() {
   if (g_uiNotificationFlags & SHELL_NOTIFY_DISCONNECT)
     ShowBalloon(kIconCritical, "Lost connection!!",
                 QString("Lost connection to render farm service '%1'' !!!").arg(g_sessionFarmName));
 }
 
 void MainWindow::CloseConnectionSlot() {
-  disconnectStep();
+  // The close thread withdrew the session it was started for; a session
+  // held now was signed in after that and is not this slot's to end.
+  notifyLostConnection();
   UpdateSessionView();
   UpdateView();
 }

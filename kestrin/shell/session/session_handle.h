@@ -52,6 +52,17 @@ class ShellSharedHandle {
     std::lock_guard<std::mutex> lock(mutex_);
     return std::exchange(held_, nullptr);
   }
+  // Empties the holder only while it still holds `expected` (non-null):
+  // true when it did. A later object stored meanwhile stays.
+  bool withdrawIf(const std::shared_ptr<T>& expected) {
+    std::shared_ptr<T> old;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!expected || held_ != expected) return false;
+      old = std::exchange(held_, nullptr);
+    }
+    return true;
+  }
 
  private:
   mutable std::mutex mutex_;

@@ -41,6 +41,7 @@
 #include "tarvelon-ui/common/message_box.h"
 #include "tarvelon-ui/common/text_files.h"
 #include "tarvelon-ui/i18n/i18n_table.h"
+#include "tarvelon-ui/images/bounded_image.h"
 #include "tarvelon-ui/images/image_label.h"
 #include "tarvelon-ui/spinner/waiting_spinner.h"
 #include "tarvelon/layouts/requests.h"
@@ -102,11 +103,11 @@ void MainWindow::ConnectionEstablisedSlot(HLV_SSL* session, HLV_CONTAINER* answe
 bool MainWindow::chooseLease(HLV_CONTAINER* answer) {
   shellCopySessionLease(nullptr);
   hlvContainerListPtr leases(hlvContainerBinaryTableGet(answer, ZQV_LOGIN_ANSWER_LEASES));
+  // Without a lease list the session still goes on: the plug-in check and
+  // the session view below are its own, not the lease's.
   if (!leases) {
     AddLocalEvent("No valid leases found. Please contact Render Farm Administrator.", kSeverityNoLease);
-    return true;
-  }
-  if (hlvListCount(leases.get()) < 2) {
+  } else if (hlvListCount(leases.get()) < 2) {
     shellCopySessionLease(static_cast<HLV_CONTAINER*>(hlvListPeekHead(leases.get())));
   } else {
     DialogLeaseSelect dialog(leases.get(), this);
@@ -206,8 +207,8 @@ void MainWindow::showSessionLogo() {
   QFile file(g_clientLogoPath);
   if (!file.open(QIODevice::ReadOnly)) return;
   const QByteArray bytes = file.readAll();
-  QPixmap logo;
-  if (!logo.loadFromData(bytes)) return;
+  QPixmap logo = QPixmap::fromImage(uiDecodeImageBounded(bytes));
+  if (logo.isNull()) return;
   ui->labelLogo->setPixmap(logo.scaled(ui->labelLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
   QFile farmLogo(QString("%1/%2.logo").arg(g_settingsFolder, shellSafeFileComponent(g_sessionFarmName)));
   if (farmLogo.open(QIODevice::WriteOnly | QIODevice::Truncate)) farmLogo.write(bytes);

@@ -24,6 +24,7 @@
 #include "kestrin/shell/window/shell_text.h"
 #include "kestrin/shell/session/shell_values.h"
 #include "tarvelon-ui/i18n/i18n_table.h"
+#include "tarvelon-ui/images/bounded_image.h"
 #include "tarvelon-ui/images/image_label.h"
 
 namespace {
@@ -70,6 +71,7 @@ void MainWindow::UpdateSessionView() {
     userButton_->setText(QString("    %1 '%2'    ").arg(shellTranslated("Logged in as"), g_sessionUserName));
   logoutButton_->setVisible(session);
 
+  if (!session) clearQueueTab();
   if (!session) {
     QMutexLocker locked(&g_sessionValuesLock);
     g_sessionStudioAdmin = g_sessionShowCredits = g_sessionManageAllJobs = false;
@@ -113,9 +115,10 @@ void MainWindow::UpdateSessionView() {
     statusBar()->showMessage(QString("Successfully connected to '%1'").arg(g_sessionFarmName));
   } else {
     g_backgroundImagePath.replace('\\', '/');
-    // Without a branded background there is no file to name.
+    // Without a branded background there is no file to name; one that
+    // announces more pixels than the budget is not drawn.
     ui->centralWidget->setStyleSheet(
-        g_backgroundImagePath.isEmpty()
+        g_backgroundImagePath.isEmpty() || !uiImageFileAllowed(g_backgroundImagePath)
             ? QString()
             : QString("QWidget#centralWidget {image: url(%1);background-position: bottom left;}")
                   .arg(g_backgroundImagePath));

@@ -60,8 +60,11 @@ bool g_sessionNoLocalPathCheck = false, g_sessionNodeAllocationAllowed = false, 
      g_sessionQuicEnabled = false;
 HLV_LIST* g_sessionVmProfiles = nullptr;
 bool g_sessionLeasePreflight = false;
-uint32_t g_queueJobCount = 0, g_renderingJobCount = 0, g_ftpDeliveryJobCount = 0, g_queueSlicesTotal = 0,
-         g_mySlicesDone = 0;
+uint32_t g_queueJobCount = 0, g_renderingJobCount = 0, g_queueSlicesTotal = 0, g_mySlicesDone = 0;
+std::atomic<uint32_t> g_ftpDeliveryJobCount{0};
+uint64_t g_compressBytesDone = 0, g_compressBytesTotal = 0, g_uploadBytesDone = 0, g_uploadBytesTotal = 0,
+         g_downloadBytesDone = 0, g_downloadBytesTotal = 0;
+double g_uploadBitRate = 0, g_downloadBitRate = 0;
 
 QSettings g_appSettings("TarvelonSoftware", "Kestrin");
 AppRestartThread g_appRestartThread;

@@ -108,8 +108,16 @@ extern bool g_sessionNoLocalPathCheck, g_sessionNodeAllocationAllowed, g_session
 extern HLV_LIST* g_sessionVmProfiles;
 // The chosen lease asks for a preflight check.
 extern bool g_sessionLeasePreflight;
-// The job queue tab's counts of its last refresh, beside g_jobsInTransfer.
-extern uint32_t g_queueJobCount, g_renderingJobCount, g_ftpDeliveryJobCount, g_queueSlicesTotal, g_mySlicesDone;
+// The job queue tab's counts of its last refresh, beside g_jobsInTransfer:
+// each refresh stores them whole (nothing else zeroes them). The transfer
+// monitor's worker reads the FTP delivery count.
+extern uint32_t g_queueJobCount, g_renderingJobCount, g_queueSlicesTotal, g_mySlicesDone;
+extern std::atomic<uint32_t> g_ftpDeliveryJobCount;
+// The transfer monitor's byte totals and rates, which the job queue tab
+// shows in the status-bar bars (GUI thread).
+extern uint64_t g_compressBytesDone, g_compressBytesTotal, g_uploadBytesDone, g_uploadBytesTotal,
+    g_downloadBytesDone, g_downloadBytesTotal;
+extern double g_uploadBitRate, g_downloadBitRate;
 
 // The same values under the names other parts of the client know them by:
 // each is the variable itself, never a copy.

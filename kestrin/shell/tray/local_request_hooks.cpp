@@ -7,6 +7,7 @@
 #include "halvex/container/container.h"
 #include "halvex/container/container_list.h"
 #include "kestrin/shell/session/shell_values.h"
+#include "kestrin/shell/update/plugin_checks.h"
 #include "tarvelon-ui/render/render_pools.h"
 #include "tarvelon-ui/render/render_queue.h"
 #include "tarvelon/layouts/cloud_records.h"
@@ -100,6 +101,8 @@ QString trayDeliveryMethodKeys(const QString& allowedMethods) {
 
 int trayRequestHook(HLV_CONTAINER* request, void*) {
   if (!request) return 0;
+  // Read from the plug-in list file before the session values are locked.
+  const QString installedPlugins = shellPluginInstalledList();
   QMutexLocker lock(&g_sessionValuesLock);
   setServer(request);
   hlvContainerSet(request, CLOUD_MESSAGE_SOFTWARE_VERSION, zqvCloudClientVersion());
@@ -112,9 +115,7 @@ int trayRequestHook(HLV_CONTAINER* request, void*) {
   hlvContainerSet(request, CLOUD_MESSAGE_API_FEATURE_VERSION, kApiFeatureVersion);
   hlvContainerSet(request, CLOUD_MESSAGE_LOGGED_IN_TIME, g_sessionStartTime);
   for (const TextField& field : kSessionTexts) setText(request, field.oid, *field.value);
-  // The plug-in manager that lists installed plug-ins is not part of this
-  // client yet: none are installed.
-  setText(request, CLOUD_MESSAGE_IN_APP_PLUGIN_INSTALLED, QString());
+  setText(request, CLOUD_MESSAGE_IN_APP_PLUGIN_INSTALLED, installedPlugins);
   setText(request, CLOUD_MESSAGE_IN_APP_PLUGIN_UPDATES,
           g_inAppPluginUpdates.isEmpty() ? QString("None") : g_inAppPluginUpdates.join(","));
   setFlags(request);

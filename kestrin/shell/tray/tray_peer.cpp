@@ -21,11 +21,25 @@ bool parseHex(std::string_view text, uint32_t* value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// "0100007F:4463" as the kernel prints an IPv4 end.
+// The address of an end as the kernel prints it: "0100007F" for IPv4, or
+// four such words for IPv6 ("0000000000000000FFFF00000100007F"), which is
+// the same end when it is the IPv4-mapped form of an IPv4 address (a client
+// that reached the IPv4 server through an IPv6 socket). Other IPv6 ends
+// never match a server that listens on IPv4.
+bool parseAddress(std::string_view text, uint32_t* address) {
+  constexpr std::string_view kMappedPrefix = "0000000000000000FFFF0000";
+  if (text.size() == 32) {
+    if (text.substr(0, kMappedPrefix.size()) != kMappedPrefix) return false;
+    text.remove_prefix(kMappedPrefix.size());
+  }
+  return text.size() == 8 && parseHex(text, address);
+}
+
+// "0100007F:4463" as the kernel prints an end.
 bool parseEnd(std::string_view text, TRAY_PEER_END* end) {
   size_t colon = text.find(':');
   uint32_t address = 0, port = 0;
-  if (colon == std::string_view::npos || !parseHex(text.substr(0, colon), &address) ||
+  if (colon == std::string_view::npos || !parseAddress(text.substr(0, colon), &address) ||
       !parseHex(text.substr(colon + 1), &port) || port > 0xFFFF)
     return false;
   *end = {address, static_cast<uint16_t>(port)};
@@ -52,12 +66,17 @@ bool lineOwner(std::string_view line, TRAY_PEER_END peer, TRAY_PEER_END server, 
   return true;
 }
 
+// The peer's socket is in the IPv4 table, or in the IPv6 one when it was
+// opened as an IPv6 socket.
 bool kernelTableLookup(TRAY_PEER_END peer, TRAY_PEER_END server, uid_t* uid) {
-  std::ifstream file("/proc/net/tcp");
-  if (!file) return false;
-  std::stringstream text;
-  text << file.rdbuf();
-  return trayPeerUidFromTable(text.str(), peer, server, uid);
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream file(table);
+    if (!file) continue;
+    std::stringstream text;
+    text << file.rdbuf();
+    if (trayPeerUidFromTable(text.str(), peer, server, uid)) return true;
+  }
+  return false;
 }
 
 bool endOf(int socket, bool remote, TRAY_PEER_END* end) {

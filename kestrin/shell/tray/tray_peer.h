@@ -3,9 +3,10 @@
 // and tokens they hand out belong to this user alone, so a connection is
 // served only when the process that opened it runs under our own uid.
 //
-// The owner of the peer's socket is found in the kernel's TCP table
-// (/proc/net/tcp): the line whose local end is the peer's address and port
-// and whose remote end is the server's.
+// The owner of the peer's socket is found in the kernel's TCP tables
+// (/proc/net/tcp, and /proc/net/tcp6 for a peer that connected through an
+// IPv6 socket to the IPv4-mapped loopback): the line whose local end is the
+// peer's address and port and whose remote end is the server's.
 #pragma once
 
 #include <sys/types.h>
@@ -21,7 +22,8 @@ struct TRAY_PEER_END {
 };
 
 // The uid of the socket whose local end is `peer` and whose remote end is
-// `server`, read from the text of a /proc/net/tcp table. Lines in TIME_WAIT
+// `server`, read from the text of a /proc/net/tcp or /proc/net/tcp6 table
+// (IPv4-mapped IPv6 ends stand for their IPv4 address). Lines in TIME_WAIT
 // (owned by nobody) are skipped. false when no line matches.
 bool trayPeerUidFromTable(std::string_view table, TRAY_PEER_END peer, TRAY_PEER_END server,
                           uid_t* uid);

@@ -11,6 +11,7 @@
 #include "halvex/core/settings.h"
 #include "halvex/core/store.h"
 #include "halvex/core/strings.h"
+#include "halvex/core/stop.h"
 #include "kestrin/shell/session/shell_values.h"
 #include "tarvelon/layouts/cloud_records.h"
 #include "tarvelon/protocol/msg_types.h"
@@ -52,11 +53,13 @@ double BandwidthTestThread::Probe(CLOUD_TRANSFER* handle, bool upload, u_int sec
   const uint64_t start = hlvTickMs64();
   uint64_t bytes = 0;
   double rate = 0;
-  for (uint64_t now = start; now - start < durationMs; now = hlvTickMs64()) {
+  for (uint64_t now = start; now - start < durationMs && !hlvStopRequested(); now = hlvTickMs64()) {
     ZQV_CLOUD_STATUS status = ZQV_CLOUD_STATUS_OK;
     hlvContainerPtr answer(
         zqvCloudSendConGetCon(handle->ssl, TARVELON_MSG_TYPE_CLOUD_SPEED_TEST, &status, nullptr, request.get()));
-    if (!answer) continue;
+    // A failed exchange leaves the connection unusable: the probe ends and
+    // the rate measured so far stands.
+    if (!answer) break;
     bytes += upload ? requestSize : hlvContainerSize(answer.get());
     // Rounds are timed in milliseconds on the monotonic clock: a round that
     // ends within the first millisecond has no rate yet and keeps the last one.

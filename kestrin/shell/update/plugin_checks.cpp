@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QDebug>
+#include <QMutex>
+#include <QMutexLocker>
 #include <string>
 
 #include "cloudapi/core/requests_farm.h"
@@ -21,9 +23,18 @@
 
 namespace {
 
+// The tray server's threads read the manager while the GUI thread may
+// install it: the functions are copied out under this lock.
+QMutex g_pluginManagerLock;
+
 ShellPluginManager& pluginManager() {
   static ShellPluginManager manager;
   return manager;
+}
+
+ShellPluginManager pluginManagerCopy() {
+  QMutexLocker locked(&g_pluginManagerLock);
+  return pluginManager();
 }
 
 // The farm's plug-in list, or null (no session, no answer, no list). The
@@ -56,16 +67,27 @@ bool installedWithOtherVersion(HLV_LIST* local, uint32_t templateId, const std::
 }  // namespace
 
 void shellSetPluginManager(ShellPluginManager manager, QAction* menuEntry) {
-  pluginManager() = std::move(manager);
+  {
+    QMutexLocker locked(&g_pluginManagerLock);
+    pluginManager() = std::move(manager);
+  }
   if (!menuEntry && g_mainWindow) menuEntry = g_mainWindow->form()->actionPlugins;
   if (menuEntry) menuEntry->setEnabled(shellPluginManagerPresent());
 }
 
-bool shellPluginManagerPresent() { return pluginManager().loadList && pluginManager().runWizard; }
+bool shellPluginManagerPresent() {
+  QMutexLocker locked(&g_pluginManagerLock);
+  return pluginManager().loadList && pluginManager().runWizard;
+}
 
 bool pluginManagerIsAppInstalled(uint32_t applicationId) {
-  const auto& installed = pluginManager().isAppInstalled;
+  const auto installed = pluginManagerCopy().isAppInstalled;
   return applicationId < ZQV_APP_TYPE_COUNT && installed && installed(applicationId);
+}
+
+QString shellPluginInstalledList() {
+  const auto installed = pluginManagerCopy().installedList;
+  return installed ? installed() : QString();
 }
 
 bool shellPluginUpdateAvailable(HLV_LIST* farmPlugins, HLV_LIST* localPlugins) {
@@ -86,7 +108,7 @@ bool shellPluginUpdateAvailable(HLV_LIST* farmPlugins, HLV_LIST* localPlugins) {
 void UpdatePluginsThread::run() {
   hlvContainerListPtr farm(farmPluginList(nullptr));
   if (!farm || hlvListCount(farm.get()) == 0) return;
-  const auto load = pluginManager().loadList;
+  const auto load = pluginManagerCopy().loadList;
   hlvContainerListPtr local(load ? load() : nullptr);
   if (shellPluginUpdateAvailable(farm.get(), local.get())) emit UpdatePluginsSignal();
 }
@@ -131,7 +153,7 @@ void MainWindow::ServerPluginsSlot(QString text, HLV_LIST* plugins) {
   serverPluginsThread_.wait();
   g_spinner->stop();
   if (hlvListCount(plugins) == 0) return;
-  const auto wizard = pluginManager().runWizard;
+  const auto wizard = pluginManagerCopy().runWizard;
   if (!wizard) return;
   HLV_LIST* list = owned.get();
   wizard(text, &list, this);

@@ -32,10 +32,13 @@ class QWidget;
 // update check's thread, runWizard on the GUI thread). isAppInstalled: the
 // manager's flag per application id 0 to 40, true when it found that
 // application's plug-in installed (GUI thread; may be left empty).
+// installedList: "<application>:<version>" of the installed plug-ins,
+// comma-joined (any thread, the tray server's too; may be left empty).
 struct ShellPluginManager {
   std::function<HLV_LIST*()> loadList;
   std::function<void(const QString& text, HLV_LIST** plugins, QWidget* parent)> runWizard;
   std::function<bool(uint32_t applicationId)> isAppInstalled = nullptr;
+  std::function<QString()> installedList = nullptr;
 };
 // Installs the manager (both functions set) or removes it (empty functions);
 // GUI thread. The menu entry (g_mainWindow's "Plugins ..." when null) is
@@ -45,6 +48,8 @@ bool shellPluginManagerPresent();
 // The manager's flag for the application: false without a manager (or its
 // flag), and above 40.
 bool pluginManagerIsAppInstalled(uint32_t applicationId);
+// The manager's installed list; empty without a manager. Any thread.
+QString shellPluginInstalledList();
 
 // True when a farm record's template is installed with another, non-empty
 // version (compared as exact texts; a record without a version counts as

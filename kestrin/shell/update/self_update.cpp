@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QSizeGrip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,8 +111,9 @@ QString InstallerDigest::get() const {
 }
 
 void ChilkatProgressThread::run() {
-  hlvChilkatHttpDownload(source_.toUtf8().constData(), destination_.toUtf8().constData(), storeProgress,
-                         percentage_);
+  const auto limit = static_cast<uint64_t>(std::max<int64_t>(hlvSettingInt(HLV_SETTING_SHELL_UPDATE_MAX_BYTES), 0));
+  hlvChilkatHttpDownloadLimited(source_.toUtf8().constData(), destination_.toUtf8().constData(), limit,
+                                storeProgress, percentage_);
 }
 
 void ChilkatDownloadThread::run() {

@@ -1,13 +1,17 @@
 // The main window's queue dashboard: one column per enabled render queue
 // with the user's jobs stacked in it, and four summary columns (jobs,
 // slices, uploads, downloads). Rebuilt from the dashboard container at every
-// queue poll and resize. Also the job tray's colour and order functions.
+// queue poll and resize. Also the job queue tab's and the job tray's life
+// in the main window, and the tray's colour and order functions.
+#include <QAction>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
+#include <QIcon>
+#include <QTabWidget>
 #include <QMutexLocker>
 #include <QResizeEvent>
 #include <algorithm>
@@ -16,7 +20,9 @@
 #include "halvex/container/container_list.h"
 #include "halvex/core/list.h"
 #include "kestrin/shell/settings/client_settings.h"
+#include "kestrin/shell/window/dialog_factories.h"
 #include "kestrin/shell/window/job_tray_rows.h"
+#include "kestrin/shell/window/job_views.h"
 #include "kestrin/shell/window/main_window.h"
 #include "kestrin/shell/window/main_window_form.h"
 #include "kestrin/shell/window/shell_text.h"
@@ -78,9 +84,55 @@ void MainWindow::setPublishedSlices(uint32_t total, uint32_t finished) {
   slicesFinished_ = finished;
 }
 
+void MainWindow::createQueueTab() {
+  ShellDialogArgs args;
+  args.parent = this;
+  queueTab_ = shellCreateDialog(ShellDialog::JobQueue, args);
+  if (queueTab_) {
+    // The tab's copy of its jobs goes to the tray; its refresh request is
+    // the window's too.
+    connect(queueTab_, SIGNAL(UpdateJobTraySignal(CHlvContainerList*)), this,
+            SLOT(UpdateJobTraySlot(CHlvContainerList*)));
+    connect(queueTab_, SIGNAL(UpdateViewSignal()), this, SLOT(UpdateView()));
+  } else {
+    // "My Queue" holds its place until the job windows' part brings the tab.
+    queueTab_ = new QWidget(this);
+    queueTab_->setObjectName("tabMyQueue");
+  }
+  const ShellDialogRow& row = shellDialogRow(ShellDialog::JobQueue);
+  ui->tabWidgetMain->addTab(queueTab_, QIcon(row.tabIcon), shellTranslated(row.tabTitle));
+}
+
+void MainWindow::clearQueueTab() {
+  if (auto* tab = dynamic_cast<ShellQueueTab*>(queueTab_.data())) tab->ClearView();
+}
+
 void MainWindow::UpdateJobTraySlot(CHlvContainerList* jobs) {
-  // The job tray takes the list once it is part of the client.
-  delete jobs;
+  if (auto* tray = dynamic_cast<ShellJobTray*>(jobTray_.data()))
+    tray->UpdateJobTray(jobs);
+  else
+    delete jobs;
+}
+
+void MainWindow::on_actionJob_tray_triggered() {
+  if (!jobTray_) {
+    ShellDialogArgs args;
+    args.parent = this;
+    jobTray_ = shellCreateDialog(ShellDialog::JobTray, args);
+    if (!jobTray_) {
+      ui->actionJob_tray->setChecked(false);
+      return;
+    }
+    connect(jobTray_, SIGNAL(hideWindow()), this, SLOT(hideJobTrayWindow()), Qt::UniqueConnection);
+  }
+  const bool show = jobTray_->isHidden();
+  jobTray_->setVisible(show);
+  ui->actionJob_tray->setChecked(show);
+}
+
+void MainWindow::hideJobTrayWindow() {
+  ui->actionJob_tray->setChecked(false);
+  if (jobTray_) jobTray_->hide();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

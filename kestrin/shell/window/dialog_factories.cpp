@@ -39,6 +39,8 @@ constexpr ShellDialogRow kRows[] = {
     {ShellDialog::AppProfileSelect, "DialogAppProfileSelect", nullptr, nullptr, nullptr},
     {ShellDialog::SceneAnalysisSingle, "DialogSceneAnalysisSingle", nullptr, nullptr, nullptr},
     {ShellDialog::Log, "DialogLog", nullptr, nullptr, nullptr},
+    {ShellDialog::JobQueue, "DialogJobQueue", nullptr, "My Queue", ":/ksn/Images/KSN_ICON_QUEUE.png"},
+    {ShellDialog::JobTray, "DialogJobTray", &UI::actionJob_tray, nullptr, nullptr},
 };
 constexpr size_t kRowCount = std::size(kRows);
 

@@ -48,6 +48,11 @@ enum class ShellDialog {
   // The log viewer of the job windows (given the text): non-modal, it
   // deletes itself on close; the caller shows it and may title it.
   Log,
+  // The job queue tab "My Queue" (made once with the window, for its whole
+  // life; job_views.h ShellQueueTab) and the job tray (made on the first
+  // use of its action, then only shown and hidden; ShellJobTray).
+  JobQueue,
+  JobTray,
 };
 
 struct ShellDialogArgs {

@@ -18,6 +18,7 @@
 #include "halvex/files/below_roots.h"
 #include "kestrin/shell/tray/local_request_hooks.h"
 #include "kestrin/shell/window/dialog_factories.h"
+#include "kestrin/shell/window/job_views.h"
 #include "kestrin/shell/window/main_window.h"
 #include "kestrin/shell/window/main_window_form.h"
 #include "kestrin/shell/window/preview_files.h"
@@ -201,6 +202,8 @@ void MainWindow::submitRequestedTestJob() {
   }).detach();
 }
 
+// The preview goes to a file of the temporary folder (the event keeps its
+// path), to the queue tab's strip when it loads, and to the job tray.
 void MainWindow::savePreviewImage(HLV_CONTAINER* event) {
   size_t length = 0;
   void* bytes = hlvContainerCompressGet(event, USER_EVENT_BYTES, &length);
@@ -210,11 +213,15 @@ void MainWindow::savePreviewImage(HLV_CONTAINER* event) {
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
       file.write(static_cast<const char*>(bytes), static_cast<qint64>(length)) == static_cast<qint64>(length)) {
     file.close();
-    // The job queue tab's preview strip takes the loaded image once that
-    // tab is part of the client; the event keeps the file's path.
+    QImage image;
+    auto* tab = dynamic_cast<ShellQueueTab*>(queueTab_.data());
+    if (tab && image.load(path)) tab->AddPreviewImage(text(event, USER_EVENT_TEXT), image);
     hlvContainerClear(event, USER_EVENT_BYTES);
     hlvContainerSet(event, USER_EVENT_PREVIEW_PATH, path.toUtf8().constData());
   }
+  if (auto* tray = dynamic_cast<ShellJobTray*>(jobTray_.data()))
+    tray->AddPreviewImage(QString::fromStdString(hlvContainerGetText(event, USER_EVENT_JOB_ID)),
+                          static_cast<int>(hlvContainerInternalGetUint(event, USER_EVENT_FRAME)), bytes, length);
   hlvFree(bytes);
 }
 

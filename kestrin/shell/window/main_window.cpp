@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "cloudapi/core/cloud_api.h"
+#include "cloudapi/core/cloud_init.h"
 #include "cloudapi/core/events.h"
 #include "cloudapi/udm/udm_client.h"
 #include "halvex/container/container.h"
@@ -34,6 +35,7 @@
 #include "kestrin/shell/window/dialog_factories.h"
 #include "kestrin/shell/window/instance_lock.h"
 #include "kestrin/shell/tray/local_request_hooks.h"
+#include "kestrin/shell/tray/tray_server.h"
 #include "kestrin/shell/window/log_lines.h"
 #include "kestrin/shell/window/main_window_form.h"
 #include "kestrin/shell/window/restart.h"
@@ -162,10 +164,31 @@ MainWindow::~MainWindow() {
   disconnectPressedSlot();
   // The process ends with this destructor: the farm hears the farewell first.
   closeThread_.wait(static_cast<unsigned long>(shellMs(HLV_SETTING_SHELL_CLOSE_WAIT_MS)));
+  endBackgroundThreads();
   lock->Detach();
   delete ui;
   ui = nullptr;
   exit(0);
+}
+
+// Nothing of ours may still run while exit() destroys the statics and the
+// TLS libraries' finalizers run: the tray servers stop taking requests, the
+// cloud API's threads end (their exchanges aborted), then the window's own
+// workers, which use the cloud API, are waited for.
+void MainWindow::endBackgroundThreads() {
+  zqvCloudSysTrayServerStop();
+  eventThread_.requestInterruption();
+  initThumbnailThread_.stop = true;
+  createThumbnailThread_.stop = true;
+  zqvCloudShutdown();
+  const auto limit = static_cast<unsigned long>(std::max<int64_t>(0, hlvSettingInt(HLV_SETTING_CLOUDAPI_SHUTDOWN_WAIT_MS)));
+  for (QThread* worker : std::initializer_list<QThread*>{&queueThread_, &eventThread_, &bandwidthTestThread_,
+                                                         &loginNoticeThread_, &serverPluginsThread_,
+                                                         &updatePluginsThread_, &initThumbnailThread_,
+                                                         &createThumbnailThread_})
+    if (!worker->wait(limit))
+      zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KSN, HLV_LOG_WARN, "%s still running at the end\n",
+                       worker->metaObject()->className());
 }
 
 void MainWindow::createStatusBarWidgets() {
@@ -209,10 +232,7 @@ void MainWindow::styleForm() {
   ui->tabWidgetMain->setStyleSheet("QTabBar::tab:selected {font-size: 9pt;}");
   ui->tabWidgetMain->removeTab(ui->tabWidgetMain->indexOf(ui->tab_3));
   ui->tabWidgetMain->removeTab(ui->tabWidgetMain->indexOf(ui->tab_4));
-  // "My Queue" holds its place until the job queue tab is part of the client.
-  auto* queueTab = new QWidget(this);
-  queueTab->setObjectName("tabMyQueue");
-  ui->tabWidgetMain->addTab(queueTab, QIcon(":/ksn/Images/KSN_ICON_QUEUE.png"), shellTranslated("My Queue"));
+  createQueueTab();
 
   thumbnailScene_ = new QGraphicsScene(this);
   thumbnailScene_->setItemIndexMethod(QGraphicsScene::NoIndex);

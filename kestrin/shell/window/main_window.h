@@ -119,6 +119,10 @@ class MainWindow : public QMainWindow {
   void UpdateStatusPanel(HLV_CONTAINER* reply);
   // The window of a tab while its tab is open, else null.
   QWidget* tabDialog(ShellDialog dialog) const;
+  // The job queue tab ("My Queue"; a placeholder page without its
+  // factory) and the job tray once made (else null).
+  QWidget* queueTab() const { return queueTab_; }
+  QWidget* jobTray() const { return jobTray_; }
 
  signals:
   // A download finished, with its record (which the receiving slot owns)
@@ -145,6 +149,10 @@ class MainWindow : public QMainWindow {
   void eventViewSlot(CTableViewModel* model);
   // The job queue tab's copy of its jobs for the tray; the slot owns it.
   void UpdateJobTraySlot(CHlvContainerList* jobs);
+  // "Job Tray": makes the tray at first use, then shows or hides it.
+  void on_actionJob_tray_triggered();
+  // The tray was closed: unchecks "Job Tray" and hides the tray.
+  void hideJobTrayWindow();
   void InAppPluginTimerSlot();
   void disconnectPressedSlot();
   void softInstallSlot();
@@ -254,9 +262,14 @@ class MainWindow : public QMainWindow {
   // Starts the disconnect when a session is held, then the lost-connection
   // notice when the user asked for it.
   void disconnectStep();
+  void endBackgroundThreads();
+  void notifyLostConnection();
   // The queue poll and its status panel.
   void startQueuePoll(const std::string& host, uint32_t port);
   void updateActionVisibility();
+  void createQueueTab();
+  // The queue tab's ClearView, when the tab is the job windows' one.
+  void clearQueueTab();
   void storePollValues(HLV_CONTAINER* reply);
   void showVolumes(HLV_CONTAINER* reply);
   void takeUserEvents(HLV_CONTAINER* reply);
@@ -325,4 +338,5 @@ class MainWindow : public QMainWindow {
   ThumbnailFormat chosenFormat_;
   std::array<QPointer<QWidget>, 10> tabDialogs_;  // by ShellDialog, the tabs only
   QPointer<QWidget> analysisWindow_;
+  QPointer<QWidget> queueTab_, jobTray_;
 };

@@ -9,7 +9,9 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
+#include <QByteArray>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 #include <sys/types.h>
@@ -20,6 +22,9 @@
 #include "kestrin/shell/window/queued_types.h"
 #include "tarvelon-ui/images/image_window.h"
 #include "tarvelon/protocol/status.h"
+
+struct ShellSession;
+class hlvMsQuicClient;
 
 // What a queue poll needs of the session, copied when it starts.
 struct QueuePollIds {
@@ -62,15 +67,29 @@ class KsnEventThread : public QThread {
   void run() override;
 };
 
-// Ends the farm session: withdraws g_cloudSession, tells the farm (353),
-// stops the QUIC session, then signals. The connection closes when the last
-// reader's copy goes.
+// Ends the farm session it was started for: withdraws that session from
+// g_cloudSession, tells the farm (353), stops that session's QUIC client,
+// then signals. A session signed in meanwhile is left alone. The connection
+// closes when the last reader's copy goes.
+//
+// Threads: the GUI thread aims the thread while it is not running; run
+// takes the target over at its start, so nothing of it outlives the run.
 class CloseConnectionThread : public QThread {
   Q_OBJECT
+ public:
+  struct Target {
+    std::shared_ptr<const ShellSession> session;
+    std::shared_ptr<hlvMsQuicClient> quic;
+    QByteArray cid, uid, token;
+  };
+  // The session held now, with its ids and QUIC token.
+  void aim();
  signals:
   void CloseConnectionSignal();
  protected:
   void run() override;
+ private:
+  Target target_;
 };
 
 // Holds the sign-in's notice container, set only while the thread is not

@@ -2,7 +2,9 @@
 // client, the cancellation list and the packet sort.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cloudapi/core/cloud_api.h"
@@ -131,6 +133,29 @@ TEST(CloudLog, QueueGetsOneLinePerEntryAndLevelsSpareUdmServer) {
   hlvListDestroy(queue);
 }
 
+TEST(CloudLog, AReplacedQueueIsLeftAloneWhileThreadsLog) {
+  zqvCloudSetLogLevels(1, 63);
+  std::atomic<int> running{3};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 3; ++w)
+    writers.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KSN, HLV_LOG_INFO, "busy %d\n", i);
+      --running;
+    });
+  // Each queue is destroyed as soon as it is replaced: a writer still adding
+  // to it would touch freed memory (the sanitizer says so) or leave a line.
+  while (running > 0) {
+    HLV_LIST* queue = hlvListCreate(nullptr);
+    zqvCloudSetLogQueue(queue);
+    zqvCloudSetLogQueue(nullptr);
+    takeLines(queue);
+    EXPECT_EQ(0u, hlvListCount(queue));
+    hlvListDestroy(queue);
+  }
+  for (std::thread& writer : writers) writer.join();
+  zqvCloudSetLogLevels(0, 63);
+}
+
 TEST(CloudState, DownloadClientNeedsBothTexts) {
   std::string host, folder;
   zqvCloudSetDownloadClient("render-pc", "/srv/out");
@@ -155,6 +180,11 @@ TEST(CloudState, FoldersAndVersions) {
 }
 
 TEST(CloudState, CancellationListIgnoresCaseBlanksAndRepeats) {
+  {
+    // The list lives as long as the process: a repeated run starts it empty.
+    std::lock_guard<std::mutex> lock(zqvCloudApiMutex());
+    zqvCloudCancelListClearLocked();
+  }
   EXPECT_EQ(2u, zqvCloudCancelListAdd(" QID-X1 ,, qid-x2, QID-x1"));
   EXPECT_TRUE(zqvCloudCancelListContains("qid-X1"));
   EXPECT_TRUE(zqvCloudCancelListContains("QID-X2"));

@@ -22,6 +22,7 @@
 #include "tarvelon/protocol/msg_types.h"
 #include "testfarm/message_server.h"
 #include "testfarm/service/service.h"
+#include "tests/support/test_env.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -62,6 +63,7 @@ std::vector<std::string> callNames() {
 class Heartbeat : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    ++run_;
     farm_ = new TestFarmTlsServer;
     service_ = new TestFarmService(*farm_);
     // Tests make sessions stale by writing old times; live ones never are.
@@ -111,64 +113,71 @@ class Heartbeat : public ::testing::Test {
   static uint32_t slot(const std::string& kxd, HLV_CONTAINER_OID oid) {
     return hlvContainerInternalGetUint(registration(kxd), oid);
   }
+  // The KXD name of this run of the suite: registrations outlive a run, so
+  // a repeated run (--gtest_repeat) registers names of its own.
+  static std::string kxdOf(const std::string& base) {
+    return run_ == 1 ? base : base + "-run" + std::to_string(run_);
+  }
   static TestFarmTlsServer* farm_;
   static TestFarmService* service_;
+  static int run_;
 };
 
+int Heartbeat::run_ = 0;
 TestFarmTlsServer* Heartbeat::farm_ = nullptr;
 TestFarmService* Heartbeat::service_ = nullptr;
 
 TEST_F(Heartbeat, OneRegistrationPerKxdNameTheFirstOneKept) {
   uint32_t before = hlvTimeSeconds();
-  add("HB-Once");
-  zqvCloudAddHeartbeat("elsewhere.invalid", 1, "cid-other", "hb-once", "lid-other");
+  add(kxdOf("HB-Once"));
+  zqvCloudAddHeartbeat("elsewhere.invalid", 1, "cid-other", kxdOf("hb-once").c_str(), "lid-other");
   for (const char* missing : {"host", "cid", "kxd", "lid"}) {
     auto pick = [&](const char* name, const char* value) { return std::string(missing) == name ? nullptr : value; };
-    zqvCloudAddHeartbeat(pick("host", "h"), 1, pick("cid", "c"), pick("kxd", "HB-Null"), pick("lid", "l"));
+    zqvCloudAddHeartbeat(pick("host", "h"), 1, pick("cid", "c"), pick("kxd", kxdOf("HB-Null").c_str()), pick("lid", "l"));
   }
-  EXPECT_EQ(nullptr, registration("HB-Null")) << "a null argument registers nothing";
+  EXPECT_EQ(nullptr, registration(kxdOf("HB-Null"))) << "a null argument registers nothing";
 
   size_t same = 0;
   HLV_LIST* list = zqvCloudHeartbeatList();
   hlvListLockAlways(list);
   HLV_LIST_POS cursor = nullptr;
   while (void* r = hlvListNext(list, &cursor))
-    same += strcasecmp(hlvContainerInternalGetStr(static_cast<HLV_CONTAINER*>(r), ZQV_HEARTBEAT_KXD), "hb-once") == 0;
+    same += strcasecmp(hlvContainerInternalGetStr(static_cast<HLV_CONTAINER*>(r), ZQV_HEARTBEAT_KXD), kxdOf("hb-once").c_str()) == 0;
   hlvListUnlock(list);
   EXPECT_EQ(1u, same);
-  HLV_CONTAINER* r = registration("HB-Once");
+  HLV_CONTAINER* r = registration(kxdOf("HB-Once"));
   ASSERT_NE(nullptr, r);
   EXPECT_STREQ(farm_->host(), hlvContainerInternalGetStr(r, ZQV_HEARTBEAT_HOST));
   EXPECT_EQ(farm_->port(), hlvContainerInternalGetUint(r, ZQV_HEARTBEAT_PORT));
-  EXPECT_STREQ("cid-HB-Once", hlvContainerInternalGetStr(r, ZQV_HEARTBEAT_CID));
-  EXPECT_STREQ("lid-HB-Once", hlvContainerInternalGetStr(r, ZQV_HEARTBEAT_LID));
+  EXPECT_STREQ(("cid-" + kxdOf("HB-Once")).c_str(), hlvContainerInternalGetStr(r, ZQV_HEARTBEAT_CID));
+  EXPECT_STREQ(("lid-" + kxdOf("HB-Once")).c_str(), hlvContainerInternalGetStr(r, ZQV_HEARTBEAT_LID));
   EXPECT_GE(hlvContainerInternalGetUint(r, ZQV_HEARTBEAT_LAST), before) << "registered now";
 }
 
 TEST_F(Heartbeat, EachBeatSendsTheRecordAndCountsSuccesses) {
-  add("HB-Count");
-  ASSERT_TRUE(waitUntil([&] { return beats("HB-Count") >= 2 && slot("HB-Count", ZQV_HEARTBEAT_COUNT) >= 2; }));
+  add(kxdOf("HB-Count"));
+  ASSERT_TRUE(waitUntil([&] { return beats(kxdOf("HB-Count")) >= 2 && slot(kxdOf("HB-Count"), ZQV_HEARTBEAT_COUNT) >= 2; }));
   auto lastSent = [&]() {
     std::vector<TestFarmRequest> all = farm_->received();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
       if (it->header.type != TARVELON_MSG_TYPE_CLOUD_HEARTBEAT) continue;
       HLV_CONTAINER* sent = it->container();
-      if (sent && std::string(hlvContainerInternalGetStr(sent, ZQV_HEARTBEAT_KXD)) == "HB-Count") return sent;
+      if (sent && std::string(hlvContainerInternalGetStr(sent, ZQV_HEARTBEAT_KXD)) == kxdOf("HB-Count")) return sent;
       if (sent) hlvContainerFree(sent);
     }
     return static_cast<HLV_CONTAINER*>(nullptr);
   };
   HLV_CONTAINER* sent = lastSent();
   ASSERT_NE(nullptr, sent);
-  EXPECT_STREQ("cid-HB-Count", hlvContainerInternalGetStr(sent, ZQV_HEARTBEAT_CID));
-  EXPECT_STREQ("lid-HB-Count", hlvContainerInternalGetStr(sent, ZQV_HEARTBEAT_LID));
+  EXPECT_STREQ(("cid-" + kxdOf("HB-Count")).c_str(), hlvContainerInternalGetStr(sent, ZQV_HEARTBEAT_CID));
+  EXPECT_STREQ(("lid-" + kxdOf("HB-Count")).c_str(), hlvContainerInternalGetStr(sent, ZQV_HEARTBEAT_LID));
   EXPECT_GE(hlvContainerInternalGetUint(sent, ZQV_HEARTBEAT_COUNT), 1u) << "the count so far travels along";
   EXPECT_FALSE(hlvContainerIsSet(sent, ZQV_HEARTBEAT_RESET)) << "no reconnect callback: never written";
   hlvContainerFree(sent);
 
   zqvCloudSetReconnectCallback(onReconnect, nullptr);
-  uint32_t now = beats("HB-Count");
-  ASSERT_TRUE(waitUntil([&] { return beats("HB-Count") >= now + 2; }));
+  uint32_t now = beats(kxdOf("HB-Count"));
+  ASSERT_TRUE(waitUntil([&] { return beats(kxdOf("HB-Count")) >= now + 2; }));
   sent = lastSent();
   ASSERT_NE(nullptr, sent);
   EXPECT_TRUE(hlvContainerIsSet(sent, ZQV_HEARTBEAT_RESET));
@@ -180,10 +189,10 @@ TEST_F(Heartbeat, EachBeatSendsTheRecordAndCountsSuccesses) {
 TEST_F(Heartbeat, AnswerFlagsCallReconnectThenDisconnect) {
   zqvCloudSetReconnectCallback(onReconnect, nullptr);
   zqvCloudSetDisconnectCallback(onDisconnect, nullptr);
-  script([](TestFarmServiceState& s) { s.heartbeatFlags["HB-Flags"] = ZQV_HEARTBEAT_RECONNECT | ZQV_HEARTBEAT_DISCONNECT; });
-  add("HB-Flags");
+  script([](TestFarmServiceState& s) { s.heartbeatFlags[kxdOf("HB-Flags")] = ZQV_HEARTBEAT_RECONNECT | ZQV_HEARTBEAT_DISCONNECT; });
+  add(kxdOf("HB-Flags"));
   ASSERT_TRUE(waitUntil([] { return callNames().size() >= 2; }));
-  script([](TestFarmServiceState& s) { s.heartbeatFlags["HB-Flags"] = 0; });
+  script([](TestFarmServiceState& s) { s.heartbeatFlags[kxdOf("HB-Flags")] = 0; });
   std::vector<std::string> names = callNames();
   EXPECT_EQ("reconnect", names[0]);
   EXPECT_EQ("disconnect", names[1]);
@@ -195,8 +204,8 @@ TEST_F(Heartbeat, EndFlagExitsWithZeroAfterTheOtherActions) {
       {
         zqvCloudSetReconnectCallback([](void*) { std::fputs("reconnect;", stderr); }, nullptr);
         zqvCloudSetDisconnectCallback([](void*) { std::fputs("disconnect;", stderr); }, nullptr);
-        script([](TestFarmServiceState& s) { s.heartbeatFlags["HB-End"] = 7; });
-        add("HB-End");
+        script([](TestFarmServiceState& s) { s.heartbeatFlags[kxdOf("HB-End")] = 7; });
+        add(kxdOf("HB-End"));
         waitUntil([] { return false; });
         std::fputs("still running", stderr);
         std::_Exit(1);
@@ -205,18 +214,18 @@ TEST_F(Heartbeat, EndFlagExitsWithZeroAfterTheOtherActions) {
 }
 
 TEST_F(Heartbeat, SilentSessionAsksForReconnectionOncePerPass) {
-  add("HB-Silent");
-  ASSERT_TRUE(waitUntil([] { return slot("HB-Silent", ZQV_HEARTBEAT_COUNT) >= 1; }));
-  script([](TestFarmServiceState& s) { s.heartbeatSilent.insert("HB-Silent"); });
-  uint32_t silentFrom = beats("HB-Silent") + 1;
-  ASSERT_TRUE(waitUntil([&] { return beats("HB-Silent") > silentFrom; })) << "a beat that found the farm silent";
+  add(kxdOf("HB-Silent"));
+  ASSERT_TRUE(waitUntil([] { return slot(kxdOf("HB-Silent"), ZQV_HEARTBEAT_COUNT) >= 1; }));
+  script([](TestFarmServiceState& s) { s.heartbeatSilent.insert(kxdOf("HB-Silent")); });
+  uint32_t silentFrom = beats(kxdOf("HB-Silent")) + 1;
+  ASSERT_TRUE(waitUntil([&] { return beats(kxdOf("HB-Silent")) > silentFrom; })) << "a beat that found the farm silent";
   {
     std::lock_guard<std::mutex> lock(calls().mutex);
-    calls().watched = "HB-Silent";
+    calls().watched = kxdOf("HB-Silent");
   }
   zqvCloudSetReconnectCallback(onReconnect, nullptr);
   // Its last success, as if it were more than the limit ago.
-  hlvContainerSet(registration("HB-Silent"), ZQV_HEARTBEAT_LAST, hlvTimeSeconds() - 100001);
+  hlvContainerSet(registration(kxdOf("HB-Silent")), ZQV_HEARTBEAT_LAST, hlvTimeSeconds() - 100001);
   ASSERT_TRUE(waitUntil([] { return callNames().size() >= 3; }));
   zqvCloudSetReconnectCallback(nullptr, nullptr);
   {
@@ -225,25 +234,22 @@ TEST_F(Heartbeat, SilentSessionAsksForReconnectionOncePerPass) {
       EXPECT_LT(calls().beatsAtCall[i - 1], calls().beatsAtCall[i]) << "one call per pass, call " << i;
   }
   // Answered again, it is live again.
-  uint32_t count = slot("HB-Silent", ZQV_HEARTBEAT_COUNT);
-  script([](TestFarmServiceState& s) { s.heartbeatSilent.erase("HB-Silent"); });
-  EXPECT_TRUE(waitUntil([&] { return slot("HB-Silent", ZQV_HEARTBEAT_COUNT) > count; }));
-  EXPECT_GE(slot("HB-Silent", ZQV_HEARTBEAT_LAST) + 5, hlvTimeSeconds());
+  uint32_t count = slot(kxdOf("HB-Silent"), ZQV_HEARTBEAT_COUNT);
+  script([](TestFarmServiceState& s) { s.heartbeatSilent.erase(kxdOf("HB-Silent")); });
+  EXPECT_TRUE(waitUntil([&] { return slot(kxdOf("HB-Silent"), ZQV_HEARTBEAT_COUNT) > count; }));
+  EXPECT_GE(slot(kxdOf("HB-Silent"), ZQV_HEARTBEAT_LAST) + 5, hlvTimeSeconds());
 }
 
 TEST_F(Heartbeat, SessionThatNeverSucceededNeverAsksForReconnection) {
-  uint32_t deadPort = 0;
-  {
-    TestFarmTlsServer gone;
-    deadPort = gone.port();
-  }
-  zqvCloudAddHeartbeat(farm_->host(), deadPort, "cid-never", "HB-Never", "lid-never");
-  hlvContainerSet(registration("HB-Never"), ZQV_HEARTBEAT_LAST, hlvTimeSeconds() - 100001);
+  // Below the ephemeral range: no other test's farm takes it meanwhile.
+  const uint32_t deadPort = testUnusedLoopbackPort();
+  zqvCloudAddHeartbeat(farm_->host(), deadPort, "cid-never", kxdOf("HB-Never").c_str(), "lid-never");
+  hlvContainerSet(registration(kxdOf("HB-Never")), ZQV_HEARTBEAT_LAST, hlvTimeSeconds() - 100001);
   zqvCloudSetReconnectCallback(onReconnect, nullptr);
-  add("HB-Pace");  // a live session to count passes by
-  ASSERT_TRUE(waitUntil([] { return beats("HB-Pace") >= 4; }));
+  add(kxdOf("HB-Pace"));  // a live session to count passes by
+  ASSERT_TRUE(waitUntil([] { return beats(kxdOf("HB-Pace")) >= 4; }));
   EXPECT_TRUE(callNames().empty());
-  EXPECT_EQ(0u, slot("HB-Never", ZQV_HEARTBEAT_COUNT));
+  EXPECT_EQ(0u, slot(kxdOf("HB-Never"), ZQV_HEARTBEAT_COUNT));
 }
 
 }  // namespace

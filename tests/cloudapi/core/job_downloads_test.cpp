@@ -8,6 +8,8 @@
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/events.h"
+#include "cloudapi/core/submitted_jobs.h"
+#include "cloudapi/udm/udm_client.h"
 #include "cloudapi/watch/asio_control_start.h"
 #include "cloudapi/watch/job_downloads.h"
 #include "cloudapi/watch/job_queue_watch.h"
@@ -16,6 +18,7 @@
 #include "tarvelon/layouts/layouts.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "tarvelon/ssl/ssl.h"
+#include "tarvelon/transfer/transfer.h"
 #include "tests/cloudapi/core/watch_fixture.h"
 #include "testfarm/asio/control/control_test_server.h"
 #include "tests/support/https_server.h"
@@ -36,11 +39,25 @@ class DownloadDecision : public WatchTest {
  protected:
   TempDir output_;
 
-  // An eligible job of this account: automatic downloads on, output folder there.
+  void TearDown() override {
+    _zqvCloudSubmittedJobsClear();
+    WatchTest::TearDown();
+  }
+  // The client's own record of a job it submitted with that output folder.
+  void submitted(const char* qid, const std::string& output) {
+    HLV_CONTAINER* job = watchJob(qid, 1, 1);
+    hlvContainerSet(job, CLOUD_JOB_CID, cid());
+    hlvContainerSet(job, CLOUD_JOB_USER_OUTPUT_DIR, output.c_str());
+    zqvCloudSubmittedJobRecord(job);
+    hlvContainerFree(job);
+  }
+  // An eligible job of this account, submitted here: automatic downloads
+  // on, output folder there.
   HLV_CONTAINER* job(uint32_t method, uint32_t state, uint32_t flags) {
     HLV_CONTAINER* job = watchJob("Q-DL", state, 1, flags);
     hlvContainerSet(job, CLOUD_JOB_DELIVERY_METHOD, method);
     hlvContainerSet(job, CLOUD_JOB_USER_OUTPUT_DIR, output_.path().c_str());
+    submitted("Q-DL", output_.path());
     return job;
   }
   // The requests of the three kinds that one decision sent.
@@ -117,15 +134,21 @@ TEST_F(DownloadDecision, OnlyTheSubmittingMachineOrTheDesignatedClientFetches) {
   for (HLV_CONTAINER* j : {elsewhere, impersonated, here}) hlvContainerFree(j);
 }
 
-TEST_F(DownloadDecision, MissingOutputFolderIsMadeOnlyForTheAccountsOwnJobs) {
+// Only the folder this client recorded for the job is made; the farm's
+// record naming another one (for the same job or a foreign one) makes none.
+TEST_F(DownloadDecision, MissingOutputFolderIsMadeOnlyForThisClientsOwnJobs) {
   std::string missing = output_.file("made/below");
   HLV_CONTAINER* own = job(3, 11, 0x1);
+  submitted("Q-DL", missing);
   hlvContainerSet(own, CLOUD_JOB_USER_OUTPUT_DIR, missing.c_str());
   decide(own);
   EXPECT_TRUE(hlvIsDirectory(missing.c_str()));
+  std::string renamed = output_.file("farm/renamed");
+  hlvContainerSet(own, CLOUD_JOB_USER_OUTPUT_DIR, renamed.c_str());
+  EXPECT_EQ(decide(own), (std::vector<size_t>{0, 0, 0}));
+  EXPECT_FALSE(hlvIsDirectory(renamed.c_str()));
   std::string other = output_.file("not/made");
-  HLV_CONTAINER* foreign = job(0, 11, 0x1);
-  hlvContainerSet(foreign, CLOUD_JOB_UID, "someone-else");
+  HLV_CONTAINER* foreign = watchJob("Q-FOREIGN", 11, 1, 0x1);
   hlvContainerSet(foreign, CLOUD_JOB_USER_OUTPUT_DIR, other.c_str());
   EXPECT_EQ(decide(foreign), (std::vector<size_t>{0, 0, 0}));
   EXPECT_FALSE(hlvIsDirectory(other.c_str()));
@@ -213,6 +236,7 @@ TEST_F(DownloadDecision, SlicesAreSkippedWithoutReadyOrPendingOnes) {
 }
 
 TEST_F(DownloadDecision, FarmSliceIsQueuedOnTheSession) {
+  submitted("Q-FARM", output_.path());
   HLV_SSL* session = zqvCloudNetOpen(host(), port(), 0);
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(zqvCloudDownloadSliceSSL(session, cid(), "artist", "lease-1", "Q-FARM", "job Q-FARM (slice:2)", 5, 2,
@@ -281,12 +305,101 @@ TEST_F(DownloadDecision, BridgeSliceIsFetchedFromTheServerTheAnswerNames) {
     s.bridgeSlices["Q-BR|1"] = {bridge.host(), bridge.port()};
     return 0;
   });
+  submitted("Q-BR", output_.path());
   HLV_SSL* session = zqvCloudNetOpen(host(), port(), 0);
   ASSERT_NE(session, nullptr);
   zqvCloudDownloadSliceSSL(session, cid(), "artist", "lease-1", "Q-BR", "job Q-BR (slice:1)", 5, 1, "");
   zqvCloudNetClose(session);
   // The UDM client registers the transfer with the bridge server.
   ASSERT_EVENTUALLY(bridge.receivedCount(TARVELON_MSG_TYPE_CLOUD_UDM_REQUEST) > 0);
+}
+
+// The servers the sync check trusts are the session's: a bridge a farm's
+// answer names does not join them.
+TEST_F(DownloadDecision, ABridgeHostTheAnswerNamesIsNotTrusted) {
+  submitted("Q-BRX", output_.path());
+  service().with([&](TestFarmServiceState& s) {
+    s.bridgeSlices["Q-BRX|1"] = {"bridge.invalid", 1};
+    return 0;
+  });
+  HLV_SSL* session = zqvCloudNetOpen(host(), port(), 0);
+  ASSERT_NE(session, nullptr);
+  zqvCloudDownloadSliceSSL(session, cid(), "artist", "lease-1", "Q-BRX", "job Q-BRX (slice:1)", 5, 1, "");
+  zqvCloudNetClose(session);
+  EXPECT_EQ(farm().receivedCount(kSlice), 1u);
+  EXPECT_FALSE(zqvCloudUdmServerKnown("bridge.invalid"));
+  zqvCloudUdmClientCancelJob(nullptr, "Q-BRX");
+}
+
+// A hostile farm names the local targets of slice, image and video
+// downloads: only a folder below the account's own folders is fetched into,
+// a relative one below the job's output folder as this client recorded it.
+TEST_F(DownloadDecision, DownloadTargetsTheFarmNamesStayBelowTheAccountsFolders) {
+  TempDir home;
+  submitted("Q-OWN", output_.path());
+  struct Case {
+    const char* what;
+    const char* qid;
+    std::string target;
+    uint32_t answerFlags;
+    std::string madeHere;  // the folder fetched into, "" refused
+  } cases[] = {
+      {"the home folder", "Q-OWN", home.file("documents"), 0, ""},
+      {"the home folder, the file keeping its name", "Q-OWN", home.file("documents"), 0x200, ""},
+      {"relative, below the recorded output", "Q-OWN", "shots/2", 0x200, output_.file("shots/2")},
+      {"relative, climbing out", "Q-OWN", "../../escape", 0, ""},
+      {"absolute below the output", "Q-OWN", output_.file("abs"), 0, output_.file("abs")},
+      {"relative, a job not submitted here", "Q-ELSEWHERE", "shots/3", 0, ""},
+  };
+  HLV_SSL* session = zqvCloudNetOpen(host(), port(), 0);
+  ASSERT_NE(session, nullptr);
+  uint32_t slice = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    service().with([&](TestFarmServiceState& s) {
+      s.downloadTargets[c.qid] = c.target;
+      s.sliceAnswerFlags[c.qid] = c.answerFlags;
+      return 0;
+    });
+    std::string name = std::string("job ") + c.qid + " (slice:" + std::to_string(++slice) + ")";
+    ZQV_CLOUD_STATUS status =
+        zqvCloudDownloadSliceSSL(session, cid(), "artist", "lease-1", c.qid, name.c_str(), 5, slice, "");
+    EXPECT_EQ(status, c.madeHere.empty() ? ZQV_CLOUD_STATUS_TARGET_FILE_WRITE_ERROR : ZQV_CLOUD_STATUS_OK);
+    if (!c.madeHere.empty()) {
+      EXPECT_TRUE(hlvIsDirectory(c.madeHere.c_str()));
+    }
+    if (c.target[0] == '/' && c.madeHere.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(c.target));
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(output_.file("../escape")));
+  EXPECT_FALSE(std::filesystem::exists(output_.file("shots/3")));
+  EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+  EXPECT_FALSE(std::filesystem::exists("output")) << "nothing below the working folder";
+
+  // Images and video of a job: the same check on the answer's target.
+  for (uint32_t message : {kImages, kVideo}) {
+    HLV_CONTAINER* j = watchJob("Q-OWN", 11, 1);
+    hlvContainerSet(j, CLOUD_JOB_CID, cid());
+    service().with([&](TestFarmServiceState& s) {
+      s.downloadTargets["Q-OWN"] = home.file("pictures");
+      return 0;
+    });
+    auto fetch = [&] {
+      return message == kImages ? zqvCloudDownloadJobImagesSSL(session, j) : zqvCloudDownloadJobVideoSSL(session, j);
+    };
+    EXPECT_EQ(fetch(), ZQV_CLOUD_STATUS_TARGET_FILE_WRITE_ERROR);
+    service().with([&](TestFarmServiceState& s) {
+      s.downloadTargets["Q-OWN"] = "images";
+      return 0;
+    });
+    EXPECT_EQ(fetch(), ZQV_CLOUD_STATUS_OK);
+    EXPECT_TRUE(hlvIsDirectory(output_.file("images").c_str()));
+    hlvContainerFree(j);
+    zqvCloudUdmClientCancelJob(nullptr, "Q-OWN");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+  zqvCloudNetClose(session);
 }
 
 TEST(TransferDoneEvent, TypeFollowsTheTransfer) {

@@ -9,9 +9,11 @@
 #include <variant>
 #include <vector>
 
+#include "cloudapi/core/submitted_jobs.h"
 #include "cloudapi/core/requests.h"
 #include "halvex/container/container.h"
 #include "halvex/container/container_list.h"
+#include "halvex/files/files.h"
 #include "halvex/core/list.h"
 #include "halvex/core/strlist.h"
 #include "tarvelon/layouts/layouts.h"
@@ -381,7 +383,24 @@ void expectObjects(HLV_CONTAINER* request, const std::vector<Expect>& objects) {
 
 }  // namespace
 
-class RequestFunctions : public CloudFarmTest {};
+// QID-1 is a job this client submitted: the farm's download answers name
+// relative targets, which go below its output folder.
+class RequestFunctions : public CloudFarmTest {
+ protected:
+  void SetUp() override {
+    CloudFarmTest::SetUp();
+    HLV_CONTAINER* job = jobRecord();
+    std::string output = cloudTestEnv().base + "/requests-output";
+    hlvPathCreate(output.c_str());
+    hlvContainerSet(job, CLOUD_JOB_USER_OUTPUT_DIR, output.c_str());
+    zqvCloudSubmittedJobRecord(job);
+    hlvContainerFree(job);
+  }
+  void TearDown() override {
+    _zqvCloudSubmittedJobsClear();
+    CloudFarmTest::TearDown();
+  }
+};
 
 TEST_F(RequestFunctions, EachSendsItsMessageAndGivesItsResultForm) {
   // The farm holds a project status for job-1 (0x60026 of 215's answer).

@@ -65,7 +65,14 @@ TEST_F(AnalysisTransfer, EchoUnknownAndMissingFields) {
   EXPECT_EQ(handle(assets), assets) << "without syncPath: answered unchanged";
 }
 
+// The farm's job records (the queue list, a pushed update) naming a folder
+// as the job's output or project folder make no root of it: only what this
+// client submitted counts.
 TEST_F(AnalysisTransfer, ArchiveDownloadOnlyIntoTheAccountsFolders) {
+  HLV_CONTAINER* farmsJob = watchJob("Q-FARM-NAMED", 9, 1);
+  hlvContainerSet(farmsJob, CLOUD_JOB_USER_OUTPUT_DIR, elsewhere_.path().c_str());
+  hlvContainerSet(farmsJob, CLOUD_JOB_USER_PROJECT_FOLDER, elsewhere_.path().c_str());
+  ASSERT_TRUE(record()->jobs.append(farmsJob));
   nlohmann::json request = {{"request", "archiveImageDownload"}, {"cid", cid()}, {"kxd", "artist"},
                             {"lid", "lease-1"}, {"jobId", "J"}, {"serverPathList", "/farm/a.zip"}};
   request["outputDir"] = elsewhere_.file("archive");
@@ -88,6 +95,10 @@ TEST_F(AnalysisTransfer, SceneUploadTakesOnlyTheAccountsFiles) {
   EXPECT_EQ(readTestFile(serverFolder_.file("analysis/shot.ma")), "scene bytes");
 
   ASSERT_TRUE(writeTestFile(elsewhere_.file("secret.ma"), "secret"));
+  // A job record of the farm's naming that folder as its project changes nothing.
+  HLV_CONTAINER* farmsJob = watchJob("Q-FARM-PROJECT", 9, 1);
+  hlvContainerSet(farmsJob, CLOUD_JOB_USER_PROJECT_FOLDER, elsewhere_.path().c_str());
+  ASSERT_TRUE(record()->jobs.append(farmsJob));
   nlohmann::json refused = handle({{"request", "analysisTransferScene"}, {"userPath", elsewhere_.file("secret.ma")},
                                    {"serverPath", "analysis/secret.ma"}});
   EXPECT_FALSE(refused.contains("status"));
@@ -175,6 +186,7 @@ class SceneAnalysis : public AnalysisTransfer {
     override(HLV_SETTING_ANALYSIS_MAYA_ROOTS, noInterpreter_.path() + ";" + install_.path() + "/");
     std::filesystem::create_directories(noInterpreter_.file("bin"));
     std::filesystem::copy_file(VANTREL_TESTFARM_TOOLS "/mayapy", noInterpreter_.file("bin/other"));
+    ASSERT_TRUE(writeTestFile(scene_, "scene"));
   }
   nlohmann::json request(int templateId, const std::string& install) {
     return {{"request", "analyseScene"},  {"templateId", templateId},     {"appInstallPath", install},
@@ -223,5 +235,14 @@ TEST_F(SceneAnalysis, OtherTemplatesUnlistedFoldersAndControlCharactersRunNothin
   nlohmann::json refused = handle(hostile);
   EXPECT_EQ(refused["status"], false);
   EXPECT_FALSE(refused.contains("execCommand"));
+  // A scene outside the account's folders, a missing one, an option.
+  ASSERT_TRUE(writeTestFile(elsewhere_.file("private.ma"), "private"));
+  for (std::string scene : {elsewhere_.file("private.ma"), downloads_.file("absent.ma"), std::string("--help")}) {
+    nlohmann::json outside = request(1, install_.path());
+    outside["userPath"] = scene;
+    nlohmann::json answer = handle(outside);
+    EXPECT_EQ(answer["status"], false) << scene;
+    EXPECT_FALSE(answer.contains("execCommand")) << scene;
+  }
   EXPECT_FALSE(std::filesystem::exists(install_.file("bin/mayapy.calls")));
 }

@@ -1,7 +1,9 @@
 // The QUIC session of a sign-in against the QUIC test server: the connect
 // and its user data, the answers to the server's requests, the operations
 // it posts and the two dispatcher tasks.
+#include <atomic>
 #include <filesystem>
+#include <future>
 
 #include "cloudapi/core/work_dispatchers.h"
 #include "cloudapi/sync/sync_client.h"
@@ -187,20 +189,71 @@ TEST_F(QuicSession, JobUpdatesAddUpdateAndCancelTheWatchedJob) {
   EXPECT_EQ(shown("Q-PUSHED"), "");
 }
 
-TEST_F(QuicSession, TraceRouteRequestIsAnsweredWithAFreshReport) {
-  TempDir tools;
-  std::string script = tools.file("traceroute");
-  ASSERT_TRUE(writeTestFile(script, "#!/bin/sh\necho 'traceroute to 127.0.0.1'\necho ' 1  127.0.0.1  0.1 ms'\n"));
-  chmod(script.c_str(), 0755);
-  override(HLV_SETTING_PLATFORM_TRACEROUTE_PROGRAM, script);
-  override(HLV_SETTING_KIT_GEO_URL, "https://127.0.0.1:1/");
-  ASSERT_TRUE(connect());
+// A traceroute stand-in of one hop in the tools folder, no geo lookup.
+class TracedSession : public QuicSession {
+ protected:
+  void SetUp() override {
+    QuicSession::SetUp();
+    std::string script = tools_.file("traceroute");
+    ASSERT_TRUE(writeTestFile(script, "#!/bin/sh\necho 'traceroute to 127.0.0.1'\necho ' 1  127.0.0.1  0.1 ms'\n"));
+    chmod(script.c_str(), 0755);
+    override(HLV_SETTING_PLATFORM_TRACEROUTE_PROGRAM, script);
+    override(HLV_SETTING_KIT_GEO_URL, "https://127.0.0.1:1/");
+    ASSERT_TRUE(connect());
+  }
+  TempDir tools_;
+};
+
+TEST_F(TracedSession, TraceRouteRequestIsAnsweredWithAFreshReport) {
   post(596, {{"operation", "traceRoute"}, {"sessionToken", sessionToken()}, {"asked", true}});
   ASSERT_EVENTUALLY(sent(HLV_MSQUIC_OP_POST_JSON, 603).size() == 1);
   nlohmann::json answer = sent(HLV_MSQUIC_OP_POST_JSON, 603)[0];
   EXPECT_EQ(answer["asked"], true);
   ASSERT_TRUE(answer["traceInfo"].is_object());
   EXPECT_NE(answer["traceInfo"].value("trace_host", ""), "stored") << "traced afresh";
+}
+
+// A hostile farm's pushes: a token of the wrong type ends nothing, and
+// work it pushes faster than it is done waits on a bounded queue, past
+// which the farm hears busy.
+TEST_F(TracedSession, PushedWorkIsBoundedAndWrongTypesEndNothing) {
+  post(596, {{"operation", "traceRoute"}, {"sessionToken", 12345}});
+  post(596, {{"operation", "jobUpdate"}, {"CID", 7}, {"QID", {{"nested", true}}}});
+  post(596, {{"operation", "traceRoute"}, {"sessionToken", sessionToken()}, {"after", true}});
+  ASSERT_EVENTUALLY(sent(HLV_MSQUIC_OP_POST_JSON, 603).size() == 1);
+  EXPECT_EQ(sent(HLV_MSQUIC_OP_POST_JSON, 603)[0]["after"], true);
+
+  // Every worker held, then the queue filled.
+  override(HLV_SETTING_CLOUDAPI_PUSH_QUEUE, "2");
+  std::atomic<int> started{0};
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  // Released on every way out, so no worker is left waiting.
+  struct Releaser {
+    std::promise<void>* promise;
+    ~Releaser() {
+      if (promise) promise->set_value();
+    }
+  } releaser{&release};
+  auto blocker = [&started, released] {
+    ++started;
+    released.wait();
+  };
+  const int held = static_cast<int>(hlvSettingInt(HLV_SETTING_CLOUDAPI_PUSH_WORKERS));
+  for (int i = 0; i < held; ++i) ASSERT_TRUE(zqvCloudPushWorkPost("test", blocker));
+  ASSERT_EVENTUALLY(started.load() == held);
+  int queued = 0;
+  while (queued < 8 && zqvCloudPushWorkPost("test", blocker)) ++queued;
+  EXPECT_EQ(queued, 2) << "the queue holds two";
+  nlohmann::json echo = {{"request", "echo"}, {"quicSessionToken", sessionToken()}};
+  nlohmann::json busy = nlohmann::json::parse(exchange(HLV_MSQUIC_OP_GET_JSON, 582, echo.dump()));
+  EXPECT_EQ(busy["status"], ZQV_CLOUD_STATUS_SERVER_TOO_BUSY_WARNING);
+  release.set_value();
+  releaser.promise = nullptr;
+  ASSERT_EVENTUALLY(started.load() == held + queued);
+  override(HLV_SETTING_CLOUDAPI_PUSH_QUEUE, "16");
+  nlohmann::json ack = nlohmann::json::parse(exchange(HLV_MSQUIC_OP_GET_JSON, 582, echo.dump()));
+  EXPECT_EQ(ack["status"], 1);
 }
 
 TEST_F(QuicSession, UploadTasksReportTheirRun) {

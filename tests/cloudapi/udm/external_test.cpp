@@ -22,6 +22,7 @@
 #include "halvex/core/alloc.h"
 #include "halvex/core/clock.h"
 #include "halvex/core/settings.h"
+#include "halvex/kit/chilkat/compress.h"
 #include "tarvelon/layouts/requests.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "testfarm/ftp/ftp_server.h"
@@ -54,7 +55,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 std::string install(const std::string& folder, const std::string& tool) {
   std::string dir = udmTestEnv().configFolder + "/" + folder;
   fs::create_directories(dir);
-  for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
+  for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
   fs::copy_file(testFarmToolPath(tool), dir + "/" + tool, fs::copy_options::overwrite_existing);
   return dir;
 }
@@ -349,16 +350,38 @@ TEST_F(UdmExternal, CurlUploadsOverFtpsWithTheAccountOutOfSight) {
     EXPECT_NE(".curl", entry.path().extension()) << entry.path();
 }
 
+TEST_F(UdmExternal, CurlUploadTheFtpsServerKeptShortFailsAndFallsBack) {
+  TestFarmFtpServer ftp({{kFtpUser, kFtpPassword}}, true);
+  ASSERT_TRUE(ftp.running()) << ftp.log();
+  std::string both = file("cas.pem", readTestFile(farm().caFile()) + readTestFile(ftp.caFile()));
+  hlvSettingOverride(HLV_SETTING_TLS_CA_FILE, both.c_str());
+  ftpAccount(ftp, true, [](HLV_CONTAINER* r) { hlvContainerSet(r, UDM_TRANSFER_REMOTE_PATH, "cut.exr"); });
+  ftp.cutUploadsTo(1000);
+  std::string uid = upUid(file("out/cut.exr", std::string(300000, 'c')));
+  ASSERT_EVENTUALLY(callbacksOf(uid) == 1);
+  EXPECT_TRUE(sent(uid, ZQV_UDM_COMMAND_FAILED)) << "curl said done, the server kept 1000 bytes";
+  EXPECT_FALSE(sent(uid, ZQV_UDM_COMMAND_COMPLETE));
+  EXPECT_FALSE(udmUploadedCopy(uid).empty()) << "the fallback moved it";
+  std::string calls = readTestFile(curlDir_ + "/curl.calls");
+  EXPECT_EQ(6u, lines(calls).size()) << "three runs, each with its size check: " << calls;
+  EXPECT_TRUE(contains(calls, "[--head][ftp://" + ftp.host() + "/cut.exr]")) << calls;
+  std::string log = readTestFile(udmTestEnv().logFolder + "/cloudApi.log");
+  EXPECT_TRUE(contains(log, "curl: the FTP server holds 1000 of 300000 bytes of 'cut.exr'")) << log;
+}
+
 TEST_F(UdmExternal, CurlDownloadsOverPlainFtpWhenTheServerSaysSo) {
   TestFarmFtpServer ftp({{kFtpUser, kFtpPassword}}, false);
   ASSERT_TRUE(ftp.running()) << ftp.log();
   ASSERT_TRUE(writeTestFile(ftp.home(kFtpUser) + "/frame_0001.exr", std::string(200000, 'f')));
   ftpAccount(ftp, false);
   std::string target = folder("images");
+  // An older file of the name is replaced whole, never resumed.
+  ASSERT_TRUE(writeTestFile(target + "/frame_0001.exr", std::string(1000, 'o')));
   std::string uid = downUid("\\\\farm\\jobs\\J1\\frame_0001.exr", target);
   ASSERT_EVENTUALLY(callbacksOf(uid) == 1);
   EXPECT_EQ(ZQV_UDM_STATE_COMPLETE, seen(uid).state);
   EXPECT_EQ(std::string(200000, 'f'), readTestFile(target + "/frame_0001.exr"));
+  EXPECT_FALSE(fs::exists(target + "/frame_0001.exr.vantrel-partial"));
   EXPECT_TRUE(sent(uid, ZQV_UDM_COMMAND_COMPLETE));
   std::string calls = readTestFile(curlDir_ + "/curl.calls");
   EXPECT_TRUE(contains(calls, "[-C][-][--ftp-method][nocwd][ftp://" + ftp.host() + "/frame_0001.exr]")) << calls;
@@ -514,6 +537,25 @@ TEST_F(UdmExternal, AsperaDownloadWithoutSourceBaseAndACancelledUpload) {
   EXPECT_EQ("Upload error", seen(up).deletionReason);
 }
 
+TEST_F(UdmExternal, AsperaDownloadUnpacksTheFileAscpWroteNotTheServersPath) {
+  decorate(asperaConnection, 3);
+  // The server's Transfer File names a path that also exists here (the farm
+  // shares this machine); ascp writes its own copy into the Target Path.
+  std::string plain = file("made/frames", "from the farm's own path");
+  std::string serverFile = file("farm side/frames.gz", "");
+  ASSERT_NE(0, hlvChilkatFileCompress(plain.c_str(), serverFile.c_str()));
+  ASSERT_TRUE(writeTestFile(plain, "what ascp received"));
+  fs::create_directories(ascpDir_ + "/ascp.received");
+  ASSERT_NE(0, hlvChilkatFileCompress(plain.c_str(), (ascpDir_ + "/ascp.received/frames.gz").c_str()));
+  std::string target = folder("images");
+  std::string uid = downUid(serverFile, target);
+  ASSERT_EVENTUALLY(callbacksOf(uid) == 1);
+  EXPECT_EQ(ZQV_UDM_STATE_COMPLETE, seen(uid).state);
+  EXPECT_EQ("what ascp received", readTestFile(target + "/frames"));
+  EXPECT_FALSE(fs::exists(target + "/frames.gz")) << "the received file was consumed";
+  EXPECT_TRUE(fs::exists(serverFile)) << "the server's path is not the client's to unpack";
+}
+
 TEST_F(UdmExternal, AsperaWithoutItsConnectionFallsBack) {
   decorate([](HLV_CONTAINER*) {}, 3);
   std::string uid = upUid(file("out/plain.bin", "plain"));
@@ -599,6 +641,33 @@ TEST_F(UdmExternal, FileCatalystFolderDownloadDropsNumClientsAndFallsBackOnFailu
       << calls;
   EXPECT_FALSE(contains(calls, "numClients")) << calls;
   EXPECT_TRUE(sent(uid, ZQV_UDM_COMMAND_FAILED));
+}
+
+// A hostile farm's template naming local files, or options the client does
+// not know, never reaches the tool: the transfer goes the next way.
+TEST_F(UdmExternal, FileCatalystTemplatesNamingLocalPathsOrUnknownOptionsAreRefused) {
+  const char* templates[] = {
+      "-download $(FC_SERVER_PATH) -file /etc/passwd -localDir /root",
+      "-download $(FC_SERVER_PATH) -to $(FC_LOCAL_PATH) -localDir /root",
+      "-download $(FC_SERVER_PATH) -to $(FC_LOCAL_PATH) -exec rm",
+      "-download $(FC_SERVER_PATH) -to $(FC_LOCAL_PATH) -host -file",
+      "-download $(FC_SERVER_PATH) -to $(FC_LOCAL_PATH) -port 80x",
+      "-download $(FC_SERVER_PATH) -to $(FC_LOCAL_PATH) stray",
+      "-download $(FC_SERVER_PATH) -to",
+  };
+  int i = 0;
+  for (const char* text : templates) {
+    SCOPED_TRACE(text);
+    decorate([text](HLV_CONTAINER* r) { hlvContainerSet(r, UDM_TRANSFER_FILE_CATALYST_ARGUMENTS, text); }, 2);
+    std::string name = "t" + std::to_string(++i);
+    std::string target = folder("refused/" + name);
+    udmServeFile(name, file("farm/" + name, "served " + name));
+    std::string uid = downUid(name, target);
+    ASSERT_EVENTUALLY(callbacksOf(uid) == 1);
+    EXPECT_EQ(ZQV_UDM_STATE_COMPLETE, seen(uid).state) << "the fallback fetched it";
+    EXPECT_EQ("served " + name, readTestFile(target + "/" + name));
+  }
+  EXPECT_TRUE(readTestFile(javaDir_ + "/java.calls").empty());
 }
 
 // --- FileCatalyst bandwidth test ----------------------------------------------

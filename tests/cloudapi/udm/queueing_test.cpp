@@ -145,6 +145,10 @@ int recordSyncJob(const char* qid, const char* uid) {
 }  // namespace
 
 TEST_F(UdmQueueing, RegistrationHandsSyncJobsToTheSyncClient) {
+  {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_hookCalls.clear();  // a repeated run starts afresh
+  }
   zqvCloudUdmSetSyncJobRegister(recordSyncJob);
   HLV_CONTAINER* job = tarvelonContainerCloudJob();
   hlvContainerSet(job, CLOUD_JOB_QID, "QID-SYNC");

@@ -23,6 +23,7 @@
 #include "halvex/core/store.h"
 #include "halvex/util/json/json.h"
 #include "tarvelon/layouts/requests.h"
+#include "testfarm/service/service_support.h"
 #include "tests/cloudapi/upload/upload_fixture.h"
 #include "tests/support/wait.h"
 
@@ -35,13 +36,13 @@ struct Session {
 };
 
 // The sign-in dialog's login record for the farm's demo account.
-HLV_CONTAINER* demoLogin(const char* host, uint32_t port) {
+HLV_CONTAINER* demoLogin(const char* host, uint32_t port, const std::string& user) {
   const std::string password = "demo-password";
   CStore store;
   HLV_CONTAINER* login = tarvelonContainerConnection();
   hlvContainerSet(login, ZQV_LOGIN_HOST, host);
   hlvContainerSet(login, ZQV_LOGIN_PORT, port);
-  hlvContainerSet(login, ZQV_LOGIN_USER_NAME, "artist");
+  hlvContainerSet(login, ZQV_LOGIN_USER_NAME, user.c_str());
   hlvContainerSet(login, ZQV_LOGIN_PASSWORD_MD5, hlvMd5Hex(password.data(), password.size(), &store));
   hlvContainerSet(login, ZQV_LOGIN_PASSWORD, password.c_str());
   hlvContainerSet(login, ZQV_LOGIN_STUDIO, "studio-1");
@@ -62,7 +63,16 @@ std::shared_ptr<hlvMsQuicClient> startSession(const Session& s) {
 }  // namespace
 
 TEST_F(UploadTest, NewUserSignsInSubmitsATestJobAndSeesItReachTheRenderQueue) {
-  service().with([](TestFarmServiceState& s) {
+  // The heartbeat, the job-queue watch and the push channel keep a user's
+  // session for the life of the process: a repeated run signs in a demo
+  // account of its own.
+  static int run = 0;
+  const std::string user = ++run == 1 ? "artist" : "artist-run" + std::to_string(run);
+  service().with([&](TestFarmServiceState& s) {
+    if (s.kxd != user) {
+      s.kxd = user;
+      testFarmSeedDemo(s);
+    }
     s.signInFlags = ZQV_LOGIN_ANSWER_QUIC;
     s.quicSessionToken = "token-of-the-session";
     // The farm has the project come by the smart sync.
@@ -70,7 +80,7 @@ TEST_F(UploadTest, NewUserSignsInSubmitsATestJobAndSeesItReachTheRenderQueue) {
       hlvContainerSet(approval, ZQV_JOB_TRANSFER_FLAGS, ZQV_UPLOAD_FLAG_SMART_SYNC | ZQV_UPLOAD_FLAG_SYNC);
     };
   });
-  HLV_CONTAINER* login = demoLogin(host(), port());
+  HLV_CONTAINER* login = demoLogin(host(), port(), user);
   auto status = static_cast<ZQV_CLOUD_STATUS>(0);
   Session s;
   HLV_CONTAINER* answer = zqvCloudConnect(login, &status, nullptr, &s.ssl);

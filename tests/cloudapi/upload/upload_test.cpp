@@ -429,3 +429,19 @@ TEST_F(UploadTest, ManagerRunsFiveTasksAtOnceAndTakesTheRestAsTheyEnd) {
   ASSERT_EVENTUALLY(idle());
   for (const UploadedJob& job : jobs) EXPECT_EQ((States{9}), states(job.qid)) << job.qid;
 }
+
+TEST_F(UploadTest, FailedUdmUploadsEndTheirTasksAndLeaveRoomForASixth) {
+  // The farm names a delivery method the client has none of: every run
+  // ends in State 19.
+  udm().with([](TestFarmUdmState& s) { s.protocol = 999; });
+  UploadJob wanted;
+  wanted.flags = kQuic;  // road F, waiting for the transfer
+  std::vector<UploadedJob> jobs;
+  for (int i = 0; i < 6; ++i) jobs.push_back(accept(wanted));
+  ASSERT_EVENTUALLY(idle());
+  EXPECT_EQ(0u, zqvCloudUploadTasksRunning());
+  EXPECT_EQ(6u, registered().size()) << "the sixth ran after the five that failed";
+  ASSERT_EVENTUALLY(zqvCloudUdmClientUploadCount() == 0u);
+  for (const UploadedJob& job : jobs) EXPECT_EVENTUALLY(operationEnded(job.operation)) << job.qid;
+  EXPECT_EQ(6u, count(cloudLog(), "zqvCloudUdmClientTransfer(1): 2 "));
+}

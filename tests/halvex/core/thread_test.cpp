@@ -3,12 +3,15 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
 
 #include "halvex/core/clock.h"
 #include "halvex/core/named_lock.h"
+#include "halvex/core/stop.h"
 #include "halvex/core/thread.h"
 #include "tests/support/test_env.h"
 
@@ -28,6 +31,16 @@ void* recordNames(void* argument) {
   seen->systemName = name;
   seen->done.set_value();
   return argument;
+}
+
+// A service loop as the system's own threads run one: a round, then a
+// pause of an hour that the stop request cuts short.
+void* serviceLoop(void* rounds) {
+  while (!hlvStopRequested()) {
+    ++*static_cast<std::atomic<int>*>(rounds);
+    hlvSleepUnlessStopped(3600 * 1000);
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -106,4 +119,25 @@ TEST(Clock, WallClockReaders) {
 
   uint64_t t1 = hlvTickMs64();
   EXPECT_LE(t1, hlvTickMs64());
+}
+
+// The stop request ends the pauses at once, and the census sees the named
+// detached threads leave. The request cannot be taken back, so the test
+// runs in a child process.
+TEST(ThreadStopDeathTest, TheStopRequestEndsPausedLoopsAndTheCensusSeesThemLeave) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static std::atomic<int> rounds{0};
+        for (int i = 0; i < 3; ++i) hlvThreadStart("SERVICE_LOOP", serviceLoop, &rounds);
+        const bool counted = hlvThreadsRunning("SERVICE_LOOP") == 3 && hlvThreadsRunning(nullptr) >= 3;
+        while (rounds.load() < 3) std::this_thread::yield();
+        const bool stillPausing = !hlvThreadsWaitEnded("SERVICE_LOOP", 100);
+        hlvStopRequest();
+        const bool ended = hlvThreadsWaitEnded("SERVICE_LOOP", 10000) && hlvThreadsRunning("SERVICE_LOOP") == 0;
+        const bool noPause = !hlvSleepUnlessStopped(3600 * 1000);
+        fprintf(stderr, "counted %d pausing %d ended %d later pauses %d\n", counted, stillPausing, ended, noPause);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "counted 1 pausing 1 ended 1 later pauses 1");
 }

@@ -164,6 +164,27 @@ TEST_F(ChunkedFile, DamagedFilesFailAndLeaveNoTarget) {
   EXPECT_EQ(entries(), 3u);
 }
 
+// A small file that inflates far beyond what was announced: the output
+// stops at the bound and nothing of it is left.
+TEST_F(ChunkedFile, TheLimitedFormStopsABombAndLeavesNoTarget) {
+  const std::string zeros(kPiece + 4096, '\0');
+  ASSERT_TRUE(writeTestFile(path("in"), zeros));
+  ASSERT_EQ(hlvChilkatFileCompress(path("in").c_str(), path("bomb.gz").c_str()), 1);
+  ASSERT_LT(readTestFile(path("bomb.gz")).size(), zeros.size() / 100);
+  ASSERT_TRUE(std::filesystem::remove(path("in")));
+  struct Case {
+    uint64_t limit;
+    int result;
+  } cases[] = {{0, 0}, {1 << 20, 0}, {zeros.size() - 1, 0}, {zeros.size(), 1}, {UINT64_MAX, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    EXPECT_EQ(hlvChilkatFileDecompressLimited(path("bomb.gz").c_str(), path("out").c_str(), c.limit), c.result);
+    EXPECT_EQ(std::filesystem::exists(path("out")), c.result == 1);
+    std::filesystem::remove(path("out"));
+    EXPECT_EQ(entries(), 1u) << "no partial output is left";
+  }
+}
+
 TEST_F(ChunkedFile, AFailureKeepsAnExistingTarget) {
   ASSERT_TRUE(writeTestFile(path("bad"), "not compressed"));
   ASSERT_TRUE(writeTestFile(path("out"), "keep me"));

@@ -122,6 +122,20 @@ TEST_F(HttpTest, UntrustedOrMisnamedServersAndPlainHttpAreRefused) {
       << "the same server passes once its authority is trusted";
 }
 
+// A server sending more than the caller allows: refused before the body
+// when it announces it, and no file is left either way.
+TEST_F(HttpTest, TheLimitedDownloadRefusesABodyOverItsBound) {
+  const std::string body(100000, 'i');
+  server_->serve("/installer.bin", body);
+  std::string target = work_.file("installer.bin");
+  const std::string url = server_->url("/installer.bin");
+  const char* address = url.c_str();
+  EXPECT_EQ(hlvChilkatHttpDownloadLimited(address, target.c_str(), body.size() - 1, nullptr, nullptr), 0);
+  EXPECT_EQ(entryCount(work_.path()), 0u);
+  EXPECT_EQ(hlvChilkatHttpDownloadLimited(address, target.c_str(), body.size(), nullptr, nullptr), 1);
+  EXPECT_EQ(readTestFile(target), body);
+}
+
 TEST_F(HttpTest, GeoLocateAnswersOnlyAJsonObjectThatSucceeded) {
   const std::string located =
       R"({"success":true,"region":"Bavaria","city":"Munich","country":"Germany","country_code":"DE"})";

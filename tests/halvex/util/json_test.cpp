@@ -131,14 +131,14 @@ TEST(JsonGet, NumbersOutsideTheTypeRaiseInsteadOfWrapping) {
   EXPECT_THROW(hlvJsonGetUint(hlvJsonParse(R"({"v":1e300})"), "v"), std::out_of_range);
 }
 
-TEST(JsonGet, StringsAreLenientForMissingAndNull) {
-  hlvJson object = {{"s", "text"}, {"nil", nullptr}, {"n", 1}};
+TEST(JsonGet, StringsAreLenientForMissingNullAndWrongTypes) {
+  hlvJson object = {{"s", "text"}, {"nil", nullptr}, {"n", 1}, {"o", {{"a", 1}}}, {"b", true}};
   EXPECT_EQ(hlvJsonGetStr(object, "s"), "text");
   EXPECT_EQ(hlvJsonGetStr(object, "nil"), "");
   EXPECT_EQ(hlvJsonGetStr(object, "gone"), "");
   EXPECT_EQ(hlvJsonGetStr(object, nullptr), "");
   EXPECT_EQ(hlvJsonGetStr(hlvJson(), "s"), "");
-  EXPECT_THROW(hlvJsonGetStr(object, "n"), hlvJson::type_error);
+  for (const char* wrong : {"n", "o", "b"}) EXPECT_EQ(hlvJsonGetStr(object, wrong), "") << wrong;
 }
 
 TEST(JsonSet, NullKeysAndPointersSetNothing) {

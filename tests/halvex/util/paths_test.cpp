@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,12 +169,24 @@ TEST_F(DirScanTest, FollowsLinksToFilesOnlyAndSkipsNamesThatAreNotUtf8) {
   EXPECT_NE(errors.find("bad\xfe/in.txt"), std::string::npos);
 }
 
-// Runs the scan in a child process without root's right to read every
-// folder, and reports (closed, count) through the exit status.
+// Drops the rights to read and search past a folder's permissions (root's
+// CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH) and keeps the user id, so that a
+// tree below a private (0700) TMPDIR stays reachable. True when done.
+static bool dropFolderOverrides() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+    data[capability / 32].effective &= ~(1u << (capability % 32));
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+// Runs the scan in a child process without the right to read every folder,
+// and reports (closed, count) through the exit status.
 static std::pair<bool, size_t> scanAsUnprivileged(const std::string& folder) {
   pid_t child = fork();
   if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(255);
+    if (!dropFolderOverrides()) _exit(255);
     hlvFileQueue queue;
     size_t count = hlvDirScanToQueue(W(folder), queue, true);
     _exit((queue.isClosed() ? 1 : 0) | static_cast<int>(std::min<size_t>(count, 100) << 1));
@@ -184,15 +198,12 @@ static std::pair<bool, size_t> scanAsUnprivileged(const std::string& folder) {
 }
 
 TEST_F(DirScanTest, UnreadableSubFolderStillClosesTheQueue) {
-  // The unprivileged child must reach the tree, but not the locked folder.
-  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  runTestCommand("chmod -R a+rX " + dir.path());
   std::string locked = dir.file("root/sub/deeper");
   ASSERT_EQ(chmod(locked.c_str(), 0), 0);
   auto [closed, count] = scanAsUnprivileged(dir.file("root"));
   chmod(locked.c_str(), 0755);
   EXPECT_TRUE(closed);
-  EXPECT_LT(count, 3u);
+  EXPECT_EQ(count, 2u) << "a.txt and sub/b.txt, not what the locked folder holds";
 }
 
 // Folders are read on several threads: every file of a wide, deep tree comes

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "tarvelon/layouts/requests.h"
+#include "cloudapi/core/submitted_jobs.h"
 #include "cloudapi/udm/udm_client.h"
 #include "halvex/container/container.h"
 #include "halvex/core/settings.h"
@@ -51,6 +52,20 @@ class FramesWindow : public JobsTest {
     return frames;
   }
   HLV_CONTAINER* downloadBoth(const Job& job, const std::string& refused, const std::string& accepted);
+  // The client records the job as one it submitted, with its output folder.
+  void submittedHere(const Job& job) {
+    HLV_CONTAINER* record = tarvelonContainerCloudJob();
+    hlvContainerSet(record, CLOUD_JOB_QID, job.qid.c_str());
+    hlvContainerSet(record, CLOUD_JOB_CID, cid().c_str());
+    hlvContainerSet(record, CLOUD_JOB_UID, kxd().c_str());
+    hlvContainerSet(record, CLOUD_JOB_USER_OUTPUT_DIR, job.outputDir.c_str());
+    zqvCloudSubmittedJobRecord(record);
+    hlvContainerFree(record);
+  }
+  void TearDown() override {
+    _zqvCloudSubmittedJobsClear();
+    JobsTest::TearDown();
+  }
 };
 
 struct BoxAnswer {
@@ -210,6 +225,7 @@ HLV_CONTAINER* FramesWindow::downloadBoth(const Job& job, const std::string& ref
 TEST_F(FramesWindow, DownloadSelectedQueuesOnlyIntoTheAccountsFolders) {
   TempDir output, elsewhere;
   Job job{.qid = "Q-DOWNLOAD", .jobId = "Download shot", .priority = 9, .outputDir = output.path()};
+  submittedHere(job);
   HLV_CONTAINER* queued = downloadBoth(job, elsewhere.file("slice-1"), output.file("shots/2"));
   ASSERT_NE(queued, nullptr);
   EXPECT_EQ(hlvContainerInternalGetUint(queued, UDM_TRANSFER_PRIORITY), 9u);
@@ -220,7 +236,7 @@ TEST_F(FramesWindow, DownloadSelectedQueuesOnlyIntoTheAccountsFolders) {
 // A job whose project the farm holds names the farm's paths: they are no
 // folders of this machine, and nothing is fetched into them. (A download
 // root of the settings takes the other slice.)
-TEST_F(FramesWindow, DISABLED_DownloadSelectedSkipsTheFarmsPathsOfAServerProjectJob) {
+TEST_F(FramesWindow, DownloadSelectedSkipsTheFarmsPathsOfAServerProjectJob) {
   TempDir farmPath, root;
   hlvSettingOverride(HLV_SETTING_ASIO_CONTROL_DOWNLOAD_ROOTS, root.path().c_str());
   Job job{.qid = "Q-SERVER-PROJECT", .jobId = "Server shot", .outputDir = farmPath.path(), .flags2 = 0x20000000};

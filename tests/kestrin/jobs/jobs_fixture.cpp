@@ -56,9 +56,13 @@ void JobsTest::SetUp() {
     state.cid = "studio-" + name;
     return 0;
   });
-  addAccount(kxd_, [](HLV_CONTAINER* answer) {
+  const std::string quicToken = signInWithQuic_ ? "token-" + kxd_ : std::string();
+  addAccount(kxd_, [quicToken](HLV_CONTAINER* answer) {
     testFarmSetTable(answer, ZQV_LOGIN_ANSWER_LEASES,
                      {testFarmRecord(testFarmMake({{LEASE_ID, "lease-jobs"}, {LEASE_NAME, "Jobs lease"}}))});
+    if (quicToken.empty()) return;
+    hlvContainerSet(answer, ZQV_LOGIN_ANSWER_FLAGS, uint32_t{0x400000});
+    hlvContainerSet(answer, ZQV_LOGIN_ANSWER_QUIC_SESSION_TOKEN, quicToken.c_str());
   });
   const size_t polls = requests(TARVELON_MSG_TYPE_CLOUD_QUEUE_LIST_FOR_USER);
   ASSERT_TRUE(signIn(kxd_));
@@ -97,6 +101,7 @@ void JobsTest::scriptJob(const Job& job) {
   hlvContainerSet(record, CLOUD_JOB_USER_OUTPUT_DIR, job.outputDir.c_str());
   hlvContainerSet(record, CLOUD_JOB_SERVER_SLICE_WIP, job.sliceWip.c_str());
   hlvContainerSet(record, CLOUD_JOB_SUBMIT_NODE, hlvSystemGetComputerName());
+  for (const TestFarmObject& object : job.more) testFarmSet(record, object.first, object.second);
   setMark(record, ++mark_);
   // The queue status counts the job too: a watch that holds no job asks
   // again only while the last queue status counted some.

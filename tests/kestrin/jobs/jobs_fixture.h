@@ -53,6 +53,8 @@ class JobsTest : public SessionTest {
     uint32_t flags2 = 0;
     uint32_t deliveryMethod = 0;
     uint32_t application = 1;
+    // More objects of the record (set after the ones above).
+    std::vector<TestFarmObject> more{};
   };
   // The farm answers the job, in the render queue, to the watch.
   void scriptJob(const Job& job);
@@ -71,6 +73,11 @@ class JobsTest : public SessionTest {
   // caller frees it), or null.
   HLV_CONTAINER* registeredTransfer(const std::string& userId2);
   TestFarmUdm& udm() { return *udm_; }
+
+ protected:
+  // Set by a fixture's constructor: the sign-in asks for the QUIC session
+  // (served by the fixture's QUIC test server) in place of the push channel.
+  bool signInWithQuic_ = false;
 
  private:
   std::string kxd_;

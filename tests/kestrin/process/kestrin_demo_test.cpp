@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <string>
 
 #include "tests/kestrin/process/kestrin_process.h"
@@ -28,7 +29,12 @@ TEST(KestrinDemo, ANewUserSeesASignedInWindowWithTheDemoJobs) {
   const QString kept = QString(VANTREL_SCREENSHOT_DIR) + "/KestrinDemo_ANewUserSeesASignedInWindowWithTheDemoJobs.png";
   QFile::remove(kept);
   EXPECT_TRUE(QFile::copy(QString::fromStdString(picture), kept));
-  EXPECT_EQ(home.boxRecord(), "") << "the demo shows no notice";
+  // A new user has none of the plug-ins the demo farm offers: the only
+  // notice is the update check's question whether to open the plug-in
+  // manager, asked once.
+  const QStringList boxes = QString::fromStdString(home.boxRecord()).split('\n', Qt::SkipEmptyParts);
+  EXPECT_LE(boxes.size(), 1) << home.boxRecord();
+  for (const QString& box : boxes) EXPECT_TRUE(box.contains("Open plugin manager?")) << box.toStdString();
 
   run.signal(SIGTERM);
   ASSERT_TRUE(run.waitForEnd());

@@ -41,27 +41,10 @@ const char* const kLeakSuppressions =
     "leak:libQt5Core.so\nleak:libQt5Gui.so\nleak:libQt5Widgets.so\nleak:libqoffscreen.so\n"
     "leak:libfontconfig.so\nleak:libQt5XcbQpa.so\nleak:libqxcb.so\nleak:libxcb\nleak:libX11\nleak:libdbus-1.so\n";
 
-// A loopback port nothing listens on now, for the client to bind later.
-// It lies below the system's range of ephemeral ports: a port of that range,
-// picked and released, may be taken meanwhile by any outgoing connection of
-// the many tests running beside this one.
-uint16_t freePort() {
-  static std::atomic<uint32_t> turn{static_cast<uint32_t>(getpid()) * 7919u};
-  constexpr uint32_t kLowest = 10000, kEphemeralStart = 32768;
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    auto port = static_cast<uint16_t>(kLowest + turn.fetch_add(1) % (kEphemeralStart - kLowest));
-    int listener = hlvNetListen("127.0.0.1", port);
-    if (listener < 0) continue;
-    close(listener);
-    return port;
-  }
-  return 0;
-}
-
 }  // namespace
 
 KestrinHome::KestrinHome()
-    : base_(root_.file("base")), boxFile_(root_.file("boxes.txt")), trayPort_(freePort()), jsonPort_(freePort()) {
+    : base_(root_.file("base")), boxFile_(root_.file("boxes.txt")), trayPort_(testUnusedLoopbackPort()), jsonPort_(testUnusedLoopbackPort()) {
   // The crash box outlives the crashed client; this process adopts it, so a
   // test can wait for it before its folders go.
   prctl(PR_SET_CHILD_SUBREAPER, 1);

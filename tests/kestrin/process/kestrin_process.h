@@ -94,6 +94,7 @@ class DemoRun {
   // False when the farm or the home could not be made.
   bool ready() const { return ready_; }
   const KestrinHome& home() const { return home_; }
+  TestFarmService& service() { return service_; }
   // What run.sh gives the client (the farm's CA file, address and port),
   // then the extra entries.
   std::vector<std::string> clientEnvironment(const std::vector<std::string>& extra) const;

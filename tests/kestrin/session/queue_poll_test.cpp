@@ -6,7 +6,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QTimer>
+#include <algorithm>
 #include <mutex>
 
 #include "cloudapi/core/cloud_api.h"
@@ -78,6 +81,23 @@ HLV_CONTAINER* creditReply(const Credits& credits) {
                        {0x10015, credits.total},
                        {0x10003, credits.serverTime}});
 }
+
+// The longest time the GUI thread went without turning its event loop,
+// measured by a short repeating timer while the object lives.
+class StallMeter {
+ public:
+  StallMeter() {
+    since_.start();
+    QObject::connect(&timer_, &QTimer::timeout, [this] { longest_ = std::max(longest_, since_.restart()); });
+    timer_.start(10);
+  }
+  qint64 longestMs() const { return std::max(longest_, since_.elapsed()); }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer since_;
+  qint64 longest_ = 0;
+};
 
 }  // namespace
 
@@ -305,4 +325,22 @@ TEST_F(QueuePoll, TheLogGoesOncePerChangeWhileTheFarmAsks) {
     EXPECT_GE(state.logReports, reports.size());
     EXPECT_EQ(state.logReportsBadCrc, 0u);
   });
+}
+
+// The job-queue watch waits for a slow farm's 247 while the window's own
+// polls come back: the status panel takes them without waiting on the watch.
+TEST_F(QueuePoll, AHeldBackWatchAnswerLeavesTheWindowAnswering) {
+  // The watch keeps one record per account for the life of the process: a
+  // repeated run signs in an account of its own.
+  static int run = 0;
+  const std::string account = "patient-artist-" + std::to_string(++run);
+  addAccount(account);
+  service().with([](TestFarmServiceState& state) { state.watchDelayMs = 30000; });
+  ASSERT_TRUE(signIn(account));
+  StallMeter meter;
+  ASSERT_EVENTUALLY_QT(service().with([](TestFarmServiceState& state) { return state.watchRequests; }) >= 1);
+  const size_t before = polls();
+  ASSERT_EVENTUALLY_QT(polls() >= before + 2);
+  EXPECT_LT(meter.longestMs(), 5000);
+  service().with([](TestFarmServiceState& state) { state.watchDelayMs = 0; });
 }

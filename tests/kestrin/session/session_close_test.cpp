@@ -176,6 +176,25 @@ TEST_F(SessionClose, TwoQuickLogOutsSayGoodbyeOnceAndTellOfTheLostConnection) {
   saveScreenshot(window(), "signed_out");
 }
 
+// A sign-in that lands after the close thread ended but before its queued
+// slot ran is not the slot's to end.
+TEST_F(SessionClose, TheSlotAfterALogOutLeavesASessionSignedInMeanwhile) {
+  addAccount("leaving-early");
+  addAccount("arriving-late");
+  ASSERT_TRUE(signIn("leaving-early"));
+  window()->disconnectPressedSlot();
+  ASSERT_TRUE(window()->closeThread().wait(static_cast<unsigned long>(hlvScaleMs(60000) + 5000)));
+  ASSERT_EQ(closesSeen(), 0);
+  ASSERT_TRUE(signIn("arriving-late"));
+  const ShellSessionRef arrived = g_cloudSession.share();
+  ASSERT_TRUE(arrived);
+  ASSERT_EVENTUALLY_QT(closesSeen() == 1);
+  ASSERT_EVENTUALLY_QT(!window()->closeThread().isRunning());
+  EXPECT_TRUE(g_cloudSession.share() == arrived);
+  EXPECT_EQ(disconnectsOf("leaving-early"), 1u);
+  EXPECT_EQ(disconnectsOf("arriving-late"), 0u);
+}
+
 TEST_F(SessionClose, TwoLeasesAskTheUserAndTheChosenOneIsKept) {
   addAccount("choosing-artist", offerTwoLeases);
   bool found = driveModal([this] { ASSERT_TRUE(signIn("choosing-artist")); }, leaseDialog, [](QWidget* dialog) {

@@ -61,18 +61,6 @@ mode_t modeOf(const QString& path) {
 }
 
 // A loopback port with nothing listening on it.
-uint16_t closedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 QString statusText(uint32_t status) {
   CStore store;
   return QString::fromUtf8(zqvCloudStatusText(status, &store));
@@ -206,7 +194,7 @@ TEST_F(SignInTest, EachAnswerTellsTheUserAndHandsOnWhatItMust) {
     boxes.clear();
     questionAnswer = c.question;
     if (c.answer == kUnreachable) {
-      hlvSettingOverride(HLV_SETTING_SHELL_LOGIN_PORT, std::to_string(closedPort()).c_str());
+      hlvSettingOverride(HLV_SETTING_SHELL_LOGIN_PORT, std::to_string(testUnusedLoopbackPort()).c_str());
     } else {
       service().with([&](TestFarmServiceState& state) {
         HLV_CONTAINER* answer = hlvContainerCreate(64);

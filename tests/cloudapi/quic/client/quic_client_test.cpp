@@ -174,6 +174,12 @@ TEST_F(QuicClientTest, ReplyHeaderChecks) {
   server->setReplyFault(Fault::None);
   server->setJsonReply("not json");
   EXPECT_THROW(client->requestJson(3, {{"q", 1}}, reply, kAnswerLimitMs), nlohmann::json::parse_error);
+  // A hostile farm's 400 KB of nested arrays fails the request; the stack
+  // of the parser is never asked to hold it.
+  server->setJsonReply(std::string(200000, '[') + std::string(200000, ']'));
+  reply = nlohmann::json::array();
+  EXPECT_FALSE(client->requestJson(3, {{"q", 1}}, reply, kAnswerLimitMs));
+  EXPECT_EQ(reply, nlohmann::json::array()) << "the reply is left as it was";
   // The timed-out stream gave its slot back.
   EXPECT_EVENTUALLY(client->openStreamCount() == 0u);
 }

@@ -123,6 +123,37 @@ TEST_F(QuicTransferTest, UploadOnceFromAnOffset) {
   EXPECT_EVENTUALLY(client_->openStreamCount() == 0u);
 }
 
+TEST_F(QuicTransferTest, RefusedUploadsFailWhateverTheirSize) {
+  // A refusal comes as a reset stream or as a reply that is no upload's;
+  // a file of one byte is all sent and acknowledged before either arrives.
+  struct Case {
+    const char* name;
+    size_t size;
+    bool reset;
+  } cases[] = {{"reset, one byte", 1, true},
+               {"reset, empty", 0, true},
+               {"other reply, one byte", 1, false},
+               {"other reply, 200 kB", 200000, false}};
+  server_->refuseUploadsTo("refused/up.bin");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(writeTestFile(local("up.bin"), pattern(c.size)));
+    server_->setReplyFault(c.reset ? QuicTestServer::ReplyFault::None
+                                   : QuicTestServer::ReplyFault::WrongOperation);
+    size_t before = server_->uploads().size();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(client_->uploadFile(0, wide(local("up.bin")), c.reset ? "refused/up.bin" : "taken/up.bin",
+                                     nullptr));
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(before + 3, server_->uploads().size()) << "three attempts";
+    if (!c.reset) {
+      EXPECT_NE(said.find("[client] upload refused by the server: taken/up.bin"), std::string::npos);
+    }
+  }
+  server_->setReplyFault(QuicTestServer::ReplyFault::None);
+  EXPECT_TRUE(client_->uploadFile(0, wide(local("up.bin")), "taken/up.bin", nullptr));
+}
+
 TEST_F(QuicTransferTest, DownloadsWholeResumedShortAndUnsized) {
   const std::string bytes = pattern(3 << 20);
   ASSERT_TRUE(writeTestFile(local("source.bin"), bytes));
@@ -138,12 +169,15 @@ TEST_F(QuicTransferTest, DownloadsWholeResumedShortAndUnsized) {
   EXPECT_GE(stats.chunks, 1u);
   EXPECT_EQ(server_->downloads().back().code, 269u);
 
-  // An existing partial file is resumed at its size and appended to.
-  ASSERT_TRUE(writeTestFile(local("resumed.bin"), bytes.substr(0, 12345)));
-  ASSERT_TRUE(client_->downloadFile(269, "whole", wide(local("resumed.bin")), &stats));
-  EXPECT_EQ(server_->downloads().back().offset, 12345u);
-  EXPECT_EQ(stats.totalBytes, bytes.size() - 12345);
-  EXPECT_TRUE(readTestFile(local("resumed.bin")) == bytes);
+  // An older file of the same name (whoever wrote it) is replaced whole,
+  // never appended to: the farm could have had a file there made anyhow.
+  for (const std::string& older : {bytes.substr(0, 12345), std::string("an older file of that name")}) {
+    ASSERT_TRUE(writeTestFile(local("resumed.bin"), older));
+    ASSERT_TRUE(client_->downloadFile(269, "whole", wide(local("resumed.bin")), &stats));
+    EXPECT_EQ(server_->downloads().back().offset, 0u);
+    EXPECT_EQ(stats.totalBytes, bytes.size());
+    EXPECT_TRUE(readTestFile(local("resumed.bin")) == bytes);
+  }
 
   // Fewer bytes announced than sent: only the announced ones are written.
   ASSERT_TRUE(client_->downloadFile(0, "short", wide(local("short.bin")), nullptr));
@@ -198,6 +232,13 @@ TEST_F(QuicTransferTest, StallingServerFailsAfterSilentWindows) {
 
   EXPECT_FALSE(client_->downloadFile(0, "stall", wide(local("gone.bin")), nullptr));
   EXPECT_FALSE(std::filesystem::exists(local("gone.bin")));
+  // A failed download leaves neither its partial file nor a change to an
+  // older file of the name.
+  ASSERT_TRUE(writeTestFile(local("older.bin"), "older"));
+  EXPECT_FALSE(client_->downloadFile(0, "stall", wide(local("older.bin")), nullptr));
+  EXPECT_EQ(readTestFile(local("older.bin")), "older");
+  for (const auto& entry : std::filesystem::directory_iterator(files_.path()))
+    EXPECT_EQ(entry.path().string().find("partial"), std::string::npos) << entry.path();
 }
 
 TEST_F(QuicTransferTest, DownloadThatCannotBeWrittenFails) {
@@ -227,6 +268,13 @@ TEST_F(QuicTransferTest, DownloadThatCannotBeWrittenFails) {
   EXPECT_TRUE(readTestFile(local("whole.bin")) == pattern(3 << 20));
 }
 
+// The process's peak resident size so far.
+static long peakResidentKiB() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
 TEST_F(QuicTransferTest, FilesAbove4GiBKeepTheir64BitSizes) {
   // Uploads announce the whole size and send every byte (the file is sparse,
   // the server only counts and checks it). Downloads resume past 4 GiB.
@@ -235,7 +283,9 @@ TEST_F(QuicTransferTest, FilesAbove4GiBKeepTheir64BitSizes) {
   const std::string mark = pattern(1 << 20, 5);
   ASSERT_TRUE(makeSparse(local("big.bin"), size, mark));
   hlvMsQuicTransferStats stats;
+  const long peakBefore = peakResidentKiB();
   ASSERT_TRUE(client_->uploadFile(0, wide(local("big.bin")), "big.bin", &stats));
+  EXPECT_LT(peakResidentKiB() - peakBefore, 1L << 20) << "a file over 4 GiB never sits in memory";
   QuicTestUpload upload = server_->uploads().back();
   EXPECT_EQ(upload.meta.fileSize, size);
   EXPECT_EQ(upload.bytes, size);
@@ -244,9 +294,12 @@ TEST_F(QuicTransferTest, FilesAbove4GiBKeepTheir64BitSizes) {
 
   server_->serveFile("big.bin", {local("big.bin")});
   const uint64_t have = (4ull << 30) + 5;
+  // The download's own partial file, resumed by one attempt.
   ASSERT_TRUE(makeSparse(local("got.bin"), have, mark));
-  ASSERT_TRUE(client_->downloadFile(0, "big.bin", wide(local("got.bin")), &stats));
+  uint64_t next = 0, written = 0, writes = 0;
+  ASSERT_TRUE(client_->downloadFileOnce(0, "big.bin", wide(local("got.bin")), have, &next, &written, &writes));
   EXPECT_EQ(server_->downloads().back().offset, have);
+  EXPECT_EQ(next, size);
   EXPECT_EQ(std::filesystem::file_size(local("got.bin")), size);
   EXPECT_EQ(fileCrc(local("got.bin"), have), fileCrc(local("big.bin"), have));
   std::filesystem::remove(local("big.bin"));
@@ -356,13 +409,16 @@ TEST_F(QuicTransferTest, DownloadDriverReportsProgressAndRetries) {
   EXPECT_TRUE(last["bitRate"].is_number());
   EXPECT_TRUE(last["ETA"].is_string());
 
-  // All listed files arriving: the last report says 100.
+  // All listed files arriving: the last report says 100. The farm's total
+  // is the largest there is.
+  context["byteCount"] = UINT64_MAX;
   server_->setFileList("job", R"(["f0","f1"])");
   EXPECT_EQ(hlvMsQuicDownloadList(client_.get(), 269, 596, u"job", wide(local("out2")), context,
                                   nullptr),
             2u);
   nlohmann::json final = nlohmann::json::parse(server_->messages().back().payload);
   EXPECT_EQ(final["pctComplete"], 100);
+  EXPECT_TRUE(final["ETA"].is_string());
   EXPECT_EQ(final["fileSize"], 5001);
 }
 

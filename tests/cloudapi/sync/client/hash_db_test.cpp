@@ -227,9 +227,10 @@ TEST_F(HashCheckTest, ThePurgeRemovesRowsUnwrittenFor210DaysAndTheirPathsComeBac
 }
 
 TEST_F(HashCheckTest, APurgeDuringAnotherReturnsAtOnce) {
-  // A pause of 2000 s (2 s under the tests' time scale) after the first 20
-  // rows holds the first purge in the middle of its work.
-  hlvSettingOverride(HLV_SETTING_SYNC_HASH_PURGE_PAUSE_MS, "2000000");
+  // A pause of 10,000 s (10 s under the tests' time scale) after the first
+  // 20 rows holds the first purge in the middle of its work, long beyond
+  // any stall of a loaded machine between the checks below.
+  hlvSettingOverride(HLV_SETTING_SYNC_HASH_PURGE_PAUSE_MS, "10000000");
   std::string prefix = files_.file("busy-");
   constexpr int kRows = 30;
   writeRows(prefix, kRows, hlvTimeSeconds() - kPurgeAge - 60);

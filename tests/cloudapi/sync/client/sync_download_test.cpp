@@ -189,6 +189,7 @@ TEST_F(SyncDownloadTest, ServerVersionOptionAndThreadPercentPickTheMethod) {
       {301, 100, ZQV_UDM_OPTION_SYNC_LIST_DOWNLOAD, false},
       {301, 0, 0, true},  // one worker still runs
       {302, 50, 0, true},
+      {302, 4000000000u, 0, true},  // a hostile farm's percent: capped at the hardware threads
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.serverVersion * 1000 + c.threadPercent);
@@ -209,6 +210,10 @@ TEST_F(SyncDownloadTest, ServerVersionOptionAndThreadPercentPickTheMethod) {
     EXPECT_EQ(sync_->seen().downloadsAsked.size() - listBefore, c.direct ? 0u : 2u);
   }
   EXPECT_EQ(zqvCloudUdmSyncDirectWorkers(0), 1u);
+  unsigned hardware = std::max(1u, hlvHardwareThreads());
+  for (uint64_t percent : {uint64_t{100}, uint64_t{4000000000u}, uint64_t{UINT32_MAX}, UINT64_MAX})
+    EXPECT_EQ(zqvCloudUdmSyncWorkersFor(percent), hardware) << percent;
+  EXPECT_EQ(zqvCloudUdmSyncWorkersFor(50), std::max(1u, hardware / 2));
 }
 
 TEST_F(SyncDownloadTest, DirectRunRefusesHostileNamesAndFailsOnFilesLackingOrCut) {
