@@ -276,8 +276,10 @@ HLV_CONTAINER* DialogJobSubmit::AssembleJob() {
 
   bool sceneFileChecked = true;
   if (!fillFromPage(j, &sceneFileChecked)) return nullptr;
-  for (HLV_CONTAINER_OID folder : {CLOUD_JOB_USER_OUTPUT_DIR, CLOUD_JOB_VIDEO_OUTPUT_DIR})
-    if (const QString path = text(j, folder); !path.isEmpty() && !exists(path)) hlvPathCreate(utf8(path).constData());
+  // A server project's folders are the farm's paths: nothing is made here.
+  if (!hlvContainerIsFlagSet2(j, CLOUD_JOB_FLAGS2, kServerProject))
+    for (HLV_CONTAINER_OID folder : {CLOUD_JOB_USER_OUTPUT_DIR, CLOUD_JOB_VIDEO_OUTPUT_DIR})
+      if (const QString path = text(j, folder); !path.isEmpty() && !exists(path)) hlvPathCreate(utf8(path).constData());
   if (!checkFolders(j, sceneFileChecked) || !checkFrames(j)) return nullptr;
 
   if (ui.checkBoxEmailJobReport->isChecked()) hlvContainerFlagSet2(j, CLOUD_JOB_FLAGS3, kEmailReport);
