@@ -33,9 +33,66 @@ int naturalCompare(const QString& a, const QString& b) {
 
 }  // namespace
 
+void MyQSortFilterProxyModel::setSourceModel(QAbstractItemModel* source) {
+  for (const QMetaObject::Connection& connection : keyDrops_) disconnect(connection);
+  keyDrops_.clear();
+  dropSortKeys();
+  // Connected before the proxy's own handlers, so that a change of the
+  // source drops the keys before the proxy sorts again.
+  if (source) {
+    auto drop = [this] { dropSortKeys(); };
+    keyDrops_ = {
+        connect(source, &QAbstractItemModel::dataChanged, this, drop),
+        connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, drop),
+        connect(source, &QAbstractItemModel::rowsInserted, this, drop),
+        connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, drop),
+        connect(source, &QAbstractItemModel::rowsRemoved, this, drop),
+        connect(source, &QAbstractItemModel::rowsAboutToBeMoved, this, drop),
+        connect(source, &QAbstractItemModel::rowsMoved, this, drop),
+        connect(source, &QAbstractItemModel::columnsAboutToBeInserted, this, drop),
+        connect(source, &QAbstractItemModel::columnsAboutToBeRemoved, this, drop),
+        connect(source, &QAbstractItemModel::columnsAboutToBeMoved, this, drop),
+        connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, drop),
+        connect(source, &QAbstractItemModel::layoutChanged, this, drop),
+        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, drop),
+        connect(source, &QAbstractItemModel::modelReset, this, drop),
+    };
+  }
+  QSortFilterProxyModel::setSourceModel(source);
+}
+
+void MyQSortFilterProxyModel::sort(int column, Qt::SortOrder order) {
+  dropSortKeys();
+  QSortFilterProxyModel::sort(column, order);
+}
+
+void MyQSortFilterProxyModel::dropSortKeys() const {
+  keys_.clear();
+  keysColumn_ = -1;
+}
+
+const MyQSortFilterProxyModel::SortKey& MyQSortFilterProxyModel::sortKey(const QModelIndex& index) const {
+  SortKey& key = keys_[static_cast<size_t>(index.row())];
+  if (!key.read) {
+    key.value = index.data(CTableViewModel::kSortValueRole);
+    if (!key.value.isValid()) key.text = index.data(sortRole());
+    key.read = true;
+  }
+  return key;
+}
+
 bool MyQSortFilterProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-  const QVariant a = left.data(CTableViewModel::kSortValueRole);
-  const QVariant b = right.data(CTableViewModel::kSortValueRole);
+  const int rows = sourceModel() ? sourceModel()->rowCount() : 0;
+  if (left.column() != keysColumn_ || keys_.size() != static_cast<size_t>(rows)) {
+    keys_.assign(static_cast<size_t>(rows), SortKey());
+    keysColumn_ = left.column();
+  }
+  if (left.row() < 0 || right.row() < 0 || left.row() >= rows || right.row() >= rows)
+    return QSortFilterProxyModel::lessThan(left, right);
+  const SortKey& l = sortKey(left);
+  const SortKey& r = sortKey(right);
+  const QVariant& a = l.value;
+  const QVariant& b = r.value;
   switch (a.userType()) {
     case QMetaType::UInt:
       return a.toUInt() < b.toUInt();
@@ -48,6 +105,12 @@ bool MyQSortFilterProxyModel::lessThan(const QModelIndex& left, const QModelInde
     case QMetaType::QString:
       return naturalCompare(a.toString(), b.toString()) < 0;
     default:
-      return QSortFilterProxyModel::lessThan(left, right);
+      break;
   }
+  // Texts as the proxy compares them by default.
+  if (l.text.userType() != QMetaType::QString || r.text.userType() != QMetaType::QString)
+    return QSortFilterProxyModel::lessThan(left, right);
+  const QString x = l.text.toString(), y = r.text.toString();
+  if (isSortLocaleAware()) return x.localeAwareCompare(y) < 0;
+  return x.compare(y, sortCaseSensitivity()) < 0;
 }

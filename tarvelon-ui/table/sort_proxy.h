@@ -5,13 +5,32 @@
 #pragma once
 
 #include <QSortFilterProxyModel>
+#include <vector>
 
 class MyQSortFilterProxyModel : public QSortFilterProxyModel {
  public:
   using QSortFilterProxyModel::QSortFilterProxyModel;
 
+  void setSourceModel(QAbstractItemModel* source) override;
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
  protected:
   // The type of the left cell's sort value decides the comparison; cells
-  // without one compare as the proxy does by default.
+  // without one compare their display texts as the proxy does by default.
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+ private:
+  // What a sort compares for one source row of the sorted column, read from
+  // the model once per row instead of twice per comparison. Any change of
+  // the source, and every new sort, drops them.
+  struct SortKey {
+    QVariant value;  // the sort-value role
+    QVariant text;   // the sort role, read when there is no sort value
+    bool read = false;
+  };
+  const SortKey& sortKey(const QModelIndex& index) const;
+  void dropSortKeys() const;
+  mutable std::vector<SortKey> keys_;
+  mutable int keysColumn_ = -1;
+  std::vector<QMetaObject::Connection> keyDrops_;
 };

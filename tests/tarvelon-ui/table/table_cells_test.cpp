@@ -348,6 +348,30 @@ TEST_F(TableCells, CallbackColumnsSortByTheCallbacksSortAnswer) {
   saveScreenshot(view_.get());
 }
 
+// The proxy reads each row's sort text once per sort: a row changed in
+// place, a new row and a removed one each sort by what they show now.
+TEST_F(TableCells, ASortedColumnFollowsRowsChangedAddedAndRemoved) {
+  model_->AddColumn(kName, "Name", "", VIEW_COLUMN_SHOWN);
+  model_->AddColumn(kFrames, "Frames", "", VIEW_COLUMN_SHOWN);
+  attach();
+  std::vector<HLV_CONTAINER*> records{makeRecord("b", 1), makeRecord("d", 2), makeRecord("c", 3)};
+  model_->_addContainerList(makeList(records));
+  model_->SortByKey(kName, Qt::AscendingOrder);
+  EXPECT_EQ(viewTexts(0), QStringList({"b", "c", "d"}));
+
+  HLV_CONTAINER* changed = model_->GetContainer(view_->model()->index(0, 0));
+  hlvContainerSet(changed, kName, "e");
+  model_->UpdateContainer(changed);
+  EXPECT_EQ(viewTexts(0), QStringList({"c", "d", "e"}));
+
+  model_->AddContainer(makeRecord("a", 4));
+  EXPECT_EQ(viewTexts(0), QStringList({"a", "c", "d", "e"}));
+
+  model_->RemoveContainer(model_->GetContainer(view_->model()->index(1, 0)));
+  model_->SortByKey(kName, Qt::DescendingOrder);
+  EXPECT_EQ(viewTexts(0), QStringList({"e", "d", "a"}));
+}
+
 // Editors stay open for the life of their row, but only those in view are
 // children of the viewport: scrolling away parks them hidden, scrolling back
 // shows the same widgets over their cells, with no new editor opened.
