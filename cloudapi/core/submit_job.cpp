@@ -177,10 +177,13 @@ void acceptJob(HLV_SSL* ssl, HLV_CONTAINER* job, HLV_CONTAINER* answer, const st
   hlvContainerSet(answer, ZQV_JOB_TRANSFER_HOST, hlvSslGetHost(ssl));
   hlvContainerSet(answer, ZQV_JOB_TRANSFER_PORT, hlvSslGetPort(ssl));
   hlvContainerBinarySetCon(answer, ZQV_JOB_TRANSFER_JOB, job);
-  zqvCloudSubmittedJobRecord(job);
+  // A job whose project the farm holds names the farm's folders: none of
+  // them becomes a folder the client writes into.
+  if (!serverProject(job)) zqvCloudSubmittedJobRecord(job);
   _zqvCloudWatchAddSubmittedJob(cid.c_str(), job);
   // Its images may come back by a server-requested download.
-  zqvCloudAsioAddDownloadRoot(kxd.c_str(), hlvContainerInternalGetStr(job, CLOUD_JOB_USER_OUTPUT_DIR));
+  if (!serverProject(job))
+    zqvCloudAsioAddDownloadRoot(kxd.c_str(), hlvContainerInternalGetStr(job, CLOUD_JOB_USER_OUTPUT_DIR));
   if (hlvContainerIsFlagSet2(job, CLOUD_JOB_FLAGS2, kProfileJob))
     zqvCloudJobProfileCacheUpdateJob(text(job, CLOUD_JOB_CID).c_str(),
                                      text(job, CLOUD_JOB_USER_PROFILE_PROJECT_NAME).c_str(), job);

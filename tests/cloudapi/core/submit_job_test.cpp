@@ -14,6 +14,7 @@
 #include "cloudapi/core/job_profiles.h"
 #include "cloudapi/core/op_client.h"
 #include "cloudapi/core/submit_job.h"
+#include "cloudapi/core/submitted_jobs.h"
 #include "cloudapi/core/test_job.h"
 #include "cloudapi/watch/job_queue_watch.h"
 #include "cloudapi/watch/watch_record.h"
@@ -255,6 +256,9 @@ TEST_F(JobSubmission, AServerProjectJobMakesNoLocalFolderAndUploadsNothing) {
   std::vector<Record> uploads = drainUploads();
   ASSERT_EQ(1u, uploads.size());
   EXPECT_TRUE(hlvContainerIsFlagSet2(uploads[0].get(), ZQV_JOB_TRANSFER_FLAGS, 0x100)) << "nothing to upload";
+  EXPECT_EQ("", zqvCloudSubmittedJobOutputFolder("QID-SERVER-PROJECT")) << "the farm's output is no folder here";
+  for (const std::string& folder : zqvCloudSubmittedJobFolders("", ""))
+    EXPECT_EQ(std::string::npos, folder.find(folders_.file("farm"))) << folder;
 
   // The same folders without the mark are this computer's: refused unmade.
   Record local = makeJob("QID-LOCAL-PROJECT");
