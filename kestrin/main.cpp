@@ -10,8 +10,10 @@
 #include "cloudapi/core/cloud_api.h"
 #include "halvex/core/settings.h"
 #include "kestrin/admin/admin_dialogs.h"
+#include "kestrin/admin/dialog_ftp_profiles.h"
 #include "kestrin/jobs/jobs_register.h"
 #include "kestrin/submission/submission_register.h"
+#include "kestrin/submission/submission_seams.h"
 #include "kestrin/shell/window/crash_report.h"
 #include "kestrin/shell/window/main_window.h"
 #include "kestrin/shell/window/restart.h"
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
   adminRegisterDialogs();
   jobsRegisterDialogs();
   submissionRegisterDialogs();  // after the windows it opens
+  submissionSetFtpProfiles({&DialogFtpProfiles::ProfileNames, &ftpProfileOpened});
   auto* window = new MainWindow();
   window->setWindowTitle(QString("Vantrel %1.%2").arg(zqvCloudClientVersion()).arg(kClientBuildNumber));
   window->show();

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "cloudapi/apps/cinema4d.h"
+#include "cloudapi/apps/max3ds.h"
+#include "cloudapi/apps/maya.h"
 #include "cloudapi/apps/morwe_ver.h"
 #include "cloudapi/apps/terragen.h"
 #include "cloudapi/apps/unreal_engine.h"
@@ -18,14 +21,14 @@ struct AppBuilderRow {
   RenderCommand renderCommand;
 };
 constexpr AppBuilderRow kAppBuilders[] = {
-    {1, nullptr},    // Autodesk Maya, 58 rows
+    {1, zqvCloudMayaRenderCommand},  // Autodesk Maya, 58 rows
     {2, nullptr},    // Blender, 54 rows
-    {3, nullptr},    // 3D Studio Max, 57 rows
+    {3, zqvCloud3DSMAXRenderCommand},  // 3D Studio Max, 57 rows
     {8, nullptr},    // Adobe After Effects, 48 rows
     {9, zqvCloudMorweVerRenderCommand},  // Tarvelon Verification, 44 rows
     {14, zqvCloudTerragenRenderCommand},  // Terragen, 46 rows
     {16, nullptr},   // Maxwell Render, 48 rows
-    {17, nullptr},   // Cinema 4D, 54 rows
+    {17, zqvCloudC4DRenderCommand},  // Cinema 4D, 54 rows
     {18, nullptr},   // V-Ray Standalone, 55 rows
     {20, nullptr},   // Vue, 41 rows
     {21, nullptr},   // Autodesk Softimage, 45 rows

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,11 @@ std::atomic<HLV_LOG*> g_log{nullptr};
 // Channel indexes in the log; read only while g_log is set, which happens
 // after they are written.
 std::array<std::atomic<int>, ZQV_CLOUD_CHANNEL_COUNT> g_channels{};
-std::atomic<HLV_LIST*> g_logQueue{nullptr};
+// The log queue, written under g_logQueueLock held exclusively and used by
+// the observer under it held shared: once the queue is replaced, no thread
+// still adds to the old one, which its owner may then destroy.
+HLV_LIST* g_logQueue = nullptr;
+std::shared_mutex g_logQueueLock;
 
 struct Lists {
   std::atomic<HLV_LIST*> upload{nullptr};
@@ -81,7 +87,8 @@ CStrList& cancelList() { return *cancelListSlot(); }
 // The log observer: one line per entry on the log queue, without line ends.
 void queueLogLine(const char*, int channel, int, const char*, const char* levelText,
                   const char* message, void* user) {
-  HLV_LIST* queue = g_logQueue.load();
+  std::shared_lock<std::shared_mutex> lock(g_logQueueLock);
+  HLV_LIST* queue = g_logQueue;
   if (!queue) return;
   std::vector<char> line(std::strlen(message) + 32);
   int n = std::snprintf(line.data(), line.size(), "%-10.10s %6.6s %s",
@@ -186,7 +193,10 @@ void zqvCloudSetLogLevels(uint32_t enable, uint32_t levelMask) {
 }
 
 void zqvCloudSetLogQueue(HLV_LIST* lines) {
-  g_logQueue = lines;
+  {
+    std::unique_lock<std::shared_mutex> lock(g_logQueueLock);
+    g_logQueue = lines;
+  }
   zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KXD_API, HLV_LOG_INFO, "Initializing transfer interface....\n");
 }
 

@@ -123,6 +123,8 @@ void zqvCloudSetLogLevels(uint32_t enable, uint32_t levelMask);
 // "%-10.10s %6.6s %s" (channel, level, text) without "\r" and "\n", to the
 // list; the line is made with hlvStrdup and the list's reader frees it with
 // hlvFree. Then writes "Initializing transfer interface....\n" (INFO, KXD_API).
+// Once the call returns no thread adds to the list it replaced (null ends
+// the lines), so that list's owner may destroy it.
 void zqvCloudSetLogQueue(HLV_LIST* lines);
 
 // The cloud API log (null when there is none) and a channel's index in it

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <mutex>
+#include <unordered_map>
 
+#include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/request_pattern.h"
 #include "halvex/container/container_list.h"
 #include "halvex/core/clock.h"
@@ -42,9 +44,26 @@ HLV_CONTAINER* sendCommand(HLV_CONTAINER* record, uint32_t command) {
   return zqv_request::exchangeRecord(handle.ssl(), TARVELON_MSG_TYPE_CLOUD_OPERATION_REQUEST, record);
 }
 
+// Polls in a row that got no answer, per record; only the thread's passes
+// touch it.
+std::unordered_map<HLV_CONTAINER*, uint32_t> g_misses;
+
+// A server that stopped answering for good: the record is given up.
+void missed(HLV_CONTAINER* record) {
+  uint32_t misses = ++g_misses[record];
+  if (misses < static_cast<uint32_t>(hlvSettingInt(HLV_SETTING_CLOUDAPI_OPERATION_POLL_MISSES))) return;
+  zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KXD_API, HLV_LOG_WARN,
+                   "Operation %s: no answer from %s:%u to %u polls in a row, given up\n",
+                   hlvContainerGetText(record, CLOUD_OPERATION_ID).c_str(),
+                   hlvContainerGetText(record, CLOUD_OPERATION_HOST).c_str(),
+                   hlvContainerInternalGetUint(record, CLOUD_OPERATION_PORT), misses);
+  hlvContainerFlagSet2(record, CLOUD_OPERATION_FLAGS, ZQV_CLOUD_OPERATION_FINISHED);
+}
+
 void poll(HLV_CONTAINER* record) {
   HLV_CONTAINER* answer = sendCommand(record, ZQV_CLOUD_OPERATION_POLL);
-  if (!answer) return;
+  if (!answer) return missed(record);
+  g_misses.erase(record);
   if (hlvContainerIsFlagSet2(answer, CLOUD_OPERATION_FLAGS, ZQV_CLOUD_OPERATION_SERVER_DONE))
     hlvContainerFlagSet2(record, CLOUD_OPERATION_FLAGS, ZQV_CLOUD_OPERATION_FINISHED);
   hlvContainerFree(answer);
@@ -57,6 +76,7 @@ void onePass(HLV_LIST* list) {
   while (auto* record = static_cast<HLV_CONTAINER*>(hlvListNext(list, &cursor))) {
     if (hlvContainerIsFlagSet2(record, CLOUD_OPERATION_FLAGS, ZQV_CLOUD_OPERATION_FINISHED)) {
       hlvListRemoveCurrent(list, &cursor);
+      g_misses.erase(record);
       hlvContainerFree(record);
       continue;
     }

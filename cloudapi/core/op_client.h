@@ -3,7 +3,9 @@
 // there. The client asks for an operation id first, keeps the operation
 // record in its list, polls the server about each pending record every
 // setting cloudapi.operation_poll_seconds (10 s) so that the server sees the
-// client still at work, and tells the server when it gives the work up.
+// client still at work, and tells the server when it gives the work up. A
+// record whose server gave no answer to cloudapi.operation_poll_misses (30)
+// polls in a row is given up with a log line (its server is gone).
 //
 // Records (CLOUD_OPERATION, the nine-object operation layout, also the
 // payload of every TARVELON_MSG_TYPE_CLOUD_OPERATION_REQUEST, 319):

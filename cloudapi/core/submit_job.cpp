@@ -32,6 +32,11 @@ namespace {
 constexpr uint32_t kSkipOutputCheck = 16777216 | 2048;
 constexpr uint32_t kImpersonated = 512;
 constexpr uint32_t kProfileJob = 4;  // Flags2
+// Flags2: the project lies on the farm; its folders are the farm's paths,
+// not folders of this computer.
+constexpr uint32_t kServerProject = 0x20000000;
+
+bool serverProject(HLV_CONTAINER* job) { return hlvContainerIsFlagSet2(job, CLOUD_JOB_FLAGS2, kServerProject); }
 
 // Request flags, one row per job condition.
 struct RequestFlagRow {
@@ -89,7 +94,7 @@ class SslLock {
 };
 
 bool outputFolderUsable(HLV_CONTAINER* job) {
-  if (hlvContainerIsFlagSet2(job, CLOUD_JOB_FLAGS, kSkipOutputCheck)) return true;
+  if (hlvContainerIsFlagSet2(job, CLOUD_JOB_FLAGS, kSkipOutputCheck) || serverProject(job)) return true;
   const char* folder = hlvContainerInternalGetStr(job, CLOUD_JOB_USER_OUTPUT_DIR);
   return folder && hlvFolderIsWritable(folder);
 }
@@ -101,7 +106,7 @@ void normaliseProjectFolder(HLV_CONTAINER* job) {
   CStore store;
   const char* normalised = hlvPathNormalize(folder.c_str(), &store);
   hlvContainerSet(job, CLOUD_JOB_USER_PROJECT_FOLDER, normalised ? normalised : "");
-  if (hlvContainerGetUint64(job, CLOUD_JOB_PROJECT_FOLDER_SIZE) == 0)
+  if (hlvContainerGetUint64(job, CLOUD_JOB_PROJECT_FOLDER_SIZE) == 0 && !serverProject(job))
     hlvContainerSetUint64(job, CLOUD_JOB_PROJECT_FOLDER_SIZE, hlvFolderSize(folder.c_str(), nullptr, nullptr));
 }
 
@@ -154,6 +159,7 @@ void completeJob(HLV_CONTAINER* job) {
 }
 
 void createOutputFolders(HLV_CONTAINER* job) {
+  if (serverProject(job)) return;
   for (HLV_CONTAINER_OID oid : {CLOUD_JOB_USER_OUTPUT_DIR, CLOUD_JOB_VIDEO_OUTPUT_DIR})
     if (const char* folder = hlvContainerInternalGetStr(job, oid); folder && *folder) hlvPathCreate(folder);
 }

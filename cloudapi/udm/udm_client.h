@@ -224,7 +224,9 @@ ZQV_CLOUD_STATUS zqvCloudUdmClientTransferSSL(HLV_SSL* session, uint32_t directi
 // Makes the record and puts it on its staging list (1), or with option 0x4
 // registers it at once on the session and blocks the calling thread until
 // the transfer completed and the server gave its project status (that
-// status; 86 asks the caller to queue again). Used by the two calls above.
+// status; 86 asks the caller to queue again), or until its run ended in
+// State 19 (the run's Last Status, else 2; the record is cancelled and
+// leaves its list). Used by the two calls above.
 ZQV_CLOUD_STATUS zqvCloudUdmClientQueueTransfer(HLV_SSL* session, uint32_t direction, uint32_t type,
                                                 uint32_t priority, const char* userId1,
                                                 const char* userId2, HLV_CONTAINER* job,

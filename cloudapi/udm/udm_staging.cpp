@@ -178,6 +178,29 @@ void waitForWork(uint32_t nextDue) {
 // Lets the option 0x4 caller go: the record may now be finished.
 void releaseWaiter(HLV_CONTAINER* record) { udmSet(record, ZQV_UDM_FLAG_CALLER_SAW); }
 
+// A run that ended in State 19 with no thread of it left: nothing more
+// will happen to the record unless it is cancelled.
+bool failedForGood(HLV_CONTAINER* record) {
+  return udmState(record) == ZQV_UDM_STATE_ERROR && !udmIsHeld(record) &&
+         !udmHas(record, ZQV_UDM_FLAG_GRANTED | ZQV_UDM_FLAG_STARTED | ZQV_UDM_FLAG_PACKING);
+}
+
+// The waiter of a failed run gives it up: the record is cancelled so that
+// it completes and leaves its list; the run's failure is the result.
+ZQV_CLOUD_STATUS giveUpFailed(HLV_CONTAINER* record) {
+  uint32_t last = udmNumber(record, UDM_TRANSFER_LAST_STATUS);
+  ZQV_CLOUD_STATUS status = last && last != ZQV_CLOUD_STATUS_OK ? static_cast<ZQV_CLOUD_STATUS>(last)
+                                                                 : ZQV_CLOUD_STATUS_ERROR;
+  std::string uid = udmText(record, UDM_TRANSFER_UID);
+  CStore store;
+  zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KXD_API, HLV_LOG_ERROR, "Upload %s failed: %s\n", uid.c_str(),
+                   statusText(status, &store));
+  zqvCloudUdmCancelTransfer(record, "Transfer failed");
+  releaseWaiter(record);
+  _zqvCloudUdmWakeStaging();
+  return status;
+}
+
 // The project-status request, sent up to three times.
 ZQV_CLOUD_STATUS projectStatus(HLV_CONTAINER* record) {
   ZQV_CLOUD_STATUS result = ZQV_CLOUD_STATUS_OK;
@@ -275,7 +298,13 @@ ZQV_CLOUD_STATUS zqvCloudUdmUploadProjectStatus(HLV_CONTAINER* record) {
   HLV_CONTAINER* sent = nullptr;
   for (;;) {
     uint32_t state = 0;
-    if (!udmWhileListed(list, record, [&] { state = udmState(record); })) break;
+    bool failed = false;
+    if (!udmWhileListed(list, record, [&] {
+          state = udmState(record);
+          failed = failedForGood(record);
+        }))
+      break;
+    if (failed) return giveUpFailed(record);
     // The record is listed and not finished (it waits for this flag), so it
     // may be used outside the lock until releaseWaiter.
     if (state == ZQV_UDM_STATE_COMPLETE &&

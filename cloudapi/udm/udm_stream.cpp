@@ -206,10 +206,7 @@ uint64_t udmTransferSize(HLV_CONTAINER* record) {
   return hlvContainerGetUint64(record, UDM_TRANSFER_TRANSFER_SIZE);
 }
 
-void udmStreamStamp(HLV_CONTAINER* record) {
-  // The watchdog compares with the wall clock.
-  hlvContainerSet(record, UDM_TRANSFER_THREAD_LAST_UPDATE, hlvTimeSeconds());
-}
+void udmStreamStamp(HLV_CONTAINER* record) { zqvCloudTransferStamp(record); }
 
 void udmStreamInfo(HLV_CONTAINER* record, char text[16]) {
   std::snprintf(text, 16, "%u", udmNumber(record, UDM_TRANSFER_CUR_TRANSFER_STREAMS));

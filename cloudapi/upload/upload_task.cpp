@@ -35,6 +35,7 @@ constexpr uint32_t kFlags3AsperaOption = 0x2;
 constexpr uint32_t kFlags3RemoveFolder = 0x10;
 constexpr uint32_t kFlags3NothingToUpload = 0x200;
 constexpr uint32_t kFlags4SmartFlag = 0x20;
+constexpr uint32_t kFlags2ServerProject = 0x20000000;  // the project is synced on the farm
 // UDM options of a job upload: untar to the target, wait, don't encrypt.
 constexpr uint32_t kUdmJobOptions = 0x16;
 constexpr uint32_t kUdmAsperaOption = 0x4000;
@@ -109,6 +110,25 @@ void finish(ZQV_UPLOAD_TASK& t, const ZQV_UPLOAD_OUTCOME& outcome) {
   if (!t.requeued) zqvCloudOpClientCancel(t.operation);
 }
 
+// A project synced on the farm has nothing to send: the farm says so (flag
+// 0x100) and the job goes on to the render queue. A project folder that is
+// no absolute path names no folder of this computer (a server project's
+// name): it is never read relative to the working folder. False when the
+// task ends here.
+bool localProject(ZQV_UPLOAD_TASK& t, const std::string& operationId) {
+  const bool onFarm = hlvContainerIsFlagSet2(t.job, CLOUD_JOB_FLAGS2, kFlags2ServerProject);
+  if (onFarm && (t.flags & (ZQV_UPLOAD_FLAG_NOTHING | ZQV_UPLOAD_FLAG_NOTHING_TOO))) {
+    zqvCloudUploadReportState(t, ZQV_UPLOAD_JOB_STATE_RENDER_QUEUE);
+  } else if (!_hlvLocalPath(t.folder.c_str()).starts_with('/')) {
+    zqvCloudUploadLog(HLV_LOG_WARN, "Project '%s' of job %s is no local folder: nothing is uploaded.\n",
+                      t.folder.c_str(), t.entryJobId.c_str());
+  } else {
+    return true;
+  }
+  zqvCloudOpClientCancel(zqvCloudOpClientFind(operationId.c_str()));
+  return false;
+}
+
 // Steps 2 to 5 and the road.
 void run(ZQV_UPLOAD_TASK& t) {
   uint32_t limit = static_cast<uint32_t>(hlvSettingInt(HLV_SETTING_CLOUDAPI_UPLOAD_ATTEMPTS));
@@ -129,6 +149,7 @@ void run(ZQV_UPLOAD_TASK& t) {
     zqvCloudOpClientCancel(zqvCloudOpClientFind(operationId.c_str()));
     return;
   }
+  if (!localProject(t, operationId)) return;
   zqvCloudUploadLog(HLV_LOG_INFO, "Creating operation id for project: %s ....\n", t.folder.c_str());
   t.operation = zqvCloudOpClientFind(operationId.c_str());
   if (!t.operation) {

@@ -234,6 +234,8 @@
   X(CLOUDAPI_RECENT_JOBS_MAX_AGE_SECONDS, "cloudapi.recent_jobs_max_age_seconds", "2592000") \
   /* Operation client: pause between two polling passes (seconds, scaled). */ \
   X(CLOUDAPI_OPERATION_POLL_SECONDS, "cloudapi.operation_poll_seconds", "10")   \
+  /* Polls in a row without an answer after which an operation is given up. */ \
+  X(CLOUDAPI_OPERATION_POLL_MISSES, "cloudapi.operation_poll_misses", "30")     \
   /* Project status query: attempts, pause after each failed one (ms, scaled). */ \
   X(CLOUDAPI_PROJECT_STATUS_ATTEMPTS, "cloudapi.project_status_attempts", "12") \
   X(CLOUDAPI_PROJECT_STATUS_PAUSE_MS, "cloudapi.project_status_pause_ms", "15000") \
@@ -466,6 +468,10 @@
   /* --- admin: farm administration windows --------------------------------- */ \
   /* The render farm tab's node list refresh (ms, scaled).                  */ \
   X(ADMIN_RENDER_FARM_REFRESH_MS, "admin.render_farm_refresh_ms", "5000")       \
+  /* The render account list refresh and the account form's tick (ms,     */ \
+  /* scaled).                                                               */ \
+  X(ADMIN_RENDER_ACCOUNTS_REFRESH_MS, "admin.render_accounts_refresh_ms", "5000") \
+  X(ADMIN_ACCOUNT_FORM_TICK_MS, "admin.account_form_tick_ms", "100")            \
   /* The folders the plug-in search takes for the fixed drives, comma-     */ \
   /* separated (empty: the system's fixed drives).                          */ \
   X(PLUGINS_SEARCH_ROOTS, "plugins.search_roots", "")                          \

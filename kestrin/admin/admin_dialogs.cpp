@@ -1,8 +1,11 @@
 #include "kestrin/admin/admin_dialogs.h"
 
 #include "kestrin/admin/dialog_calculator.h"
+#include "kestrin/admin/dialog_change_password.h"
+#include "kestrin/admin/dialog_ftp_profiles.h"
 #include "kestrin/admin/dialog_ppi.h"
 #include "kestrin/admin/dialog_plugin_manager_wizard.h"
+#include "kestrin/admin/dialog_render_account_manager.h"
 #include "kestrin/admin/dialog_render_farm.h"
 #include "kestrin/admin/plugin_manager.h"
 #include "kestrin/shell/session/shell_values.h"
@@ -29,6 +32,11 @@ void adminRegisterDialogs() {
   shellSetDialogFactory(ShellDialog::RenderFarm, made<DialogRenderFarm>());
   shellSetDialogFactory(ShellDialog::PPI, made<DialogPPI>());
   shellSetDialogFactory(ShellDialog::Calculator, made<DialogCalculator>());
+  shellSetDialogFactory(ShellDialog::ChangePassword, made<DialogChangePassword>());
+  shellSetDialogFactory(ShellDialog::RenderAccountManager, made<DialogRenderAccountManager>());
+  shellSetDialogFactory(ShellDialog::FtpProfiles, made<DialogFtpProfiles>());
+  preferencesSetOpener(PreferencesNeighbour::kFtpProfiles,
+                       [](QWidget* parent) { shellExecDialog(ShellDialog::FtpProfiles, parent); });
 }
 
 void adminInstallPluginManager() {

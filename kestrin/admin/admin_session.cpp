@@ -1,8 +1,12 @@
 #include "kestrin/admin/admin_session.h"
 
 #include <QMutexLocker>
+#include <cstring>
+
+#include "halvex/core/alloc.h"
 
 #include "kestrin/shell/session/shell_values.h"
+#include "kestrin/shell/sign_in/stored_login.h"
 
 AdminSession adminSessionCopy() {
   AdminSession copy;
@@ -12,4 +16,10 @@ AdminSession adminSessionCopy() {
   copy.uid = g_sessionUid.toUtf8();
   copy.lid = g_sessionLid.toUtf8();
   return copy;
+}
+
+QString adminPasswordDigest(const QString& typed) { return connectMd5Hex(typed.trimmed()); }
+
+void adminWipeText(HLV_CONTAINER* record, HLV_CONTAINER_OID oid) {
+  if (char* text = const_cast<char*>(hlvContainerInternalGetStr(record, oid))) hlvMemWipe(text, std::strlen(text));
 }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 
+#include "halvex/container/container.h"
 #include "kestrin/shell/session/session_handle.h"
 
 struct AdminSession {
@@ -20,3 +22,10 @@ struct AdminSession {
 };
 
 AdminSession adminSessionCopy();
+
+// A render account password as the farm checks and stores it: the digest
+// the sign-in sends, of the typed text with the blanks at both ends removed.
+QString adminPasswordDigest(const QString& typed);
+// Overwrites a string object that held a plain password with zero bytes
+// in place, before its record is freed.
+void adminWipeText(HLV_CONTAINER* record, HLV_CONTAINER_OID oid);

@@ -5,7 +5,12 @@
 
 #include <initializer_list>
 
+#include "kestrin/pages/job_page.h"
+
+class QCheckBox;
 class QGroupBox;
+class QLabel;
+class QSlider;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -27,3 +32,32 @@ QGroupBox* pageFormGroup(QVBoxLayout* layout, const char* title, std::initialize
 QLineEdit* pageLineEdit(const char* name, const char* toolTip = nullptr);
 // A push button "Browse" with that object name.
 QPushButton* pageBrowseButton(const char* name);
+
+// The groups a page of the family begins and ends with. The first two:
+// "Local Project Settings:" (the project with labelProjectDir and
+// pushButtonBrowseProject, the rows of `afterProject`, the scene and the
+// output, each with its Browse button) and "Render Frames:" (the frame list
+// with labelFrameList and its hint, start, end, step, then `afterFrames`).
+// They fill the family's widgets of `fields`, the page included.
+struct PageCommonForm {
+  QLabel* projectLabel;
+  QPushButton* projectButton;
+  QLabel* frameListLabel;
+};
+PageCommonForm pageCommonGroups(QWidget* page, QVBoxLayout* layout, JobPageFields& fields,
+                                std::initializer_list<PageFormRow> afterProject = {},
+                                std::initializer_list<PageFormRow> afterFrames = {});
+// The tile widgets of the pages that render tiles: the boxes "Enabled" and
+// "Auto" (checkBoxTileRenderingEnabled, checkBoxTileRenderingAuto), a
+// horizontal slider at `min` within min..max and a centred label showing
+// "-" until the page fills it.
+struct PageTileWidgets {
+  QCheckBox* enabled;
+  QCheckBox* automatic;
+};
+PageTileWidgets pageTileBoxes();
+QSlider* pageSlider(const char* name, int min, int max);
+QLabel* pageValueLabel(const char* name);
+
+// The last group: the additional options under `title`, into `fields`.
+void pageOptionsGroup(QVBoxLayout* layout, const char* title, JobPageFields& fields);

@@ -20,7 +20,6 @@
 #include "halvex/core/clock.h"
 #include "halvex/core/frames.h"
 #include "halvex/core/store.h"
-#include "halvex/crypto/crypto.h"
 #include "halvex/files/files.h"
 #include "kestrin/shell/session/shell_values.h"
 #include "kestrin/shell/settings/client_settings.h"
@@ -78,20 +77,15 @@ bool nestedIn(const QString& folder, const QStringList& root) {
   return !folder.trimmed().isEmpty() && parts.size() >= root.size() && parts.mid(0, root.size()) == root;
 }
 
-// The profile's password, decrypted from its stored form, as the farm reads
-// it: the sized 6-bit text of the bytes and a terminating zero byte. A
-// password that does not decrypt goes as none.
+// The profile's password (plain text from the store) as the farm reads it:
+// the sized 6-bit text of the bytes and a terminating zero byte; the plain
+// text is wiped. A profile whose password did not open goes without one.
 void encodeFtpPassword(HLV_CONTAINER* profile) {
-  size_t length = 0;
-  char* plain = hlvDecryptBase64(hlvCryptoBuiltinPassphrase(),
-                                 hlvContainerInternalGetStr(profile, ZQV_FTP_PROFILE_PASSWORD), &length);
-  if (!plain) {
-    hlvContainerClear(profile, ZQV_FTP_PROFILE_PASSWORD);
-    return;
-  }
+  char* plain = const_cast<char*>(hlvContainerInternalGetStr(profile, ZQV_FTP_PROFILE_PASSWORD));
+  if (!plain) return;
+  const size_t length = std::strlen(plain);
   char* sized = hlvBase64EncodeSized(plain, length + 1);
   hlvMemWipe(plain, length);
-  hlvFree(plain);
   hlvContainerSet(profile, ZQV_FTP_PROFILE_PASSWORD, sized);
   if (sized) hlvFree(sized);
 }
@@ -282,8 +276,10 @@ HLV_CONTAINER* DialogJobSubmit::AssembleJob() {
 
   bool sceneFileChecked = true;
   if (!fillFromPage(j, &sceneFileChecked)) return nullptr;
-  for (HLV_CONTAINER_OID folder : {CLOUD_JOB_USER_OUTPUT_DIR, CLOUD_JOB_VIDEO_OUTPUT_DIR})
-    if (const QString path = text(j, folder); !path.isEmpty() && !exists(path)) hlvPathCreate(utf8(path).constData());
+  // A server project's folders are the farm's paths: nothing is made here.
+  if (!hlvContainerIsFlagSet2(j, CLOUD_JOB_FLAGS2, kServerProject))
+    for (HLV_CONTAINER_OID folder : {CLOUD_JOB_USER_OUTPUT_DIR, CLOUD_JOB_VIDEO_OUTPUT_DIR})
+      if (const QString path = text(j, folder); !path.isEmpty() && !exists(path)) hlvPathCreate(utf8(path).constData());
   if (!checkFolders(j, sceneFileChecked) || !checkFrames(j)) return nullptr;
 
   if (ui.checkBoxEmailJobReport->isChecked()) hlvContainerFlagSet2(j, CLOUD_JOB_FLAGS3, kEmailReport);

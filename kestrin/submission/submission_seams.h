@@ -15,8 +15,8 @@ class QWidget;
 // The FTP profiles ("ftp_profile_list.dat"): every profile's name, and a
 // copy of the profile whose name matches without regard to case (the
 // caller frees it; null when none). A profile holds its name in 0x70001
-// and its password, encrypted with the built-in passphrase, as Base64 in
-// 0x70004.
+// and its password, opened from the store, in plain text in 0x70004
+// (unset when it does not open).
 struct SubmissionFtpProfiles {
   std::function<QStringList()> names;
   std::function<HLV_CONTAINER*(const QString& name)> find;

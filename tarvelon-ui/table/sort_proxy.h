@@ -1,6 +1,7 @@
 // The sort proxy between a CTableViewModel and its view: numbers sort by
-// their values (the model's sort-value role), everything else by the
-// display text.
+// their values (the model's sort-value role), texts of that role in their
+// natural order (digits as numbers, letter case ignored), everything else by
+// the display text.
 #pragma once
 
 #include <QSortFilterProxyModel>
@@ -11,6 +12,6 @@ class MyQSortFilterProxyModel : public QSortFilterProxyModel {
 
  protected:
   // The type of the left cell's sort value decides the comparison; cells
-  // without one (texts) compare as the proxy does by default.
+  // without one compare as the proxy does by default.
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 };

@@ -204,6 +204,18 @@ QVariant CTableViewModel::sortValue(HLV_CONTAINER* row, const CViewColumn* colum
   }
 }
 
+QVariant CTableViewModel::sortValueFor(HLV_CONTAINER* row, CViewColumn* column, const QModelIndex& index) const {
+  // A column whose text the callback gives sorts by the callback's answer to
+  // the sort role when it has one; a text column asks it as well.
+  if (column->flags & VIEW_COLUMN_CALLBACK_TEXT) {
+    QVariant answer = callbackValue(row, column, index, kSortValueRole);
+    if (answer.isValid()) return answer;
+  }
+  QVariant raw = sortValue(row, column);
+  if (raw.isValid() || (column->flags & VIEW_COLUMN_CALLBACK_TEXT)) return raw;
+  return callbackValue(row, column, index, kSortValueRole);
+}
+
 QVariant CTableViewModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() < 0 || index.column() < 0) return QVariant();
   if (static_cast<size_t>(index.row()) >= rows_.size() || index.column() >= columns_.size()) return QVariant();
@@ -219,7 +231,7 @@ QVariant CTableViewModel::data(const QModelIndex& index, int role) const {
     case Qt::TextAlignmentRole:
       return viewColumnAlignment(column->flags);
     case kSortValueRole:
-      return sortValue(row, column);
+      return sortValueFor(row, column, index);
     case kGradientStartRole:
       return column->colorsSet ? column->gradientStart : kDefaultGradientStart;
     case kGradientEndRole:

@@ -110,7 +110,11 @@ class CTableViewModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   // Roles the model answers beyond Qt's own.
-  static constexpr int kSortValueRole = 256;     // raw number the sort proxy compares
+  // What the sort proxy compares: for a column with VIEW_COLUMN_CALLBACK_TEXT
+  // the display callback's answer to this role when it gives one; else the
+  // raw number of the key's type (0, 1, 10, 8); else, for other keys, the
+  // callback's answer.
+  static constexpr int kSortValueRole = 256;
   static constexpr int kProgressRole = 257;      // 0..100 of a painted progress cell (the owner's)
   static constexpr int kGradientStartRole = 258;
   static constexpr int kGradientEndRole = 259;
@@ -346,6 +350,7 @@ class CTableViewModel : public QAbstractTableModel {
   void showEditor(QWidget* editor, const QModelIndex& viewIndex);
   QVariant displayText(HLV_CONTAINER* row, CViewColumn* column, const QModelIndex& index) const;
   QVariant sortValue(HLV_CONTAINER* row, const CViewColumn* column) const;
+  QVariant sortValueFor(HLV_CONTAINER* row, CViewColumn* column, const QModelIndex& index) const;
   QVariant callbackValue(HLV_CONTAINER* row, CViewColumn* column, const QModelIndex& index,
                          int role) const;
   void keepRowHeight(int row) const;

@@ -142,6 +142,11 @@ constexpr HLV_CONTAINER_OID ZQV_FTP_PROFILE_PASSWORD = 0x70004;
 // The FTP test of message 311 (30 slots).
 HLV_CONTAINER* tarvelonContainerFtpTest();
 constexpr HLV_CONTAINER_OID FTP_TEST_UPLOAD_FOLDER = 0x70001;
+constexpr HLV_CONTAINER_OID FTP_TEST_TYPE = 0x10002;
+constexpr HLV_CONTAINER_OID FTP_TEST_HOST = 0x70006;
+constexpr HLV_CONTAINER_OID FTP_TEST_USER = 0x70007;
+constexpr HLV_CONTAINER_OID FTP_TEST_PASSWORD = 0x70008;
+constexpr HLV_CONTAINER_OID FTP_TEST_RESULT = 0x10014;  // answer: TARVELON_TQ_ERROR
 
 // The heartbeat registration (10 slots).
 HLV_CONTAINER* tarvelonContainerHeartbeat();

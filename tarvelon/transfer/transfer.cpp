@@ -60,21 +60,23 @@ bool onlineCheck(HLV_SSL* ssl) {
   return type == TARVELON_MSG_TYPE_CLOUD_ONLINE_CHECK && status == ZQV_CLOUD_STATUS_OK;
 }
 
+// The monotonic clock's milliseconds, kept to the 32 bits of the stamp.
+uint32_t tickStamp() { return static_cast<uint32_t>(hlvTickMs64()); }
+
 void watchdogRound() {
   TransferState& s = state();
   uint64_t limitMs =
       hlvScaleMs(uint64_t{settingCount(HLV_SETTING_TARVELON_WATCHDOG_LIMIT_SECONDS, 180)} * 1000);
   std::lock_guard<std::mutex> lock(s.mutex);
-  uint64_t nowMs = hlvTimeMs64();
+  uint32_t now = tickStamp();
   for (WatchEntry& entry : s.watches) {
     if (entry.fired) continue;
     if (hlvContainerIsFlagSet2(entry.record, UDM_TRANSFER_FLAGS_OID, kFlagDeletion)) continue;
-    uint64_t stampMs =
-        uint64_t{hlvContainerInternalGetUint(entry.record, UDM_TRANSFER_THREAD_LAST_UPDATE)} * 1000;
-    if (nowMs <= stampMs || nowMs - stampMs <= limitMs) continue;
-    hlvLogWarn("UDM_DOWNLOAD_WATCHDOG_THREAD: no progress on %s:%u for %llu ms, aborting\n",
-               entry.transfer->host, entry.transfer->port,
-               static_cast<unsigned long long>(nowMs - stampMs));
+    // The difference wraps with the stamps, so it holds across the wrap.
+    uint32_t ageMs = now - hlvContainerInternalGetUint(entry.record, UDM_TRANSFER_THREAD_LAST_UPDATE);
+    if (ageMs <= limitMs) continue;
+    hlvLogWarn("UDM_DOWNLOAD_WATCHDOG_THREAD: no progress on %s:%u for %u ms, aborting\n",
+               entry.transfer->host, entry.transfer->port, ageMs);
     hlvContainerFlagSet2(entry.record, UDM_TRANSFER_FLAGS_OID, kFlagTimedOut);
     hlvContainerInc(entry.record, UDM_TRANSFER_ERROR_COUNT);
     hlvSslAbort(entry.transfer->ssl);
@@ -163,12 +165,16 @@ void zqvCloudTransferClose(CLOUD_TRANSFER* transfer) {
 
 int zqvCloudTransferWatchAdd(CLOUD_TRANSFER* transfer, HLV_CONTAINER* record) {
   if (!transfer || !record) return 0;
-  hlvContainerSet(record, UDM_TRANSFER_THREAD_LAST_UPDATE, hlvTimeSeconds());
+  zqvCloudTransferStamp(record);
   TransferState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.handles.count(transfer)) return 0;
   s.watches.push_back(WatchEntry{transfer, record});
   return 1;
+}
+
+void zqvCloudTransferStamp(HLV_CONTAINER* record) {
+  if (record) hlvContainerSet(record, UDM_TRANSFER_THREAD_LAST_UPDATE, tickStamp());
 }
 
 int zqvCloudTransferWatchRemove(CLOUD_TRANSFER* transfer, HLV_CONTAINER* record) {

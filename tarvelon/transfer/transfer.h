@@ -36,10 +36,14 @@ void zqvCloudTransferClose(CLOUD_TRANSFER* transfer);
 // Watches the handle for the transfer record: stamps the record's Thread
 // last update (0x1004A) now. Every 30 s (scaled) the watchdog looks at each
 // entry whose record is not marked for deletion (flag 0x100 of 0x1000E);
-// when the stamp is older than 180 s (scaled) it sets flag 0x200000, adds 1
-// to Error Count (0x10049) and aborts the connection, once per entry.
-// The record must outlive the entry. 1, or 0 for null arguments.
+// when the stamp is older than 180 s (scaled, in milliseconds) it sets flag
+// 0x200000, adds 1 to Error Count (0x10049) and aborts the connection, once
+// per entry. The record must outlive the entry. 1, or 0 for null arguments.
 int zqvCloudTransferWatchAdd(CLOUD_TRANSFER* transfer, HLV_CONTAINER* record);
+// Stamps Thread last update with now: the monotonic clock's milliseconds,
+// their low 32 bits (the watchdog's ages wrap with them). Every sign of
+// progress of a watched transfer stamps through here. Null is ignored.
+void zqvCloudTransferStamp(HLV_CONTAINER* record);
 // Ends the watch entry of that handle and record; 1 when there was one.
 int zqvCloudTransferWatchRemove(CLOUD_TRANSFER* transfer, HLV_CONTAINER* record);
 

@@ -44,6 +44,12 @@ TestFarmFtpServer::~TestFarmFtpServer() { stop(); }
 std::string TestFarmFtpServer::host() const { return "127.0.0.1:" + std::to_string(port_); }
 std::string TestFarmFtpServer::home(const std::string& user) const { return folder_->file("home/" + user); }
 std::string TestFarmFtpServer::caFile() const { return folder_->file("ca.pem"); }
+void TestFarmFtpServer::cutUploadsTo(int64_t bytes) {
+  if (bytes < 0)
+    std::filesystem::remove(folder_->file("cut_uploads"));
+  else
+    writeTestFile(folder_->file("cut_uploads"), std::to_string(bytes));
+}
 std::string TestFarmFtpServer::log() const { return readTestFile(folder_->file("ftp.log")); }
 
 bool TestFarmFtpServer::start(bool tls) {

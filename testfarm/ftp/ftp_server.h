@@ -36,6 +36,9 @@ class TestFarmFtpServer {
   std::string home(const std::string& user) const;
   // The CA that signed the certificate (FTPS only).
   std::string caFile() const;
+  // From now on every received file keeps only its first bytes (a server
+  // that lost the end of the data connection); a negative count ends that.
+  void cutUploadsTo(int64_t bytes);
   // What the server wrote (for a failing test's message).
   std::string log() const;
 

@@ -8,7 +8,8 @@ user may read and write below its home. With a certificate the server speaks
 explicit FTPS (AUTH TLS) and requires it for logins and data. The listening
 port goes into the port file once the socket is bound (the file appears
 whole, by rename), so that the caller never races another process for it.
-Passive data ports are ephemeral too. Ends on SIGTERM.
+Passive data ports are ephemeral too. While "<folder>/cut_uploads" holds a
+number, received files are cut to that many bytes. Ends on SIGTERM.
 """
 import os
 import signal
@@ -36,17 +37,30 @@ def tls_context(certificate, key):
     # connection: without a session id context OpenSSL refuses that
     # resumption and the data connection is reset.
     context = SSL.Context(SSL.TLS_SERVER_METHOD)
+    # TLS 1.3 as a farm's server speaks it: its session tickets after the
+    # handshake can turn curl's close of an upload's data connection into a
+    # reset that drops what the server had not read yet, which the client
+    # must notice by the size the server reports.
     context.set_min_proto_version(SSL.TLS1_2_VERSION)
-    # Under TLS 1.3 the server sends its session tickets after the
-    # handshake; curl never reads them on an upload's data connection, so
-    # its close becomes a reset that drops whatever the server had not read
-    # yet, and the shortened file still counts as complete. TLS 1.2 ends
-    # its handshake before the data flows.
-    context.set_max_proto_version(SSL.TLS1_2_VERSION)
     context.use_certificate_chain_file(certificate)
     context.use_privatekey_file(key)
     context.set_session_id(b"vantrel-testfarm-ftp")
     return context
+
+
+def cut_received(folder):
+    # While the file "cut_uploads" of the folder holds a number, every
+    # received file keeps only that many bytes, as a server that lost the
+    # end of a data connection would.
+    def on_file_received(handler, path):
+        try:
+            with open(os.path.join(folder, "cut_uploads"), encoding="utf-8") as cut:
+                keep = int(cut.read().strip() or "0")
+        except (OSError, ValueError):
+            return
+        with open(path, "r+b") as received:
+            received.truncate(keep)
+    return on_file_received
 
 
 def stop(*_):
@@ -72,6 +86,7 @@ def main():
     else:
         handler = FTPHandler
     handler.authorizer = authorizer
+    handler.on_file_received = cut_received(os.path.abspath(folder))
     handler.permit_foreign_addresses = False
     server = FTPServer(("127.0.0.1", 0), handler)
     port = server.socket.getsockname()[1]

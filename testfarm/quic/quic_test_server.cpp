@@ -354,7 +354,13 @@ void QuicTestServer::takeUploadBytes(QuicTestUpload& upload, const char* bytes, 
 // A whole client message (FIN arrived), on the I/O thread.
 void QuicTestServer::onMessage(const std::shared_ptr<_Stream>& record) {
   if (record->upload) {
-    reply(record, frame(HLV_MSQUIC_OP_UPLOAD, record->upload->meta.code, ""), 0);
+    ReplyFault fault;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      fault = fault_;
+    }
+    uint32_t operation = HLV_MSQUIC_OP_UPLOAD + (fault == ReplyFault::WrongOperation ? 1 : 0);
+    reply(record, frame(operation, record->upload->meta.code, ""), 0);
     return;
   }
   const std::string& data = record->data;

@@ -68,7 +68,8 @@ class QuicTestServer {
   void setUploadChecks(bool on);
   // The payload of the sign-in answer; nullopt: the server never answers.
   void setSignInReply(std::optional<std::string> payload);
-  // How replies to binary and GET_JSON requests go wrong.
+  // How replies to binary and GET_JSON requests go wrong; WrongOperation
+  // also answers an upload with another operation's reply.
   void setReplyFault(ReplyFault fault);
   void setReplyDelayMs(uint32_t ms);
   // A fixed GET_JSON answer text in place of the echo (file lists aside).
@@ -86,7 +87,7 @@ class QuicTestServer {
   void setBinaryHandler(uint32_t code, BinaryHandler handler);
   // Uploads to this server path are refused: the server aborts the stream
   // as soon as the upload record arrives (the record still counts in
-  // uploads()). Needs a file larger than one flight of packets to fail.
+  // uploads()).
   void refuseUploadsTo(const std::string& serverPath);
   void serveFile(const std::string& serverPath, const QuicServedFile& file);
 

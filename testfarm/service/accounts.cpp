@@ -4,25 +4,34 @@
 #include <string>
 
 #include "halvex/container/container.h"
+#include "halvex/core/strings.h"
 #include "tarvelon/layouts/layouts.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "testfarm/service/service_support.h"
 
 namespace {
 
+// A record without a KXD name is a new account (the farm names it after its
+// user; a known one is a duplicate); one with a known name is an edit, which
+// keeps the password held unless it sends a new digest.
 TestFarmReply addAccount(TestFarmServiceState& state, const TestFarmRequest& request) {
   HLV_CONTAINER* account = request.container();
   const char* kxd = hlvContainerInternalGetStr(account, RENDER_ACCOUNT_KXD);
   const char* user = hlvContainerInternalGetStr(account, RENDER_ACCOUNT_USER_NAME);
-  if ((!kxd || !*kxd) && user && *user) {
-    // A directory user's account comes without a KXD name: the farm names it.
+  const bool named = kxd && *kxd;
+  if (!named && user && *user) {
     testFarmSet(account, RENDER_ACCOUNT_KXD, (std::string("kxd-") + user).c_str());
     kxd = hlvContainerInternalGetStr(account, RENDER_ACCOUNT_KXD);
   }
-  if (!kxd || !*kxd || state.accounts.count(kxd)) {
+  auto known = kxd && *kxd ? state.accounts.find(kxd) : state.accounts.end();
+  if (!kxd || !*kxd || (!named && known != state.accounts.end())) {
+    const uint32_t status = kxd && *kxd ? 114 : 2;  // 114: duplicate entry
     if (account) hlvContainerFree(account);
-    return testFarmReplyStatus(kxd && *kxd ? 114 : 2);  // 114: duplicate entry
+    return testFarmReplyStatus(status);
   }
+  if (known != state.accounts.end() && !hlvContainerIsSet(account, RENDER_ACCOUNT_MD5_PASSWORD))
+    hlvContainerSet(account, RENDER_ACCOUNT_MD5_PASSWORD,
+                    hlvContainerInternalGetStr(known->second.get(), RENDER_ACCOUNT_MD5_PASSWORD));
   state.accounts[kxd] = testFarmRecord(account);
   return testFarmReplyStatus(1);
 }
@@ -40,8 +49,11 @@ TestFarmReply accountsOf(TestFarmServiceState& state, const TestFarmRequest& req
     const char* owner = hlvContainerInternalGetStr(account.get(), RENDER_ACCOUNT_CID);
     if (owner && cid == owner) accounts.push_back(account);
   }
-  HLV_CONTAINER* answer = testFarmMake({{RENDER_ACCOUNTS_COUNT, static_cast<uint32_t>(accounts.size())}});
+  // Two slots: the count and the table.
+  HLV_CONTAINER* answer = hlvContainerCreate(2);
+  hlvContainerDeclare(answer, RENDER_ACCOUNTS_COUNT);
   hlvContainerDeclare(answer, RENDER_ACCOUNTS_TABLE);
+  hlvContainerSet(answer, RENDER_ACCOUNTS_COUNT, static_cast<uint32_t>(accounts.size()));
   testFarmSetTable(answer, RENDER_ACCOUNTS_TABLE, accounts);
   return testFarmReplyRecord(answer);
 }
@@ -55,10 +67,23 @@ TestFarmReply updateAccount(TestFarmServiceState& state, const std::string& kxd,
   return testFarmReplyStatus(1);
 }
 
+// The account of that KXD name, letter case ignored (sessions send it in
+// capitals); null when none.
+HLV_CONTAINER* accountNamed(TestFarmServiceState& state, const std::string& kxd) {
+  for (auto& [name, account] : state.accounts)
+    if (hlvStrCaseCmp(name.c_str(), kxd.c_str()) == 0) return account.get();
+  return nullptr;
+}
+
+// Refused (2) unless the current digest is the one held.
 TestFarmReply changePassword(TestFarmServiceState& state, const TestFarmRequest& request) {
   TestFarmPayload p(request);
-  std::string digest = p.text(RENDER_ACCOUNT_MD5_PASSWORD);
-  return updateAccount(state, p.text(RENDER_ACCOUNT_KXD), RENDER_ACCOUNT_MD5_PASSWORD, digest.c_str());
+  HLV_CONTAINER* account = accountNamed(state, p.text(RENDER_ACCOUNT_KXD));
+  if (!account || hlvStrCaseCmp(hlvContainerInternalGetStr(account, RENDER_ACCOUNT_MD5_PASSWORD),
+                                p.text(RENDER_ACCOUNT_CURRENT_PWD_MD5).c_str()) != 0)
+    return testFarmReplyStatus(2);
+  testFarmSet(account, RENDER_ACCOUNT_MD5_PASSWORD, p.text(RENDER_ACCOUNT_MD5_PASSWORD).c_str());
+  return testFarmReplyStatus(1);
 }
 
 TestFarmReply emailNotify(TestFarmServiceState& state, const TestFarmRequest& request) {
@@ -85,10 +110,10 @@ TestFarmReply ftpUsers(TestFarmServiceState& state, const TestFarmRequest& reque
   return listByCid(state.ftpUsers, TestFarmPayload(request).text(ZQV_REQUEST_TEXT2));
 }
 
-TestFarmReply ftpTest(TestFarmServiceState&, const TestFarmRequest& request) {
-  std::string result = "reached " + TestFarmPayload(request).text(FTP_TEST_UPLOAD_FOLDER);
-  HLV_CONTAINER* answer = testFarmGeneralRecord();
-  hlvContainerSet(answer, ZQV_REQUEST_TEXT, result.c_str());
+// Answered with the scripted result (0x10014).
+TestFarmReply ftpTest(TestFarmServiceState& state, const TestFarmRequest&) {
+  HLV_CONTAINER* answer = tarvelonContainerFtpTest();
+  hlvContainerSet(answer, FTP_TEST_RESULT, state.ftpTestResult);
   return testFarmReplyRecord(answer);
 }
 

@@ -18,6 +18,8 @@ constexpr uint32_t kClearRenderOrder = 367;
 
 // A bit of QUEUE_LIST_FLAGS: an incremental poll of the watched QIDs.
 constexpr uint32_t kQueueWatchFlag = 0x20000;
+constexpr uint32_t kServerProjectFlag = 0x20000000;  // job Flags2
+constexpr uint32_t kNothingToUploadFlag = 0x100;     // answer's transfer flags
 
 constexpr char kPreviewBytes[] = "\x89PNG preview";
 
@@ -45,6 +47,14 @@ TestFarmReply addJob(TestFarmServiceState& state, const TestFarmRequest& request
     hlvContainerSet(record, ZQV_JOB_TRANSFER_UID, c.kxd.c_str());
     hlvContainerSet(record, ZQV_JOB_TRANSFER_LID, c.lid.c_str());
     hlvContainerSet(record, ZQV_JOB_TRANSFER_USER_NAME, c.user.c_str());
+  }
+  // A project synced on the farm is there already: nothing to upload.
+  if (HLV_CONTAINER* job = hlvContainerBinaryGetCon(record, ZQV_JOB_TRANSFER_JOB)) {
+    hlvContainerUpdateConInPlace(job, tarvelonContainerCloudJob);
+    if (hlvContainerIsFlagSet2(job, CLOUD_JOB_FLAGS2, kServerProjectFlag))
+      hlvContainerSet(record, ZQV_JOB_TRANSFER_FLAGS,
+                      hlvContainerInternalGetUint(record, ZQV_JOB_TRANSFER_FLAGS) | kNothingToUploadFlag);
+    hlvContainerFree(job);
   }
   if (state.approve) state.approve(record);
   return testFarmReplyRecord(record);

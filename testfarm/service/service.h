@@ -116,6 +116,7 @@ struct TestFarmServiceState {
   std::map<std::string, std::vector<TestFarmRecord>> leases, activity, ftpUsers, nodes, archives,
       syncs;                                         // by CID
   std::map<std::string, std::vector<TestFarmRecord>> userPlugins;  // KXD -> 342's list
+  uint32_t ftpTestResult = 1;  // 311's answer (0x10014): 1 success, 2 authentication, ...
   std::vector<TestFarmRecord> ppi, plugins;
   // 457: the package of a plug-in's server key (file list text, archive
   // bytes); a key without one is answered with an empty record.

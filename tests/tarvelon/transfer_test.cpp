@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "halvex/container/container.h"
@@ -97,6 +100,34 @@ TEST_F(TransferTest, WatchdogSparesRecordsMarkedForDeletionAndClosedHandles) {
   EXPECT_EQ(0u, errorCount(deleting));
   EXPECT_EQ(0u, errorCount(other));
   zqvCloudTransferClose(marked);
+}
+
+TEST_F(TransferTest, WatchdogSparesATransferStampedMoreOftenThanItsScaledLimit) {
+  // At the tests' scale the limit is 180 ms: a whole-second stamp would look
+  // stale for most of every second however often it is renewed.
+  ASSERT_EQ(1, zqvCloudTransferInit());
+  CLOUD_TRANSFER* transfer = zqvCloudTransferOpen(farm().host(), farm().port());
+  ASSERT_NE(nullptr, transfer);
+  Record busy;
+  ASSERT_EQ(1, zqvCloudTransferWatchAdd(transfer, busy.c));
+  std::atomic<bool> stamping{true};
+  std::thread progress([&] {
+    while (stamping) {
+      zqvCloudTransferStamp(busy.c);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the transfer's own pace
+    }
+  });
+  // Forty rounds pass over it (each sentinel fires in a round after it was
+  // made): more than a second of progress.
+  for (int round = 0; round < 40 && errorCount(busy) == 0; ++round) {
+    Sentinel stale(farm());
+    EXPECT_EVENTUALLY(stale.fired());
+  }
+  stamping = false;
+  progress.join();
+  EXPECT_EQ(0u, errorCount(busy));
+  EXPECT_EQ(0, hlvSslIsAborted(transfer->ssl));
+  zqvCloudTransferClose(transfer);
 }
 
 TEST_F(TransferTest, UdmRequestSendsTheRecordItself) {

@@ -113,6 +113,18 @@ FILE* _openRetrying(Open open, const std::string& shown, const char* failure) {
   }
 }
 
+// Whether the server took the upload: it neither reset its side of the
+// stream nor answered with anything but an upload's reply (a server that
+// answers nothing and ends its side cleanly takes it too).
+bool _uploadTaken(hlvMsQuicClient::RecvState& state) {
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (state.peerAborted || state.error) return false;
+  if (state.received.empty()) return true;
+  if (state.received.size() < HLV_MSQUIC_HEADER_SIZE) return false;
+  hlvMsQuicMsgHeader reply = hlvMsQuicHeaderRead(state.received.data());
+  return reply.magic == HLV_MSQUIC_MAGIC && reply.operation == HLV_MSQUIC_OP_UPLOAD;
+}
+
 }  // namespace
 
 FILE* hlvMsQuicClient::openFile(const std::u16string& localPath, const char* mode) {
@@ -266,6 +278,10 @@ bool hlvMsQuicClient::uploadFileOnce(uint32_t code, const std::u16string& localP
     canceled = window->canceled || window->inFlight > 0;
   }
   if (closed_ || canceled) return false;
+  if (!_uploadTaken(*state)) {
+    std::fprintf(stderr, "[client] upload refused by the server: %s\n", serverPath.c_str());
+    return false;
+  }
   if (bytesSent) *bytesSent = sent;
   if (chunks) *chunks = sentChunks;
   if (nextOffset) *nextOffset = offset + sent;

@@ -17,6 +17,7 @@
 #include "halvex/core/clock.h"
 #include "halvex/core/digest.h"
 #include "halvex/core/list.h"
+#include "halvex/core/log.h"
 #include "halvex/core/settings.h"
 #include "halvex/core/store.h"
 #include "halvex/core/strings.h"
@@ -274,7 +275,11 @@ const char* zqvCloudUdmSyncCheck(const char* host, uint32_t port, const char* ci
   if (!zqvCloudUdmServerKnown(host)) return nullptr;
   std::string reportPath;
   FILE* report = createReport(reportPath);
-  if (!report) return nullptr;
+  if (!report) {
+    zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_SYNC_CLNT, HLV_LOG_ERROR, "Sync check of '%s': cannot write its report '%s'\n",
+                     path, reportPath.c_str());
+    return nullptr;
+  }
   CLOUD_TRANSFER* connection = zqvCloudTransferOpen(host, port);
   UDM_SYNC_CLIENT* client = nullptr;
   if (connection) {

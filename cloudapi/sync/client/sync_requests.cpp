@@ -76,8 +76,7 @@ void zqvCloudUdmSyncCountFailure(UDM_SYNC_CLIENT* client, uint32_t op) {
 }
 
 void zqvCloudUdmSyncStamp(UDM_SYNC_CLIENT* client) {
-  if (client && client->record)
-    hlvContainerSet(client->record, UDM_TRANSFER_THREAD_LAST_UPDATE, uint32_t{zqvCloudUdmNow()});
+  if (client) zqvCloudTransferStamp(client->record);
 }
 
 std::string zqvCloudUdmSyncLocalPath(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record) {

@@ -230,8 +230,9 @@ void zqvCloudUdmSyncRemoveUnsentPacks(UDM_SYNC_CLIENT* client);
 // The sync check of a folder or of a list file against the server at
 // host:port: the report text (plain: database size line, one line per file,
 // closing block; CSV: "path,status words" lines) owned by the store, or null
-// when the report file cannot be made or the host is not a UDM server
-// registered at sign-in (zqvCloudUdmServerAdd).
+// when the report file cannot be made in the temporary folder (an ERROR line
+// on SYNC_CLNT says so) or the host is not a UDM server registered at
+// sign-in (zqvCloudUdmServerAdd).
 const char* zqvCloudUdmSyncCheck(const char* host, uint32_t port, const char* cid, const char* path,
                                  CStore* store, int csv);
 // Records of the client's check list into hashQueue; their number.

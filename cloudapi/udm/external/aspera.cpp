@@ -128,8 +128,13 @@ void transfer(HLV_CONTAINER* record, bool upload) {
     int64_t bytes = hlvPathSize(udmText(record, UDM_TRANSFER_SOURCE_PATH).c_str());
     udmToolUploadDone(record, begin, uint64_t(bytes < 0 ? 0 : bytes), udmText(record, UDM_TRANSFER_TARGET_PATH));
   } else {
-    int64_t bytes = hlvPathSize(udmText(record, UDM_TRANSFER_TARGET_PATH).c_str());
-    udmToolDownloadDone(record, begin, uint64_t(bytes < 0 ? 0 : bytes), nullptr);
+    // What unpacking takes is the file ascp wrote into the Target Path, never
+    // the server's own path; a download with nothing of that name (a folder's
+    // content) leaves nothing to unpack.
+    std::string target = udmText(record, UDM_TRANSFER_TARGET_PATH);
+    std::string local = udmToolWrittenFile(target, udmText(record, UDM_TRANSFER_TRANSFER_FILE));
+    int64_t bytes = hlvPathSize(target.c_str());
+    udmToolDownloadDone(record, begin, uint64_t(bytes < 0 ? 0 : bytes), &local);
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,12 +99,45 @@ std::string url(HLV_CONTAINER* record, const std::string& remote) {
   return "ftp://" + udmText(record, UDM_TRANSFER_FTP_HOST) + "/" + urlPath(remote);
 }
 
-// Runs curl up to three times while it fails; true when a run ended with 0.
-bool runCurl(HLV_CONTAINER* record, const std::vector<std::string>& argv, UdmToolRun* run, std::string* output) {
+// Runs curl up to three times while it fails; true when a run ended with 0
+// and, when given, the check of what it left passed.
+bool runCurl(HLV_CONTAINER* record, const std::vector<std::string>& argv, UdmToolRun* run, std::string* output,
+             const std::function<bool()>& landed = nullptr) {
   for (int attempt = 0; attempt < kRuns; ++attempt) {
     if (udmMarkedForDeletion(record)) return false;
-    if (udmToolRun(argv, {}, zqvCloudUdmCurlProgress, run, output) == 0) return true;
+    if (udmToolRun(argv, {}, zqvCloudUdmCurlProgress, run, output) == 0 && (!landed || landed())) return true;
   }
+  return false;
+}
+
+// The size the FTP server gives for the remote file ("Content-Length" of
+// curl's head request), or -1 when it gives none.
+int64_t remoteSize(HLV_CONTAINER* record, const CredentialFile& credentials, const std::string& remote) {
+  std::vector<std::string> argv = commonOptions(record, credentials);
+  if (argv.empty()) return -1;
+  argv.insert(argv.end(), {"--silent", "--head", url(record, remote)});
+  UdmToolRun run;
+  run.record = record;
+  std::string output;
+  if (udmToolRun(argv, {}, nullptr, &run, &output) != 0) return -1;
+  const std::string label = "Content-Length:";
+  size_t at = output.find(label);
+  if (at == std::string::npos) return -1;
+  const char* digits = output.c_str() + at + label.size();
+  while (*digits == ' ') ++digits;
+  if (!std::isdigit(static_cast<unsigned char>(*digits))) return -1;
+  return std::strtoll(digits, nullptr, 10);
+}
+
+// curl may count an upload done while the server kept less of it (a TLS 1.3
+// data connection whose end became a reset): only the whole size counts.
+bool wholeOnServer(HLV_CONTAINER* record, const CredentialFile& credentials, const std::string& remote,
+                   uint64_t size) {
+  int64_t held = remoteSize(record, credentials, remote);
+  if (held >= 0 && uint64_t(held) == size) return true;
+  udmToolLog(true, HLV_LOG_ERROR,
+             "curl: the FTP server holds " + std::to_string(held) + " of " + std::to_string(size) +
+                 " bytes of '" + remote + "'");
   return false;
 }
 
@@ -130,7 +165,9 @@ void zqvCloudUdmCurlUpload(HLV_CONTAINER* record) {
   UdmToolRun run;
   run.record = record;
   std::string output;
-  bool done = !argv.empty() && runCurl(record, argv, &run, &output);
+  bool done = !argv.empty() && runCurl(record, argv, &run, &output, [&] {
+    return wholeOnServer(record, credentials, remote, transferSize);
+  });
   if (argv.empty()) udmToolLog(true, HLV_LOG_ERROR, "curl: the server's FTP host or account is refused");
   udmToolEnd(record);
   if (udmMarkedForDeletion(record)) return udmToolCancelled(record, true);

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -190,6 +191,17 @@ std::string udmToolTakeLocal(const std::string& folder, const std::string& parti
     hlvConfinedRemove(root, from);
     return "";
   }
+  return folder + "/" + name;
+}
+
+std::string udmToolWrittenFile(const std::string& folder, const std::string& serverName) {
+  std::string name = udmLastComponent(serverName);
+  if (hlvConfinedCheckName(name) != HLV_CONFINED_OK) return "";
+  HLV_CONFINED* root = nullptr;
+  if (hlvConfinedOpenRoot(folder.c_str(), 0, &root) != HLV_CONFINED_OK) return "";
+  hlvConfinedRootPtr owner(root);
+  struct stat info {};
+  if (hlvConfinedStat(root, name, &info) != HLV_CONFINED_OK || !S_ISREG(info.st_mode)) return "";
   return folder + "/" + name;
 }
 

@@ -75,5 +75,9 @@ std::string udmToolLocalFile(const std::string& folder, const std::string& serve
 // The partial file takes the server's name (replacing an older file of it);
 // the final path, or "" (the partial removed) when it cannot.
 std::string udmToolTakeLocal(const std::string& folder, const std::string& partial);
+// The file a tool wrote into the folder under the last component of a
+// server's name: folder + "/" + that name when it is a plain name and a
+// regular file there, reached without a link; "" otherwise.
+std::string udmToolWrittenFile(const std::string& folder, const std::string& serverName);
 // Removes a download's partial file made by udmToolLocalFile.
 void udmToolRemoveLocal(const std::string& folder, const std::string& localFile);

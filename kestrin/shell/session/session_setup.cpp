@@ -103,11 +103,11 @@ void MainWindow::ConnectionEstablisedSlot(HLV_SSL* session, HLV_CONTAINER* answe
 bool MainWindow::chooseLease(HLV_CONTAINER* answer) {
   shellCopySessionLease(nullptr);
   hlvContainerListPtr leases(hlvContainerBinaryTableGet(answer, ZQV_LOGIN_ANSWER_LEASES));
+  // Without a lease list the session still goes on: the plug-in check and
+  // the session view below are its own, not the lease's.
   if (!leases) {
     AddLocalEvent("No valid leases found. Please contact Render Farm Administrator.", kSeverityNoLease);
-    return true;
-  }
-  if (hlvListCount(leases.get()) < 2) {
+  } else if (hlvListCount(leases.get()) < 2) {
     shellCopySessionLease(static_cast<HLV_CONTAINER*>(hlvListPeekHead(leases.get())));
   } else {
     DialogLeaseSelect dialog(leases.get(), this);
@@ -264,12 +264,13 @@ void MainWindow::RestoreMainTabs() {
 void MainWindow::ConnectionTimerSlot() {
   if (!g_cloudSession) return;
   if (g_defaultPasswordInUse) {
-    // The password change dialog is not part of the client yet: Yes has
-    // nothing to open.
-    uiMessageBox(QMessageBox::Question, this, windowTitle(),
-                 "Your password is currently set to the default setting.\n\nWould you like to change it now ?\n",
-                 QMessageBox::Yes | QMessageBox::No);
+    const QMessageBox::StandardButton answer = uiMessageBox(
+        QMessageBox::Question, this, windowTitle(),
+        "Your password is currently set to the default setting.\n\nWould you like to change it now ?\n",
+        QMessageBox::Yes | QMessageBox::No);
+    // Cleared before the dialog runs: this timer keeps ticking under it.
     g_defaultPasswordInUse = false;
+    if (answer == QMessageBox::Yes) shellExecDialog(ShellDialog::ChangePassword, this);
   }
   if (g_newInstallation && !newInstallationPluginsRun_) {
     newInstallationPluginsRun_ = true;

@@ -75,6 +75,19 @@ HLV_CONTAINER* openSealed(const char* text, const char* passphrase) {
   return record;
 }
 
+// A sealed text opens to its bytes and one zero byte, and no other zero:
+// anything else is a wrong key or damage.
+bool openText(const char* text, const char* passphrase, QByteArray* plain) {
+  size_t length = 0;
+  Buffer bytes(passphrase && *passphrase ? hlvDecryptBase64(passphrase, text, &length) : nullptr);
+  if (!bytes) return false;
+  const bool sound = length > 0 && bytes.get()[length - 1] == '\0' &&
+                     std::memchr(bytes.get(), '\0', length - 1) == nullptr;
+  if (sound) *plain = QByteArray(bytes.get(), static_cast<int>(length - 1));
+  std::fill_n(bytes.get(), length, '\0');
+  return sound;
+}
+
 void setText(HLV_CONTAINER* record, HLV_CONTAINER_OID oid, const QString& text) {
   hlvContainerSet(record, oid, text.toUtf8().constData());
 }
@@ -106,6 +119,27 @@ bool connectWriteSealed(HLV_CONTAINER* record, const QString& path) {
   if (!text) return false;
   const QByteArray local = path.toUtf8();
   return hlvFileWritePrivate(local.constData(), text.get(), std::strlen(text.get()));
+}
+
+QString connectSealText(const QByteArray& plain) {
+  const std::string key = loginKey(true);
+  if (key.empty()) return {};
+  std::string bytes(plain.constData(), static_cast<size_t>(plain.size()));
+  bytes.push_back('\0');
+  Buffer text(hlvEncryptBase64(key.c_str(), bytes.data(), bytes.size()));
+  std::fill(bytes.begin(), bytes.end(), '\0');
+  return text ? QString::fromLatin1(text.get()) : QString();
+}
+
+bool connectUnsealText(const QString& sealed, const char* oldPassphrase, QByteArray* plain, bool* old) {
+  if (old) *old = false;
+  const QByteArray text = sealed.toLatin1();
+  if (text.isEmpty()) return false;
+  const std::string key = loginKey(false);
+  if (openText(text.constData(), key.c_str(), plain)) return true;
+  if (!openText(text.constData(), oldPassphrase, plain)) return false;
+  if (old) *old = true;
+  return true;
 }
 
 QString connectMd5Hex(const QString& text) {

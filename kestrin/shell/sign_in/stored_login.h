@@ -14,6 +14,7 @@
 // GUI thread only. No password is ever logged.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include "halvex/container/container.h"
@@ -42,5 +43,13 @@ bool connectMigrateRegistryLogin();
 // Write: true when the whole file was written.
 HLV_CONTAINER* connectReadSealed(const QString& path, const char* oldPassphrase);
 bool connectWriteSealed(HLV_CONTAINER* record, const QString& path);
+// Sealed texts (other stored secrets, such as FTP passwords): the Base64
+// text of the bytes followed by one zero byte, under the key (made when
+// there is none; empty when none can be made). Unseal: the bytes, opened
+// under the key or else under `oldPassphrase` (null: none); false when
+// neither opens them. `old` (when given) tells that only the old
+// passphrase did, so the caller may seal the text again.
+QString connectSealText(const QByteArray& plain);
+bool connectUnsealText(const QString& sealed, const char* oldPassphrase, QByteArray* plain, bool* old = nullptr);
 // The key file's path ("<base folder>/login.key").
 QString connectKeyFilePath();

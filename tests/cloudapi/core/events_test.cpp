@@ -2,7 +2,9 @@
 // client, the cancellation list and the packet sort.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cloudapi/core/cloud_api.h"
@@ -129,6 +131,29 @@ TEST(CloudLog, QueueGetsOneLinePerEntryAndLevelsSpareUdmServer) {
                                       "KSN          WARN warned"}),
             lines);
   hlvListDestroy(queue);
+}
+
+TEST(CloudLog, AReplacedQueueIsLeftAloneWhileThreadsLog) {
+  zqvCloudSetLogLevels(1, 63);
+  std::atomic<int> running{3};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 3; ++w)
+    writers.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KSN, HLV_LOG_INFO, "busy %d\n", i);
+      --running;
+    });
+  // Each queue is destroyed as soon as it is replaced: a writer still adding
+  // to it would touch freed memory (the sanitizer says so) or leave a line.
+  while (running > 0) {
+    HLV_LIST* queue = hlvListCreate(nullptr);
+    zqvCloudSetLogQueue(queue);
+    zqvCloudSetLogQueue(nullptr);
+    takeLines(queue);
+    EXPECT_EQ(0u, hlvListCount(queue));
+    hlvListDestroy(queue);
+  }
+  for (std::thread& writer : writers) writer.join();
+  zqvCloudSetLogLevels(0, 63);
 }
 
 TEST(CloudState, DownloadClientNeedsBothTexts) {

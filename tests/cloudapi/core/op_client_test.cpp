@@ -7,9 +7,11 @@
 
 #include "cloudapi/core/op_client.h"
 #include "halvex/container/container.h"
+#include "halvex/core/settings.h"
 #include "tarvelon/layouts/layouts.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "tests/cloudapi/core/cloud_test_env.h"
+#include "tests/support/test_env.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -107,4 +109,18 @@ TEST_F(OperationClient, UnreachableServerGivesNoRecordAndCancelStillMarksFinishe
   EXPECT_EQ(nullptr, zqvCloudOpClientCreate(gone.c_str(), port, nullptr));
   zqvCloudOpClientCancel(record);  // the server is not told; the record goes anyway
   ASSERT_EVENTUALLY(zqvCloudOpClientFind(id.c_str()) == nullptr);
+}
+
+TEST_F(OperationClient, ServerGoneForGoodEndsTheRecordWithALogLine) {
+  hlvSettingOverride(HLV_SETTING_CLOUDAPI_OPERATION_POLL_MISSES, "3");
+  HLV_CONTAINER* record = zqvCloudOpClientCreate(host(), port(), nullptr);
+  ASSERT_NE(nullptr, record);
+  std::string id = idOf(record);
+  ASSERT_EVENTUALLY(farmSide(id).polls >= 1);
+  farm().stop();
+  ASSERT_EVENTUALLY(zqvCloudOpClientFind(id.c_str()) == nullptr);
+  std::string log = readTestFile(cloudTestEnv().logFolder + "/cloudApi.log");
+  EXPECT_NE(std::string::npos, log.find("Operation " + id + ": no answer from "));
+  EXPECT_NE(std::string::npos, log.find("to 3 polls in a row, given up"));
+  hlvSettingOverride(HLV_SETTING_CLOUDAPI_OPERATION_POLL_MISSES, nullptr);
 }

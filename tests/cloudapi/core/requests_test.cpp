@@ -12,6 +12,8 @@
 #include "cloudapi/core/submitted_jobs.h"
 #include "cloudapi/core/requests.h"
 #include "halvex/container/container.h"
+#include "halvex/core/digest.h"
+#include "halvex/core/store.h"
 #include "halvex/container/container_list.h"
 #include "halvex/files/files.h"
 #include "halvex/core/list.h"
@@ -196,7 +198,12 @@ std::vector<Row> rows() {
        [](auto h, auto p) { return record(zqvCloudUserRenderAccounts(h, p, "studio-1")); }, {{0x70024, s}}},
       {"ChangePassword", 306, Form::kStatus,
        [](auto h, auto p) {
-         return withRequest(account("artist"), [&](HLV_CONTAINER* a) { return status(zqvCloudChangePassword(h, p, a)); });
+         // The farm changes it only for the current password's digest.
+         return withRequest(account("artist"), [&](HLV_CONTAINER* a) {
+           CStore store;
+           hlvContainerSet(a, RENDER_ACCOUNT_CURRENT_PWD_MD5, hlvMd5Hex("demo-password", 13, &store));
+           return status(zqvCloudChangePassword(h, p, a));
+         });
        },
        {{0x70000, k}, {0x70006, std::string("0123456789ABCDEF0123456789ABCDEF")}}},
       {"UserEmailNotifyUpdate", 555, Form::kStatus,

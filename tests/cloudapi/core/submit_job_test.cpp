@@ -238,6 +238,34 @@ TEST_F(JobSubmission, OutputFolderMustBeWritableUnlessTheJobSaysOtherwise) {
   EXPECT_EQ(0u, zqvCloudAddJobSSL(nullptr, makeJob("QID-X").get()));
 }
 
+// A project synced on the farm names the farm's paths: no local folder is
+// checked, measured or made, and the farm has nothing to upload.
+TEST_F(JobSubmission, AServerProjectJobMakesNoLocalFolderAndUploadsNothing) {
+  Record job = makeJob("QID-SERVER-PROJECT");
+  const std::string farmOutput = folders_.file("farm/renders/out");
+  hlvContainerSet(job.get(), CLOUD_JOB_USER_PROJECT_FOLDER, "my project");
+  hlvContainerSet(job.get(), CLOUD_JOB_USER_OUTPUT_DIR, farmOutput.c_str());
+  hlvContainerSet(job.get(), CLOUD_JOB_VIDEO_OUTPUT_DIR, folders_.file("farm/video").c_str());
+  hlvContainerSet(job.get(), CLOUD_JOB_FLAGS2, 0x20000000u);
+  ASSERT_EQ(ZQV_CLOUD_STATUS_OK, zqvCloudAddJob(host(), port(), job.get()));
+  EXPECT_FALSE(fs::exists(folders_.file("farm")));
+  EXPECT_EQ(0u, hlvContainerGetUint64(job.get(), CLOUD_JOB_PROJECT_FOLDER_SIZE)) << "not read as ./my project";
+  Record sent = lastSubmission(service());
+  EXPECT_EQ("my project", textOf(sent.get(), ZQV_JOB_TRANSFER_PROJECT));
+  std::vector<Record> uploads = drainUploads();
+  ASSERT_EQ(1u, uploads.size());
+  EXPECT_TRUE(hlvContainerIsFlagSet2(uploads[0].get(), ZQV_JOB_TRANSFER_FLAGS, 0x100)) << "nothing to upload";
+
+  // The same folders without the mark are this computer's: refused unmade.
+  Record local = makeJob("QID-LOCAL-PROJECT");
+  ASSERT_TRUE(writeTestFile(folders_.file("plain"), "x"));
+  hlvContainerSet(local.get(), CLOUD_JOB_USER_OUTPUT_DIR, folders_.file("plain/out").c_str());
+  EXPECT_EQ(ZQV_CLOUD_STATUS_OUTPUT_DIR_CANT_WRITE, zqvCloudAddJob(host(), port(), local.get()));
+  hlvContainerSet(local.get(), CLOUD_JOB_FLAGS2, 0x20000000u);
+  EXPECT_EQ(ZQV_CLOUD_STATUS_OK, zqvCloudAddJob(host(), port(), local.get()));
+  drainUploads();
+}
+
 TEST_F(JobSubmission, AJobForAnotherCustomerTakesTheAccountTheAnswerNames) {
   WatchRecord watch(host(), port(), "studio-submit-3");
   Record job = makeJob("QID-CUSTOMER", "studio-submit-3");

@@ -22,6 +22,7 @@
 #include "halvex/core/alloc.h"
 #include "halvex/core/clock.h"
 #include "halvex/core/settings.h"
+#include "halvex/kit/chilkat/compress.h"
 #include "tarvelon/layouts/requests.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "testfarm/ftp/ftp_server.h"
@@ -54,7 +55,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 std::string install(const std::string& folder, const std::string& tool) {
   std::string dir = udmTestEnv().configFolder + "/" + folder;
   fs::create_directories(dir);
-  for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
+  for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
   fs::copy_file(testFarmToolPath(tool), dir + "/" + tool, fs::copy_options::overwrite_existing);
   return dir;
 }
@@ -349,6 +350,25 @@ TEST_F(UdmExternal, CurlUploadsOverFtpsWithTheAccountOutOfSight) {
     EXPECT_NE(".curl", entry.path().extension()) << entry.path();
 }
 
+TEST_F(UdmExternal, CurlUploadTheFtpsServerKeptShortFailsAndFallsBack) {
+  TestFarmFtpServer ftp({{kFtpUser, kFtpPassword}}, true);
+  ASSERT_TRUE(ftp.running()) << ftp.log();
+  std::string both = file("cas.pem", readTestFile(farm().caFile()) + readTestFile(ftp.caFile()));
+  hlvSettingOverride(HLV_SETTING_TLS_CA_FILE, both.c_str());
+  ftpAccount(ftp, true, [](HLV_CONTAINER* r) { hlvContainerSet(r, UDM_TRANSFER_REMOTE_PATH, "cut.exr"); });
+  ftp.cutUploadsTo(1000);
+  std::string uid = upUid(file("out/cut.exr", std::string(300000, 'c')));
+  ASSERT_EVENTUALLY(callbacksOf(uid) == 1);
+  EXPECT_TRUE(sent(uid, ZQV_UDM_COMMAND_FAILED)) << "curl said done, the server kept 1000 bytes";
+  EXPECT_FALSE(sent(uid, ZQV_UDM_COMMAND_COMPLETE));
+  EXPECT_FALSE(udmUploadedCopy(uid).empty()) << "the fallback moved it";
+  std::string calls = readTestFile(curlDir_ + "/curl.calls");
+  EXPECT_EQ(6u, lines(calls).size()) << "three runs, each with its size check: " << calls;
+  EXPECT_TRUE(contains(calls, "[--head][ftp://" + ftp.host() + "/cut.exr]")) << calls;
+  std::string log = readTestFile(udmTestEnv().logFolder + "/cloudApi.log");
+  EXPECT_TRUE(contains(log, "curl: the FTP server holds 1000 of 300000 bytes of 'cut.exr'")) << log;
+}
+
 TEST_F(UdmExternal, CurlDownloadsOverPlainFtpWhenTheServerSaysSo) {
   TestFarmFtpServer ftp({{kFtpUser, kFtpPassword}}, false);
   ASSERT_TRUE(ftp.running()) << ftp.log();
@@ -515,6 +535,25 @@ TEST_F(UdmExternal, AsperaDownloadWithoutSourceBaseAndACancelledUpload) {
   expectCancelled(up);
   EXPECT_TRUE(reportedCancelled(up));
   EXPECT_EQ("Upload error", seen(up).deletionReason);
+}
+
+TEST_F(UdmExternal, AsperaDownloadUnpacksTheFileAscpWroteNotTheServersPath) {
+  decorate(asperaConnection, 3);
+  // The server's Transfer File names a path that also exists here (the farm
+  // shares this machine); ascp writes its own copy into the Target Path.
+  std::string plain = file("made/frames", "from the farm's own path");
+  std::string serverFile = file("farm side/frames.gz", "");
+  ASSERT_NE(0, hlvChilkatFileCompress(plain.c_str(), serverFile.c_str()));
+  ASSERT_TRUE(writeTestFile(plain, "what ascp received"));
+  fs::create_directories(ascpDir_ + "/ascp.received");
+  ASSERT_NE(0, hlvChilkatFileCompress(plain.c_str(), (ascpDir_ + "/ascp.received/frames.gz").c_str()));
+  std::string target = folder("images");
+  std::string uid = downUid(serverFile, target);
+  ASSERT_EVENTUALLY(callbacksOf(uid) == 1);
+  EXPECT_EQ(ZQV_UDM_STATE_COMPLETE, seen(uid).state);
+  EXPECT_EQ("what ascp received", readTestFile(target + "/frames"));
+  EXPECT_FALSE(fs::exists(target + "/frames.gz")) << "the received file was consumed";
+  EXPECT_TRUE(fs::exists(serverFile)) << "the server's path is not the client's to unpack";
 }
 
 TEST_F(UdmExternal, AsperaWithoutItsConnectionFallsBack) {

@@ -117,7 +117,9 @@ UploadedJob UploadTest::accept(const UploadJob& wanted, HLV_CONTAINER** approval
   hlvContainerSet(job, CLOUD_JOB_JOB_ID, made.jobId.c_str());
   hlvContainerSet(job, CLOUD_JOB_USER_NAME, "Artist One");
   hlvContainerSet(job, CLOUD_JOB_PRIORITY, 5u);
-  hlvContainerSet(job, CLOUD_JOB_USER_PROJECT_FOLDER, made.folder.c_str());
+  hlvContainerSet(job, CLOUD_JOB_USER_PROJECT_FOLDER,
+                  wanted.projectName.empty() ? made.folder.c_str() : wanted.projectName.c_str());
+  hlvContainerSet(job, CLOUD_JOB_FLAGS2, wanted.flags2);
   hlvContainerSet(job, CLOUD_JOB_OPERATIONS_ID, made.operation.c_str());
   hlvContainerSet(job, CLOUD_JOB_FLAGS, wanted.jobFlags);
   hlvContainerSet(job, CLOUD_JOB_FLAGS3, wanted.flags3);

@@ -25,6 +25,8 @@ struct UploadJob {
   uint32_t flags = 0;       // upload flags of the approval
   uint32_t flags3 = 0;      // job Flags3
   uint32_t jobFlags = 0;    // job Flags
+  uint32_t flags2 = 0;      // job Flags2
+  std::string projectName;  // when set, the job's project folder (a server project's name)
   uint32_t attempts = 0;    // attempts made already
   std::string kxd = "artist";
   bool withJob = true;      // the approval holds the job record

@@ -381,6 +381,33 @@ TEST_F(UploadTest, EntriesThatMayNotRunEndWithoutAnUpload) {
   EXPECT_EQ(1u, count(cloudLog(), "Error creating operation id for project: " + d.jobId));
 }
 
+// A project synced on the farm: with the farm's "nothing to upload" the job
+// goes to the render queue; its name is never taken for a folder below the
+// working folder, whatever the farm's flags say.
+TEST_F(UploadTest, AServerProjectIsNeverReadAsALocalFolder) {
+  UploadJob onFarm;
+  onFarm.flags = 0x100;
+  onFarm.flags2 = 0x20000000;
+  onFarm.projectName = "shots";
+  UploadedJob a = accept(onFarm);
+  UploadJob named = onFarm;
+  named.flags = kSync;
+  UploadedJob b = accept(named);
+  UploadJob relative;
+  relative.flags = kSync;
+  relative.projectName = "proj/shots";
+  UploadedJob c = accept(relative);
+  ASSERT_EVENTUALLY(idle());
+  ASSERT_EVENTUALLY(!states(a.qid).empty());
+  EXPECT_EQ((States{9}), states(a.qid));
+  for (const UploadedJob* j : {&a, &b, &c}) EXPECT_EVENTUALLY(operationEnded(j->operation)) << j->qid;
+  for (const UploadedJob* j : {&b, &c}) EXPECT_TRUE(states(j->qid).empty()) << j->qid;
+  EXPECT_TRUE(syncMessages().empty());
+  EXPECT_TRUE(registered().empty());
+  EXPECT_EQ(1u, count(cloudLog(), "Project 'shots' of job " + b.jobId + " is no local folder"));
+  EXPECT_EQ(1u, count(cloudLog(), "Project 'proj/shots' of job " + c.jobId + " is no local folder"));
+}
+
 TEST_F(UploadTest, ManagerRunsFiveTasksAtOnceAndTakesTheRestAsTheyEnd) {
   // Each job waits for an external sync the farm reports only later.
   hlvSettingOverride(HLV_SETTING_CLOUDAPI_PROJECT_STATUS_ATTEMPTS, "1000000");
@@ -401,4 +428,20 @@ TEST_F(UploadTest, ManagerRunsFiveTasksAtOnceAndTakesTheRestAsTheyEnd) {
   }
   ASSERT_EVENTUALLY(idle());
   for (const UploadedJob& job : jobs) EXPECT_EQ((States{9}), states(job.qid)) << job.qid;
+}
+
+TEST_F(UploadTest, FailedUdmUploadsEndTheirTasksAndLeaveRoomForASixth) {
+  // The farm names a delivery method the client has none of: every run
+  // ends in State 19.
+  udm().with([](TestFarmUdmState& s) { s.protocol = 999; });
+  UploadJob wanted;
+  wanted.flags = kQuic;  // road F, waiting for the transfer
+  std::vector<UploadedJob> jobs;
+  for (int i = 0; i < 6; ++i) jobs.push_back(accept(wanted));
+  ASSERT_EVENTUALLY(idle());
+  EXPECT_EQ(0u, zqvCloudUploadTasksRunning());
+  EXPECT_EQ(6u, registered().size()) << "the sixth ran after the five that failed";
+  ASSERT_EVENTUALLY(zqvCloudUdmClientUploadCount() == 0u);
+  for (const UploadedJob& job : jobs) EXPECT_EVENTUALLY(operationEnded(job.operation)) << job.qid;
+  EXPECT_EQ(6u, count(cloudLog(), "zqvCloudUdmClientTransfer(1): 2 "));
 }

@@ -35,6 +35,9 @@ MainWindow* sharedWindow() {
     // The first sign-in would open its modal dialog in the middle of a
     // test: the tests run it themselves.
     hlvSettingOverride(HLV_SETTING_SHELL_APP_INIT_MS, "2000000000");
+    // The ten-minute plug-in check runs when a test calls its slot, so that
+    // the check a sign-in makes is its own.
+    hlvSettingOverride(HLV_SETTING_SHELL_PLUGIN_MS, "2000000000");
     window = new MainWindow;
     window->show();
   }

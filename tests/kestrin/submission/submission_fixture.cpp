@@ -10,7 +10,6 @@
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/op_client.h"
 #include "halvex/core/alloc.h"
-#include "halvex/crypto/crypto.h"
 #include "kestrin/shell/session/shell_values.h"
 #include "kestrin/submission/dialog_job_submit.h"
 #include "kestrin/submission/submission_seams.h"
@@ -85,10 +84,7 @@ void SubmissionTest::SetUp() {
                               if (found == ftpProfiles.end()) return nullptr;
                               HLV_CONTAINER* profile = tarvelonContainerFtpProfile();
                               hlvContainerSet(profile, ZQV_FTP_PROFILE_NAME, found->first.c_str());
-                              char* stored = hlvEncryptBase64(hlvCryptoBuiltinPassphrase(), found->second.data(),
-                                                              found->second.size());
-                              hlvContainerSet(profile, ZQV_FTP_PROFILE_PASSWORD, stored);
-                              hlvFree(stored);
+                              hlvContainerSet(profile, ZQV_FTP_PROFILE_PASSWORD, found->second.c_str());
                               return profile;
                             }});
 }

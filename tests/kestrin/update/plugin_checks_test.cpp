@@ -126,6 +126,16 @@ TEST_F(PluginCheckTest, TheQuestionComesOncePerSessionAndAgainAfterTheNextSignIn
   ASSERT_EVENTUALLY_QT(questions() == 2);
 }
 
+TEST_F(PluginCheckTest, ASessionWithoutALeaseListIsCheckedToo) {
+  installed = Versions{{7, "1.10"}};
+  offer({{7, "1.9"}});
+  boxAnswer = QMessageBox::No;
+  addAccount("leaseless-artist");  // the answer holds no lease list
+  ASSERT_TRUE(signInAs("leaseless-artist"));
+  ASSERT_EVENTUALLY_QT(questions() == 1);
+  EXPECT_TRUE(g_sessionLid.isEmpty());
+}
+
 TEST_F(PluginCheckTest, NoQuestionWhenNothingInstalledDiffers) {
   struct Case {
     const char* name;

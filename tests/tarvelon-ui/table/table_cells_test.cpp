@@ -301,6 +301,53 @@ TEST_F(TableCells, NumbersSortByValueAndTextsByWhatTheyShow) {
   saveScreenshot(view_.get());
 }
 
+// A column whose text comes from the callback sorts by what the callback
+// answers to the sort role (texts in their natural order); without an
+// answer, by the raw number.
+QVariant sortTexts(QTableView*, HLV_CONTAINER* row, CViewColumn* column, const QModelIndex&, int role, void*) {
+  if (role != Qt::DisplayRole && role != CTableViewModel::kSortValueRole) return QVariant();
+  if (column->key == kFrames) {
+    uint32_t frames = hlvContainerInternalGetUint(row, kFrames);
+    return frames == 9 ? "nine" : frames == 10 ? "Ten" : "hundred";
+  }
+  if (column->key == kProgress) return QString::asprintf("%.2f GHz", hlvContainerGetDouble(row, kProgress));
+  if (column->key == kDelta && role == Qt::DisplayRole) return "delta";
+  return QVariant();
+}
+
+TEST_F(TableCells, CallbackColumnsSortByTheCallbacksSortAnswer) {
+  model_->AddColumn(kName, "Name", "", VIEW_COLUMN_SHOWN);
+  model_->AddColumn(kFrames, "Frames", "", VIEW_COLUMN_SHOWN | VIEW_COLUMN_CALLBACK_TEXT);
+  model_->AddColumn(kProgress, "Speed", "", VIEW_COLUMN_SHOWN | VIEW_COLUMN_CALLBACK_TEXT);
+  model_->AddColumn(kDelta, "Delta", "", VIEW_COLUMN_SHOWN | VIEW_COLUMN_CALLBACK_TEXT);
+  attach(kName, sortTexts);
+  std::vector<HLV_CONTAINER*> records{makeRecord("b", 10), makeRecord("c", 9), makeRecord("a", 100)};
+  const double progress[] = {2.5, 10.0, 0.5};
+  const int32_t deltas[] = {3, -5, 20};
+  for (size_t i = 0; i < records.size(); ++i) {
+    hlvContainerSetDouble(records[i], kProgress, progress[i]);
+    hlvContainerSet(records[i], kDelta, deltas[i]);
+  }
+  model_->_addContainerList(makeList(records));
+  struct Case {
+    HLV_CONTAINER_OID key;
+    int column;
+    QStringList ascending;  // of the Name column
+  };
+  const Case cases[] = {
+      {kFrames, 1, {"a", "c", "b"}},    // hundred, nine, Ten: letter case ignored
+      {kProgress, 2, {"a", "b", "c"}},  // 0.50, 2.50, 10.00 GHz: digits as numbers
+      {kDelta, 3, {"c", "b", "a"}},     // no sort answer: -5, 3, 20
+  };
+  for (const Case& c : cases) {
+    model_->SortByKey(c.key, Qt::AscendingOrder);
+    EXPECT_EQ(viewTexts(0), c.ascending) << c.column;
+  }
+  model_->SortByKey(kProgress, Qt::AscendingOrder);
+  showView();
+  saveScreenshot(view_.get());
+}
+
 // Editors stay open for the life of their row, but only those in view are
 // children of the viewport: scrolling away parks them hidden, scrolling back
 // shows the same widgets over their cells, with no new editor opened.

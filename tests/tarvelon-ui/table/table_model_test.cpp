@@ -131,13 +131,13 @@ TEST_F(TableModel, CallbackAnswersItsColumnsAndTheRolesTheModelLeaves) {
   EXPECT_EQ(model_->index(0, 0).data(Qt::ToolTipRole).toString(), "tip of Name");
   log.roles.clear();
   model_->index(0, 0).data(Qt::TextAlignmentRole);
-  model_->index(0, 0).data(256);
   model_->index(0, 0).data(258);
   model_->index(0, 0).data(Qt::DisplayRole);
   EXPECT_TRUE(log.roles.empty()) << "the model answers these itself";
+  model_->index(0, 0).data(256);  // a text has no sort number: the callback is asked
   model_->index(0, 0).data(257);
   model_->index(0, 0).data(Qt::FontRole);
-  EXPECT_EQ(log.roles, (std::vector<int>{257, Qt::FontRole}));
+  EXPECT_EQ(log.roles, (std::vector<int>{256, 257, Qt::FontRole}));
   EXPECT_TRUE(log.sourceIndexes);
   showView();
   saveScreenshot(view_.get());

@@ -123,6 +123,37 @@ TEST_F(QuicTransferTest, UploadOnceFromAnOffset) {
   EXPECT_EVENTUALLY(client_->openStreamCount() == 0u);
 }
 
+TEST_F(QuicTransferTest, RefusedUploadsFailWhateverTheirSize) {
+  // A refusal comes as a reset stream or as a reply that is no upload's;
+  // a file of one byte is all sent and acknowledged before either arrives.
+  struct Case {
+    const char* name;
+    size_t size;
+    bool reset;
+  } cases[] = {{"reset, one byte", 1, true},
+               {"reset, empty", 0, true},
+               {"other reply, one byte", 1, false},
+               {"other reply, 200 kB", 200000, false}};
+  server_->refuseUploadsTo("refused/up.bin");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(writeTestFile(local("up.bin"), pattern(c.size)));
+    server_->setReplyFault(c.reset ? QuicTestServer::ReplyFault::None
+                                   : QuicTestServer::ReplyFault::WrongOperation);
+    size_t before = server_->uploads().size();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(client_->uploadFile(0, wide(local("up.bin")), c.reset ? "refused/up.bin" : "taken/up.bin",
+                                     nullptr));
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(before + 3, server_->uploads().size()) << "three attempts";
+    if (!c.reset) {
+      EXPECT_NE(said.find("[client] upload refused by the server: taken/up.bin"), std::string::npos);
+    }
+  }
+  server_->setReplyFault(QuicTestServer::ReplyFault::None);
+  EXPECT_TRUE(client_->uploadFile(0, wide(local("up.bin")), "taken/up.bin", nullptr));
+}
+
 TEST_F(QuicTransferTest, DownloadsWholeResumedShortAndUnsized) {
   const std::string bytes = pattern(3 << 20);
   ASSERT_TRUE(writeTestFile(local("source.bin"), bytes));
@@ -237,6 +268,13 @@ TEST_F(QuicTransferTest, DownloadThatCannotBeWrittenFails) {
   EXPECT_TRUE(readTestFile(local("whole.bin")) == pattern(3 << 20));
 }
 
+// The process's peak resident size so far.
+static long peakResidentKiB() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
 TEST_F(QuicTransferTest, FilesAbove4GiBKeepTheir64BitSizes) {
   // Uploads announce the whole size and send every byte (the file is sparse,
   // the server only counts and checks it). Downloads resume past 4 GiB.
@@ -245,7 +283,9 @@ TEST_F(QuicTransferTest, FilesAbove4GiBKeepTheir64BitSizes) {
   const std::string mark = pattern(1 << 20, 5);
   ASSERT_TRUE(makeSparse(local("big.bin"), size, mark));
   hlvMsQuicTransferStats stats;
+  const long peakBefore = peakResidentKiB();
   ASSERT_TRUE(client_->uploadFile(0, wide(local("big.bin")), "big.bin", &stats));
+  EXPECT_LT(peakResidentKiB() - peakBefore, 1L << 20) << "a file over 4 GiB never sits in memory";
   QuicTestUpload upload = server_->uploads().back();
   EXPECT_EQ(upload.meta.fileSize, size);
   EXPECT_EQ(upload.bytes, size);

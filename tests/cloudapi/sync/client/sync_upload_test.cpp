@@ -18,6 +18,7 @@
 #include "halvex/core/base64.h"
 #include "halvex/core/digest.h"
 #include "halvex/core/list.h"
+#include "halvex/core/log.h"
 #include "halvex/core/settings.h"
 #include "halvex/core/store.h"
 #include "halvex/files/files.h"
@@ -332,6 +333,23 @@ TEST_F(SyncUploadTest, CheckOfAListInCsvFormCountsFoldersAsMissing) {
   text = plain;
   EXPECT_NE(text.find("Missing files     : 1\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Duplicate files   : 1\n"), std::string::npos) << text;
+}
+
+TEST_F(SyncUploadTest, CheckWithoutItsTemporaryFolderSaysSoInTheLog) {
+  static TempDir logFolder;  // the cloud API log lives for the process
+  if (!zqvCloudLog()) zqvCloudRegisterLogChannels(hlvLogCreate("cloudApi", logFolder.path().c_str(), 0));
+  ASSERT_NE(zqvCloudLog(), nullptr);
+  write("a.ma", "a");
+  ASSERT_EQ(zqvCloudUdmServerAdd(farm_.host(), farm_.port()), 1);
+  std::string gone = files_.path() + "/no-temp";
+  zqvCloudSetTempPath(gone.c_str());
+  CStore store;
+  EXPECT_EQ(zqvCloudUdmSyncCheck(farm_.host(), farm_.port(), "CID-1", project_.c_str(), &store, 0), nullptr);
+  zqvCloudSetTempPath(temp_.path().c_str());
+  std::string log = readTestFile(hlvLogGetPath(zqvCloudLog()));
+  EXPECT_NE(log.find("Sync check of '" + project_ + "': cannot write its report '" + gone + "/"), std::string::npos)
+      << log;
+  EXPECT_TRUE(sync_->seen().ops.empty());
 }
 
 TEST_F(SyncUploadTest, CheckRefusesAHostNotRegisteredAtSignIn) {
