@@ -1,5 +1,6 @@
 // A job-queue watch record of its own for each test (the CID names the
-// test), on the test farm whose scripted queue it fetches. Passes are run
+// test and the run: the manager list keeps its records for the life of the
+// process), on the test farm whose scripted queue it fetches. Passes are run
 // by the test; the record never joins the manager list's thread.
 #pragma once
 
@@ -20,7 +21,8 @@ class WatchTest : public CloudFarmTest {
   void SetUp() override {
     CloudFarmTest::SetUp();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    cid_ = std::string("cid-") + info->test_suite_name() + "." + info->name();
+    static int run = 0;
+    cid_ = std::string("cid-") + info->test_suite_name() + "." + info->name() + "-" + std::to_string(++run);
     record_ = _zqvCloudDownloadManagerAdd(host(), port(), cid_.c_str(), "artist", "lease-1");
     ASSERT_NE(record_, nullptr);
     // The staging check has its own test; elsewhere it would cancel jobs.

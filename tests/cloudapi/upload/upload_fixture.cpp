@@ -49,6 +49,8 @@ void UploadTest::TearDownTestSuite() {
 
 void UploadTest::SetUp() {
   SyncFarmTest::SetUp();
+  logStart_ = 0;
+  logStart_ = cloudLog().size();
   quic_ = std::make_unique<QuicTestServer>();
   ASSERT_TRUE(quic_->start(certificates_->file("server.pem"), certificates_->file("server.key")));
   cas_ = std::make_unique<QuicCasFarm>(*quic_);
@@ -171,7 +173,11 @@ bool UploadTest::operationEnded(const std::string& operation) {
 
 bool UploadTest::idle() { return zqvCloudUploadsPending() == 0; }
 
-std::string UploadTest::cloudLog() { return readTestFile(syncTestEnv().logFolder + "/cloudApi.log"); }
+std::string UploadTest::cloudLog() {
+  std::string log = readTestFile(syncTestEnv().logFolder + "/cloudApi.log");
+  // A rotated log starts afresh.
+  return log.size() >= logStart_ ? log.substr(logStart_) : log;
+}
 
 void UploadTest::startAsioControl(const std::string& kxd) {
   ControlTestServer::Options options;

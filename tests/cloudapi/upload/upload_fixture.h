@@ -60,7 +60,8 @@ class UploadTest : public SyncFarmTest {
   bool operationEnded(const std::string& operation);
   // Every upload has ended (nothing waiting, no task running).
   static bool idle();
-  // The cloud API log as written so far.
+  // The cloud API log as written since the test began (the log file lives
+  // as long as the process: a repeated run must not count earlier lines).
   static std::string cloudLog();
 
   // The farm's transfer controller and an asio control of the account on
@@ -78,6 +79,7 @@ class UploadTest : public SyncFarmTest {
 
  private:
   static inline TempDir* certificates_ = nullptr;
+  static inline size_t logStart_ = 0;
   TempDir bundle_;
   TempDir projects_;
   std::vector<std::string> controls_;

@@ -25,10 +25,12 @@
 
 namespace {
 
-// The test's name as a studio or account name: letters, digits and "-".
+// The test's name and run as a studio or account name: letters, digits and
+// "-" (a repeated run signs in an account and a studio of its own).
 std::string testName() {
+  static int run = 0;
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+  std::string name = std::string(info->test_suite_name()) + "-" + info->name() + "-" + std::to_string(++run);
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
   return name;

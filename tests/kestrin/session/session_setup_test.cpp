@@ -174,15 +174,18 @@ bool controlOf(const std::string& kxd) {
 class SessionSetUp : public SessionTest {};
 
 TEST_F(SessionSetUp, EveryObjectOfTheAnswerBecomesItsSessionValue) {
-  const std::string kxd = "every-artist";
+  // Heartbeats, push channels and asio controls are kept per account for
+  // the life of the process: a repeated run signs in an account of its own.
+  static int run = 0;
+  const std::string kxd = "every-artist-" + std::to_string(++run);
   hlvRegistrySetString(g_registryRoot, "LocaleSha1", "0000");
   hlvRegistrySetString(g_registryRoot, "KsnModDate", "");
-  addAccount(kxd, [](HLV_CONTAINER* answer) {
+  addAccount(kxd, [kxd](HLV_CONTAINER* answer) {
     for (const TextCase& text : kTextCases) hlvContainerSet(answer, text.oid, text.sent);
     for (const NumberCase& number : kNumberCases) hlvContainerSet(answer, number.oid, number.sent);
     hlvContainerSet(answer, ZQV_LOGIN_ANSWER_FLAGS, kFarmFlags);
     hlvContainerSet(answer, 0x70005, "studio-north");
-    hlvContainerSet(answer, 0x70004, "every-artist");
+    hlvContainerSet(answer, 0x70004, kxd.c_str());
     hlvContainerSet(answer, 0x7002F, "shot-a,,shot-b,");
     hlvContainerSet(answer, ZQV_LOGIN_ANSWER_RENDER_QUEUE_MASK, uint32_t{0x15});
     hlvContainerSet(answer, ZQV_LOGIN_ANSWER_TRANSLATION, kTranslation);
@@ -199,7 +202,7 @@ TEST_F(SessionSetUp, EveryObjectOfTheAnswerBecomesItsSessionValue) {
     EXPECT_EQ(*flag.kept, (kFarmFlags & flag.bit) != 0) << std::hex << flag.bit;
   for (const AliasCase& alias : kAliases) EXPECT_EQ(alias.alias, alias.value) << alias.name;
   EXPECT_EQ(g_sessionCid, "STUDIO-NORTH");
-  EXPECT_EQ(g_sessionUid, "EVERY-ARTIST");
+  EXPECT_EQ(g_sessionUid, QString::fromStdString(kxd).toUpper());
   EXPECT_EQ(g_sessionProjectNames, QStringList({"shot-a", "shot-b"}));
   EXPECT_EQ(g_renderQueueMask.load(), 0x15u);
   ASSERT_NE(g_sessionVmProfiles, nullptr);

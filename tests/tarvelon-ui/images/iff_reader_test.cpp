@@ -270,6 +270,8 @@ TEST_F(IffReader, ChunkStackHoldsFortyAndFormsEndAfterTheirSize) {
   EXPECT_EQ(overflow.start, 0u) << "the outermost entry";
   iffEndChunk(file);
   EXPECT_EQ(static_cast<uint64_t>(std::ftell(file)), chunks[39].start + 8 + chunks[39].size);
+  // The stack is the thread's: the next test on it starts with none open.
+  for (uint32_t open = 1; open < kIffChunkStackDepth; ++open) iffEndChunk(file);
   std::fclose(file);
 }
 
