@@ -112,8 +112,12 @@ TEST_F(MayaPageTest, ANewPageAndTheRenderersRules) {
     EXPECT_EQ(r.imageFormat, combo(&page, "comboBoxImageFormat")->isEnabled()) << name;
     EXPECT_EQ(r.filenameFormat, combo(&page, "comboBoxFilenameFormat")->isEnabled()) << name;
     EXPECT_EQ(r.gpu, widget(&page, "groupBoxGPU")->isEnabled()) << name;
-    if (!r.imageFormat) EXPECT_EQ("<default>", combo(&page, "comboBoxImageFormat")->currentText()) << name;
-    if (!r.filenameFormat) EXPECT_EQ("<default>", combo(&page, "comboBoxFilenameFormat")->currentText()) << name;
+    if (!r.imageFormat) {
+      EXPECT_EQ("<default>", combo(&page, "comboBoxImageFormat")->currentText()) << name;
+    }
+    if (!r.filenameFormat) {
+      EXPECT_EQ("<default>", combo(&page, "comboBoxFilenameFormat")->currentText()) << name;
+    }
   }
 }
 

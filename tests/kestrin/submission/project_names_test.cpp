@@ -134,8 +134,12 @@ TEST_F(ProjectNamesTest, NewProjectTakesOneTrimmedFolderName) {
     EXPECT_EQ(!row.accepted, dialog.isVisible());
     EXPECT_EQ(row.accepted ? QString::fromUtf8(row.name) : QString(), dialog.projectName);
     ASSERT_EQ(row.refused ? 1u : 0u, seen.size());
-    if (row.refused) EXPECT_EQ("New Project", seen[0].title);
-    if (row.accepted) EXPECT_EQ(1, finished.front().front().toInt());
+    if (row.refused) {
+      EXPECT_EQ("New Project", seen[0].title);
+    }
+    if (row.accepted) {
+      EXPECT_EQ(1, finished.front().front().toInt());
+    }
   }
 }
 
