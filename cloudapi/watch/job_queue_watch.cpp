@@ -375,6 +375,21 @@ HLV_CONTAINER* queueRequestLocked(_CLOUD_DOWNLOAD_MANAGER_INFO* record, int full
 
 }  // namespace
 
+namespace {
+
+void dropListedJob(HLV_LIST* jobs, const std::string& qid) {
+  if (!jobs) return;
+  HLV_LIST_POS position = nullptr;
+  HLV_CONTAINER* found = nullptr;
+  if (!hlvListLock(jobs)) return;
+  while (auto* job = static_cast<HLV_CONTAINER*>(hlvListNext(jobs, &position)))
+    if (hlvStrCaseCmp(hlvContainerGetText(job, CLOUD_JOB_QID).c_str(), qid.c_str()) == 0) found = job;
+  hlvListUnlock(jobs);
+  if (found) hlvListRemoveItem(jobs, found);
+}
+
+}  // namespace
+
 HLV_LIST* zqvCloudJobQueueFetch(HLV_SSL* connection, _CLOUD_DOWNLOAD_MANAGER_INFO* record, int full) {
   if (!connection || !record) return nullptr;
   HLV_CONTAINER* request = nullptr;
@@ -401,7 +416,12 @@ HLV_LIST* zqvCloudJobQueueFetch(HLV_SSL* connection, _CLOUD_DOWNLOAD_MANAGER_INF
     }
   }
   zqvCloudCancelListAddLocked(hlvContainerGetText(answer, QUEUE_LIST_QIDS).c_str());
-  for (const std::string& qid : zqvCloudCancelListSnapshotLocked()) dropJob(record, qid, true);
+  // A job cancelled while this answer was on its way leaves the answer too:
+  // the farm listed it before it heard of the cancellation.
+  for (const std::string& qid : zqvCloudCancelListSnapshotLocked()) {
+    dropJob(record, qid, true);
+    dropListedJob(result, qid);
+  }
   zqvCloudCancelListClearLocked();
   hlvContainerFree(answer);
   return result;
