@@ -458,6 +458,9 @@
   X(JOBS_QUEUE_REFRESH_MS, "jobs.queue_refresh_ms", "5000")                     \
   /* The job tray's pause between the frames it plays (ms, scaled).        */ \
   X(JOBS_TRAY_FRAME_MS, "jobs.tray_frame_ms", "40")                             \
+  /* The recent jobs and job reports tabs' refresh (ms, scaled).          */ \
+  X(JOBS_RECENT_JOBS_REFRESH_MS, "jobs.recent_jobs_refresh_ms", "5000")         \
+  X(JOBS_SEARCH_REFRESH_MS, "jobs.search_refresh_ms", "5000")                   \
   /* --- job pages --------------------------------------------------------- */ \
   /* The Unreal editor's command-line program that the project scan runs   */ \
   /* when the registry names none; the longest a scan may run before the   */ \
