@@ -260,29 +260,40 @@ void DialogRenderReport::buildForm() {
                          uiNamedWidget<QGroupBox>("groupBoxExecCommands", "Exec Commands:", this)};
   groupBoxExecCommands = groups[2];
   QGridLayout* grids[3];
-  for (int i = 0; i < 3; ++i) grids[i] = new QGridLayout(groups[i]);
+  int rows[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    grids[i] = new QGridLayout(groups[i]);
+    grids[i]->setVerticalSpacing(2);
+    grids[i]->setColumnStretch(1, 1);
+  }
   for (const Field& entry : kFields) {
     const int box = static_cast<int>(entry.box);
     auto* edit = uiNamedWidget<QLineEdit>(entry.name, groups[box]);
     edit->setReadOnly(entry.box != Box::kCommands);
-    const int row = grids[box]->rowCount();
-    grids[box]->addWidget(new QLabel(entry.label, groups[box]), row, 0);
-    grids[box]->addWidget(edit, row, 1);
+    grids[box]->addWidget(new QLabel(entry.label, groups[box]), rows[box], 0);
+    grids[box]->addWidget(edit, rows[box]++, 1);
   }
   labelImage = uiNamedWidget<QLabel>("labelImage", "Image Preview", groups[1]);
   labelImage->setFixedSize(225, 140);
   labelImage->setAlignment(Qt::AlignCenter);
-  grids[1]->addWidget(labelImage, 0, 2, grids[1]->rowCount(), 1);
-  boxes->addWidget(groups[0], 1);
-  boxes->addWidget(groups[1], 1);
+  grids[1]->addWidget(labelImage, 0, 2, rows[1], 1, Qt::AlignTop);
+  for (int i = 0; i < 3; ++i) grids[i]->setRowStretch(rows[i], 1);
+  // The commands sit under the render information, so that the slice
+  // and event tables keep room on a 768-pixel screen.
+  auto* right = new QVBoxLayout;
+  right->addWidget(groups[1]);
+  right->addWidget(groups[2]);
+  boxes->addWidget(groups[0], 4);
+  boxes->addLayout(right, 5);
   layout->addLayout(boxes);
-  layout->addWidget(groups[2]);
 
   layout->addWidget(new QLabel("Frame Processing", this));
   tableView = uiNamedWidget<QTableView>("tableView", this);
+  tableView->setMinimumHeight(110);
   layout->addWidget(tableView, 3);
   layout->addWidget(new QLabel("Events", this));
   tableViewEvents = uiNamedWidget<QTableView>("tableViewEvents", this);
+  tableViewEvents->setMinimumHeight(70);
   layout->addWidget(tableViewEvents, 2);
 
   auto* bottom = new QHBoxLayout;

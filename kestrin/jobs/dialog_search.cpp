@@ -96,20 +96,15 @@ constexpr Column kColumns[] = {
 };
 
 QVariant rowText(HLV_CONTAINER* row, HLV_CONTAINER_OID key, int role) {
-  const uint32_t value = hlvContainerInternalGetUint(row, key);
   switch (key) {
     case JOB_HISTORY_SUBMIT_TIME:
       // Sorted by the time itself: its text starts with the weekday.
-      if (role == CTableViewModel::kSortValueRole) return value;
-      return jobsTimeText(value);
+      if (role == CTableViewModel::kSortValueRole) return hlvContainerInternalGetUint(row, key);
+      return jobSearchCellText(row, key);
     case JOB_HISTORY_ROW_ID:
-      return jobsTimeText(value);
     case JOB_HISTORY_STATUS:
-      return QString::fromUtf8(completionStatusName(value));
-    case JOB_HISTORY_CREDITS: {
-      const double credits = hlvContainerGetDouble(row, key);
-      return credits == 0.0 ? QStringLiteral("-") : uiFormat("%.2f", credits);
-    }
+    case JOB_HISTORY_CREDITS:
+      return jobSearchCellText(row, key);
     default:
       return {};
   }
@@ -138,6 +133,25 @@ void setLowerText(HLV_CONTAINER* criteria, HLV_CONTAINER_OID oid, const QString&
 }
 
 }  // namespace
+
+QString jobSearchCellText(HLV_CONTAINER* row, HLV_CONTAINER_OID key) {
+  const uint32_t value = (key >> 16) <= 5 ? hlvContainerInternalGetUint(row, key) : 0;
+  switch (key) {
+    case JOB_HISTORY_SUBMIT_TIME:
+    case JOB_HISTORY_ROW_ID:
+      return jobsTimeText(value);
+    case JOB_HISTORY_STATUS:
+      return QString::fromUtf8(completionStatusName(value));
+    case JOB_HISTORY_SLICE_COUNT:
+      return QString::number(value);
+    case JOB_HISTORY_CREDITS: {
+      const double credits = hlvContainerGetDouble(row, key);
+      return credits == 0.0 ? QStringLiteral("-") : uiFormat("%.2f", credits);
+    }
+    default:
+      return uiContainerText(row, key);
+  }
+}
 
 bool searchRenderSeconds(const QString& text, uint32_t* seconds) {
   unsigned parts[3] = {0, 0, 0};
@@ -261,6 +275,7 @@ void DialogSearch::buildForm() {
   auto* criteria = uiNamedWidget<QGroupBox>("groupBoxCriteria", "Search criteria", this);
   criteria->setMinimumHeight(240);
   auto* grid = new QGridLayout(criteria);
+  grid->setVerticalSpacing(2);
   auto place = [&](int row, int pair, QWidget* label, std::initializer_list<QWidget*> controls) {
     grid->addWidget(label, row, pair * 2);
     auto* cell = new QHBoxLayout;

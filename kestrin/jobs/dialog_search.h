@@ -25,9 +25,9 @@
 #include <cstdint>
 #include <sys/types.h>
 
+#include "halvex/container/container.h"
 #include "kestrin/jobs/search_workers.h"
 
-struct HLV_CONTAINER;
 class CTableViewModel;
 class QComboBox;
 class QDateTimeEdit;
@@ -41,6 +41,9 @@ class QTimer;
 // The seconds of a render time "h:m:s" (trimmed); missing parts count as 0
 // ("90" is 90 hours). False when no number at all can be read.
 bool searchRenderSeconds(const QString& text, uint32_t* seconds);
+
+// The text of a result cell in the column of that key (any of the six).
+QString jobSearchCellText(HLV_CONTAINER* row, HLV_CONTAINER_OID key);
 
 class DialogSearch : public QDialog {
   Q_OBJECT

@@ -112,7 +112,12 @@ TestFarmReply historyFields(TestFarmServiceState& state, const TestFarmRequest& 
 TestFarmReply historyQuery(TestFarmHistory& history) {
   if (history.queryFails) return testFarmReplyStatus(2);
   std::string keys;
-  for (const TestFarmRecord& row : history.rows) keys += (keys.empty() ? "" : ",") + textOf(row, JOB_HISTORY_KEY);
+  history.byKey.clear();
+  for (const TestFarmRecord& row : history.rows) {
+    const std::string key = textOf(row, JOB_HISTORY_KEY);
+    keys += (keys.empty() ? "" : ",") + key;
+    history.byKey.emplace(key, row);
+  }
   history.fetchCount = 0;
   HLV_CONTAINER* answer = tarvelonContainerJobSearchRequest();
   hlvContainerSet(answer, JOB_SEARCH_REQUEST_KEYS, keys.c_str());
@@ -133,10 +138,9 @@ TestFarmReply historyFetch(TestFarmHistory& history, const TestFarmPayload& p) {
     ++history.contextMismatches;
     return testFarmReplyStatus(2);
   }
-  std::vector<std::string> keys = testFarmSplit(p.text(JOB_SEARCH_REQUEST_KEYS));
   std::vector<TestFarmRecord> rows;
-  for (const TestFarmRecord& row : history.rows)
-    if (std::find(keys.begin(), keys.end(), textOf(row, JOB_HISTORY_KEY)) != keys.end()) rows.push_back(row);
+  for (const std::string& key : testFarmSplit(p.text(JOB_SEARCH_REQUEST_KEYS)))
+    if (auto row = history.byKey.find(key); row != history.byKey.end()) rows.push_back(row->second);
   HLV_CONTAINER* answer = tarvelonContainerJobSearchRequest();
   testFarmSetTable(answer, JOB_SEARCH_REQUEST_ROWS, rows);
   hlvContainerBinarySetCon(answer, JOB_SEARCH_REQUEST_CONTEXT, context);

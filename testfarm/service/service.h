@@ -93,6 +93,7 @@ struct TestFarmHistory {
   uint32_t searchCount = 0;   // queries answered; names each search's context
   uint32_t fetchCount = 0;    // fetches of the current search
   uint32_t contextMismatches = 0;  // fetches that sent another context back
+  std::map<std::string, TestFarmRecord> byKey;  // the rows of the current search
 };
 
 struct TestFarmServiceState {

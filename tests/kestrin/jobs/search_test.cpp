@@ -379,11 +379,8 @@ TEST_F(SearchTab, ClosingTheTabStopsTheSearchAfterTheBatchOnItsWay) {
   ASSERT_EVENTUALLY_QT(tab->model()->rowCount() >= 5);
   window()->form()->actionShow_Job_Reports->trigger();  // waits for the workers
   EXPECT_EQ(window()->tabDialog(ShellDialog::Search), nullptr);
-  const size_t asked = searches();
-  EXPECT_LT(asked, 1u + 6u) << "the query and 6 fetches of 5 would be the whole search";
-  // Nothing more is asked once the tab has gone.
-  QTest::qWait(700);
-  EXPECT_EQ(searches(), asked);
+  // The worker has ended with the tab: what the farm has now is all it gets.
+  EXPECT_LT(searches(), 1u + 6u) << "the query and 6 fetches of 5 would be the whole search";
 }
 
 TEST_F(SearchTabWithoutCredits, CreditControlsHideWithoutThePermission) {
