@@ -2,34 +2,32 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
-#include <QSlider>
 #include <QVBoxLayout>
-#include <string>
 
 #include "cloudapi/apps/modo.h"
 #include "kestrin/pages/page_form.h"
+#include "kestrin/pages/tile_grid.h"
 #include "tarvelon-ui/common/text_helpers.h"
 #include "tarvelon-ui/common/widget_helpers.h"
 
 namespace {
 
-constexpr int kMinTiles = 2, kMaxTiles = 50;
+constexpr PageTileOids kTileOids = {MODO_JOB_TILE_REQUEST, MODO_JOB_TILE_ROWS, MODO_JOB_TILE_COLS,
+                                    MODO_JOB_TILE_AUTO};
 const QString kDefault = "<default>";
 const QString kTurntableOff = "Disabled";
 
 }  // namespace
 
 struct DialogJobApp_Modo::Form {
-  QCheckBox *checkBoxTileRenderingEnabled, *checkBoxTileRenderingAuto;
+  PageTileGrid tiles;
   QLineEdit *lineEditImagePrefix, *lineEditCamera, *lineEditRenderOutputs, *lineEditRenderPasses, *lineEditWidth,
       *lineEditHeight, *lineEditTurntableFrames, *lineEditTurntableFPS;
   QComboBox *comboBoxImageFormat, *comboBoxImageSize, *comboBoxTurntableType;
-  QSlider *horizontalSliderNumRows, *horizontalSliderNumCols;
-  QLabel *labelFrameList, *labelRows, *labelNumRows, *labelCols, *labelNumCols, *labelTrWidth, *labelTrHeight;
+  QLabel *labelFrameList, *labelTrWidth, *labelTrHeight;
 };
 
 DialogJobApp_Modo::DialogJobApp_Modo(HLV_CONTAINER* job, QWidget* parent)
@@ -50,13 +48,10 @@ DialogJobApp_Modo::DialogJobApp_Modo(HLV_CONTAINER* job, QWidget* parent)
   jobPageLoad(fields_, job);
   if (job) {
     if (hlvContainerPtr options = jobPageOptions(job)) showOptions(options.get());
-    sliderChanged(0);
+    pageTileGridShowValues(ui.tiles);
   }
   jobPageConnect(this, fields_);
-  for (QCheckBox* box : {ui.checkBoxTileRenderingAuto, ui.checkBoxTileRenderingEnabled})
-    connect(box, &QCheckBox::clicked, this, &DialogJobApp_Modo::checkboxClicked);
-  for (QSlider* slider : {ui.horizontalSliderNumRows, ui.horizontalSliderNumCols})
-    connect(slider, &QSlider::valueChanged, this, &DialogJobApp_Modo::sliderChanged);
+  pageTileGridConnect(this, ui.tiles);
   connect(ui.comboBoxTurntableType, qOverload<int>(&QComboBox::currentIndexChanged), this,
           &DialogJobApp_Modo::turnTableTypeChange);
   checkboxClicked();
@@ -89,25 +84,12 @@ void DialogJobApp_Modo::buildForm() {
                  {"Render Outputs:", ui.lineEditRenderOutputs},
                  {"Render Passes:", ui.lineEditRenderPasses}});
 
-  const PageTileWidgets tileBoxes = pageTileBoxes();
-  ui.checkBoxTileRenderingEnabled = tileBoxes.enabled;
-  ui.checkBoxTileRenderingAuto = tileBoxes.automatic;
-  ui.horizontalSliderNumRows = pageSlider("horizontalSliderNumRows", kMinTiles, kMaxTiles);
-  ui.horizontalSliderNumCols = pageSlider("horizontalSliderNumCols", kMinTiles, kMaxTiles);
-  ui.labelNumRows = pageValueLabel("labelNumRows");
-  ui.labelNumCols = pageValueLabel("labelNumCols");
   ui.lineEditWidth = pageLineEdit("lineEditWidth");
   ui.lineEditHeight = pageLineEdit("lineEditHeight");
-  QGroupBox* tiles = pageFormGroup(layout, "Tile Rendering:",
-                                   {{"", ui.checkBoxTileRenderingEnabled, ui.checkBoxTileRenderingAuto},
-                                    {"Rows:", ui.horizontalSliderNumRows, ui.labelNumRows, "labelRows"},
-                                    {"Cols:", ui.horizontalSliderNumCols, ui.labelNumCols, "labelCols"},
-                                    {"Image Width:", ui.lineEditWidth, nullptr, "labelTrWidth"},
-                                    {"Image Height:", ui.lineEditHeight, nullptr, "labelTrHeight"}});
-  ui.labelRows = tiles->findChild<QLabel*>("labelRows");
-  ui.labelCols = tiles->findChild<QLabel*>("labelCols");
-  ui.labelTrWidth = tiles->findChild<QLabel*>("labelTrWidth");
-  ui.labelTrHeight = tiles->findChild<QLabel*>("labelTrHeight");
+  ui.tiles = pageTileGridGroup(layout, {{"Image Width:", ui.lineEditWidth, nullptr, "labelTrWidth"},
+                                        {"Image Height:", ui.lineEditHeight, nullptr, "labelTrHeight"}});
+  ui.labelTrWidth = findChild<QLabel*>("labelTrWidth");
+  ui.labelTrHeight = findChild<QLabel*>("labelTrHeight");
 
   ui.comboBoxTurntableType = uiNamedWidget<QComboBox>("comboBoxTurntableType");
   ui.lineEditTurntableFrames = pageLineEdit("lineEditTurntableFrames");
@@ -133,7 +115,6 @@ JobPageOptionRows DialogJobApp_Modo::optionRows() const {
           {MODO_JOB_RENDER_OUTPUTS, ui.lineEditRenderOutputs},
           {MODO_JOB_IMAGE_WIDTH, ui.lineEditWidth},
           {MODO_JOB_IMAGE_HEIGHT, ui.lineEditHeight},
-          {MODO_JOB_TILE_REQUEST, ui.checkBoxTileRenderingEnabled},
           {MODO_JOB_TURNTABLE_TYPE, ui.comboBoxTurntableType},
           {MODO_JOB_TURNTABLE_FRAMES, ui.lineEditTurntableFrames},
           {MODO_JOB_TURNTABLE_FPS, ui.lineEditTurntableFPS}};
@@ -144,42 +125,23 @@ JobPageOptionRows DialogJobApp_Modo::optionRows() const {
 void DialogJobApp_Modo::showOptions(HLV_CONTAINER* options) {
   Form& ui = *form_;
   jobPageShowOptions(options, optionRows());
-  ui.checkBoxTileRenderingAuto->setChecked(uiContainerText(options, MODO_JOB_TILE_AUTO) == "pool");
-  // Not a number reads 0; the slider keeps the value within its range.
-  ui.horizontalSliderNumRows->setValue(static_cast<int>(uiContainerText(options, MODO_JOB_TILE_ROWS).toUInt()));
-  ui.horizontalSliderNumCols->setValue(static_cast<int>(uiContainerText(options, MODO_JOB_TILE_COLS).toUInt()));
+  pageTileGridShow(ui.tiles, options, kTileOids);
 }
 
 void DialogJobApp_Modo::writeOptions(HLV_CONTAINER* options) const {
   const Form& ui = *form_;
   jobPageWriteOptions(options, optionRows());
   hlvContainerSet(options, MODO_JOB_TILE_RENDERER, "modo");
-  hlvContainerSet(options, MODO_JOB_TILE_ROWS, std::to_string(ui.horizontalSliderNumRows->value()).c_str());
-  hlvContainerSet(options, MODO_JOB_TILE_COLS, std::to_string(ui.horizontalSliderNumCols->value()).c_str());
-  // Auto keeps its state while disabled, and is written then too.
-  if (ui.checkBoxTileRenderingAuto->isChecked()) hlvContainerSet(options, MODO_JOB_TILE_AUTO, "pool");
+  pageTileGridWrite(ui.tiles, options, kTileOids);
 }
 
 void DialogJobApp_Modo::checkboxClicked() {
-  Form& ui = *form_;
-  const bool tiles = ui.checkBoxTileRenderingEnabled->isChecked();
-  const bool grid = tiles && !ui.checkBoxTileRenderingAuto->isChecked();
-  ui.checkBoxTileRenderingAuto->setEnabled(tiles);
-  for (QWidget* w : std::initializer_list<QWidget*>{ui.labelRows, ui.horizontalSliderNumRows, ui.labelNumRows,
-                                                    ui.labelCols, ui.horizontalSliderNumCols, ui.labelNumCols})
-    w->setEnabled(grid);
-  for (QWidget* w : std::initializer_list<QWidget*>{ui.lineEditWidth, ui.labelTrWidth, ui.lineEditHeight,
-                                                    ui.labelTrHeight})
-    w->setEnabled(tiles);
-  ui.labelFrameList->setEnabled(!tiles);
-  fields_.frameList->setEnabled(!tiles);
-  if (tiles) fields_.frameList->clear();
+  const Form& ui = *form_;
+  pageTileGridApply(ui.tiles, fields_, ui.labelFrameList,
+                    {ui.lineEditWidth, ui.labelTrWidth, ui.lineEditHeight, ui.labelTrHeight});
 }
 
-void DialogJobApp_Modo::sliderChanged(int) {
-  form_->labelNumRows->setText(QString::number(form_->horizontalSliderNumRows->value()));
-  form_->labelNumCols->setText(QString::number(form_->horizontalSliderNumCols->value()));
-}
+void DialogJobApp_Modo::sliderChanged(int) { pageTileGridShowValues(form_->tiles); }
 
 void DialogJobApp_Modo::turnTableTypeChange(int) {
   const bool turntable = form_->comboBoxTurntableType->currentText().trimmed() != kTurntableOff;
@@ -202,13 +164,10 @@ void DialogJobApp_Modo::sceneFileChange(QString scene) { emit sceneFileChange(jo
 bool DialogJobApp_Modo::FillJobContainer(HLV_CONTAINER* job) {
   if (!job) return false;
   Form& ui = *form_;
-  if (ui.checkBoxTileRenderingEnabled->isChecked()) {
+  if (ui.tiles.enabled->isChecked()) {
     // A tile job renders the tiles' own size, never a listed one.
     jobPageSelectText(ui.comboBoxImageSize, kDefault);
-    const JobPageTiles tiles{ui.lineEditWidth->text().trimmed().toUInt(), ui.lineEditHeight->text().trimmed().toUInt(),
-                             true, static_cast<uint32_t>(ui.horizontalSliderNumRows->value()),
-                             static_cast<uint32_t>(ui.horizontalSliderNumCols->value())};
-    if (!jobPageCheckTiles(fields_, tiles)) return false;
+    if (!jobPageCheckTiles(fields_, pageTileGridChecks(ui.tiles, ui.lineEditWidth, ui.lineEditHeight))) return false;
   }
   if (!jobPageRequireCommon(fields_) || !jobPageRequire(this, {{ui.lineEditImagePrefix->text(), "Image Prefix"}}))
     return false;
