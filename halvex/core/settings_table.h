@@ -461,6 +461,9 @@
   /* The recent jobs and job reports tabs' refresh (ms, scaled).          */ \
   X(JOBS_RECENT_JOBS_REFRESH_MS, "jobs.recent_jobs_refresh_ms", "5000")         \
   X(JOBS_SEARCH_REFRESH_MS, "jobs.search_refresh_ms", "5000")                   \
+  /* How long the reports tab gathers found jobs before it shows them with */ \
+  /* the progress (ms, scaled).                                            */ \
+  X(JOBS_SEARCH_SHOW_MS, "jobs.search_show_ms", "100")                          \
   /* --- job pages --------------------------------------------------------- */ \
   /* The Unreal editor's command-line program that the project scan runs   */ \
   /* when the registry names none; the longest a scan may run before the   */ \

@@ -21,7 +21,10 @@
 #include <utility>
 
 #include "halvex/container/container.h"
+#include "halvex/container/container_list.h"
 #include "halvex/core/computer_name.h"
+#include "halvex/core/list.h"
+#include "halvex/core/settings.h"
 #include "halvex/core/random.h"
 #include "kestrin/jobs/dialog_render_report.h"
 #include "kestrin/jobs/job_cells.h"
@@ -183,6 +186,9 @@ struct DialogSearch::Form {
 };
 
 DialogSearch::DialogSearch(QWidget* parent) : QDialog(parent), form_(new Form), tabTag_(randomTag()) {
+  // The progress travels queued; the tab does not rely on the shell having
+  // registered the type.
+  qRegisterMetaType<u_int>("u_int");
   buildForm();
   buildColumns();
   Form& ui = *form_;
@@ -201,6 +207,10 @@ DialogSearch::DialogSearch(QWidget* parent) : QDialog(parent), form_(new Form), 
   connect(&fieldThread_, &JobFieldThread::JobFieldThreadSignal, this,
           [this] { jobsDeliver(fieldThread_.answers, this, &DialogSearch::JobFieldThreadSlot); });
   on_pushButtonClear_clicked();
+  showTimer_ = new QTimer(this);
+  showTimer_->setSingleShot(true);
+  showTimer_->setInterval(static_cast<int>(hlvScaleMs(static_cast<uint64_t>(hlvSettingInt(HLV_SETTING_JOBS_SEARCH_SHOW_MS)))));
+  connect(showTimer_, &QTimer::timeout, this, &DialogSearch::showFound);
   timer_ = jobsStartTimer(this, HLV_SETTING_JOBS_SEARCH_REFRESH_MS, &DialogSearch::UpdateView);
   UpdateView();
   uiTranslateDialog(this);
@@ -213,6 +223,7 @@ DialogSearch::~DialogSearch() {
   fieldThread_.wait();
   fetchThread_.wait();
   if (criteria_) hlvContainerFree(criteria_);
+  for (HLV_CONTAINER* row : foundRows_) hlvContainerFree(row);
   delete form_;
 }
 
@@ -510,11 +521,34 @@ void DialogSearch::JobSearchThreadUpdateViewSlot(HLV_CONTAINER* row) {
   ++jobCount_;
   frameCount_ += hlvContainerInternalGetUint(row, JOB_HISTORY_FRAME_COUNT);
   credits_ += hlvContainerGetDouble(row, JOB_HISTORY_CREDITS);
-  model_->AddContainer(row);
+  foundRows_.push_back(row);
+  scheduleShow();
 }
 
 void DialogSearch::JobSearchThreadUpdateProgressSlot(u_int current, u_int total) {
+  progressCurrent_ = current;
+  progressTotal_ = total;
+  if (current == total || total == 0)
+    showFound();
+  else
+    scheduleShow();
+}
+
+void DialogSearch::scheduleShow() {
+  if (!showTimer_->isActive()) showTimer_->start();
+}
+
+void DialogSearch::showFound() {
+  showTimer_->stop();
+  if (!foundRows_.empty()) {
+    // One insertion; a row whose key is listed already is freed by the model.
+    HLV_LIST* rows = hlvContainerListCreate();
+    for (HLV_CONTAINER* row : foundRows_) hlvListAdd(rows, row);
+    foundRows_.clear();
+    model_->_addContainerList(rows);
+  }
   Form& ui = *form_;
+  const u_int current = progressCurrent_, total = progressTotal_;
   ui.progressBarLoad->setFormat(uiFormat("    Loading: %u of %u jobs ... ", current, total) + "  %p%  ");
   ui.progressBarLoad->setValue(total ? static_cast<int>(uint64_t{current} * 100 / total) : 0);
   if (current == total || total == 0) {

@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <sys/types.h>
+#include <vector>
 
 #include "halvex/container/container.h"
 #include "kestrin/jobs/search_workers.h"
@@ -86,6 +87,11 @@ class DialogSearch : public QDialog {
   bool readRenderTime(QComboBox* compare, QLineEdit* field, const char* refusal, uint32_t* seconds);
   void fillCriteria(uint32_t renderSeconds, uint32_t sliceSeconds);
   void openReport();
+  // Rows and progress reach the screen together, at most once per
+  // jobs.search_show_ms while a search runs, and at once when it ends: a
+  // repaint per row would keep the GUI thread busy for the whole search.
+  void scheduleShow();
+  void showFound();
 
   Form* form_;
   CTableViewModel* model_ = nullptr;
@@ -99,4 +105,7 @@ class DialogSearch : public QDialog {
   double credits_ = 0;
   HLV_CONTAINER* criteria_ = nullptr;
   uint64_t tabTag_ = 0;
+  std::vector<HLV_CONTAINER*> foundRows_;  // counted, not shown yet
+  u_int progressCurrent_ = 0, progressTotal_ = 0;
+  QTimer* showTimer_ = nullptr;
 };

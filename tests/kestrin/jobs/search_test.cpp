@@ -317,9 +317,13 @@ TEST_F(SearchTab, FetchesInBatchesOfFiveWithRunningTotals) {
   ASSERT_EVENTUALLY_QT(tab->model()->rowCount() == 12);
   EXPECT_EQ(fetchSizes(), std::vector<size_t>({5, 5, 2}));
   EXPECT_EQ(service().with([](TestFarmServiceState& s) { return s.history.contextMismatches; }), 0u);
+  // Progress counts every row; the bar shows it as the rows reach the table.
   ASSERT_EQ(formats.size(), 13);
-  EXPECT_EQ(formats.front(), "    Loading: 1 of 12 jobs ...   %p%  ");
+  const QRegularExpression loading("^    Loading: ([1-9]|1[0-2]) of 12 jobs \\.\\.\\.   %p%  $");
+  for (int i = 0; i < 11; ++i)
+    EXPECT_TRUE(formats[i] == "Searching ..." || loading.match(formats[i]).hasMatch()) << formats[i].toStdString();
   EXPECT_EQ(formats[11], "    Loading: 12 of 12 jobs ...   %p%  ");
+  EXPECT_EQ(formats[12], "    Loading: 0 of 0 jobs ...   %p%  ");
   EXPECT_FALSE(bar->isVisible());
   EXPECT_EQ(child<QLabel>(tab, "labelStatus")->text(), "Jobs: 12   Num Frames: 1,200    Render Credits: 30.00   ");
 
