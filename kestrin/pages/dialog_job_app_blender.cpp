@@ -126,7 +126,7 @@ void DialogJobApp_Blender::buildForm() {
   ui.lineEditWidth = pageLineEdit("lineEditWidth");
   ui.lineEditHeight = pageLineEdit("lineEditHeight");
   ui.labelTrHeight = uiNamedWidget<QLabel>("labelTrHeight", "Image Height:");
-  for (QLineEdit* size : {ui.lineEditWidth, ui.lineEditHeight}) size->setMinimumWidth(180);
+  for (QLineEdit* size : {ui.lineEditWidth, ui.lineEditHeight}) size->setMinimumWidth(200);
   QGroupBox* tiles = pageFormGroup(layout, "Tile Rendering:",
                                    {{"", ui.checkBoxTileRenderingEnabled, ui.checkBoxTileRenderingAuto},
                                     {"Rows:", ui.horizontalSliderNumRows, ui.labelNumRows, "labelRows"},
