@@ -21,6 +21,7 @@
 #include "kestrin/submission/project_pickers.h"
 #include "tarvelon/layouts/cloud_job.h"
 #include "tarvelon/layouts/requests.h"
+#include "tarvelon/protocol/msg_types.h"
 #include "testfarm/service/service_support.h"
 #include "tests/kestrin/pages/page_test_helpers.h"
 #include "tests/kestrin/submission/submission_fixture.h"
@@ -430,6 +431,14 @@ TEST_F(BlenderPageTest, AServerProjectJobGoesThroughTheDialog) {
   EXPECT_EQ("/scenes/x.blend", edit(page, "lineEditSceneName")->text());
   ASSERT_TRUE(pickRow(page, "pushButtonBrowseOutput", "renders\\final"));
   EXPECT_EQ("renders\\final", edit(page, "lineEditOutputDir")->text());
+  // Both searches named the project and Blender's id.
+  std::vector<HLV_CONTAINER*> searches = received(TARVELON_MSG_TYPE_ROOT_PROJECT_REQUEST);
+  ASSERT_EQ(2u, searches.size());
+  for (HLV_CONTAINER* search : searches) {
+    EXPECT_EQ(2u, hlvContainerInternalGetUint(search, ROOT_PROJECT_FLAGS));
+    EXPECT_EQ("shots", hlvContainerGetText(search, ROOT_PROJECT_TEXT));
+    hlvContainerFree(search);
+  }
   edit(page, "lineEditImagePrefix")->setText("shot");
   page->show();
   saveScreenshot(page, "blender_page_server_mode");
