@@ -2,16 +2,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
-#include <QSlider>
 #include <QVBoxLayout>
 
 #include "cloudapi/apps/blender.h"
 #include "kestrin/pages/page_form.h"
+#include "kestrin/pages/tile_grid.h"
 #include "kestrin/shell/session/shell_values.h"
 #include "tarvelon-ui/common/text_helpers.h"
 #include "tarvelon-ui/common/widget_helpers.h"
@@ -19,7 +18,6 @@
 namespace {
 
 constexpr int kApplicationId = 2;
-constexpr int kMinTiles = 2, kMaxTiles = 50;
 const QString kDefault = "<default>";
 
 // GPU renderers the farm knows by another engine name.
@@ -35,6 +33,9 @@ QString gpuEngineOf(const QString& renderer) {
   return renderer;
 }
 
+constexpr PageTileOids kTileOids = {BLENDER_JOB_TILE_SUBMIT, BLENDER_JOB_TILE_ROWS, BLENDER_JOB_TILE_COLS,
+                                    BLENDER_JOB_TILE_AUTO};
+
 void setText(HLV_CONTAINER* options, HLV_CONTAINER_OID oid, const QString& text) {
   hlvContainerSet(options, oid, text.trimmed().toUtf8().constData());
 }
@@ -42,13 +43,11 @@ void setText(HLV_CONTAINER* options, HLV_CONTAINER_OID oid, const QString& text)
 }  // namespace
 
 struct DialogJobApp_Blender::Form {
-  QCheckBox *checkBoxShowRootProjects, *checkBoxBake, *checkBoxUseGPU, *checkBoxTileRenderingEnabled,
-      *checkBoxTileRenderingAuto;
+  QCheckBox *checkBoxShowRootProjects, *checkBoxBake, *checkBoxUseGPU;
   QLineEdit *lineEditImagePrefix, *lineEditWidth, *lineEditHeight;
   QComboBox *comboBoxRenderEngine, *comboBoxImageFormat, *comboBoxGPURenderer;
-  QSlider *horizontalSliderNumRows, *horizontalSliderNumCols;
-  QLabel *labelProjectDir, *labelFrameList, *labelRows, *labelNumRows, *labelCols, *labelNumCols, *labelTrWidth,
-      *labelTrHeight;
+  PageTileGrid tiles;
+  QLabel *labelProjectDir, *labelFrameList, *labelTrWidth, *labelTrHeight;
   QPushButton* pushButtonBrowseProject;
 };
 
@@ -73,13 +72,11 @@ DialogJobApp_Blender::DialogJobApp_Blender(HLV_CONTAINER* job, QWidget* parent)
   jobPageLoad(fields_, job);
   if (hlvContainerPtr options = jobPageOptions(job)) showOptions(options.get());
   // A new page shows "-" until a slider moves.
-  if (job) sliderChanged(0);
+  if (job) pageTileGridShowValues(ui.tiles);
   serverProjectRestore(server_, job);
   jobPageConnect(this, fields_);
-  for (QCheckBox* box : {ui.checkBoxTileRenderingAuto, ui.checkBoxTileRenderingEnabled, ui.checkBoxUseGPU})
-    connect(box, &QCheckBox::clicked, this, &DialogJobApp_Blender::checkboxClicked);
-  for (QSlider* slider : {ui.horizontalSliderNumRows, ui.horizontalSliderNumCols})
-    connect(slider, &QSlider::valueChanged, this, &DialogJobApp_Blender::sliderChanged);
+  pageTileGridConnect(this, ui.tiles);
+  connect(ui.checkBoxUseGPU, &QCheckBox::clicked, this, &DialogJobApp_Blender::checkboxClicked);
   checkboxClicked();
   jobPageApplyFixedOutput(fields_);
 }
@@ -116,27 +113,14 @@ void DialogJobApp_Blender::buildForm() {
                  {"", ui.checkBoxBake},
                  {"", pageFormLine({ui.checkBoxUseGPU, ui.comboBoxGPURenderer})}});
 
-  const PageTileWidgets tileBoxes = pageTileBoxes();
-  ui.checkBoxTileRenderingEnabled = tileBoxes.enabled;
-  ui.checkBoxTileRenderingAuto = tileBoxes.automatic;
-  ui.horizontalSliderNumRows = pageSlider("horizontalSliderNumRows", kMinTiles, kMaxTiles);
-  ui.horizontalSliderNumCols = pageSlider("horizontalSliderNumCols", kMinTiles, kMaxTiles);
-  ui.labelNumRows = pageValueLabel("labelNumRows");
-  ui.labelNumCols = pageValueLabel("labelNumCols");
   ui.lineEditWidth = pageLineEdit("lineEditWidth");
   ui.lineEditHeight = pageLineEdit("lineEditHeight");
   ui.labelTrHeight = uiNamedWidget<QLabel>("labelTrHeight", "Image Height:");
-  for (QLineEdit* size : {ui.lineEditWidth, ui.lineEditHeight}) size->setMinimumWidth(200);
-  QGroupBox* tiles = pageFormGroup(layout, "Tile Rendering:",
-                                   {{"", ui.checkBoxTileRenderingEnabled, ui.checkBoxTileRenderingAuto},
-                                    {"Rows:", ui.horizontalSliderNumRows, ui.labelNumRows, "labelRows"},
-                                    {"Cols:", ui.horizontalSliderNumCols, ui.labelNumCols, "labelCols"},
-                                    {"Image Width:",
-                                     pageFormLine({ui.lineEditWidth, ui.labelTrHeight, ui.lineEditHeight}), nullptr,
-                                     "labelTrWidth"}});
-  ui.labelRows = tiles->findChild<QLabel*>("labelRows");
-  ui.labelCols = tiles->findChild<QLabel*>("labelCols");
-  ui.labelTrWidth = tiles->findChild<QLabel*>("labelTrWidth");
+  for (QLineEdit* size : {ui.lineEditWidth, ui.lineEditHeight}) size->setMinimumWidth(230);
+  ui.tiles = pageTileGridGroup(
+      layout, {{"Image Width:", pageFormLine({ui.lineEditWidth, ui.labelTrHeight, ui.lineEditHeight}), nullptr,
+                "labelTrWidth"}});
+  ui.labelTrWidth = findChild<QLabel*>("labelTrWidth");
 
   pageOptionsGroup(layout, "Additional Blender command line renderer options:", fields_);
   layout->addStretch();
@@ -150,16 +134,11 @@ void DialogJobApp_Blender::showOptions(HLV_CONTAINER* options) {
                                {BLENDER_JOB_RENDER_ENGINE, ui.comboBoxRenderEngine},
                                {BLENDER_JOB_GPU_RENDERER, ui.comboBoxGPURenderer},
                                {BLENDER_JOB_IMAGE_WIDTH, ui.lineEditWidth},
-                               {BLENDER_JOB_IMAGE_HEIGHT, ui.lineEditHeight},
-                               {BLENDER_JOB_TILE_SUBMIT, ui.checkBoxTileRenderingEnabled}});
+                               {BLENDER_JOB_IMAGE_HEIGHT, ui.lineEditHeight}});
+  // The sliders keep a stored count within 2 to 50; no number reads 0.
+  pageTileGridShow(ui.tiles, options, kTileOids);
   ui.checkBoxBake->setChecked(!uiContainerText(options, BLENDER_JOB_IS_BAKE_JOB).isEmpty());
   ui.checkBoxUseGPU->setChecked(g_gpuRenderingEnabled && !uiContainerText(options, BLENDER_JOB_USE_GPU).isEmpty());
-  ui.checkBoxTileRenderingAuto->setChecked(uiContainerText(options, BLENDER_JOB_TILE_AUTO) == "pool");
-  // The sliders keep a stored count within 2 to 50; no number reads 0.
-  ui.horizontalSliderNumRows->setValue(
-      static_cast<int>(uiContainerText(options, BLENDER_JOB_TILE_ROWS).trimmed().toUInt()));
-  ui.horizontalSliderNumCols->setValue(
-      static_cast<int>(uiContainerText(options, BLENDER_JOB_TILE_COLS).trimmed().toUInt()));
 }
 
 void DialogJobApp_Blender::writeOptions(HLV_CONTAINER* options) const {
@@ -176,43 +155,26 @@ void DialogJobApp_Blender::writeOptions(HLV_CONTAINER* options) const {
     setText(options, BLENDER_JOB_RENDER_ENGINE, gpuEngineOf(gpuRenderer));
   }
   hlvContainerSet(options, BLENDER_JOB_TILE_RENDERER, "blender");
-  setText(options, BLENDER_JOB_TILE_ROWS, QString::number(ui.horizontalSliderNumRows->value()));
-  setText(options, BLENDER_JOB_TILE_COLS, QString::number(ui.horizontalSliderNumCols->value()));
   setText(options, BLENDER_JOB_GPU_RENDERER, gpuRenderer);
-  if (ui.checkBoxTileRenderingEnabled->isChecked()) {
+  pageTileGridWrite(ui.tiles, options, kTileOids);
+  if (ui.tiles.enabled->isChecked()) {
     setText(options, BLENDER_JOB_IMAGE_WIDTH, ui.lineEditWidth->text());
     setText(options, BLENDER_JOB_IMAGE_HEIGHT, ui.lineEditHeight->text());
-    hlvContainerSet(options, BLENDER_JOB_TILE_SUBMIT, "true");
   }
-  // Written also without tile rendering: the farm sizes the grid from it.
-  if (ui.checkBoxTileRenderingAuto->isChecked()) hlvContainerSet(options, BLENDER_JOB_TILE_AUTO, "pool");
 }
 
 void DialogJobApp_Blender::checkboxClicked() {
   Form& ui = *form_;
-  const bool tiles = ui.checkBoxTileRenderingEnabled->isChecked();
-  const bool grid = tiles && !ui.checkBoxTileRenderingAuto->isChecked();
   const bool gpu = ui.checkBoxUseGPU->isChecked();
-  ui.checkBoxTileRenderingAuto->setEnabled(tiles);
-  for (QWidget* w : std::initializer_list<QWidget*>{ui.labelRows, ui.horizontalSliderNumRows, ui.labelNumRows,
-                                                    ui.labelCols, ui.horizontalSliderNumCols, ui.labelNumCols})
-    w->setEnabled(grid);
-  for (QWidget* w : std::initializer_list<QWidget*>{ui.labelTrWidth, ui.lineEditWidth, ui.labelTrHeight,
-                                                    ui.lineEditHeight})
-    w->setEnabled(tiles);
   if (gpu) jobPageSelectText(ui.comboBoxRenderEngine, "CYCLES");
   ui.comboBoxRenderEngine->setEnabled(!gpu);
   ui.comboBoxGPURenderer->setEnabled(gpu);
-  ui.labelFrameList->setEnabled(!tiles);
-  fields_.frameList->setEnabled(!tiles);
   // A tile job renders the frames of start, end and step.
-  if (tiles) fields_.frameList->clear();
+  pageTileGridApply(ui.tiles, fields_, ui.labelFrameList,
+                    {ui.labelTrWidth, ui.lineEditWidth, ui.labelTrHeight, ui.lineEditHeight});
 }
 
-void DialogJobApp_Blender::sliderChanged(int) {
-  form_->labelNumRows->setText(QString::number(form_->horizontalSliderNumRows->value()));
-  form_->labelNumCols->setText(QString::number(form_->horizontalSliderNumCols->value()));
-}
+void DialogJobApp_Blender::sliderChanged(int) { pageTileGridShowValues(form_->tiles); }
 
 void DialogJobApp_Blender::on_checkBoxShowRootProjects_clicked() { serverProjectShowState(server_); }
 
@@ -229,12 +191,9 @@ void DialogJobApp_Blender::sceneFileChange(QString scene) { emit sceneFileChange
 bool DialogJobApp_Blender::FillJobContainer(HLV_CONTAINER* job) {
   if (!job) return false;
   const Form& ui = *form_;
-  if (ui.checkBoxTileRenderingEnabled->isChecked()) {
-    JobPageTiles tiles{ui.lineEditWidth->text().trimmed().toUInt(), ui.lineEditHeight->text().trimmed().toUInt(), true,
-                       static_cast<uint32_t>(ui.horizontalSliderNumRows->value()),
-                       static_cast<uint32_t>(ui.horizontalSliderNumCols->value())};
-    if (!jobPageCheckTiles(fields_, tiles)) return false;
-  }
+  if (ui.tiles.enabled->isChecked() &&
+      !jobPageCheckTiles(fields_, pageTileGridChecks(ui.tiles, ui.lineEditWidth, ui.lineEditHeight)))
+    return false;
   if (!jobPageRequireCommon(fields_) || !jobPageRequire(this, {{ui.lineEditImagePrefix->text(), "Image Prefix"}}))
     return false;
   jobPageWrite(fields_, job);

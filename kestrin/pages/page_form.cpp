@@ -50,6 +50,8 @@ QWidget* pageFormLine(std::initializer_list<QWidget*> widgets) {
   return line;
 }
 
+void pageFormAddRows(QGroupBox* group, std::initializer_list<PageFormRow> rows) { addRows(group, rows); }
+
 QLineEdit* pageLineEdit(const char* name, const char* toolTip) {
   auto* edit = uiNamedWidget<QLineEdit>(name);
   if (toolTip) edit->setToolTip(toolTip);

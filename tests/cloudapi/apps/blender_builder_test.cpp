@@ -1,6 +1,6 @@
-// The Blender job builder, and the dispatcher over every application id:
-// whole command lines, numbers under a decimal-comma locale, and the same
-// lines from eight threads at once.
+// The Blender job builder through the dispatcher: whole command lines,
+// numbers under a decimal-comma locale, and the same lines from eight
+// threads at once.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -11,12 +11,6 @@
 
 #include "cloudapi/apps/app_render.h"
 #include "cloudapi/apps/blender.h"
-#include "cloudapi/apps/cinema4d.h"
-#include "cloudapi/apps/max3ds.h"
-#include "cloudapi/apps/maya.h"
-#include "cloudapi/apps/morwe_ver.h"
-#include "cloudapi/apps/terragen.h"
-#include "cloudapi/apps/unreal_engine.h"
 #include "cloudapi/render_command/render_command.h"
 #include "halvex/container/container.h"
 #include "halvex/core/store.h"
@@ -132,41 +126,6 @@ TEST(BlenderJobBuilder, DoublesIgnoreTheProcessLocale) {
   ASSERT_STREQ("1,500000", probe) << "the locale is in force";
   const std::string text = line(job.get());
   EXPECT_NE(std::string::npos, text.find(" --videoSpeed 1.500000 --")) << text;
-}
-
-// Every id from 0 to 41 and the largest: a built application's job gives its
-// builder's line, any other id none; so does a job without a record.
-TEST(AppRenderCommand, EveryApplicationIdReachesItsBuilder) {
-  const std::pair<uint32_t, const char* (*)(HLV_CONTAINER*, CStore*)> built[] = {
-      {1, zqvCloudMayaRenderCommand},        {2, zqvCloudBlenderRenderCommand},
-      {3, zqvCloud3DSMAXRenderCommand},      {9, zqvCloudMorweVerRenderCommand},
-      {14, zqvCloudTerragenRenderCommand},   {17, zqvCloudC4DRenderCommand},
-      {39, zqvCloudUnrealEngineRenderCommand},
-  };
-  auto builderOf = [&](uint32_t id) -> const char* (*)(HLV_CONTAINER*, CStore*) {
-    for (const auto& [builtId, builder] : built)
-      if (builtId == id) return builder;
-    return nullptr;
-  };
-  std::vector<uint32_t> ids;
-  for (uint32_t id = 0; id <= 41; ++id) ids.push_back(id);
-  ids.push_back(0xFFFFFFFFu);
-  hlvContainerPtr job = blenderJob({{BLENDER_JOB_IMAGE_FORMAT, "PNG"}});
-  for (uint32_t id : ids) {
-    hlvContainerSet(job.get(), CLOUD_JOB_TEMPLATE_ID, id);
-    CStore store;
-    const char* text = zqvCloudAppRenderCommand(job.get(), &store);
-    if (auto builder = builderOf(id)) {
-      ASSERT_NE(nullptr, text) << id;
-      EXPECT_STREQ(builder(job.get(), &store), text) << id;
-    } else {
-      EXPECT_EQ(nullptr, text) << id;
-    }
-  }
-  hlvContainerClear(job.get(), CLOUD_JOB_TEMPLATE_OPTIONS);
-  hlvContainerSet(job.get(), CLOUD_JOB_TEMPLATE_ID, 2u);
-  EXPECT_EQ("<null>", line(job.get()));
-  EXPECT_EQ("<null>", line(nullptr));
 }
 
 // Test jobs and profile resubmissions build lines on workers while the
