@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "cloudapi/apps/blender.h"
 #include "cloudapi/apps/cinema4d.h"
 #include "cloudapi/apps/max3ds.h"
 #include "cloudapi/apps/maya.h"
@@ -25,7 +26,7 @@ struct AppBuilderRow {
 };
 constexpr AppBuilderRow kAppBuilders[] = {
     {1, zqvCloudMayaRenderCommand},  // Autodesk Maya, 58 rows
-    {2, nullptr},    // Blender, 54 rows
+    {2, zqvCloudBlenderRenderCommand},  // Blender, 54 rows
     {3, zqvCloud3DSMAXRenderCommand},  // 3D Studio Max, 57 rows
     {8, nullptr},    // Adobe After Effects, 48 rows
     {9, zqvCloudMorweVerRenderCommand},  // Tarvelon Verification, 44 rows

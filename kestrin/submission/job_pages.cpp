@@ -1,6 +1,7 @@
 #include "kestrin/submission/job_pages.h"
 
 #include "kestrin/pages/dialog_job_app_3dsmax.h"
+#include "kestrin/pages/dialog_job_app_blender.h"
 #include "kestrin/pages/dialog_job_app_c4d.h"
 #include "kestrin/pages/dialog_job_app_maya.h"
 #include "kestrin/pages/dialog_job_app_modo.h"
@@ -12,13 +13,14 @@
 
 namespace {
 
-// The built pages. Still to join: 2 Blender, 8 After
+// The built pages. Still to join: 8 After
 // Effects, 16 Maxwell, 18 V-Ray, 20 Vue,
 // 23 Nuke, 28 LightWave, 30 Arnold, 31 Synchro,
 // 32 Redshift (whose jobs skip the scene-file test), 33 Houdini,
 // 34 KeyShot, 35 Daz 3D.
 constexpr JobPageRow kJobPages[] = {
     jobPageRow<DialogJobApp_Maya>(1),
+    jobPageRow<DialogJobApp_Blender>(2),
     jobPageRow<DialogJobApp_3DSMAX>(3),
     jobPageRow<DialogJobApp_TarvelonVer>(9),
     jobPageRow<DialogJobApp_Terragen>(14),
