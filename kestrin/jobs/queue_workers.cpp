@@ -164,3 +164,17 @@ void JobStateThread::run() {
   const std::string joined = jobsText(qids.join(","));
   zqvCloudChangeJobState(session.host(), session.port(), joined.c_str(), command, cancelActiveFrames ? 1u : 0u);
 }
+
+void RestartJobThread::run() {
+  const ShellSessionCopy session = shellSessionCopy();
+  const std::string joined = jobsText(qids.join(","));
+  zqvCloudJobRestart(session.host(), session.port(), joined.c_str());
+  emit RestartJobThreadSignal();
+}
+
+void JobPriorityThread::run() {
+  const ShellSessionCopy session = shellSessionCopy();
+  const std::string joined = jobsText(qids.join(","));
+  zqvCloudChangePriority(session.host(), session.port(), joined.c_str(), renderQueue);
+  emit JobPriorityThreadSignal();
+}
