@@ -15,9 +15,15 @@ DialogChangePriority::DialogChangePriority(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Change Render Queue");
   setFixedSize(310, 105);
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
   auto* top = new QHBoxLayout;
-  top->addWidget(uiNamedWidget<QLabel>("label", "New render queue:", this));
+  auto* label = uiNamedWidget<QLabel>("label", "New render queue:", this);
+  // The fixed width leaves the list what the label does not need.
+  label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+  top->addWidget(label);
   comboBoxPriority = uiNamedWidget<QComboBox>("comboBoxPriority", this);
+  // The list takes the width the label leaves.
+  comboBoxPriority->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   top->addWidget(comboBoxPriority, 1);
   layout->addLayout(top);
   auto* buttons = new QHBoxLayout;

@@ -113,6 +113,13 @@ class QueueActions : public JobsTest {
   DialogJobQueue* tab() { return qobject_cast<DialogJobQueue*>(window()->queueTab()); }
   QTableView* table() { return tab()->findChild<QTableView*>("tableViewJobs"); }
   QPushButton* button(const char* name) { return tab()->findChild<QPushButton*>(name); }
+  // Clicks the button once the tab's button timer has enabled it for the
+  // selection.
+  void press(const char* name) {
+    QPushButton* pressed = button(name);
+    ASSERT_TRUE(waitUntilQt([&] { return pressed->isEnabled(); })) << name;
+    QTest::mouseClick(pressed, Qt::LeftButton);
+  }
 
   // A job of the signed-in user in the render queue.
   Job usersJob(const std::string& id, std::vector<TestFarmObject> more = {}) {
@@ -159,7 +166,7 @@ class QueueActions : public JobsTest {
   }
   template <typename Dialog>
   bool driveFromButton(const char* name, const std::function<void(Dialog*)>& drive) {
-    return driveModal([&] { QTest::mouseClick(button(name), Qt::LeftButton); },
+    return driveModal([&] { press(name); },
                       [] { return qobject_cast<Dialog*>(activeModal()); },
                       [&](QWidget* dialog) { drive(static_cast<Dialog*>(dialog)); });
   }
@@ -337,7 +344,8 @@ TEST_F(QueueActions, SuspendAndResumeSendTheStateCommandAndTheFlag) {
       QTest::mouseClick(suspend, Qt::LeftButton);
     }
     EXPECT_EQ(asked_, QStringList({c.question})) << name;
-    ASSERT_EVENTUALLY_QT(requests(TARVELON_MSG_TYPE_CLOUD_CHANGE_STATE) == ++sent);
+    ++sent;
+    ASSERT_EVENTUALLY_QT(requests(TARVELON_MSG_TYPE_CLOUD_CHANGE_STATE) == sent);
     tab()->stateThread().wait();
     const TestFarmJob job = farmJob("qid-" + std::string(c.job));
     EXPECT_EQ(job.state, c.state) << name;
@@ -385,7 +393,7 @@ TEST_F(QueueActions, ABusyWorkerMakesItsActionDoNothing) {
   EXPECT_EQ(entryState(entries, "Suspend (cancel active frames)..."), "D");
   // The button still asks, and then leaves the busy worker alone.
   ASSERT_TRUE(driveFromButton<DialogChangePriority>("pushButtonChangePriority", acceptPriority));
-  QTest::mouseClick(button("pushButtonSuspend"), Qt::LeftButton);
+  press("pushButtonSuspend");
   for (auto& held : held_) held.set_value();
   held_.clear();
   tab()->priorityThread().wait();
@@ -402,9 +410,15 @@ TEST_F(QueueActions, DoubleClickOpensTheFramesOfJobsInTheRenderQueue) {
     scriptSlices(qid, {sliceRecord(qid, 1, SLICE_STATE_RENDERING)});
     ASSERT_TRUE(watchHolds(qid, 1));
   }
-  auto rowOf = [&](const QString& id) { return table()->visualRect(table()->model()->index(jobIds().indexOf(id), 0)).center(); };
-  QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, rowOf("uploading"));
-  QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, rowOf("f1"));
+  // A double click is a press, then the double-click event of the same row.
+  auto doubleClick = [&](const QString& id) {
+    const QPoint row = table()->visualRect(table()->model()->index(jobIds().indexOf(id), 0)).center();
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, row);
+  };
+  doubleClick("uploading");
+  EXPECT_TRUE(shownWindows<DialogFrames>().empty());
+  doubleClick("f1");
   ASSERT_EVENTUALLY_QT(shownWindows<DialogFrames>().size() == 1);
   EXPECT_EQ(shownWindows<DialogFrames>()[0]->windowTitle(), "f1");
   closeAll<DialogFrames>();
@@ -434,7 +448,7 @@ TEST_F(QueueActions, TheJobWindowsOpenWithTheirTitles) {
   EXPECT_EQ(shownWindows<DialogJobEvents>()[0]->windowTitle(), "Job Event List: live");
   closeAll<DialogJobEvents>();
   // The Events button opens the same list.
-  QTest::mouseClick(button("pushButtonEvents"), Qt::LeftButton);
+  press("pushButtonEvents");
   ASSERT_EVENTUALLY_QT(shownWindows<DialogJobEvents>().size() == 1);
   saveScreenshot(shownWindows<DialogJobEvents>()[0], "events");
   closeAll<DialogJobEvents>();
@@ -506,9 +520,8 @@ TEST_F(QueueActions, FolderButtonsOpenOnlyExistingLocalFolders) {
   };
   for (const Case& c : cases) {
     select({c.job});
-    ASSERT_EVENTUALLY_QT(button(c.button)->isEnabled());
     OpenedUrls urls;
-    QTest::mouseClick(button(c.button), Qt::LeftButton);
+    press(c.button);
     EXPECT_EQ(urls.paths, c.opened ? QStringList({QString::fromStdString(folder)}) : QStringList())
         << c.job << " " << c.button;
   }

@@ -67,7 +67,9 @@ class RenderOrder : public JobsTest {
                   {CLOUD_JOB_USER_NAME, user.c_str()},
                   {CLOUD_JOB_USER_RENDER_ORDER, r.order},
                   {CLOUD_JOB_NUM_FRAMES, r.frames},
-                  {CLOUD_JOB_FLAGS, 0x1u}};
+                  {CLOUD_JOB_FLAGS, 0x1u},
+                  {CLOUD_JOB_RENDER_STATE, 2u},
+                  {CLOUD_JOB_FRAMES, "1-10"}};
       scriptJob(job);
     }
     auto* jobs = qobject_cast<DialogJobQueue*>(window()->queueTab())->findChild<QTableView*>("tableViewJobs");
