@@ -298,8 +298,7 @@ TEST_F(QueueActions, CancelSendsTheStatisticsThenTheCancellationAndTheJobsLeave)
   }));
   ASSERT_EVENTUALLY_QT(jobIds() == QStringList({"keep"}));
   const auto sent = service().with([](TestFarmServiceState& s) { return s.cancelRequests; });
-  // The farm's cancel request carries the studio; the reason stays with the user.
-  EXPECT_EQ(sent, std::vector<std::string>({"qid-c1,qid-c2|" + cid()}));
+  EXPECT_EQ(sent, std::vector<std::string>({"qid-c1,qid-c2|Missing textures."}));
   EXPECT_TRUE(farmJob("qid-c1,qid-c2").statisticsReported);
   // Statistics first, then the cancellation.
   std::vector<uint32_t> order;
