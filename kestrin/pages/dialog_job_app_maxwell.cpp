@@ -109,9 +109,14 @@ DialogJobApp_Maxwell::DialogJobApp_Maxwell(HLV_CONTAINER* job, QWidget* parent)
 
   singleFrame();
   proxyClicked();
-  if (ui.checkBoxCoop->isChecked())
+  if (ui.checkBoxCoop->isChecked()) {
     coopClicked();
-  else
+    // The submission dialog fills its delivery methods, and those of the
+    // job, after it has built the page: the lock is asked for again then.
+    QMetaObject::invokeMethod(
+        this, [this] { if (form_->checkBoxCoop->isChecked()) emit setDeliveryMethod(0, false); },
+        Qt::QueuedConnection);
+  } else
     setNodeControlsEnabled(false);  // the sliders would rewrite the range of a single frame
   samplingLevelChanged(ui.horizontalSliderSamplingLevel->value());
   jobPageApplyFixedOutput(fields_);
@@ -185,7 +190,7 @@ void DialogJobApp_Maxwell::buildForm() {
        {"Nodes:", pageFormLine({ui.horizontalSliderCoop, ui.labelNodeValue}), nullptr, "labelNodes"},
        {"Merged SL:", pageFormLine({ui.horizontalSliderMergeSL, ui.labelMerge}), nullptr, "labelMergedSL"}});
   for (QSlider* s : {ui.horizontalSliderSamplingLevel, ui.horizontalSliderCoop, ui.horizontalSliderMergeSL})
-    s->setMinimumWidth(300);
+    s->setMinimumWidth(200);
   ui.labelNodes = settings->findChild<QLabel*>("labelNodes");
   ui.labelMergedSL = settings->findChild<QLabel*>("labelMergedSL");
 
