@@ -95,9 +95,9 @@ void DialogJobApp_Redshift::buildForm() {
   ui.lineEditImageHeight = pageLineEdit("lineEditImageHeight");
   for (QLineEdit* size : {ui.lineEditImageWidth, ui.lineEditImageHeight}) size->setMaximumWidth(100);
   pageFormGroup(layout, "Additional Settings:",
-                {{"Image Format:", ui.comboBoxImageFormat},
-                 {"Image Width:", ui.lineEditImageWidth},
-                 {"Image Height:", ui.lineEditImageHeight}});
+                {{"Image Format:", pageFormLine({ui.comboBoxImageFormat})},
+                 {"Image Width:", pageFormLine({ui.lineEditImageWidth})},
+                 {"Image Height:", pageFormLine({ui.lineEditImageHeight})}});
 
   pageOptionsGroup(layout, "Additional Redshift command line renderer options:", fields_);
   layout->addStretch();
