@@ -62,8 +62,8 @@ DialogJobApp_Blender::DialogJobApp_Blender(HLV_CONTAINER* job, QWidget* parent)
   ui.lineEditImagePrefix->setPlaceholderText("< Output image naming format >");
   ui.lineEditWidth->setPlaceholderText(" < image width pixels > ");
   ui.lineEditHeight->setPlaceholderText(" < image height pixels > ");
-  // The format list holds PNG already; the extra one keeps the list as the
-  // farm's clients show it, and the first PNG is the default.
+  // The format list holds PNG already and gets one more at its end; the
+  // first one is the default.
   jobPageFillChoices(ui.comboBoxImageFormat, zqvCloudBlenderOptionList(0), "PNG", "PNG");
   jobPageFillChoices(ui.comboBoxRenderEngine, zqvCloudBlenderOptionList(1), kDefault, kDefault);
   jobPageFillChoices(ui.comboBoxGPURenderer, zqvCloudBlenderOptionList(7));
