@@ -131,9 +131,12 @@ TEST_F(AePageTest, TheTemplateChooserAsANewUserDrivesIt) {
   EXPECT_EQ("|", second[second.size() - 2]);
   EXPECT_EQ("Best Settings", second.last()) << "the field's name shows as chosen";
   EXPECT_EQ("Best Settings", field->text());
+  const std::string written = readTestFile(rsFile());
   const QStringList third = choose(page, "pushButtonRsSelect", [](QWidget* chooser) {
+    typeAndPress(chooser, "Not Kept", "pushButtonAddItem");
     clickButton(chooser, "pushButton_4");
   });
+  EXPECT_EQ(written, readTestFile(rsFile())) << "Close";
   EXPECT_TRUE(third.contains("Studio HQ")) << third.join(",").toStdString();
   EXPECT_EQ("Best Settings", field->text()) << "Close";
   EXPECT_NE(std::string::npos, readTestFile(rsFile()).find("Studio HQ"));
@@ -162,6 +165,7 @@ TEST_F(AePageTest, AnEmptiedListAndANameWithAComma) {
   });
   EXPECT_TRUE(fs::exists(rsFile()));
   EXPECT_EQ("", readTestFile(rsFile()));
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, fs::status(rsFile()).permissions() & fs::perms::all);
   EXPECT_EQ("", edit(&page, "lineEditRsTemplate")->text());
 
   choose(&page, "pushButtonRsSelect", [](QWidget* chooser) {
