@@ -156,11 +156,16 @@ TestFarmReply historySearch(TestFarmServiceState& state, const TestFarmRequest& 
                                                                       : historyQuery(state.history);
 }
 
+// A key without a report of its own gets a record naming it; a key of
+// missingReports gets no record.
 TestFarmReply historyReport(TestFarmServiceState& state, const TestFarmRequest& request) {
   const std::string key = TestFarmPayload(request).text(ZQV_REQUEST_TEXT);
+  if (state.history.missingReports.count(key)) return testFarmReplyStatus(134);  // 134: not found
   auto report = state.history.reports.find(key);
-  if (report == state.history.reports.end()) return testFarmReplyStatus(134);
-  return testFarmReplyRecord(_hlvContainerDup(report->second.get()));
+  if (report != state.history.reports.end()) return testFarmReplyRecord(_hlvContainerDup(report->second.get()));
+  HLV_CONTAINER* answer = testFarmGeneralRecord();
+  hlvContainerSet(answer, ZQV_REQUEST_TEXT, ("history of " + key).c_str());
+  return testFarmReplyRecord(answer);
 }
 
 }  // namespace

@@ -80,13 +80,15 @@ struct TestFarmSyncProfiles {
 // The studio's job history (archives.cpp): the rows its searches find (all
 // of them, in order: the farm does not filter), the lease titles and
 // submitters of the field lists (284, texts joined with ","), every 284 and
-// 497 as received, the report records that 270 answers by history key, and
+// 497 as received, the report records that 270 answers by history key (a
+// key without one gets a record naming it), and
 // scripted faults: a query (497 phase 0) that gets no answer, and the fetch
 // batches (1 for the first fetch of a search) answered without a record.
 struct TestFarmHistory {
   std::vector<TestFarmRecord> rows;
   std::string leaseTitles, submitters;
   std::map<std::string, TestFarmRecord> reports;
+  std::set<std::string> missingReports;  // 270 answers these without a record
   std::vector<TestFarmRecord> fieldRequests, searches;
   bool queryFails = false;
   std::set<uint32_t> failedFetches;

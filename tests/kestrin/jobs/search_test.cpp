@@ -410,6 +410,7 @@ TEST_F(SearchTab, DoubleClickOpensTheFetchedReport) {
   scriptHistory(service(), 2);
   service().with([](TestFarmServiceState& s) {
     s.history.reports["hist-2"] = testFarmRecord(reportRecord({{1}}));
+    s.history.missingReports = {"hist-1"};
     return 0;
   });
   DialogSearch* tab = openTab();
