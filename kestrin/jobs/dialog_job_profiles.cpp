@@ -110,7 +110,7 @@ void setText(HLV_CONTAINER* job, HLV_CONTAINER_OID oid, const QString& value) {
   hlvContainerSet(job, oid, value.toUtf8().constData());
 }
 
-bool sameCustomer(HLV_CONTAINER* job) { return text(job, CLOUD_JOB_CID) == g_sessionCid; }
+bool sameCustomer(HLV_CONTAINER* job) { return text(job, CLOUD_JOB_CID).compare(g_sessionCid, Qt::CaseInsensitive) == 0; }
 
 bool renderQueueEnabled(HLV_CONTAINER* job) {
   const uint32_t queue = jobsNumber(job, CLOUD_JOB_PRIORITY);
@@ -264,6 +264,10 @@ void DialogJobProfiles::connectAll() {
     connect(&worker, &JobProfilesThread::JobProfilesThreadSignal, this, &DialogJobProfiles::JobProfilesThreadSlot);
   conditionTimer_ = new QTimer(this);
   connect(conditionTimer_, &QTimer::timeout, this, &DialogJobProfiles::UpdateConditionSlot);
+}
+
+bool DialogJobProfiles::workersIdle() const {
+  return std::none_of(workers_.begin(), workers_.end(), [](const JobProfilesThread& w) { return w.isRunning(); });
 }
 
 bool DialogJobProfiles::listByShot() const { return checkBoxListProjectByShot->isChecked(); }

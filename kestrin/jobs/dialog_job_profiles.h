@@ -70,6 +70,8 @@ class DialogJobProfiles : public QDialog {
   JobProfilesCopyMoveThread& copyMoveThread() { return copyMoveThread_; }
   ProjectsThread& projectsThread() { return projectsThread_; }
   JobSaveProfileThread& saveThread() { return saveThread_; }
+  // None of the three project workers runs.
+  bool workersIdle() const;
 
  public slots:
   void ResetFilters();
