@@ -25,7 +25,7 @@ enum CLOUD_JOB_PROFILE_CMD : uint32_t {
   CLOUD_JOB_PROFILE_CMD_LOAD_PROJECT = 6,
 };
 
-// Registers the records, the status enumerations, the profile command and the "u_int" and
-// "UINT64" names; repeating it is harmless. GUI thread, before any worker
-// emits.
+// Registers the records, the status enumerations, the profile command and
+// the "u_int" and "UINT64" names; repeating it is harmless. GUI thread,
+// before any worker emits.
 void shellRegisterQueuedTypes();

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -19,6 +20,7 @@
 #include "kestrin/shell/window/main_window_form.h"
 #include "kestrin/shell/window/shell_seams.h"
 #include "kestrin/submission/dialog_job_submit.h"
+#include "kestrin/submission/project_names.h"
 #include "tarvelon-ui/common/message_box.h"
 #include "tarvelon-ui/render/render_queue.h"
 #include "tarvelon/layouts/cloud_job.h"
@@ -310,6 +312,32 @@ TEST_F(JobProfilesTab, SavesWhatTheSubmissionDialogHandsOver) {
       EXPECT_TRUE(fs::exists(projects_->file("SHOW", jobId))) << boxes.join("\n").toStdString();
     }
   }
+}
+
+// Without any project the list says so, nothing can be submitted or made
+// in it; "New project" makes an upper-case folder and works in it.
+TEST_F(JobProfilesTab, NewProjectFromAnEmptyProjectsFolder) {
+  DialogJobProfiles* tab = openTab();
+  ASSERT_NE(tab, nullptr);
+  QComboBox* projectList = combo(tab, "comboBoxProject");
+  ASSERT_EVENTUALLY_QT(comboTexts(projectList) == QStringList({kNoProjectsDefined}));
+  ASSERT_TRUE(settled(tab));
+  EXPECT_EVENTUALLY_QT(!tab->findChild<QPushButton*>("pushButtonSubmitJob")->isVisible() &&
+                       !tab->findChild<QPushButton*>("pushButtonNewJob")->isVisible());
+  const QStringList menu = contextMenu(table(tab));
+  EXPECT_TRUE(menu.contains("(New ...)") && menu.contains("(Delete current project ...)"))
+      << menu.join(",").toStdString();
+
+  driveModal([&] { clickButton(tab, "pushButtonNewProject"); },
+             [] { return qobject_cast<DialogProjectNew*>(activeModal()); },
+             [](QWidget* dialog) {
+               dialog->findChild<QLineEdit*>()->setText("  Night shots ");
+               clickButton(dialog, "pushButtonApply");
+             });
+  ASSERT_EVENTUALLY_QT(fs::is_directory(projects_->path() + "/NIGHT SHOTS"));
+  EXPECT_EQ(projectList->currentText(), "NIGHT SHOTS");
+  EXPECT_EQ(g_currentProfileProject, "NIGHT SHOTS");
+  EXPECT_EVENTUALLY_QT(tab->findChild<QPushButton*>("pushButtonSubmitJob")->isVisible());
 }
 
 // Each sign-in resets the filters and lists the projects again, and so do
