@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -304,8 +305,12 @@ TEST_F(JobProfilesTab, SavesWhatTheSubmissionDialogHandsOver) {
     QCoreApplication::processEvents();
     if (std::string(jobId) == "EDITED") {
       EXPECT_EQ(dialog->findChild<QPushButton*>("pushButtonSubmit")->text(), "Update");
+      QSignalSpy written(&tab->saveThread(), &JobSaveProfileThread::UpdateJobProfilesSignal);
       clickButton(dialog, "pushButtonSubmit");
       ASSERT_EVENTUALLY_QT(fs::exists(projects_->file("SHOW", jobId))) << boxes.join("\n").toStdString();
+      // The write reloads the project; the next selection waits for it.
+      ASSERT_EVENTUALLY_QT(written.count() == 1);
+      ASSERT_TRUE(settled(tab));
     } else {
       clickButton(dialog, "pushButtonSaveProject");
       closeTab();
