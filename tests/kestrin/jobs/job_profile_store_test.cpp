@@ -134,6 +134,19 @@ TEST(JobProfileStore, SaveQueueWritesEverythingItWasGiven) {
     ASSERT_EQ(::stat(projects.file(project, jobId).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u) << jobId;
   }
+
+  // A write that fails (a file in the project's place) is not reported as
+  // a written profile.
+  writeTestFile(projects.path() + "/BLOCKED", "a file");
+  JobSaveProfileThread blocked;
+  QSignalSpy none(&blocked, &JobSaveProfileThread::UpdateJobProfilesSignal);
+  blocked.startSaving();
+  blocked.append(profileRecord("NOWHERE", projects.outside(), {.project = "BLOCKED"}).release());
+  blocked.stopSaving();
+  blocked.wait();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(none.count(), 0);
+  EXPECT_EQ(readTestFile(projects.path() + "/BLOCKED"), "a file");
 }
 
 // Hostile project names and job ids, from the farm or typed, write and
