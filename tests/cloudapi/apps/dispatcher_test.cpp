@@ -2,12 +2,16 @@
 // with a builder reaches its own, every other id gives no command line.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "cloudapi/apps/app_render.h"
 #include "cloudapi/apps/blender.h"
 #include "cloudapi/apps/cinema4d.h"
+#include "cloudapi/apps/houdini.h"
+#include "cloudapi/apps/keyshot.h"
+#include "cloudapi/apps/lightwave.h"
 #include "cloudapi/apps/max3ds.h"
 #include "cloudapi/apps/maya.h"
 #include "cloudapi/apps/modo.h"
@@ -15,6 +19,7 @@
 #include "cloudapi/apps/octane.h"
 #include "cloudapi/apps/terragen.h"
 #include "cloudapi/apps/unreal_engine.h"
+#include "cloudapi/apps/vray.h"
 #include "cloudapi/apps/xsi.h"
 #include "halvex/container/container.h"
 #include "halvex/core/store.h"
@@ -53,8 +58,12 @@ const struct {
     {9, zqvCloudMorweVerRenderCommand},
     {14, zqvCloudTerragenRenderCommand},
     {17, zqvCloudC4DRenderCommand},
+    {18, zqvCloudVrayRenderCommand},
     {21, zqvCloudXSIRenderCommand},
     {22, zqvCloudModoRenderCommand},
+    {28, zqvCloudLightwaveRenderCommand},
+    {33, zqvCloudHoudiniRenderCommand},
+    {34, zqvCloudKeyShotRenderCommand},
     {36, zqvCloudOctaneRenderCommand},
     {39, zqvCloudUnrealEngineRenderCommand},
 };
@@ -87,7 +96,7 @@ TEST(AppRenderDispatcher, ApplicationsWithoutABuilderGiveNoLine) {
   for (uint32_t id = 0; id <= 41; ++id)
     if (!isBuilt(id)) unbuilt.push_back(id);
   unbuilt.push_back(0xFFFFFFFF);
-  ASSERT_EQ(33u, unbuilt.size());
+  ASSERT_EQ(43u - std::size(kBuilt), unbuilt.size());
   CStore store;
   for (uint32_t id : unbuilt) {
     hlvContainerPtr job = jobOf(id);
