@@ -74,6 +74,11 @@ void DialogJobApp_Lightwave::buildForm() {
   ui.comboBoxImageFormat->setToolTip("Rendered image format");
   ui.comboBoxImageSize = uiNamedWidget<QComboBox>("comboBoxImageSize");
   ui.comboBoxImageSize->setToolTip("Rendered image resolution");
+  // The presets' long names would widen the page beyond the dialog.
+  for (QComboBox* presets : {ui.comboBoxImageFormat, ui.comboBoxImageSize}) {
+    presets->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    presets->setMinimumContentsLength(30);
+  }
   ui.lineEditCamera = pageLineEdit("lineEditCamera");
   ui.checkBoxUseGPU = uiNamedWidget<QCheckBox>("checkBoxUseGPU", "Use GPU for renderng");
   pageFormGroup(layout, "Additional Settings:",
