@@ -9,12 +9,18 @@ namespace {
 
 // The prefix and format come first in the layout.
 const HLV_CONTAINER_FIELD kHoudiniJobFields[] = {
-    {HOUDINI_JOB_IMAGE_PREFIX, "imagePrefix", 0},   {HOUDINI_JOB_IMAGE_FORMAT, "imageFormat", 0},
-    {HOUDINI_JOB_COMPOSITING_NODE, "compositingNode", 0}, {HOUDINI_JOB_RENDERING_NODE, "renderingNode", 0},
-    {HOUDINI_JOB_TAKE_NAME, "takeName", 0},         {HOUDINI_JOB_OUTPUT_SPEC, "outputSpec", 0},
-    {HOUDINI_JOB_IMAGE_WIDTH, "imageWidth", 0},     {HOUDINI_JOB_IMAGE_HEIGHT, "imageHeight", 0},
-    {HOUDINI_JOB_DRIVER, "driver", 0},              {HOUDINI_JOB_USE_GPU, "useGPU", 8},
-    {HOUDINI_JOB_GPU_RENDERER, "gpuRenderer", 0},   {HOUDINI_JOB_GPU_PER_SLICE, "gpuPerSlice", 0},
+    {HOUDINI_JOB_IMAGE_PREFIX, "imagePrefix", 0},
+    {HOUDINI_JOB_IMAGE_FORMAT, "imageFormat", 0},
+    {HOUDINI_JOB_COMPOSITING_NODE, "compositingNode", 0},
+    {HOUDINI_JOB_RENDERING_NODE, "renderingNode", 0},
+    {HOUDINI_JOB_TAKE_NAME, "takeName", 0},
+    {HOUDINI_JOB_OUTPUT_SPEC, "outputSpec", 0},
+    {HOUDINI_JOB_IMAGE_WIDTH, "imageWidth", 0},
+    {HOUDINI_JOB_IMAGE_HEIGHT, "imageHeight", 0},
+    {HOUDINI_JOB_DRIVER, "driver", 0},
+    {HOUDINI_JOB_USE_GPU, "useGPU", 8},
+    {HOUDINI_JOB_GPU_RENDERER, "gpuRenderer", 0},
+    {HOUDINI_JOB_GPU_PER_SLICE, "gpuPerSlice", 0},
 };
 const HLV_CONTAINER_LAYOUT kHoudiniJob = {"C4D JOB", 12, kHoudiniJobFields, std::size(kHoudiniJobFields)};
 

@@ -39,9 +39,11 @@ const char kVerbosity[] =
     "No information printed,Only errors,Errors and warnings,Errors, warnings and informational,All output";
 const char kDisplaySrgb[] = "0,1,2";
 const char kShowProgress[] = "Do not display progress,Display progress only if verboseLevel is > 0,always";
-const CLOUD_APP_OPTION_LIST kVrayChoices[] = {
-    {53, 1, kRenderEngines}, {55, 0, kImageFormats}, {1005, 3, kVerbosity},
-    {1006, 4, kDisplaySrgb}, {1011, 5, kShowProgress}};
+const CLOUD_APP_OPTION_LIST kVrayChoices[] = {{53, 1, kRenderEngines},
+                                              {55, 0, kImageFormats},
+                                              {1005, 3, kVerbosity},
+                                              {1006, 4, kDisplaySrgb},
+                                              {1011, 5, kShowProgress}};
 
 }  // namespace
 

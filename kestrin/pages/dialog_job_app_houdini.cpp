@@ -79,9 +79,9 @@ void DialogJobApp_Houdini::buildForm() {
 
   ui.checkBoxUseGPU = uiNamedWidget<QCheckBox>("checkBoxUseGPU", "Enabled");
   ui.comboBoxGpuRenderer = uiNamedWidget<QComboBox>("comboBoxGpuRenderer");
-  QGroupBox* gpu = pageFormGroup(
-      layout, "GPU Rendering",
-      {{"", pageFormLine({ui.checkBoxUseGPU, new QLabel("Renderer:"), ui.comboBoxGpuRenderer})}});
+  QGroupBox* gpu =
+      pageFormGroup(layout, "GPU Rendering",
+                    {{"", pageFormLine({ui.checkBoxUseGPU, new QLabel("Renderer:"), ui.comboBoxGpuRenderer})}});
   gpu->setObjectName("groupBoxGPU");
 
   pageOptionsGroup(layout, "Additional Houdini command line renderer options:", fields_);

@@ -35,7 +35,7 @@ DialogJobApp_Lightwave::DialogJobApp_Lightwave(HLV_CONTAINER* job, QWidget* pare
     : QDialog(parent), form_(std::make_unique<Form>()) {
   buildForm();
   Form& ui = *form_;
-  server_ = {&fields_, ui.checkBoxShowRootProjects, ui.labelProjectDir, ui.pushButtonBrowseProject, kApplicationId,
+  server_ = {&fields_,     ui.checkBoxShowRootProjects, ui.labelProjectDir, ui.pushButtonBrowseProject, kApplicationId,
              kContentLabel};
   jobPagePrepare(fields_);
   jobPageSetListPlaceholders(fields_);
@@ -113,9 +113,7 @@ void DialogJobApp_Lightwave::on_pushButtonBrowseSceneFile_clicked() { serverProj
 
 void DialogJobApp_Lightwave::disableStartEndStepButtons(QString) { jobPageEnableFrameFields(fields_); }
 
-void DialogJobApp_Lightwave::sceneFileChange(QString scene) {
-  emit sceneFileChange(jobPageProject(fields_), scene);
-}
+void DialogJobApp_Lightwave::sceneFileChange(QString scene) { emit sceneFileChange(jobPageProject(fields_), scene); }
 
 bool DialogJobApp_Lightwave::FillJobContainer(HLV_CONTAINER* job) {
   if (!job || !jobPageRequireCommon(fields_) ||

@@ -25,8 +25,8 @@ bool rendersOnGpus(const QString& engine) {
 }  // namespace
 
 struct DialogJobApp_Vray::Form {
-  QLineEdit *lineEditImagePrefix, *lineEditConfigFilename, *lineEditIncludePaths, *lineEditRTTimeout,
-      *lineEditRTNoise, *lineEditRTMaxPaths, *lineEditImageWidth, *lineEditImageHeight, *lineEditRegion;
+  QLineEdit *lineEditImagePrefix, *lineEditConfigFilename, *lineEditIncludePaths, *lineEditRTTimeout, *lineEditRTNoise,
+      *lineEditRTMaxPaths, *lineEditImageWidth, *lineEditImageHeight, *lineEditRegion;
   QComboBox *comboBoxImageFormat, *comboBoxEngine, *comboBoxVerbose, *comboBoxDisplaySRGB, *comboBoxShowProgress;
   QCheckBox *checkBoxIgnoreRegion, *checkBoxDisplayLUT, *checkBoxDisplayAspect;
 };
@@ -105,14 +105,22 @@ void DialogJobApp_Vray::buildForm() {
 // Every text of the record but the engine's mark; the boxes as "true".
 JobPageOptionRows DialogJobApp_Vray::optionRows() const {
   const Form& ui = *form_;
-  return {{VRAY_JOB_IMAGE_PREFIX, ui.lineEditImagePrefix},   {VRAY_JOB_CONFIG_FILE, ui.lineEditConfigFilename},
-          {VRAY_JOB_INCLUDE_PATHS, ui.lineEditIncludePaths}, {VRAY_JOB_RENDER_ENGINE, ui.comboBoxEngine},
-          {VRAY_JOB_RT_NOISE, ui.lineEditRTNoise},           {VRAY_JOB_RT_TIMEOUT, ui.lineEditRTTimeout},
-          {VRAY_JOB_RT_MAX_PATHS, ui.lineEditRTMaxPaths},    {VRAY_JOB_VERBOSE, ui.comboBoxVerbose},
-          {VRAY_JOB_DISPLAY_SRGB, ui.comboBoxDisplaySRGB},   {VRAY_JOB_DISPLAY_LUT, ui.checkBoxDisplayLUT},
-          {VRAY_JOB_DISPLAY_ASPECT, ui.checkBoxDisplayAspect}, {VRAY_JOB_IMAGE_WIDTH, ui.lineEditImageWidth},
-          {VRAY_JOB_IMAGE_HEIGHT, ui.lineEditImageHeight},   {VRAY_JOB_REGION, ui.lineEditRegion},
-          {VRAY_JOB_IGNORE_REGION, ui.checkBoxIgnoreRegion}, {VRAY_JOB_SHOW_PROGRESS, ui.comboBoxShowProgress},
+  return {{VRAY_JOB_IMAGE_PREFIX, ui.lineEditImagePrefix},
+          {VRAY_JOB_CONFIG_FILE, ui.lineEditConfigFilename},
+          {VRAY_JOB_INCLUDE_PATHS, ui.lineEditIncludePaths},
+          {VRAY_JOB_RENDER_ENGINE, ui.comboBoxEngine},
+          {VRAY_JOB_RT_NOISE, ui.lineEditRTNoise},
+          {VRAY_JOB_RT_TIMEOUT, ui.lineEditRTTimeout},
+          {VRAY_JOB_RT_MAX_PATHS, ui.lineEditRTMaxPaths},
+          {VRAY_JOB_VERBOSE, ui.comboBoxVerbose},
+          {VRAY_JOB_DISPLAY_SRGB, ui.comboBoxDisplaySRGB},
+          {VRAY_JOB_DISPLAY_LUT, ui.checkBoxDisplayLUT},
+          {VRAY_JOB_DISPLAY_ASPECT, ui.checkBoxDisplayAspect},
+          {VRAY_JOB_IMAGE_WIDTH, ui.lineEditImageWidth},
+          {VRAY_JOB_IMAGE_HEIGHT, ui.lineEditImageHeight},
+          {VRAY_JOB_REGION, ui.lineEditRegion},
+          {VRAY_JOB_IGNORE_REGION, ui.checkBoxIgnoreRegion},
+          {VRAY_JOB_SHOW_PROGRESS, ui.comboBoxShowProgress},
           {VRAY_JOB_IMAGE_FORMAT, ui.comboBoxImageFormat}};
 }
 

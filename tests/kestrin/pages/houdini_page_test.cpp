@@ -55,8 +55,7 @@ class HoudiniPageTest : public SubmissionTest {
   }
 };
 
-const char* const kSizeWidgets[] = {"lineEditImageWidth", "labelImageWidth", "lineEditImageHeight",
-                                    "labelImageHeight"};
+const char* const kSizeWidgets[] = {"lineEditImageWidth", "labelImageWidth", "lineEditImageHeight", "labelImageHeight"};
 
 }  // namespace
 
@@ -65,9 +64,10 @@ TEST_F(HoudiniPageTest, ANewPage) {
   page.show();
   saveScreenshot(&page, "houdini_page_new");
   QComboBox* format = combo(&page, "comboBoxImageFormat");
-  EXPECT_EQ(QStringList({"abc", "bgeo", "bgeo.sc", "bmp", "exr", "flip", "gif", "hdr", "iff", "jpeg", "jpg", "png",
-                         "psd", "rat", "sc", "sim", "tga", "tif", "tiff", "tx", "usd", "usda", "usdc", "usdz", "vdb"}),
-            items(format));
+  EXPECT_EQ(
+      QStringList({"abc", "bgeo", "bgeo.sc", "bmp", "exr", "flip", "gif", "hdr", "iff",  "jpeg", "jpg",  "png", "psd",
+                   "rat", "sc",   "sim",     "tga", "tif", "tiff", "tx",  "usd", "usda", "usdc", "usdz", "vdb"}),
+      items(format));
   EXPECT_EQ(3, format->currentIndex());
   EXPECT_EQ("bmp", format->currentText());
   EXPECT_EQ(QStringList({"Redshift", "Octane"}), items(combo(&page, "comboBoxGpuRenderer")));

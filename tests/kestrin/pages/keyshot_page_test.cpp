@@ -88,9 +88,10 @@ TEST_F(KeyShotPageTest, RenderModesAndSettingsOnTheLine) {
   edit(&page, "lineEditMaxSampleRendering")->setText("64");
   hlvContainerPtr job = keyshotJob();
   ASSERT_TRUE(page.FillJobContainer(job.get()));
-  EXPECT_EQ("--renderMode 2 --maxSampleRenderng 64 --imageWidth 1920 --imageHeight 1080 --imagePrefix shot "
-            "--imageFormat png",
-            commandFrom(job.get(), "--renderMode"));
+  EXPECT_EQ(
+      "--renderMode 2 --maxSampleRenderng 64 --imageWidth 1920 --imageHeight 1080 --imagePrefix shot "
+      "--imageFormat png",
+      commandFrom(job.get(), "--renderMode"));
   EXPECT_EQ("", optionText(job.get(), KEYSHOT_JOB_PIXEL_BLUR)) << "blank settings are stored empty";
   EXPECT_EQ("<unset>", optionText(job.get(), KEYSHOT_JOB_SHARP_SHADOWS));
 
@@ -105,9 +106,10 @@ TEST_F(KeyShotPageTest, RenderModesAndSettingsOnTheLine) {
   hlvContainerPtr timed = keyshotJob();
   ASSERT_TRUE(page.FillJobContainer(timed.get()));
   EXPECT_EQ("1", optionText(timed.get(), KEYSHOT_JOB_RENDER_MODE));
-  EXPECT_EQ("--renderMode 1 --maxTimeRenderingMins 90 --imageWidth 1920 --imageHeight 1080 --imagePrefix \"car "
-            "shot\" --imageFormat png --sharperTextureFiltering --globalIlluminationCache",
-            commandFrom(timed.get(), "--renderMode"));
+  EXPECT_EQ(
+      "--renderMode 1 --maxTimeRenderingMins 90 --imageWidth 1920 --imageHeight 1080 --imagePrefix \"car "
+      "shot\" --imageFormat png --sharperTextureFiltering --globalIlluminationCache",
+      commandFrom(timed.get(), "--renderMode"));
 }
 
 // The real-number fields read "." whatever the user's locale: a German
@@ -207,7 +209,8 @@ TEST_F(KeyShotPageTest, TheSubmissionDialogSendsAKeyShotJobWithItsLine) {
   ASSERT_EQ(1u, jobs.size()) << boxTexts().join("\n").toStdString();
   const std::string line = hlvContainerGetText(jobs[0].get(), CLOUD_JOB_RENDER_COMMAND);
   EXPECT_EQ(0u, line.find("zqv --submit --template KeyShot ")) << line;
-  EXPECT_TRUE(line.ends_with(" --renderMode 2 --maxSampleRenderng 64 --imageWidth 1920 --imageHeight 1080 "
-                             "--imagePrefix shot --imageFormat png"))
+  EXPECT_TRUE(
+      line.ends_with(" --renderMode 2 --maxSampleRenderng 64 --imageWidth 1920 --imageHeight 1080 "
+                     "--imagePrefix shot --imageFormat png"))
       << line;
 }

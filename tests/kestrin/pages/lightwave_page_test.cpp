@@ -76,8 +76,7 @@ TEST_F(LightwavePageTest, PresetsWithBlanksGoQuoted) {
     std::function<void(QWidget*)> set;
     std::string line;
   } cases[] = {
-      {"a format with a blank",
-       [](QWidget* p) { combo(p, "comboBoxImageFormat")->setCurrentText("SGI 48-bit(.rgb)"); },
+      {"a format with a blank", [](QWidget* p) { combo(p, "comboBoxImageFormat")->setCurrentText("SGI 48-bit(.rgb)"); },
        std::string("--imagePrefix shot --imageFormat \"SGI 48-bit(.rgb)\" ") + kContentFolder},
       {"a format without one, a size preset, a camera",
        [](QWidget* p) {
@@ -88,8 +87,7 @@ TEST_F(LightwavePageTest, PresetsWithBlanksGoQuoted) {
        std::string("--imagePrefix shot --imageFormat LW_PNG32(.png) --imageSize \"HDTV (1920 x 1080)\" --camera "
                    "\"Camera 2\" ") +
            kContentFolder},
-      {"the GPU box, ticked without the studio's right",
-       [](QWidget* p) { check(p, "checkBoxUseGPU")->click(); },
+      {"the GPU box, ticked without the studio's right", [](QWidget* p) { check(p, "checkBoxUseGPU")->click(); },
        std::string("--imagePrefix shot ") + kContentFolder + " --useGpu"},
   };
   for (const Case& c : cases) {

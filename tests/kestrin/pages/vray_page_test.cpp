@@ -213,8 +213,9 @@ TEST_F(VrayPageTest, TheSubmissionDialogSendsAVrayJobWithItsLine) {
   ASSERT_EQ(1u, jobs.size()) << boxTexts().join("\n").toStdString();
   const std::string line = hlvContainerGetText(jobs[0].get(), CLOUD_JOB_RENDER_COMMAND);
   EXPECT_EQ(0u, line.find("zqv --submit --template VRay ")) << line;
-  EXPECT_TRUE(line.ends_with(" --imagePrefix shot --renderEngine \"GPU RT OpenCL Engine\" --verbose \"No information "
-                             "printed\" --displayRGB 0 --showProgress \"Do not display progress\" --imageFormat png"))
+  EXPECT_TRUE(
+      line.ends_with(" --imagePrefix shot --renderEngine \"GPU RT OpenCL Engine\" --verbose \"No information "
+                     "printed\" --displayRGB 0 --showProgress \"Do not display progress\" --imageFormat png"))
       << line;
   EXPECT_TRUE(hlvContainerIsFlagSet2(jobs[0].get(), CLOUD_JOB_FLAGS, VRAY_JOB_FLAG_GPU));
 }
