@@ -7,16 +7,19 @@
 #include <vector>
 
 #include "cloudapi/apps/app_render.h"
+#include "cloudapi/apps/after_effects.h"
 #include "cloudapi/apps/blender.h"
 #include "cloudapi/apps/cinema4d.h"
 #include "cloudapi/apps/houdini.h"
 #include "cloudapi/apps/keyshot.h"
 #include "cloudapi/apps/lightwave.h"
 #include "cloudapi/apps/max3ds.h"
+#include "cloudapi/apps/maxwell.h"
 #include "cloudapi/apps/maya.h"
 #include "cloudapi/apps/modo.h"
 #include "cloudapi/apps/morwe_ver.h"
 #include "cloudapi/apps/octane.h"
+#include "cloudapi/apps/redshift.h"
 #include "cloudapi/apps/terragen.h"
 #include "cloudapi/apps/unreal_engine.h"
 #include "cloudapi/apps/vray.h"
@@ -55,13 +58,16 @@ const struct {
     {1, zqvCloudMayaRenderCommand},
     {2, zqvCloudBlenderRenderCommand},
     {3, zqvCloud3DSMAXRenderCommand},
+    {8, zqvCloudAERenderCommand},
     {9, zqvCloudMorweVerRenderCommand},
     {14, zqvCloudTerragenRenderCommand},
+    {16, zqvCloudMaxwellRenderCommand},
     {17, zqvCloudC4DRenderCommand},
     {18, zqvCloudVrayRenderCommand},
     {21, zqvCloudXSIRenderCommand},
     {22, zqvCloudModoRenderCommand},
     {28, zqvCloudLightwaveRenderCommand},
+    {32, zqvCloudRedshiftRenderCommand},
     {33, zqvCloudHoudiniRenderCommand},
     {34, zqvCloudKeyShotRenderCommand},
     {36, zqvCloudOctaneRenderCommand},
