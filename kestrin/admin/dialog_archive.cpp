@@ -111,7 +111,7 @@ void DownloadAllArchivesThread::run() {
   const AdminSession session = adminSessionCopy();
   for (const ArchiveDownloadItem& item : items) {
     if (g_archiveDownloadBlocked) break;
-    const std::shared_ptr<hlvMsQuicClient> quic = g_sessionQuicClient.share();
+    const std::shared_ptr<hlvMsQuicClient> quic = g_quicSession.share();
     if (quic && quic->isConnected()) {
       hlvMsQuicDownloadDir(quic.get(), TARVELON_MSG_TYPE_CLOUD_EXPORT_ARCHIVE_TO_DIR, wide(item.serverPath),
                            wide(item.outputFolder), nullptr);

@@ -79,7 +79,7 @@ void DownloadArchivesThread::run() {
   const int asked = static_cast<int>(files.size());
   for (const ArchiveFileDownload& file : files) {
     if (g_archiveDownloadBlocked) break;
-    const std::shared_ptr<hlvMsQuicClient> quic = g_sessionQuicClient.share();
+    const std::shared_ptr<hlvMsQuicClient> quic = g_quicSession.share();
     if (quic && quic->isConnected()) {
       const hlvLocalTargetW target(folder.toStdU16String(), file.name.toStdU16String());
       if (target.valid() &&

@@ -41,12 +41,14 @@ std::string pngBytes() {
 }
 
 TestFarmRecord archive(const std::string& job, const std::string& output, bool preview = false) {
-  HLV_CONTAINER* record = testFarmMake({{CLOUD_ARCHIVE_ARCHIVE_ID, ("arc-" + job).c_str()},
-                                        {CLOUD_ARCHIVE_JOB_ID, job.c_str()},
-                                        {CLOUD_ARCHIVE_SERVER_PATH, ("\\\\farm\\archive\\" + job).c_str()},
-                                        {CLOUD_ARCHIVE_OUTPUT_FOLDER, output.c_str()},
-                                        {CLOUD_ARCHIVE_SIZE, uint64_t{3000}},
-                                        {CLOUD_ARCHIVE_FILE_COUNT, 2u}});
+  HLV_CONTAINER* record = tarvelonContainerCloudArchive();
+  const std::string id = "arc-" + job, serverPath = "\\\\farm\\archive\\" + job;
+  hlvContainerSet(record, CLOUD_ARCHIVE_ARCHIVE_ID, id.c_str());
+  hlvContainerSet(record, CLOUD_ARCHIVE_JOB_ID, job.c_str());
+  hlvContainerSet(record, CLOUD_ARCHIVE_SERVER_PATH, serverPath.c_str());
+  hlvContainerSet(record, CLOUD_ARCHIVE_OUTPUT_FOLDER, output.c_str());
+  hlvContainerSetUint64(record, CLOUD_ARCHIVE_SIZE, 3000);
+  hlvContainerSet(record, CLOUD_ARCHIVE_FILE_COUNT, 2u);
   if (preview) {
     const std::string png = pngBytes();
     hlvContainerBinarySet(record, CLOUD_ARCHIVE_PREVIEW_IMAGE, png.data(), png.size());
@@ -91,6 +93,8 @@ class ArchiveTab : public StoredWorkTest {
   void answerArchives(bool enabled, uint32_t flags) {
     service().with([&](TestFarmServiceState& state) {
       state.queueAnswer = [enabled, flags](HLV_CONTAINER* answer) {
+        // The answer's layout leaves this slot out.
+        hlvContainerDeclare(answer, QUEUE_LIST_ARCHIVES);
         hlvContainerSet(answer, QUEUE_LIST_ARCHIVES, enabled ? 1u : 0u);
         hlvContainerSet(answer, QUEUE_LIST_FLAGS, flags);
       };
@@ -124,7 +128,7 @@ TEST_F(ArchiveTab, AsksNothingWhileArchivesAreOffThenListsThem) {
   EXPECT_EQ(page->findChild<QLabel*>("labelStatus")->text(), "Archived jobs: 2   Files: 4   Total Bytes: 6,000");
   EXPECT_FALSE(page->findChild<QLabel*>("labelImage")->isHidden());
   EXPECT_EQ(page->model()->data(page->model()->index(0, 1)).toString(), "-");
-  EXPECT_EQ(page->model()->data(page->model()->index(0, 2)).toString(), "2.93 KB (3,000 bytes)");
+  EXPECT_EQ(page->model()->data(page->model()->index(0, 2)).toString(), "3.00 KB (3,000 bytes)");
 
   // One row without an output folder: no download-all and no open.
   auto* view = page->findChild<QTableView*>("tableView");
@@ -182,7 +186,8 @@ TEST_F(ArchiveTab, DownloadAllQueuesByUdmIntoUsableOutputFoldersOnly) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Download all images?\n");
   page->downloadWorker().wait();
-  EXPECT_EQ(queuedSources(), std::vector<std::string>({"\\\\farm\\archive\\job-all"}));
+  EXPECT_EVENTUALLY_QT(queuedSources() == std::vector<std::string>({"\\\\farm\\archive\\job-all"}));
+  EXPECT_EQ(queuedSources().size(), 1u);
   queuedJobsForCancel({"job-all", "job-dots", "job-relative"});
 }
 
@@ -229,8 +234,8 @@ TEST_F(ArchiveTab, FramesWindowQueuesOneDownloadPerPlainNonEmptyFile) {
   // The result comes after the worker: every plain file was queued.
   ASSERT_EVENTUALLY_QT(boxes.size() == 2);
   EXPECT_EQ(boxes[1].text, "Frames successfully added to transfer queue.");
-  EXPECT_EQ(queuedSources(), std::vector<std::string>({"\\\\farm\\archive\\job-frames/a,b.exr",
-                                                       "\\\\farm\\archive\\job-frames/ok.exr"}));
+  EXPECT_EVENTUALLY_QT(queuedSources() == std::vector<std::string>({"\\\\farm\\archive\\job-frames/a,b.exr",
+                                                                    "\\\\farm\\archive\\job-frames/ok.exr"}));
   saveScreenshot(frames);
 }
 

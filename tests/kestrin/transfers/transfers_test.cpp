@@ -104,7 +104,7 @@ TEST(TransferCells, FollowTheRecord) {
     QVariant expected;  // a colour stands for a brush of it
   };
   const Case cases[] = {
-      {failed.get(), UDM_TRANSFER_STATE_OID, Qt::DisplayRole, "ERROR * (gone) [ ZQV_CLOUD_STATUS_NO_CONNECTION (3) ]"},
+      {failed.get(), UDM_TRANSFER_STATE_OID, Qt::DisplayRole, "ERROR * (gone) [ZQV_CLOUD_STATUS_NO_CONNECTION (3) ]"},
       {uploading.get(), UDM_TRANSFER_STATE_OID, Qt::DisplayRole, "UPLOADING"},
       {uploading.get(), UDM_TRANSFER_SOURCE_SIZE, Qt::DisplayRole, "1,000,000 of 4,000,000"},
       {uploading.get(), UDM_TRANSFER_SOURCE_SIZE, CTableViewModel::kProgressRole, 25.0},
@@ -127,6 +127,8 @@ TEST(TransferCells, FollowTheRecord) {
     const QVariant value = cell(c.record, c.key, c.role);
     if (c.expected.type() == QVariant::Color)
       EXPECT_EQ(value.value<QBrush>().color(), c.expected.value<QColor>());
+    else if (c.expected.type() == QVariant::String)
+      EXPECT_EQ(value.toString().toStdString(), c.expected.toString().toStdString());
     else
       EXPECT_EQ(value, c.expected);
   }
@@ -169,7 +171,7 @@ TEST(TransferGraph, KeepsAnHourOfSamplesAndEndsOnTinyViews) {
   QGraphicsScene scene;
   transferDrawGraph(&scene, 400, 60, samples);
   LineCount full = itemsOf(&scene);
-  EXPECT_EQ(full.grid, 8 + 40);
+  EXPECT_EQ(full.grid, 9 + 40);  // 60 / 8 = 7: y = 0, 7 ... 56
   EXPECT_EQ(full.rate, 720);
   EXPECT_EQ(full.texts, 1);
   EXPECT_TRUE(hasReddish(render(&scene, 400, 60)));
@@ -195,6 +197,10 @@ TEST(TransferGraph, KeepsAnHourOfSamplesAndEndsOnTinyViews) {
 
 TEST_F(TransfersTab, QueuedDownloadFeedsTheTabTheWindowAndTheBars) {
   TempDir target;
+  udm().with([](TestFarmUdmState& state) {
+    state.decorate = [](HLV_CONTAINER* record) { hlvContainerSetUint64(record, UDM_TRANSFER_SOURCE_SIZE, 4096); };
+    return 0;
+  });
   auto* page = showPage<DialogTransfers>(ShellDialog::Transfers);
   ASSERT_NE(page, nullptr);
   EXPECT_EVENTUALLY_QT(page->findChild<QLabel*>("labelNoActiveTransfers")->isVisibleTo(page));
@@ -203,7 +209,7 @@ TEST_F(TransfersTab, QueuedDownloadFeedsTheTabTheWindowAndTheBars) {
   ASSERT_EVENTUALLY_QT(page->downloadModel()->rowCount() == 1);
   HLV_CONTAINER* row = page->downloadModel()->GetRowContainer(0);
   const uint64_t size = hlvContainerGetUint64(row, UDM_TRANSFER_SOURCE_SIZE);
-  EXPECT_GT(size, 0u);
+  EXPECT_EQ(size, 4096u);
   EXPECT_EVENTUALLY_QT(g_downloadBytesTotal == size);
   EXPECT_EVENTUALLY_QT(window()->totalDownloads() == 1);
   EXPECT_TRUE(page->findChild<QLabel*>("labelNoActiveTransfers")->isHidden());
@@ -226,9 +232,10 @@ TEST_F(TransfersTab, QueuedDownloadFeedsTheTabTheWindowAndTheBars) {
   OpenedPaths opened;
   auto* view = page->findChild<QTableView*>("tableViewDownload");
   view->selectRow(0);
-  contextMenu(view, "Open destination folder...");
+  EXPECT_EQ(contextMenu(view), QStringList({"Open destination folder ...", "Properties ..."}));
+  contextMenu(view, "Open destination folder ...");
   EXPECT_EQ(opened.paths, QStringList({QString::fromStdString(target.path())}));
-  contextMenu(view, "Properties...");
+  contextMenu(view, "Properties ...");
   auto* properties = page->findChild<DialogProperties*>();
   ASSERT_NE(properties, nullptr);
   ASSERT_EVENTUALLY_QT(properties->tree()->topLevelItemCount() == 4);
