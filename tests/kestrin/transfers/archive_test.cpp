@@ -3,6 +3,7 @@
 // every road, the download-all road by UDM, and the frames window's names
 // (0 bytes, ",", "../") and its close during a download.
 #include <QBuffer>
+#include <fstream>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -278,4 +279,67 @@ TEST(ArchiveFolders, OnlyAbsoluteFoldersWithoutDotDot) {
   const Case cases[] = {{"/home/me/out", true}, {"/home/me/../out", false}, {"out", false}, {"", false},
                         {"/home/me/..x/out", true}, {"/home\\..\\out", false}};
   for (const Case& c : cases) EXPECT_EQ(archiveOutputFolderUsable(c.folder), c.usable) << c.folder;
+}
+
+// Over a session with a QUIC client: "Download all" and the frames window
+// fetch by QUIC while it is connected, by the UDM client once it shut down.
+class ArchiveQuic : public ArchiveTab {
+ protected:
+  ArchiveQuic() { signInWithQuic_ = true; }
+  void SetUp() override {
+    ArchiveTab::SetUp();
+    if (HasFatalFailure()) return;
+    serveByQuic("farm/archive/job-q", {{"a.exr", "pixels of a.exr"}, {"b.exr", "pixels of b.exr"}});
+    ASSERT_EVENTUALLY_QT(sessionQuicConnected());
+    HLV_CONTAINER* record = tarvelonContainerCloudArchive();
+    hlvContainerSet(record, CLOUD_ARCHIVE_ARCHIVE_ID, "arc-q");
+    hlvContainerSet(record, CLOUD_ARCHIVE_JOB_ID, "job-q");
+    hlvContainerSet(record, CLOUD_ARCHIVE_SERVER_PATH, "farm/archive/job-q");
+    hlvContainerSet(record, CLOUD_ARCHIVE_OUTPUT_FOLDER, output().c_str());
+    setArchives({testFarmRecord(record)});
+    answerArchives(true, 0);
+  }
+  std::string fileText(const std::string& name) {
+    std::ifstream in(output() + "/" + name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(ArchiveQuic, DownloadAllFetchesByQuicThenByUdmOnceQuicShutDown) {
+  auto* page = showPage<DialogArchive>(ShellDialog::Archive);
+  ASSERT_EVENTUALLY_QT(page->model()->rowCount() == 1);
+  auto* view = page->findChild<QTableView*>("tableView");
+  view->selectRow(0);
+  contextMenu(view, "Download all images ...");
+  page->downloadWorker().wait();
+  EXPECT_EQ(fileText("a.exr"), "pixels of a.exr");
+  EXPECT_EQ(fileText("b.exr"), "pixels of b.exr");
+  EXPECT_TRUE(queuedSources().empty());
+
+  shutSessionQuic();
+  ASSERT_EVENTUALLY_QT(!sessionQuicConnected());
+  queuedJobsForCancel({"job-q"});
+  contextMenu(view, "Download all images ...");
+  page->downloadWorker().wait();
+  EXPECT_EVENTUALLY_QT(queuedSources() == std::vector<std::string>({"farm/archive/job-q"}));
+}
+
+TEST_F(ArchiveQuic, FramesWindowFetchesEachChosenFileByQuic) {
+  service().with([&](TestFarmServiceState& state) {
+    state.archiveFiles["job-q"] = {file(1, "a.exr", 15), file(2, "b.exr", 15)};
+    return 0;
+  });
+  auto* page = showPage<DialogArchive>(ShellDialog::Archive);
+  ASSERT_EVENTUALLY_QT(page->model()->rowCount() == 1);
+  DialogCloudArchiveSlices frames(page->model()->GetRowContainer(0), page);
+  frames.show();
+  ASSERT_EVENTUALLY_QT(frames.model()->rowCount() == 2);
+  const QString folder = QString::fromStdString(output());
+  shellSetPickerHook([folder](ShellPickerKind, const QString&, const QString&, const QString&) { return folder; });
+  frames.findChild<QTableView*>("tableView")->selectRow(1);
+  QTest::mouseClick(frames.findChild<QPushButton*>("pushButtonDownloadSelected"), Qt::LeftButton);
+  ASSERT_EVENTUALLY_QT(boxes.size() == 1);
+  EXPECT_EQ(boxes[0].text, "Frames successfully added to transfer queue.");
+  EXPECT_EQ(fileText("b.exr"), "pixels of b.exr");
+  EXPECT_FALSE(std::ifstream(output() + "/a.exr").good());
 }

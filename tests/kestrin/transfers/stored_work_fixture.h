@@ -33,6 +33,10 @@ class OpenedPaths : public QObject {
   void open(const QUrl& url) { paths << url.toLocalFile(); }
 };
 
+// The session's QUIC client: connected; shut down (it stays held).
+bool sessionQuicConnected();
+void shutSessionQuic();
+
 class StoredWorkTest : public JobsTest {
  public:
   static void SetUpTestSuite();
@@ -54,9 +58,14 @@ class StoredWorkTest : public JobsTest {
   // them.
   void queuedJobsForCancel(std::initializer_list<const char*> jobs) { queuedJobs_.insert(queuedJobs_.end(), jobs.begin(), jobs.end()); }
 
+  // The QUIC test server serves these files (name, content) in the server
+  // folder and lists them there.
+  void serveByQuic(const std::string& serverFolder, const std::vector<std::pair<std::string, std::string>>& files);
+
   std::vector<SeenMessage> boxes;
   QMessageBox::StandardButton boxAnswer = QMessageBox::Yes;
 
  private:
   std::vector<std::string> queuedJobs_;
+  TempDir served_;
 };

@@ -241,7 +241,7 @@ TEST_F(TransfersTab, QueuedDownloadFeedsTheTabTheWindowAndTheBars) {
   ASSERT_EVENTUALLY_QT(properties->tree()->topLevelItemCount() == 4);
   EXPECT_EQ(properties->tree()->topLevelItem(0)->child(0)->text(0), "Transfer Type: DOWNLOAD");
   EXPECT_TRUE(properties->tree()->topLevelItem(3)->isExpanded());
-  saveScreenshot(properties);
+  saveScreenshot(properties, "properties");
 
   // Closing the tab leaves no totals behind for the bars.
   closeTab(ShellDialog::Transfers);
