@@ -83,7 +83,8 @@ void pageStartEndGroup(QVBoxLayout* layout, JobPageFields& f, const char* startL
   f.startFrame = pageLineEdit("lineEditStartFrame", "Starting render frame");
   f.endFrame = pageLineEdit("lineEditEndFrame", "Ending render frame");
   for (QLineEdit* field : {f.startFrame, f.endFrame}) field->setMaximumWidth(100);
-  pageFormGroup(layout, "Render Frames:", {{startLabel, f.startFrame}, {endLabel, f.endFrame}});
+  pageFormGroup(layout, "Render Frames:",
+                {{startLabel, pageFormLine({f.startFrame})}, {endLabel, pageFormLine({f.endFrame})}});
 }
 
 PageCommonForm pageCommonGroups(QWidget* page, QVBoxLayout* layout, JobPageFields& f,
