@@ -37,9 +37,10 @@ void DialogJobApp_Vue::buildForm() {
   pageCommonGroups(this, layout, fields_);
   ui.lineEditImageWidth = pageLineEdit("lineEditImageWidth");
   ui.lineEditImageHeight = pageLineEdit("lineEditImageHeight");
-  for (QLineEdit* size : {ui.lineEditImageWidth, ui.lineEditImageHeight}) size->setMaximumWidth(300);
+  for (QLineEdit* size : {ui.lineEditImageWidth, ui.lineEditImageHeight}) size->setMinimumWidth(300);
   pageFormGroup(layout, "Additional Settings:",
-                {{"Image Width:", ui.lineEditImageWidth}, {"Image Height", ui.lineEditImageHeight}});
+                {{"Image Width:", pageFormLine({ui.lineEditImageWidth})},
+                 {"Image Height", pageFormLine({ui.lineEditImageHeight})}});
   pageOptionsGroup(layout, "Additional Vue command line renderer options:", fields_);
   layout->addStretch();
   QMetaObject::connectSlotsByName(this);
