@@ -55,9 +55,9 @@ void serverProjectBrowseProject(const ServerProjectWidgets& w) {
   if (picker.exec() == QDialog::Accepted) w.fields->projectDir->setText(picker.selection);
 }
 
-void serverProjectBrowseScene(const ServerProjectWidgets& w) {
+void serverProjectBrowseScene(const ServerProjectWidgets& w, const QString& filter) {
   if (!serverProjectOn(w)) {
-    jobPageBrowseScene(*w.fields);
+    jobPageBrowseScene(*w.fields, filter);
     return;
   }
   if (const QString chosen = pickInProject(w, kSceneFiles); !chosen.isNull()) w.fields->sceneName->setText("/" + chosen);

@@ -42,7 +42,8 @@ bool serverProjectOn(const ServerProjectWidgets& w);
 // changes nothing; a scene is taken as "/" and the chosen path), else the
 // family's local pickers.
 void serverProjectBrowseProject(const ServerProjectWidgets& w);
-void serverProjectBrowseScene(const ServerProjectWidgets& w);
+// The local scene picker shows the files of `filter`.
+void serverProjectBrowseScene(const ServerProjectWidgets& w, const QString& filter = "*.*");
 void serverProjectBrowseOutput(const ServerProjectWidgets& w);
 
 // Sets the job's mark in the mode; never clears it.
