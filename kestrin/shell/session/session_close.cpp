@@ -43,6 +43,7 @@ void CloseConnectionThread::run() {
     zqvCloudDisconnect(session->host.c_str(), session->port, target.cid.constData(), target.uid.constData());
     zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KSN, HLV_LOG_INFO, "Signed out of %s:%u\n", session->host.c_str(),
                      static_cast<unsigned>(session->port));
+    zqvCloudClearExtensionLists();
   }
   // Readers still working on their copies keep the connection open until
   // they let go; the last copy closes it.
