@@ -40,6 +40,8 @@ QGroupBox* pageFormGroup(QVBoxLayout* layout, const char* title, std::initialize
   return group;
 }
 
+void pageFormAddRows(QGroupBox* group, std::initializer_list<PageFormRow> rows) { addRows(group, rows); }
+
 QLineEdit* pageLineEdit(const char* name, const char* toolTip) {
   auto* edit = uiNamedWidget<QLineEdit>(name);
   if (toolTip) edit->setToolTip(toolTip);
