@@ -11,12 +11,10 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/heartbeat.h"
-#include "cloudapi/watch/asio_control_start.h"
 #include "cloudapi/watch/job_queue_watch.h"
 #include "halvex/container/container.h"
 #include "halvex/core/list.h"
@@ -230,12 +228,6 @@ TEST_F(SessionClose, ACancelledLeaseChoiceEndsTheSessionBeforeAnythingStarts) {
   EXPECT_EQ(heartbeatsOf("hesitant-artist"), 0u);
 }
 
-bool asioControlOf(const std::string& kxd) {
-  ZQV_CLOUD_ASIO_CONTROLS& controls = zqvCloudAsioControls();
-  std::lock_guard<std::mutex> lock(controls.mutex);
-  return controls.controls.count(upperCase(kxd)) || controls.starting.count(upperCase(kxd));
-}
-
 TEST_F(SessionClose, AfterALogOutTheSameAccountOnAnotherFarmIsWatchedAndKeptAliveThereOnly) {
   constexpr uint32_t kQueueList = 247, kHeartbeat = TARVELON_MSG_TYPE_CLOUD_HEARTBEAT;
   constexpr uint32_t kPush = TARVELON_MSG_TYPE_SSE_INIT;
@@ -252,15 +244,15 @@ TEST_F(SessionClose, AfterALogOutTheSameAccountOnAnotherFarmIsWatchedAndKeptAliv
   addAccount(kxd, withAsioControl);
   ASSERT_TRUE(signIn(kxd));
   ASSERT_EVENTUALLY_QT(heardAll(farm()));
-  EXPECT_TRUE(asioControlOf(kxd));
+  EXPECT_TRUE(asioControlStarted(kxd));
   signOut();
-  EXPECT_FALSE(asioControlOf(kxd));
+  EXPECT_FALSE(asioControlStarted(kxd));
 
   moveToAnotherFarm();
   addAccount(kxd, withAsioControl);
   ASSERT_TRUE(signIn(kxd));
   ASSERT_EVENTUALLY_QT(heardAll(farm()));
-  EXPECT_TRUE(asioControlOf(kxd));
+  EXPECT_TRUE(asioControlStarted(kxd));
   // The new farm goes on hearing the watch and the heartbeat; the first,
   // whose last exchanges were under way at the log-out at most, hears
   // nothing more.

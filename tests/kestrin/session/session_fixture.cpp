@@ -157,6 +157,12 @@ bool SessionTest::signIn(const std::string& kxd) {
 
 std::string upperCase(const std::string& text) { return QString::fromStdString(text).toUpper().toStdString(); }
 
+bool asioControlStarted(const std::string& kxd) {
+  ZQV_CLOUD_ASIO_CONTROLS& controls = zqvCloudAsioControls();
+  std::lock_guard<std::mutex> lock(controls.mutex);
+  return controls.controls.count(upperCase(kxd)) || controls.starting.count(upperCase(kxd));
+}
+
 size_t SessionTest::disconnectsOf(const std::string& kxd) {
   const std::string farewell = " " + upperCase(kxd);
   return service_->with([&](TestFarmServiceState& state) {

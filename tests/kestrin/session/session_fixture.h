@@ -30,6 +30,9 @@ using SessionAnswerFill = std::function<void(HLV_CONTAINER* answer)>;
 // The user ids as the session sends them.
 std::string upperCase(const std::string& text);
 
+// Whether the account's asio control is stored or starting.
+bool asioControlStarted(const std::string& kxd);
+
 // Which tab actions fired since the process started, by tab title.
 int tabActionsFired(const std::string& title);
 
