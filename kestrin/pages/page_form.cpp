@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +39,15 @@ QGroupBox* pageFormGroup(QVBoxLayout* layout, const char* title, std::initialize
   grid->setColumnStretch(1, 1);
   layout->addWidget(group);
   return group;
+}
+
+QWidget* pageFormLine(std::initializer_list<QWidget*> widgets) {
+  auto* line = new QWidget;
+  auto* layout = new QHBoxLayout(line);
+  layout->setContentsMargins(0, 0, 0, 0);
+  for (QWidget* widget : widgets) layout->addWidget(widget);
+  layout->addStretch();
+  return line;
 }
 
 void pageFormAddRows(QGroupBox* group, std::initializer_list<PageFormRow> rows) { addRows(group, rows); }

@@ -30,6 +30,10 @@ QGroupBox* pageFormGroup(QVBoxLayout* layout, const char* title, std::initialize
 // More rows below those the group has.
 void pageFormAddRows(QGroupBox* group, std::initializer_list<PageFormRow> rows);
 
+// Widgets side by side on one line of a row's field (the last ones keep
+// their own width), as one widget without a parent.
+QWidget* pageFormLine(std::initializer_list<QWidget*> widgets);
+
 // A line edit with that object name and, when given, tool tip.
 QLineEdit* pageLineEdit(const char* name, const char* toolTip = nullptr);
 // A push button "Browse" with that object name.

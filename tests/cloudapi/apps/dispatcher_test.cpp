@@ -2,15 +2,21 @@
 // with a builder reaches its own, every other id gives no command line.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "cloudapi/apps/app_render.h"
+#include "cloudapi/apps/after_effects.h"
+#include "cloudapi/apps/blender.h"
 #include "cloudapi/apps/cinema4d.h"
 #include "cloudapi/apps/max3ds.h"
+#include "cloudapi/apps/maxwell.h"
 #include "cloudapi/apps/maya.h"
 #include "cloudapi/apps/modo.h"
 #include "cloudapi/apps/morwe_ver.h"
 #include "cloudapi/apps/octane.h"
+#include "cloudapi/apps/redshift.h"
 #include "cloudapi/apps/terragen.h"
 #include "cloudapi/apps/unreal_engine.h"
 #include "cloudapi/apps/xsi.h"
@@ -40,24 +46,36 @@ hlvContainerPtr jobOf(uint32_t templateId, bool withOptions = true) {
   return job;
 }
 
+// The applications with a builder, each with its own.
+const struct {
+  uint32_t id;
+  RenderCommand builder;
+} kBuilt[] = {
+    {1, zqvCloudMayaRenderCommand},
+    {2, zqvCloudBlenderRenderCommand},
+    {3, zqvCloud3DSMAXRenderCommand},
+    {8, zqvCloudAERenderCommand},
+    {9, zqvCloudMorweVerRenderCommand},
+    {14, zqvCloudTerragenRenderCommand},
+    {16, zqvCloudMaxwellRenderCommand},
+    {17, zqvCloudC4DRenderCommand},
+    {21, zqvCloudXSIRenderCommand},
+    {22, zqvCloudModoRenderCommand},
+    {32, zqvCloudRedshiftRenderCommand},
+    {36, zqvCloudOctaneRenderCommand},
+    {39, zqvCloudUnrealEngineRenderCommand},
+};
+
+bool isBuilt(uint32_t id) {
+  for (const auto& b : kBuilt)
+    if (b.id == id) return true;
+  return false;
+}
+
 }  // namespace
 
 TEST(AppRenderDispatcher, EachBuiltApplicationReachesItsOwnBuilder) {
-  const struct {
-    uint32_t id;
-    RenderCommand builder;
-  } built[] = {
-      {1, zqvCloudMayaRenderCommand},
-      {3, zqvCloud3DSMAXRenderCommand},
-      {9, zqvCloudMorweVerRenderCommand},
-      {14, zqvCloudTerragenRenderCommand},
-      {17, zqvCloudC4DRenderCommand},
-      {21, zqvCloudXSIRenderCommand},
-      {22, zqvCloudModoRenderCommand},
-      {36, zqvCloudOctaneRenderCommand},
-      {39, zqvCloudUnrealEngineRenderCommand},
-  };
-  for (const auto& b : built) {
+  for (const auto& b : kBuilt) {
     hlvContainerPtr job = jobOf(b.id);
     CStore store;
     const char* line = zqvCloudAppRenderCommand(job.get(), &store);
@@ -70,12 +88,13 @@ TEST(AppRenderDispatcher, EachBuiltApplicationReachesItsOwnBuilder) {
   }
 }
 
+// Every other id from 0 to 41, and the largest.
 TEST(AppRenderDispatcher, ApplicationsWithoutABuilderGiveNoLine) {
-  const uint32_t unbuilt[] = {
-      2,  // Blender
-      8, 16, 18, 20, 23, 28, 30, 31, 32, 33, 34, 35,  // the rest of the second group
-      0, 4, 24, 37, 40, 41, 0xFFFFFFFF,               // no job pages at all
-  };
+  std::vector<uint32_t> unbuilt;
+  for (uint32_t id = 0; id <= 41; ++id)
+    if (!isBuilt(id)) unbuilt.push_back(id);
+  unbuilt.push_back(0xFFFFFFFF);
+  ASSERT_EQ(43u - std::size(kBuilt), unbuilt.size());
   CStore store;
   for (uint32_t id : unbuilt) {
     hlvContainerPtr job = jobOf(id);
