@@ -5,6 +5,9 @@
 #include "cloudapi/apps/after_effects.h"
 #include "cloudapi/apps/blender.h"
 #include "cloudapi/apps/cinema4d.h"
+#include "cloudapi/apps/houdini.h"
+#include "cloudapi/apps/keyshot.h"
+#include "cloudapi/apps/lightwave.h"
 #include "cloudapi/apps/max3ds.h"
 #include "cloudapi/apps/maxwell.h"
 #include "cloudapi/apps/maya.h"
@@ -14,6 +17,7 @@
 #include "cloudapi/apps/redshift.h"
 #include "cloudapi/apps/terragen.h"
 #include "cloudapi/apps/unreal_engine.h"
+#include "cloudapi/apps/vray.h"
 #include "cloudapi/apps/xsi.h"
 #include "tarvelon/layouts/cloud_job.h"
 
@@ -36,17 +40,17 @@ constexpr AppBuilderRow kAppBuilders[] = {
     {14, zqvCloudTerragenRenderCommand},  // Terragen, 46 rows
     {16, zqvCloudMaxwellRenderCommand},  // Maxwell Render, 48 rows
     {17, zqvCloudC4DRenderCommand},  // Cinema 4D, 54 rows
-    {18, nullptr},   // V-Ray Standalone, 55 rows
+    {18, zqvCloudVrayRenderCommand},  // V-Ray Standalone, 55 rows
     {20, nullptr},   // Vue, 41 rows
     {21, zqvCloudXSIRenderCommand},  // Autodesk Softimage, 45 rows
     {22, zqvCloudModoRenderCommand},  // Luxology Modo, 55 rows
     {23, nullptr},   // Nuke, 40 rows
-    {28, nullptr},   // LightWave, 46 rows
+    {28, zqvCloudLightwaveRenderCommand},  // LightWave, 46 rows
     {30, nullptr},   // Arnold, 45 rows
     {31, nullptr},   // Synchro, 43 rows
     {32, zqvCloudRedshiftRenderCommand},  // Redshift, 44 rows
-    {33, nullptr},   // Houdini, 47 rows
-    {34, nullptr},   // KeyShot, 57 rows
+    {33, zqvCloudHoudiniRenderCommand},  // Houdini, 47 rows
+    {34, zqvCloudKeyShotRenderCommand},  // KeyShot, 57 rows
     {35, nullptr},   // Daz3D, 44 rows
     {36, zqvCloudOctaneRenderCommand},  // Octane, 43 rows
     {39, zqvCloudUnrealEngineRenderCommand},  // UnrealEngine, 47 rows

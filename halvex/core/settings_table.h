@@ -458,6 +458,10 @@
   X(JOBS_QUEUE_REFRESH_MS, "jobs.queue_refresh_ms", "5000")                     \
   /* The job tray's pause between the frames it plays (ms, scaled).        */ \
   X(JOBS_TRAY_FRAME_MS, "jobs.tray_frame_ms", "40")                             \
+  /* The job profiles tab: the save queue's pause between its passes and   */ \
+  /* the tick of its submission rule (ms, scaled).                          */ \
+  X(JOBS_PROFILES_SAVE_POLL_MS, "jobs.profiles_save_poll_ms", "1000")           \
+  X(JOBS_PROFILES_CONDITION_MS, "jobs.profiles_condition_ms", "1000")           \
   /* --- job pages --------------------------------------------------------- */ \
   /* The Unreal editor's command-line program that the project scan runs   */ \
   /* when the registry names none; the longest a scan may run before the   */ \

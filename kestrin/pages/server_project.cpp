@@ -38,7 +38,7 @@ bool serverProjectOn(const ServerProjectWidgets& w) {
 
 void serverProjectShowState(const ServerProjectWidgets& w) {
   const bool on = serverProjectOn(w);
-  w.projectLabel->setText(on ? "Server Project:" : "Project Directory:");
+  w.projectLabel->setText(on ? "Server Project:" : w.offLabel);
   w.fields->projectDir->setEnabled(!on);
   w.projectButton->setText(on ? "Select" : "Browse");
 }

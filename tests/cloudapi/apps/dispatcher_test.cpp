@@ -10,6 +10,9 @@
 #include "cloudapi/apps/after_effects.h"
 #include "cloudapi/apps/blender.h"
 #include "cloudapi/apps/cinema4d.h"
+#include "cloudapi/apps/houdini.h"
+#include "cloudapi/apps/keyshot.h"
+#include "cloudapi/apps/lightwave.h"
 #include "cloudapi/apps/max3ds.h"
 #include "cloudapi/apps/maxwell.h"
 #include "cloudapi/apps/maya.h"
@@ -19,6 +22,7 @@
 #include "cloudapi/apps/redshift.h"
 #include "cloudapi/apps/terragen.h"
 #include "cloudapi/apps/unreal_engine.h"
+#include "cloudapi/apps/vray.h"
 #include "cloudapi/apps/xsi.h"
 #include "halvex/container/container.h"
 #include "halvex/core/store.h"
@@ -59,9 +63,13 @@ const struct {
     {14, zqvCloudTerragenRenderCommand},
     {16, zqvCloudMaxwellRenderCommand},
     {17, zqvCloudC4DRenderCommand},
+    {18, zqvCloudVrayRenderCommand},
     {21, zqvCloudXSIRenderCommand},
     {22, zqvCloudModoRenderCommand},
+    {28, zqvCloudLightwaveRenderCommand},
     {32, zqvCloudRedshiftRenderCommand},
+    {33, zqvCloudHoudiniRenderCommand},
+    {34, zqvCloudKeyShotRenderCommand},
     {36, zqvCloudOctaneRenderCommand},
     {39, zqvCloudUnrealEngineRenderCommand},
 };
