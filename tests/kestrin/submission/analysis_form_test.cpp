@@ -77,8 +77,15 @@ TEST_F(AnalysisFormTest, TheProjectFolderIsTheUserPathsDigestAndHoldsOnlyAPlainP
     EXPECT_EQ(c.placeholder, document["baseSettings"]["sceneFile"]) << c.scenePath;
     EXPECT_EQ(kAnalysisPlaceholderBytes, fs::file_size(folder + "/" + c.placeholder)) << c.scenePath;
   }
-  // Nothing was written outside the folder.
+  // Nothing was written outside the folder, not even through a link
+  // already in it under the placeholder's name.
   EXPECT_FALSE(fs::exists(g_tempFolder.toStdString() + "/x"));
+  const std::string outside = folder("outside.mb");
+  writeTestFile(outside, "keep");
+  fs::create_symlink(outside, analysisProjectFolder(userPath).toStdString() + "/linked.mb");
+  TestFarmRecord linked = analysisProfile("p", ANALYSIS_STATE_JOB_READY, userPath.toStdString(), "/s/linked.mb", kGlobals);
+  analysisSettingsDocument(linked.get());
+  EXPECT_EQ("keep", readTestFile(outside));
   size_t entries = 0;
   for (const auto& entry : fs::directory_iterator(g_tempFolder.toStdString())) entries += entry.is_directory();
   EXPECT_EQ(1u, entries);
