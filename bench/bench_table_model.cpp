@@ -6,7 +6,7 @@
 //     bare model reset of the same rows behind the same kind of sort proxy
 //     and view; the figure is the GUI thread's CPU time from the request to
 //     the end of the repaint (the worker's time is not the GUI's), goal: at
-//     most 1x;
+//     most 1x in both mixes;
 //   - synchronous merge (CTableViewModel::UpdateContainerList) against
 //     filling a QStandardItemModel with the same rows' texts and handing it
 //     to the same kind of proxy and view (filled detached, its fastest
@@ -15,6 +15,7 @@
 // the clock starts (the service's answer arrives decoded).
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QStandardItemModel>
@@ -168,7 +169,13 @@ void prepareView(QTableView& view, QAbstractItemModel* proxy) {
   view.show();
 }
 
-void settle() { QCoreApplication::processEvents(); }
+// Until nothing is left to do: a repaint that a pass posts belongs to the
+// same refresh.
+void settle() {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  for (int pass = 0; pass < 100 && dispatcher->processEvents(QEventLoop::AllEvents); ++pass) {
+  }
+}
 
 std::map<std::string, double> g_best;
 void keepBest(const std::string& name, double seconds) {
@@ -176,7 +183,8 @@ void keepBest(const std::string& name, double seconds) {
   if (!added) it->second = std::min(it->second, seconds);
 }
 
-// The goals hold for changed values; the replaced mix is reported only.
+// A merge slower than a reset would lose its point: the goal holds for both
+// mixes; the synchronous merge's holds for changed values.
 const char* const kMixes[] = {"values", "replaced"};
 std::string figure(const char* what, int rows, int mix) {
   return std::string(what) + "/" + std::to_string(rows) + "/" + kMixes[mix];
@@ -303,7 +311,7 @@ int main(int argc, char** argv) {
                     rows, kMixes[mix], threaded * 1e3, reset * 1e3, threaded / reset);
       if (reset > 0)
         benchSummary("table merge of " + std::to_string(rows) + " rows, 10 % " + kMixes[mix] + ", GUI time",
-                     "model reset", threaded / reset, mix == 0 ? "<= 1" : "-");
+                     "model reset", threaded / reset, "<= 1");
       if (standard > 0)
         std::printf("table model %d rows, 10 %% %s: synchronous merge %.1f ms, QStandardItemModel fill %.1f ms, "
                     "ratio %.2f (goal < 1)\n",

@@ -19,13 +19,14 @@ case "$mode" in
 esac
 bash scripts/setup.sh
 jobs="$(nproc)"
-# VANTREL_TSAN=1: the container table tests alone, built with ThreadSanitizer
-# (an extra run, not part of the default one).
+# VANTREL_TSAN=1: the container table tests and the job builders (render
+# commands made on several threads at once), built with ThreadSanitizer (an
+# extra run, not part of the default one).
 if [ "${VANTREL_TSAN:-0}" = 1 ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_TSAN=ON -DVANTREL_BENCH=OFF >/dev/null
-  cmake --build build/tsan -j "$jobs" --target test_tarvelon_table
+  cmake --build build/tsan -j "$jobs" --target test_tarvelon_table test_cloudapi_apps
   cd build/tsan
-  TSAN_OPTIONS="second_deadlock_stack=1" ctest -j "$jobs" --output-on-failure --timeout 900 -L '^test_tarvelon_table$'
+  TSAN_OPTIONS="second_deadlock_stack=1" ctest -j "$jobs" --output-on-failure --timeout 900 -L '^(test_tarvelon_table|test_cloudapi_apps)$'
   exit
 fi
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=ON >/dev/null

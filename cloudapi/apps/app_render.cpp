@@ -2,12 +2,16 @@
 
 #include <cstdint>
 
+#include "cloudapi/apps/blender.h"
 #include "cloudapi/apps/cinema4d.h"
 #include "cloudapi/apps/max3ds.h"
 #include "cloudapi/apps/maya.h"
+#include "cloudapi/apps/modo.h"
 #include "cloudapi/apps/morwe_ver.h"
+#include "cloudapi/apps/octane.h"
 #include "cloudapi/apps/terragen.h"
 #include "cloudapi/apps/unreal_engine.h"
+#include "cloudapi/apps/xsi.h"
 #include "tarvelon/layouts/cloud_job.h"
 
 namespace {
@@ -22,7 +26,7 @@ struct AppBuilderRow {
 };
 constexpr AppBuilderRow kAppBuilders[] = {
     {1, zqvCloudMayaRenderCommand},  // Autodesk Maya, 58 rows
-    {2, nullptr},    // Blender, 54 rows
+    {2, zqvCloudBlenderRenderCommand},  // Blender, 54 rows
     {3, zqvCloud3DSMAXRenderCommand},  // 3D Studio Max, 57 rows
     {8, nullptr},    // Adobe After Effects, 48 rows
     {9, zqvCloudMorweVerRenderCommand},  // Tarvelon Verification, 44 rows
@@ -31,8 +35,8 @@ constexpr AppBuilderRow kAppBuilders[] = {
     {17, zqvCloudC4DRenderCommand},  // Cinema 4D, 54 rows
     {18, nullptr},   // V-Ray Standalone, 55 rows
     {20, nullptr},   // Vue, 41 rows
-    {21, nullptr},   // Autodesk Softimage, 45 rows
-    {22, nullptr},   // Luxology Modo, 55 rows
+    {21, zqvCloudXSIRenderCommand},  // Autodesk Softimage, 45 rows
+    {22, zqvCloudModoRenderCommand},  // Luxology Modo, 55 rows
     {23, nullptr},   // Nuke, 40 rows
     {28, nullptr},   // LightWave, 46 rows
     {30, nullptr},   // Arnold, 45 rows
@@ -41,7 +45,7 @@ constexpr AppBuilderRow kAppBuilders[] = {
     {33, nullptr},   // Houdini, 47 rows
     {34, nullptr},   // KeyShot, 57 rows
     {35, nullptr},   // Daz3D, 44 rows
-    {36, nullptr},   // Octane, 43 rows
+    {36, zqvCloudOctaneRenderCommand},  // Octane, 43 rows
     {39, zqvCloudUnrealEngineRenderCommand},  // UnrealEngine, 47 rows
 };
 

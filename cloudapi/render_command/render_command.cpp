@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,6 +116,15 @@ std::string_view numberText(Number value, std::string& scratch) {
   return scratch;
 }
 
+// "%f" as the C locale writes it: the farm reads a decimal point, whatever
+// the process locale (a German one would give "1,500000").
+std::string_view fixedText(double value, std::string& scratch) {
+  char buffer[400];  // the widest double in fixed notation with six decimals
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+  scratch.assign(buffer, error == std::errc() ? end : buffer);
+  return scratch;
+}
+
 // The object's value as the line shows it, before escaping.
 std::optional<std::string_view> objectText(HLV_CONTAINER* record, HLV_CONTAINER_OID oid, uint32_t templateId,
                                            std::string& scratch) {
@@ -142,13 +150,9 @@ std::optional<std::string_view> objectText(HLV_CONTAINER* record, HLV_CONTAINER_
     }
     case HLV_TYPE_INT32:
       return numberText(static_cast<int32_t>(hlvContainerInternalGetUint(record, oid)), scratch);
-    case HLV_TYPE_DOUBLE: {
+    case HLV_TYPE_DOUBLE:
       if (!hlvContainerIsSet(record, oid)) return std::nullopt;
-      char buffer[64];
-      snprintf(buffer, sizeof buffer, "%f", hlvContainerGetDouble(record, oid));
-      scratch = buffer;
-      return scratch;
-    }
+      return fixedText(hlvContainerGetDouble(record, oid), scratch);
     default:
       return std::nullopt;
   }

@@ -7,11 +7,11 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
-#include <QSlider>
 #include <QVBoxLayout>
 
 #include "cloudapi/apps/maya.h"
 #include "kestrin/pages/page_form.h"
+#include "kestrin/pages/tile_grid.h"
 #include "kestrin/shell/session/shell_values.h"
 #include "tarvelon-ui/common/text_helpers.h"
 #include "tarvelon-ui/common/widget_helpers.h"
@@ -21,7 +21,8 @@
 namespace {
 
 constexpr int kApplicationId = 1;
-constexpr int kMinTiles = 2, kMaxTiles = 50;
+constexpr PageTileOids kTileOids = {MAYA_JOB_TILE_REQUEST, MAYA_JOB_TILE_ROWS, MAYA_JOB_TILE_COLS,
+                                    MAYA_JOB_TILE_AUTO};
 const QString kDefault = "<default>";
 
 // Renderers the farm assembles tiles with by their own name; "Maya" for
@@ -50,13 +51,13 @@ constexpr GpuRendererRow kGpuRenderers[] = {
 }  // namespace
 
 struct DialogJobApp_Maya::Form {
-  QCheckBox *checkBoxShowRootProjects, *checkBoxUseGPU, *checkBoxTileRenderingEnabled, *checkBoxTileRenderingAuto;
+  PageTileGrid tiles;
+  QCheckBox *checkBoxShowRootProjects, *checkBoxUseGPU;
   QLineEdit *lineEditImagePrefix, *lineEditWidth, *lineEditHeight, *lineEditCamera, *lineEditLayers, *lineEditPasses,
       *lineEditGpuPerSlice;
   QComboBox *comboBoxRenderer, *comboBoxImageFormat, *comboBoxFilenameFormat;
   QGroupBox* groupBoxGPU;
-  QSlider *horizontalSliderNumRows, *horizontalSliderNumCols;
-  QLabel *labelProjectDir, *labelFrameList, *labelRows, *labelNumRows, *labelCols, *labelNumCols;
+  QLabel *labelProjectDir, *labelFrameList;
   QPushButton* pushButtonBrowseProject;
 };
 
@@ -86,16 +87,13 @@ DialogJobApp_Maya::DialogJobApp_Maya(HLV_CONTAINER* job, QWidget* parent)
   jobPageLoad(fields_, job);
   if (job) {
     if (hlvContainerPtr options = jobPageOptions(job)) showOptions(options.get());
-    sliderChanged(0);
+    pageTileGridShowValues(ui.tiles);
   }
   serverProjectRestore(server_, job);
   jobPageConnect(this, fields_);
   connect(ui.comboBoxRenderer, qOverload<int>(&QComboBox::currentIndexChanged), this,
           &DialogJobApp_Maya::renderIndexChanged);
-  for (QCheckBox* box : {ui.checkBoxTileRenderingAuto, ui.checkBoxTileRenderingEnabled})
-    connect(box, &QCheckBox::clicked, this, &DialogJobApp_Maya::checkboxClicked);
-  for (QSlider* slider : {ui.horizontalSliderNumRows, ui.horizontalSliderNumCols})
-    connect(slider, &QSlider::valueChanged, this, &DialogJobApp_Maya::sliderChanged);
+  pageTileGridConnect(this, ui.tiles);
   renderIndexChanged(ui.comboBoxRenderer->currentIndex());
   checkboxClicked();
   jobPageApplyFixedOutput(fields_);
@@ -144,19 +142,7 @@ void DialogJobApp_Maya::buildForm() {
                                  {{"", ui.checkBoxUseGPU}, {"GPU Cards Per Slice (\"0\" = all ):", ui.lineEditGpuPerSlice}});
   ui.groupBoxGPU->setObjectName("groupBoxGPU");
 
-  const PageTileWidgets tileBoxes = pageTileBoxes();
-  ui.checkBoxTileRenderingEnabled = tileBoxes.enabled;
-  ui.checkBoxTileRenderingAuto = tileBoxes.automatic;
-  ui.horizontalSliderNumRows = pageSlider("horizontalSliderNumRows", kMinTiles, kMaxTiles);
-  ui.horizontalSliderNumCols = pageSlider("horizontalSliderNumCols", kMinTiles, kMaxTiles);
-  ui.labelNumRows = pageValueLabel("labelNumRows");
-  ui.labelNumCols = pageValueLabel("labelNumCols");
-  QGroupBox* tiles = pageFormGroup(layout, "Tile Rendering:",
-                                   {{"", ui.checkBoxTileRenderingEnabled, ui.checkBoxTileRenderingAuto},
-                                    {"Rows:", ui.horizontalSliderNumRows, ui.labelNumRows, "labelRows"},
-                                    {"Cols:", ui.horizontalSliderNumCols, ui.labelNumCols, "labelCols"}});
-  ui.labelRows = tiles->findChild<QLabel*>("labelRows");
-  ui.labelCols = tiles->findChild<QLabel*>("labelCols");
+  ui.tiles = pageTileGridGroup(layout);
 
   pageOptionsGroup(layout, "Additional Maya command line renderer options:", fields_);
   layout->addStretch();
@@ -173,11 +159,8 @@ void DialogJobApp_Maya::showOptions(HLV_CONTAINER* options) {
                                {MAYA_JOB_IMAGE_HEIGHT, ui.lineEditHeight},
                                {MAYA_JOB_CAMERA_NAME, ui.lineEditCamera},
                                {MAYA_JOB_RENDER_LAYERS, ui.lineEditLayers},
-                               {MAYA_JOB_RENDER_PASSES, ui.lineEditPasses},
-                               {MAYA_JOB_TILE_REQUEST, ui.checkBoxTileRenderingEnabled}});
-  ui.checkBoxTileRenderingAuto->setChecked(uiContainerText(options, MAYA_JOB_TILE_AUTO) == "pool");
-  ui.horizontalSliderNumRows->setValue(static_cast<int>(uiContainerText(options, MAYA_JOB_TILE_ROWS).trimmed().toUInt()));
-  ui.horizontalSliderNumCols->setValue(static_cast<int>(uiContainerText(options, MAYA_JOB_TILE_COLS).trimmed().toUInt()));
+                               {MAYA_JOB_RENDER_PASSES, ui.lineEditPasses}});
+  pageTileGridShow(ui.tiles, options, kTileOids);
   ui.checkBoxUseGPU->setChecked(hlvContainerIsSet(options, MAYA_JOB_USE_GPU));
   if (g_gpuRenderingAllowed) ui.lineEditGpuPerSlice->setText(uiContainerText(options, MAYA_JOB_GPU_PER_SLICE));
 }
@@ -199,10 +182,7 @@ void DialogJobApp_Maya::writeOptions(HLV_CONTAINER* options) const {
     hlvContainerSet(options, oid, text.toUtf8().constData());
   };
   set(MAYA_JOB_TILE_RENDERER, tileRendererOf(renderer));
-  set(MAYA_JOB_TILE_ROWS, QString::number(ui.horizontalSliderNumRows->value()));
-  set(MAYA_JOB_TILE_COLS, QString::number(ui.horizontalSliderNumCols->value()));
-  if (ui.checkBoxTileRenderingEnabled->isChecked()) set(MAYA_JOB_TILE_REQUEST, "true");
-  if (ui.checkBoxTileRenderingAuto->isChecked()) set(MAYA_JOB_TILE_AUTO, "pool");
+  pageTileGridWrite(ui.tiles, options, kTileOids);
   if (ui.checkBoxUseGPU->isChecked()) set(MAYA_JOB_USE_GPU, "true");
   for (const GpuRendererRow& row : kGpuRenderers) {
     if (renderer != row.renderer) continue;
@@ -227,23 +207,9 @@ void DialogJobApp_Maya::renderIndexChanged(int) {
   if (renderer == "Redshift" || renderer == "3delight" || renderer == "Arnold") ui.groupBoxGPU->setEnabled(true);
 }
 
-void DialogJobApp_Maya::checkboxClicked() {
-  Form& ui = *form_;
-  const bool tiles = ui.checkBoxTileRenderingEnabled->isChecked();
-  const bool grid = tiles && !ui.checkBoxTileRenderingAuto->isChecked();
-  ui.checkBoxTileRenderingAuto->setEnabled(tiles);
-  for (QWidget* w : std::initializer_list<QWidget*>{ui.labelRows, ui.horizontalSliderNumRows, ui.labelNumRows,
-                                                    ui.labelCols, ui.horizontalSliderNumCols, ui.labelNumCols})
-    w->setEnabled(grid);
-  ui.labelFrameList->setEnabled(!tiles);
-  fields_.frameList->setEnabled(!tiles);
-  if (tiles) fields_.frameList->clear();
-}
+void DialogJobApp_Maya::checkboxClicked() { pageTileGridApply(form_->tiles, fields_, form_->labelFrameList); }
 
-void DialogJobApp_Maya::sliderChanged(int) {
-  form_->labelNumRows->setText(QString::number(form_->horizontalSliderNumRows->value()));
-  form_->labelNumCols->setText(QString::number(form_->horizontalSliderNumCols->value()));
-}
+void DialogJobApp_Maya::sliderChanged(int) { pageTileGridShowValues(form_->tiles); }
 
 void DialogJobApp_Maya::on_checkBoxShowRootProjects_clicked() { serverProjectShowState(server_); }
 
@@ -260,12 +226,9 @@ void DialogJobApp_Maya::sceneFileChange(QString scene) { emit sceneFileChange(jo
 bool DialogJobApp_Maya::FillJobContainer(HLV_CONTAINER* job) {
   if (!job) return false;
   const Form& ui = *form_;
-  if (ui.checkBoxTileRenderingEnabled->isChecked()) {
-    JobPageTiles tiles{ui.lineEditWidth->text().trimmed().toUInt(), ui.lineEditHeight->text().trimmed().toUInt(), true,
-                       static_cast<uint32_t>(ui.horizontalSliderNumRows->value()),
-                       static_cast<uint32_t>(ui.horizontalSliderNumCols->value())};
-    if (!jobPageCheckTiles(fields_, tiles)) return false;
-  }
+  if (ui.tiles.enabled->isChecked() &&
+      !jobPageCheckTiles(fields_, pageTileGridChecks(ui.tiles, ui.lineEditWidth, ui.lineEditHeight)))
+    return false;
   if (!jobPageRequireCommon(fields_) || !jobPageRequire(this, {{ui.lineEditImagePrefix->text(), "Image Prefix"}}))
     return false;
   jobPageWrite(fields_, job);

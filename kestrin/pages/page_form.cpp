@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +40,17 @@ QGroupBox* pageFormGroup(QVBoxLayout* layout, const char* title, std::initialize
   layout->addWidget(group);
   return group;
 }
+
+QWidget* pageFormLine(std::initializer_list<QWidget*> widgets) {
+  auto* line = new QWidget;
+  auto* layout = new QHBoxLayout(line);
+  layout->setContentsMargins(0, 0, 0, 0);
+  for (QWidget* widget : widgets) layout->addWidget(widget);
+  layout->addStretch();
+  return line;
+}
+
+void pageFormAddRows(QGroupBox* group, std::initializer_list<PageFormRow> rows) { addRows(group, rows); }
 
 QLineEdit* pageLineEdit(const char* name, const char* toolTip) {
   auto* edit = uiNamedWidget<QLineEdit>(name);

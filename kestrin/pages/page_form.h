@@ -27,6 +27,12 @@ struct PageFormRow {
 };
 // A group box titled `title` holding the rows, appended to the layout.
 QGroupBox* pageFormGroup(QVBoxLayout* layout, const char* title, std::initializer_list<PageFormRow> rows);
+// More rows below those the group has.
+void pageFormAddRows(QGroupBox* group, std::initializer_list<PageFormRow> rows);
+
+// Widgets side by side on one line of a row's field (the last ones keep
+// their own width), as one widget without a parent.
+QWidget* pageFormLine(std::initializer_list<QWidget*> widgets);
 
 // A line edit with that object name and, when given, tool tip.
 QLineEdit* pageLineEdit(const char* name, const char* toolTip = nullptr);

@@ -58,6 +58,7 @@ void MyQSortFilterProxyModel::setSourceModel(QAbstractItemModel* source) {
         connect(source, &QAbstractItemModel::modelReset, this, drop),
     };
   }
+  table_ = qobject_cast<CTableViewModel*>(source);
   QSortFilterProxyModel::setSourceModel(source);
 }
 
@@ -89,6 +90,11 @@ bool MyQSortFilterProxyModel::lessThan(const QModelIndex& left, const QModelInde
   }
   if (left.row() < 0 || right.row() < 0 || left.row() >= rows || right.row() >= rows)
     return QSortFilterProxyModel::lessThan(left, right);
+  // Rows about to be removed go after the others, in either order.
+  if (const CTableViewModel* table = table_) {
+    bool leftLeaving = table->IsRowLeaving(left.row()), rightLeaving = table->IsRowLeaving(right.row());
+    if (leftLeaving != rightLeaving) return sortOrder() == Qt::AscendingOrder ? rightLeaving : leftLeaving;
+  }
   const SortKey& l = sortKey(left);
   const SortKey& r = sortKey(right);
   const QVariant& a = l.value;

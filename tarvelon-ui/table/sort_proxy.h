@@ -33,4 +33,5 @@ class MyQSortFilterProxyModel : public QSortFilterProxyModel {
   mutable std::vector<SortKey> keys_;
   mutable int keysColumn_ = -1;
   std::vector<QMetaObject::Connection> keyDrops_;
+  const class CTableViewModel* table_ = nullptr;  // the source, when it is one
 };

@@ -126,6 +126,9 @@ class CTableViewModel : public QAbstractTableModel {
 
   // An empty model without view; starts the widget, filter and free workers.
   explicit CTableViewModel(QObject* parent = nullptr);
+  // Whether the row is about to be removed (its sort proxy puts such rows
+  // last, so that they leave the view as one block).
+  bool IsRowLeaving(int row) const { return leavingFrom_ >= 0 && row >= leavingFrom_; }
   // Stops and joins the workers (the free worker destroys what was queued),
   // drops results not yet applied, then frees columns, rows and filter terms.
   ~CTableViewModel() override;
@@ -356,6 +359,7 @@ class CTableViewModel : public QAbstractTableModel {
   void keepRowHeight(int row) const;
   void sizeColumnsOnce(bool rowsToo);
   void repaint();
+  void repaintUnlessLaidOut(uint64_t generationBefore);
   // Position of a row, or -1 (renumbers what removals left stale, once).
   int rowOf(HLV_CONTAINER* container) const;
   bool isRow(HLV_CONTAINER* container) const { return rowIndex_.count(container) != 0; }
@@ -370,6 +374,11 @@ class CTableViewModel : public QAbstractTableModel {
   // Removes and frees those of the containers that are rows, one
   // notification per run of neighbouring rows.
   void removeRows(const std::vector<HLV_CONTAINER*>& gone);
+  void removeRowRuns(std::unordered_set<HLV_CONTAINER*>& remaining);
+  // Moves the rows in `gone` behind the others in one layout change, when
+  // they lie in more than a few runs.
+  bool gatherRowsAtEnd(const std::unordered_set<HLV_CONTAINER*>& gone);
+  static constexpr size_t kRunsGatheredAtEnd = 4;
   std::vector<CRowKeyEntry> rowSnapshot() const;
   void applyMerge(CMergeResult& result);
   int viewRowOf(int sourceRow) const;
@@ -421,6 +430,8 @@ class CTableViewModel : public QAbstractTableModel {
   // Row -> position. Removals leave positions from rowIndexValidUpTo_ on
   // stale; rowOf renumbers them once, when next asked.
   mutable std::unordered_map<HLV_CONTAINER*, int> rowIndex_;
+  // While gathered rows are being removed, the first of them, else -1.
+  int leavingFrom_ = -1;
   mutable size_t rowIndexValidUpTo_ = 0;
   // Counts every change of the rows, so that a batch notices a slot that
   // changed them while it was told of a step.

@@ -29,12 +29,14 @@ std::vector<CRowKeyEntry> CTableViewModel::rowSnapshot() const {
 
 void CTableViewModel::UpdateContainerList(HLV_LIST* list) {
   if (!view_) return;
+  uint64_t generation = 0;
   if (!merging_) {
     if (!list || hlvListCount(list) == 0) {
       Clear();
       return;
     }
     merging_ = true;
+    generation = rowsGeneration_;
     viewListRemoveDuplicates(list, uniqueKey_);
     CRowKeyMap byKey;
     byKey.reserve(rows_.size());
@@ -53,7 +55,7 @@ void CTableViewModel::UpdateContainerList(HLV_LIST* list) {
     appendRows(std::move(fresh));
     merging_ = false;
   }
-  repaint();
+  repaintUnlessLaidOut(generation);
   sizeColumnsOnce(false);
 }
 
@@ -95,12 +97,14 @@ void CTableViewModel::DrainMergeResults() {
   if (results.empty()) return;
   // The worker signalled as its last act: it is ending, if not ended.
   mergeWorker_.Join();
+  const uint64_t generation = rowsGeneration_;
   merging_ = true;
   for (CMergeResult& result : results) applyMerge(result);
   merging_ = false;
   threadedMergePending_ = false;
   emit mergeWorker_.RefreshViewportSignal();
-  Refresh();
+  repaintUnlessLaidOut(generation);
+  sizeColumnsOnce(false);
   UpdateCompleteSlot();
 }
 

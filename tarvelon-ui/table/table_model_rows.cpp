@@ -92,8 +92,55 @@ void CTableViewModel::appendRows(std::vector<HLV_CONTAINER*> incoming) {
   endInsertRows();
 }
 
+// The rows going as one run at the end, in one layout change: the rows that
+// stay keep their order and every index held on a row follows it. The sort
+// proxy, sorting again, puts the leaving rows last too, so that it and the
+// view take one removal instead of one per run, each of which costs them a
+// pass over every row.
+bool CTableViewModel::gatherRowsAtEnd(const std::unordered_set<HLV_CONTAINER*>& gone) {
+  size_t runs = 0;
+  bool previousGoes = false;
+  for (HLV_CONTAINER* row : rows_) {
+    bool goes = gone.count(row) != 0;
+    if (goes && !previousGoes) ++runs;
+    previousGoes = goes;
+  }
+  if (runs < kRunsGatheredAtEnd || (runs == 1 && previousGoes)) return false;
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  std::vector<HLV_CONTAINER*> ordered;
+  ordered.reserve(rows_.size());
+  std::vector<int> newRowOf(rows_.size());
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t row = 0; row < rows_.size(); ++row)
+      if ((gone.count(rows_[row]) != 0) == (pass == 1)) {
+        newRowOf[row] = static_cast<int>(ordered.size());
+        ordered.push_back(rows_[row]);
+      }
+  QModelIndexList held = persistentIndexList();
+  QModelIndexList moved;
+  moved.reserve(held.size());
+  for (const QModelIndex& index : held) moved.append(this->index(newRowOf[index.row()], index.column()));
+  changePersistentIndexList(held, moved);
+  rows_.swap(ordered);
+  for (size_t row = 0; row < rows_.size(); ++row) rowIndex_[rows_[row]] = static_cast<int>(row);
+  rowIndexValidUpTo_ = rows_.size();
+  leavingFrom_ = static_cast<int>(rows_.size() - gone.size());
+  ++rowsGeneration_;
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  return true;
+}
+
 void CTableViewModel::removeRows(const std::vector<HLV_CONTAINER*>& gone) {
-  std::unordered_set<HLV_CONTAINER*> remaining(gone.begin(), gone.end());
+  std::unordered_set<HLV_CONTAINER*> remaining;
+  for (HLV_CONTAINER* container : gone)
+    if (isRow(container)) remaining.insert(container);
+  const int outer = leavingFrom_;
+  gatherRowsAtEnd(remaining);
+  removeRowRuns(remaining);
+  leavingFrom_ = outer;
+}
+
+void CTableViewModel::removeRowRuns(std::unordered_set<HLV_CONTAINER*>& remaining) {
   std::vector<int> positions;
   std::vector<HLV_CONTAINER*> removed;
   while (!remaining.empty()) {
@@ -210,6 +257,16 @@ void CTableViewModel::sizeColumnsOnce(bool rowsToo) {
   view_->resizeColumnsToContents();
   if (rowsToo) view_->resizeRowsToContents();
   firstResizeDone_ = true;
+}
+
+// Rows that came or went make the view lay itself out and repaint all of
+// it; only values changed in place need a repaint of their own. Asking for
+// both would paint the rows twice.
+void CTableViewModel::repaintUnlessLaidOut(uint64_t generationBefore) {
+  if (rowsGeneration_ == generationBefore)
+    repaint();
+  else if (view_)
+    view_->horizontalHeader()->viewport()->update();
 }
 
 void CTableViewModel::Refresh() {

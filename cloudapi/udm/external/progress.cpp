@@ -220,6 +220,17 @@ void zqvCloudUdmAsperaProgress(int kind, pid_t pid, const char* text, void* arg)
   auto& run = *static_cast<UdmToolRun*>(arg);
   const char* unparsed = udmToolUnparsed(run, kind, pid, text);
   if (!unparsed || !*unparsed) return;
+  // A later line of the same file replaces the earlier one: of the lines of
+  // one file in a row only the last one's size is read.
+  std::string_view pending;
+  auto settle = [&] {
+    if (pending.empty()) return;
+    uint64_t bytes = asperaBytes(pending);
+    uint64_t& entry = *run.last;
+    run.aspera.total = run.aspera.total - entry + bytes;
+    entry = bytes;
+    pending = {};
+  };
   run.parsed += eachLineOf(unparsed, [&](std::string_view line) {
     if (!hasPercent(line)) return;
     // ascp prints many lines of one file in a row: a name column the same
@@ -227,6 +238,7 @@ void zqvCloudUdmAsperaProgress(int kind, pid_t pid, const char* text, void* arg)
     // look-up.
     std::string_view head = line.substr(0, kAsperaNameColumns);
     if (!run.last || head != run.lastHead) {
+      settle();
       std::string_view name = trimmed(head);
       if (!run.last || run.lastName.size() != name.size() ||
           strncasecmp(run.lastName.data(), name.data(), name.size()) != 0) {
@@ -235,12 +247,9 @@ void zqvCloudUdmAsperaProgress(int kind, pid_t pid, const char* text, void* arg)
       }
       run.lastHead.assign(head);
     }
-    uint64_t bytes = asperaBytes(line);
-    uint64_t& entry = *run.last;
-    // A later line of the same file replaces the earlier one.
-    run.aspera.total = run.aspera.total - entry + bytes;
-    entry = bytes;
+    pending = line;
   });
+  settle();
   uint64_t source = hlvContainerGetUint64(run.record, UDM_TRANSFER_SOURCE_SIZE);
   if (!run.aspera.total || !source) return;
   hlvContainerSetUint64(run.record, UDM_TRANSFER_BYTES_TRANSFERRED, std::min(run.aspera.total, source));

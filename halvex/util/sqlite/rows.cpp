@@ -26,13 +26,17 @@ hlvSqliteRow* acquire(hlvSqliteTable* table, const char* key, bool forDelete, co
   hlvSqliteRow* found = nullptr;
   HLV_SQLITE_DELETE_HOOK hookToCall = nullptr;
   void* hookUser = nullptr;
+  bool readInTransaction = false;
   for (int pass = 0; pass < 2 && !found; ++pass) {
     {
       std::lock_guard<std::mutex> lock(table->mutex);
       auto it = table->cache.find(folded);
       hlvSqliteRow* row = it == table->cache.end() ? nullptr : it->second;
       if (!row && pass == 1) {
-        // Not cached and the caller holds dbMutex: load or create it.
+        // Not cached and the caller holds dbMutex: load or create it. The
+        // read joins the open transaction (or opens one, which the writer
+        // commits soon), so that loads one after another share its locks.
+        readInTransaction = _hlvSqliteBegin(table->ctx);
         HLV_CONTAINER* container = _hlvSqliteTableLoad(table, key);
         if (!container) container = emptyRow(table, key);
         if (!container) {
@@ -72,6 +76,7 @@ hlvSqliteRow* acquire(hlvSqliteTable* table, const char* key, bool forDelete, co
     }
     dbLock.lock();
   }
+  if (readInTransaction) _hlvSqliteCommitSoon(table);
   if (dbLock.owns_lock()) dbLock.unlock();
   if (found && hookToCall) hookToCall(table, found->container, hookUser);
   return found;
@@ -87,7 +92,7 @@ void evictIfIdle(hlvSqliteTable* table, hlvSqliteRow* row) {
 
 void writerLoop(hlvSqliteTable* table) {
   const auto delay = std::chrono::milliseconds(hlvScaleMs(hlvSettingInt(HLV_SETTING_UTIL_SQLITE_WRITEBACK_MS)));
-  const size_t batch = static_cast<size_t>(std::max<int64_t>(1, hlvSettingInt(HLV_SETTING_UTIL_SQLITE_WRITEBACK_BATCH)));
+  const size_t batch = table->writebackBatch;
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(table->mutex);
@@ -161,7 +166,11 @@ void _hlvSqliteCommitSoon(hlvSqliteTable* table) {
   table->wake.notify_one();
 }
 
-void _hlvSqliteWriterStart(hlvSqliteTable* table) { table->writer = std::thread(writerLoop, table); }
+void _hlvSqliteWriterStart(hlvSqliteTable* table) {
+  table->writebackBatch =
+      static_cast<size_t>(std::max<int64_t>(1, hlvSettingInt(HLV_SETTING_UTIL_SQLITE_WRITEBACK_BATCH)));
+  table->writer = std::thread(writerLoop, table);
+}
 
 void _hlvSqliteWriterStop(hlvSqliteTable* table) {
   {
@@ -222,7 +231,9 @@ void hlvSqliteRowRelease(hlvSqliteRow* row, int tag) {
     if ((row->dirty || row->deleted || row->needsDelete) && !row->queued) {
       row->queued = true;
       table->queue.push_back(row);
-      wake = true;
+      // The writer waits for the first row, then for a whole batch or its
+      // delay: waking it for every row in between costs a switch each.
+      wake = table->queue.size() == 1 || table->queue.size() == table->writebackBatch;
     } else {
       evictIfIdle(table, row);
     }

@@ -61,6 +61,7 @@ struct hlvSqliteTable {
   std::mutex mutex;
   std::unordered_map<std::string, hlvSqliteRow*> cache;  // by folded key
   std::vector<hlvSqliteRow*> queue;
+  size_t writebackBatch = 1;  // rows that make the writer store at once
   std::condition_variable wake;
   bool stopping = false;
   bool commitPending = false;  // a direct write waits in the open transaction

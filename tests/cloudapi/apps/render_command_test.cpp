@@ -195,7 +195,7 @@ TEST(VerificationJobBuilder, CommonRowsThenItsOwnInTableOrder) {
 TEST(VerificationJobBuilder, DispatcherServesOnlyWiredApplications) {
   CStore store;
   JobPtr job = makeJob();
-  for (uint32_t id : {0u, 2u, 4u, 24u, 40u, 41u}) {
+  for (uint32_t id : {0u, 4u, 24u, 40u, 41u}) {
     hlvContainerSet(job.get(), CLOUD_JOB_TEMPLATE_ID, id);
     EXPECT_EQ(nullptr, zqvCloudAppRenderCommand(job.get(), &store)) << id;
   }

@@ -45,11 +45,12 @@ inline std::string commandFrom(HLV_CONTAINER* job, const char* from) {
   return at == std::string::npos ? line : line.substr(at);
 }
 
-// The page's required fields filled: project, scene, output and prefix.
+// The page's required fields filled: project, scene, output and prefix
+// (on pages that have one).
 template <typename Page>
 void fillRequired(Page& page, const char* prefix = "shot") {
   edit(&page, "lineEditProjectDir")->setText("/p");
   edit(&page, "lineEditSceneName")->setText("/scenes/shot");
   edit(&page, "lineEditOutputDir")->setText("/out");
-  edit(&page, "lineEditImagePrefix")->setText(prefix);
+  if (QLineEdit* imagePrefix = edit(&page, "lineEditImagePrefix")) imagePrefix->setText(prefix);
 }

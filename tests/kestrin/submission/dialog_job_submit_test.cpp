@@ -180,7 +180,7 @@ TEST_F(DialogJobSubmitTest, DeliveryMethodsFollowWhatTheFarmAllows) {
 // Only a choice switches the application: running the mouse over the open
 // list (highlighted) leaves the page alone.
 TEST_F(DialogJobSubmitTest, OnlyAChosenApplicationSwitchesThePage) {
-  DialogJobSubmit* dialog = opener.open(nullptr, {kVerificationProfile, "BLENDER:Blender"});
+  DialogJobSubmit* dialog = opener.open(nullptr, {kVerificationProfile, "KATANA:Katana"});
   auto* templates = child<QComboBox>(dialog, "comboBoxTemplates");
   QWidget* page = dialog->page();
   ASSERT_NE(nullptr, page);
@@ -188,9 +188,9 @@ TEST_F(DialogJobSubmitTest, OnlyAChosenApplicationSwitchesThePage) {
   EXPECT_EQ(9u, dialog->applicationId());
   EXPECT_EQ(page, dialog->page());
   templates->setCurrentIndex(1);
-  EXPECT_EQ(2u, dialog->applicationId());
-  EXPECT_EQ(nullptr, dialog->page()) << "Blender's page is not built";
-  EXPECT_EQ("Blender", child<QLabel>(dialog, "labelAppTitle")->text());
+  EXPECT_EQ(40u, dialog->applicationId());
+  EXPECT_EQ(nullptr, dialog->page()) << "Katana has no page";
+  EXPECT_EQ("Katana", child<QLabel>(dialog, "labelAppTitle")->text());
   templates->setCurrentIndex(0);
   EXPECT_NE(nullptr, qobject_cast<DialogJobApp_TarvelonVer*>(dialog->page()));
 }
@@ -199,7 +199,7 @@ TEST_F(DialogJobSubmitTest, OnlyAChosenApplicationSwitchesThePage) {
 // number whatever its place in the list; the next page finds it free.
 TEST_F(DialogJobSubmitTest, APageSetsTheDeliveryMethodByNumber) {
   g_allowedDeliveryMethods = "1,7";
-  DialogJobSubmit* dialog = opener.open(nullptr, {kVerificationProfile, "BLENDER:Blender"});
+  DialogJobSubmit* dialog = opener.open(nullptr, {kVerificationProfile, "KATANA:Katana"});
   auto* delivery = child<QComboBox>(dialog, "comboBoxFrameDeliveryMethod");
   delivery->setCurrentIndex(1);
   dialog->setDeliveryMethod(1, false);

@@ -264,14 +264,14 @@ TEST_F(JobAssemblyTest, TheExactConfirmationAllocatesTheNodes) {
 }
 
 TEST_F(JobAssemblyTest, AJobWithoutABuiltPageIsRefused) {
-  DialogJobSubmit* dialog = opener.open(nullptr, {"BLENDER:Blender"});
-  EXPECT_EQ(2u, dialog->applicationId());
+  DialogJobSubmit* dialog = opener.open(nullptr, {"KATANA:Katana"});
+  EXPECT_EQ(40u, dialog->applicationId());
   EXPECT_EQ(nullptr, dialog->page());
   clickNamed(dialog, "pushButtonShowRenderCommand");
   clickNamed(dialog, "pushButtonSubmit");
   ASSERT_EQ(2u, seen.size());
   for (const SubmissionBox& box : seen)
-    EXPECT_EQ("Job submit|No job settings page for \"Blender\": the job cannot be submitted.",
+    EXPECT_EQ("Job submit|No job settings page for \"Katana\": the job cannot be submitted.",
               (box.title + "|" + box.text).toStdString());
   EXPECT_EQ(0u, submissionCount());
 }

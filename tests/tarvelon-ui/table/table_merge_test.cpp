@@ -1,5 +1,7 @@
 // The container table's list merges, their workers and the filters.
+#include <QApplication>
 #include <QItemSelectionModel>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <algorithm>
@@ -128,30 +130,112 @@ TEST_P(TableMerge, SlotsRunDuringTheMergeWithoutHanging) {
 }
 
 // Gone rows in runs of neighbours and alone, at both ends, under the model
-// testers; new records after them in list order.
+// testers; new records after them in list order. Up to three runs leave one
+// removal each; from four on they are first gathered behind the other rows in
+// one layout change, which the sort proxy follows in either order, and leave
+// the model and the view in one removal each. The selection stays on its rows
+// and everything is painted once more.
 TEST_P(TableMerge, GoneRowsLeaveInRunsAndNewOnesFollow) {
+  struct Case {
+    std::set<int> gone;
+    Qt::SortOrder order;
+    int removals;
+    int layoutChanges;
+  };
+  const Case cases[] = {
+      {{0, 1, 2, 7, 9, 10}, Qt::AscendingOrder, 3, 0},
+      {{0, 1, 2, 7, 9, 10, 19}, Qt::AscendingOrder, 1, 1},
+      {{0, 1, 2, 7, 9, 10, 19}, Qt::DescendingOrder, 1, 1},
+  };
+  addStandardColumns();
+  attach();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gone.size());
+    model_->Clear();
+    QStringList names;
+    for (int i = 0; i < 20; ++i) names << QString::fromStdString(numbered("job", i));
+    fill(names);
+    view_->sortByColumn(0, c.order);
+    selectSourceRows({model_->FindContainerStr(kName, "job-00008"), model_->FindContainerStr(kName, "job-00011")});
+    std::vector<HLV_CONTAINER*> incoming;
+    QStringList expected;
+    for (int i = 0; i < 20; ++i) {
+      if (c.gone.count(i)) continue;
+      incoming.push_back(makeRecord(numbered("job", i), i));
+      expected << names[i];
+    }
+    for (const char* fresh : {"zeta", "alpha", "mu"}) incoming.insert(incoming.begin() + 3, makeRecord(fresh));
+    expected << "mu" << "alpha" << "zeta";
+    QStringList shownAfter = expected;
+    std::sort(shownAfter.begin(), shownAfter.end());
+    if (c.order == Qt::DescendingOrder) std::reverse(shownAfter.begin(), shownAfter.end());
+
+    QSignalSpy removed(model_.get(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy laidOut(model_.get(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy removedFromView(view_->model(), &QAbstractItemModel::rowsRemoved);
+    ASSERT_NO_FATAL_FAILURE(merge(makeList(incoming)));
+    EXPECT_EQ(sourceTexts(), expected);
+    EXPECT_EQ(viewTexts(), shownAfter);
+    EXPECT_EQ(removed.count(), c.removals);
+    EXPECT_EQ(laidOut.count(), c.layoutChanges);
+    if (c.layoutChanges) EXPECT_EQ(removedFromView.count(), 1) << "the view lost the gathered rows as one block";
+    EXPECT_EQ(hlvContainerInternalGetUint(model_->FindContainerStr(kName, "job-00011"), kFrames), 11u);
+    QStringList selected;
+    for (HLV_CONTAINER* row : model_->GetSelectedContainers())
+      selected << QString::fromUtf8(hlvContainerInternalGetStr(row, kName));
+    selected.sort();
+    EXPECT_EQ(selected, QStringList({"job-00008", "job-00011"}));
+  }
+}
+
+// A merge that changes values and removes or adds rows leaves one repaint of
+// the whole viewport: the view's own after its new layout, or the model's
+// when only values changed (the view may repaint parts of its own besides).
+TEST_P(TableMerge, AMergeThatMovesRowsRepaintsTheWholeViewOnce) {
   addStandardColumns();
   attach();
   QStringList names;
   for (int i = 0; i < 20; ++i) names << QString::fromStdString(numbered("job", i));
   fill(names);
-  const std::set<int> gone = {0, 1, 2, 7, 9, 10, 19};
-  std::vector<HLV_CONTAINER*> incoming;
-  QStringList expected;
-  for (int i = 0; i < 20; ++i) {
-    if (gone.count(i)) continue;
-    incoming.push_back(makeRecord(numbered("job", i), i));
-    expected << names[i];
+  showView();
+  // The first merge sizes the columns to their texts once, a repaint of its own.
+  std::vector<HLV_CONTAINER*> first;
+  for (const QString& name : names) first.push_back(makeRecord(name.toStdString()));
+  ASSERT_NO_FATAL_FAILURE(merge(makeList(first)));
+  struct PaintCounter : QObject {
+    int whole = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->rect() == static_cast<QWidget*>(watched)->rect())
+        ++whole;
+      return false;
+    }
+  } paints;
+  auto settle = [] {
+    for (int pass = 0; pass < 20; ++pass) QApplication::processEvents();
+  };
+  struct Case {
+    std::set<int> gone;
+    bool added;
+  };
+  const Case cases[] = {{{}, false}, {{}, true}, {{4}, false}, {{0, 3, 6, 9, 12}, false}};
+  int round = 0;
+  for (const auto& [gone, added] : cases) {
+    SCOPED_TRACE(round);
+    std::vector<HLV_CONTAINER*> incoming;
+    for (int i = 0; i < 20; ++i)
+      if (!gone.count(i)) incoming.push_back(makeRecord(numbered("job", i), 500 + round * 100 + i));
+    if (added) incoming.push_back(makeRecord(numbered("new", round)));
+    settle();
+    view_->viewport()->installEventFilter(&paints);
+    paints.whole = 0;
+    ASSERT_NO_FATAL_FAILURE(merge(makeList(incoming)));
+    ASSERT_EVENTUALLY_QT(paints.whole >= 1);
+    settle();
+    EXPECT_EQ(paints.whole, 1);
+    view_->viewport()->removeEventFilter(&paints);
+    EXPECT_EQ(viewTexts(1).first(), QString::number(500 + round * 100 + (gone.count(0) ? 1 : 0)));
+    ++round;
   }
-  for (const char* fresh : {"zeta", "alpha", "mu"}) {
-    incoming.insert(incoming.begin() + 3, makeRecord(fresh));
-  }
-  expected << "mu" << "alpha" << "zeta";
-  QSignalSpy removed(model_.get(), &QAbstractItemModel::rowsRemoved);
-  ASSERT_NO_FATAL_FAILURE(merge(makeList(incoming)));
-  EXPECT_EQ(sourceTexts(), expected);
-  EXPECT_EQ(removed.count(), 4) << "one removal per run of neighbouring rows";
-  EXPECT_EQ(hlvContainerInternalGetUint(model_->FindContainerStr(kName, "job-00011"), kFrames), 11u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, TableMerge, ::testing::Values(Merge::Synchronous, Merge::Threaded),
