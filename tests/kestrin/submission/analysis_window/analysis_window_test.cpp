@@ -108,8 +108,10 @@ TEST_F(AnalysisWindowTest, ASignInListsAnOpenAnalysisTabAtOnce) {
   ASSERT_EVENTUALLY_QT(analysis().listRequests.size() == 1);
   hlvContainerPtr request(_hlvContainerDup(analysis().listRequests[0].get()));
   EXPECT_EQ(upperCase("tab-artist"), hlvContainerGetText(request.get(), ZQV_REQUEST_TEXT3));
-  saveScreenshot(window(), "tab");
+  saveScreenshot(window(), "window");
   signOut();
-  action->trigger();
+  // The first sign-in of the process restores the tabs of the last run,
+  // which may have closed this one already.
+  if (analysisTab()) action->trigger();
   hlvSettingOverride(HLV_SETTING_ANALYSIS_LIST_REFRESH_MS, nullptr);
 }
