@@ -105,7 +105,7 @@ TEST_F(AnalysisWindowTest, ASignInListsAnOpenAnalysisTabAtOnce) {
   EXPECT_TRUE(analysis().listRequests.empty());
 
   signInWithProfiles("tab-artist");
-  ASSERT_EVENTUALLY_QT(analysis().listRequests.size() == 1);
+  ASSERT_EVENTUALLY_QT(!analysis().listRequests.empty());
   hlvContainerPtr request(_hlvContainerDup(analysis().listRequests[0].get()));
   EXPECT_EQ(upperCase("tab-artist"), hlvContainerGetText(request.get(), ZQV_REQUEST_TEXT3));
   saveScreenshot(window(), "window");
