@@ -2,13 +2,16 @@
 
 #include <cstdint>
 
+#include "cloudapi/apps/after_effects.h"
 #include "cloudapi/apps/blender.h"
 #include "cloudapi/apps/cinema4d.h"
 #include "cloudapi/apps/max3ds.h"
+#include "cloudapi/apps/maxwell.h"
 #include "cloudapi/apps/maya.h"
 #include "cloudapi/apps/modo.h"
 #include "cloudapi/apps/morwe_ver.h"
 #include "cloudapi/apps/octane.h"
+#include "cloudapi/apps/redshift.h"
 #include "cloudapi/apps/terragen.h"
 #include "cloudapi/apps/unreal_engine.h"
 #include "cloudapi/apps/xsi.h"
@@ -28,10 +31,10 @@ constexpr AppBuilderRow kAppBuilders[] = {
     {1, zqvCloudMayaRenderCommand},  // Autodesk Maya, 58 rows
     {2, zqvCloudBlenderRenderCommand},  // Blender, 54 rows
     {3, zqvCloud3DSMAXRenderCommand},  // 3D Studio Max, 57 rows
-    {8, nullptr},    // Adobe After Effects, 48 rows
+    {8, zqvCloudAERenderCommand},  // Adobe After Effects, 48 rows
     {9, zqvCloudMorweVerRenderCommand},  // Tarvelon Verification, 44 rows
     {14, zqvCloudTerragenRenderCommand},  // Terragen, 46 rows
-    {16, nullptr},   // Maxwell Render, 48 rows
+    {16, zqvCloudMaxwellRenderCommand},  // Maxwell Render, 48 rows
     {17, zqvCloudC4DRenderCommand},  // Cinema 4D, 54 rows
     {18, nullptr},   // V-Ray Standalone, 55 rows
     {20, nullptr},   // Vue, 41 rows
@@ -41,7 +44,7 @@ constexpr AppBuilderRow kAppBuilders[] = {
     {28, nullptr},   // LightWave, 46 rows
     {30, nullptr},   // Arnold, 45 rows
     {31, nullptr},   // Synchro, 43 rows
-    {32, nullptr},   // Redshift, 44 rows
+    {32, zqvCloudRedshiftRenderCommand},  // Redshift, 44 rows
     {33, nullptr},   // Houdini, 47 rows
     {34, nullptr},   // KeyShot, 57 rows
     {35, nullptr},   // Daz3D, 44 rows

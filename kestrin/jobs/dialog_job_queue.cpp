@@ -165,6 +165,7 @@ DialogJobQueue::DialogJobQueue(QWidget* parent) : QDialog(parent), mainWindow_(q
   setUpJobViews();
   setUpTransferViews();
   connectAll();
+  setUpActions();
   restoreShotMode();
   buttonTimer_->start(100);
   UpdateButtons();
@@ -183,7 +184,8 @@ DialogJobQueue::DialogJobQueue(QWidget* parent) : QDialog(parent), mainWindow_(q
 DialogJobQueue::~DialogJobQueue() {
   buttonTimer_->stop();
   refreshTimer_->stop();
-  for (QThread* worker : std::initializer_list<QThread*>{&queueThread_, &cancelThread_, &stateThread_})
+  for (QThread* worker : std::initializer_list<QThread*>{&queueThread_, &cancelThread_, &stateThread_,
+                                                         &restartThread_, &priorityThread_})
     worker->wait();
 }
 

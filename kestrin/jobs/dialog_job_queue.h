@@ -52,6 +52,8 @@ class DialogJobQueue : public QDialog, public ShellQueueTab {
   QueueThread2& queueThread() { return queueThread_; }
   CancelJobThread& cancelThread() { return cancelThread_; }
   JobStateThread& stateThread() { return stateThread_; }
+  RestartJobThread& restartThread() { return restartThread_; }
+  JobPriorityThread& priorityThread() { return priorityThread_; }
   bool listByShot() const;
   int previewItems() const;
   // The splitter's pane sizes after the last fit.
@@ -75,8 +77,34 @@ class DialogJobQueue : public QDialog, public ShellQueueTab {
   void CreateSlot(QWidget* widget, HLV_CONTAINER* row, HLV_CONTAINER_OID key);
   void on_pushButtonClearJobFilter_clicked();
   void on_pushButtonClearPreviews_clicked();
+  // Acting on the selected jobs (queue_actions.cpp).
+  void MenuEnableQueue(int eventId, bool* isEnabled, bool* isDisplayed);
+  void MenuEventQueue(int eventId);
+  void doubleClickedJob(QModelIndex index);
+  void clickedJob(QModelIndex index);
+  void on_pushButtonCancel_clicked();
+  void on_pushButtonChangePriority_clicked();
+  void on_pushButtonSuspend_clicked();
+  void on_pushButtonEvents_clicked();
+  void on_pushButtonOpenProject_clicked();
+  void on_pushButtonOpenOutput_clicked();
 
  private:
+  struct Selection;
+  void setUpActions();
+  Selection countSelection() const;
+  QList<HLV_CONTAINER*> selectedJobs() const;
+  QStringList selectedQids() const;
+  void openFrames();
+  void restartJobs();
+  void resetJobs();
+  void cancelJobs();
+  void changePriority();
+  void changeState(uint32_t command, bool cancelActiveFrames);
+  void openFolders(HLV_CONTAINER_OID folder);
+  template <typename Open>
+  void forEachJob(Open open);
+
   struct Sums;
   void buildForm();
   void setUpJobViews();
@@ -117,6 +145,8 @@ class DialogJobQueue : public QDialog, public ShellQueueTab {
 
   CancelJobThread cancelThread_;
   JobStateThread stateThread_;
+  RestartJobThread restartThread_;
+  JobPriorityThread priorityThread_;
   QueueThread2 queueThread_;
   QTimer* buttonTimer_ = nullptr;
   QTimer* refreshTimer_ = nullptr;

@@ -151,9 +151,8 @@ void CancelJobThread::run() {
       const std::string qids = jobsText(batch.qids.join(","));
       zqvCloudJobStatistics(session.host(), session.port(), qids.c_str(), "", session.lid.c_str(),
                             session.cid.c_str(), session.uid.c_str(), 1);
-      // The farm's cancel request carries no reason: the reason asked for
-      // stays with the user.
-      zqvCloudCancelJobs(session.host(), session.port(), qids.c_str(), session.cid.c_str());
+      const QByteArray reason = batch.reason.toUtf8();
+      zqvCloudCancelJobs(session.host(), session.port(), qids.c_str(), reason.constData());
     }
   }
   emit CancelJobThreadSignal();
@@ -163,4 +162,18 @@ void JobStateThread::run() {
   const ShellSessionCopy session = shellSessionCopy();
   const std::string joined = jobsText(qids.join(","));
   zqvCloudChangeJobState(session.host(), session.port(), joined.c_str(), command, cancelActiveFrames ? 1u : 0u);
+}
+
+void RestartJobThread::run() {
+  const ShellSessionCopy session = shellSessionCopy();
+  const std::string joined = jobsText(qids.join(","));
+  zqvCloudJobRestart(session.host(), session.port(), joined.c_str());
+  emit RestartJobThreadSignal();
+}
+
+void JobPriorityThread::run() {
+  const ShellSessionCopy session = shellSessionCopy();
+  const std::string joined = jobsText(qids.join(","));
+  zqvCloudChangePriority(session.host(), session.port(), joined.c_str(), renderQueue);
+  emit JobPriorityThreadSignal();
 }

@@ -3,7 +3,9 @@
 // QueueThread2 takes the studio's jobs from the job-queue watch and, with a
 // QUIC session, the user's active transfers; CancelJobThread and
 // JobStateThread send the cancellations and the suspend and resume
-// requests of the selected jobs. Each is a QThread member of its window,
+// requests of the selected jobs, RestartJobThread their restart and
+// JobPriorityThread their move to another render queue (the queue tab's
+// and the render order window's). Each is a QThread member of its window,
 // started on the GUI thread; run() copies the session (session_copy.h) and
 // touches nothing of the window. Answers wait in the worker's JobsAnswers
 // queue (job_workers.h) until the window's slot takes them.
@@ -87,6 +89,31 @@ class JobStateThread : public QThread {
   QStringList qids;
   uint32_t command = kSuspend;
   bool cancelActiveFrames = false;
+
+ protected:
+  void run() override;
+};
+
+class RestartJobThread : public QThread {
+  Q_OBJECT
+ public:
+  // Set on the GUI thread while the worker is idle.
+  QStringList qids;
+ signals:
+  void RestartJobThreadSignal();
+
+ protected:
+  void run() override;
+};
+
+class JobPriorityThread : public QThread {
+  Q_OBJECT
+ public:
+  // Set on the GUI thread while the worker is idle.
+  QStringList qids;
+  uint32_t renderQueue = 0;
+ signals:
+  void JobPriorityThreadSignal();
 
  protected:
   void run() override;

@@ -1,11 +1,14 @@
 #include "kestrin/submission/job_pages.h"
 
 #include "kestrin/pages/dialog_job_app_3dsmax.h"
+#include "kestrin/pages/dialog_job_app_ae.h"
 #include "kestrin/pages/dialog_job_app_blender.h"
 #include "kestrin/pages/dialog_job_app_c4d.h"
+#include "kestrin/pages/dialog_job_app_maxwell.h"
 #include "kestrin/pages/dialog_job_app_maya.h"
 #include "kestrin/pages/dialog_job_app_modo.h"
 #include "kestrin/pages/dialog_job_app_octane.h"
+#include "kestrin/pages/dialog_job_app_redshift.h"
 #include "kestrin/pages/dialog_job_app_tarvelon_ver.h"
 #include "kestrin/pages/dialog_job_app_terragen.h"
 #include "kestrin/pages/dialog_job_app_unreal_engine.h"
@@ -13,20 +16,22 @@
 
 namespace {
 
-// The built pages. Still to join: 8 After
-// Effects, 16 Maxwell, 18 V-Ray, 20 Vue,
+// The built pages. Still to join: 18 V-Ray, 20 Vue,
 // 23 Nuke, 28 LightWave, 30 Arnold, 31 Synchro,
-// 32 Redshift (whose jobs skip the scene-file test), 33 Houdini,
+// 33 Houdini,
 // 34 KeyShot, 35 Daz 3D.
 constexpr JobPageRow kJobPages[] = {
     jobPageRow<DialogJobApp_Maya>(1),
     jobPageRow<DialogJobApp_Blender>(2),
     jobPageRow<DialogJobApp_3DSMAX>(3),
+    jobPageRow<DialogJobApp_AE>(8),
     jobPageRow<DialogJobApp_TarvelonVer>(9),
     jobPageRow<DialogJobApp_Terragen>(14),
+    jobPageRow<DialogJobApp_Maxwell>(16),
     jobPageRow<DialogJobApp_C4D>(17),
     jobPageRow<DialogJobApp_XSI>(21),
     jobPageRow<DialogJobApp_Modo>(22),
+    jobPageRow<DialogJobApp_Redshift>(32, false),  // names no scene
     jobPageRow<DialogJobApp_Octane>(36),
     jobPageRow<DialogJobApp_UnrealEngine>(39),
 };

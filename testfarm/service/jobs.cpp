@@ -96,8 +96,9 @@ TestFarmReply clearRenderOrder(TestFarmServiceState& state, const TestFarmReques
 }
 
 TestFarmReply cancelJobs(TestFarmServiceState& state, const TestFarmRequest& request) {
-  for (const std::string& qid : testFarmSplit(TestFarmPayload(request).text(ZQV_REQUEST_TEXT)))
-    state.cancelled.insert(qid);
+  TestFarmPayload p(request);
+  state.cancelRequests.push_back(p.text(ZQV_REQUEST_TEXT) + "|" + p.text(ZQV_REQUEST_TEXT2));
+  for (const std::string& qid : testFarmSplit(p.text(ZQV_REQUEST_TEXT))) state.cancelled.insert(qid);
   return testFarmReplyStatus(1);
 }
 
@@ -303,6 +304,7 @@ std::vector<TestFarmServiceRow> testFarmJobRows() {
       {TARVELON_MSG_TYPE_CLOUD_CHANGE_STATE,
        jobUpdate(ZQV_REQUEST_JOB_ID, [](TestFarmJob& j, const TestFarmPayload& p) {
          j.state = p.number(ZQV_REQUEST_NEW_STATE);
+         j.stateFlags = p.number(ZQV_REQUEST_FLAGS);
        })},
       {TARVELON_MSG_TYPE_CLOUD_CHANGE_PRIORITY,
        jobUpdate(ZQV_REQUEST_JOB_ID, [](TestFarmJob& j, const TestFarmPayload& p) {

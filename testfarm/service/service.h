@@ -37,6 +37,7 @@ TestFarmRecord testFarmRecord(HLV_CONTAINER* container);
 
 struct TestFarmJob {
   uint32_t state = 0;            // 297, 255
+  uint32_t stateFlags = 0;       // 297: its flags (1: the active frames cancelled)
   std::vector<uint32_t> states;  // 255: every state reported, in order
   uint32_t priority = 0;         // 298
   uint32_t restarts = 0;         // 47
@@ -100,6 +101,7 @@ struct TestFarmServiceState {
 
   std::map<std::string, TestFarmJob> jobs;  // by the job id or QID a request names
   std::set<std::string> cancelled;          // QIDs cancelled by 257
+  std::vector<std::string> cancelRequests;  // 257 as sent: "QIDs|second text"
   std::string renderOrder;                  // 362
   std::set<std::string> renderOrderCleared; // studios of 367
   std::vector<std::string> jobEventMessages;  // 520: "n1 n2 text1 text2"

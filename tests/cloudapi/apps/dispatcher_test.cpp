@@ -2,17 +2,21 @@
 // with a builder reaches its own, every other id gives no command line.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "cloudapi/apps/app_render.h"
+#include "cloudapi/apps/after_effects.h"
 #include "cloudapi/apps/blender.h"
 #include "cloudapi/apps/cinema4d.h"
 #include "cloudapi/apps/max3ds.h"
+#include "cloudapi/apps/maxwell.h"
 #include "cloudapi/apps/maya.h"
 #include "cloudapi/apps/modo.h"
 #include "cloudapi/apps/morwe_ver.h"
 #include "cloudapi/apps/octane.h"
+#include "cloudapi/apps/redshift.h"
 #include "cloudapi/apps/terragen.h"
 #include "cloudapi/apps/unreal_engine.h"
 #include "cloudapi/apps/xsi.h"
@@ -50,11 +54,14 @@ const struct {
     {1, zqvCloudMayaRenderCommand},
     {2, zqvCloudBlenderRenderCommand},
     {3, zqvCloud3DSMAXRenderCommand},
+    {8, zqvCloudAERenderCommand},
     {9, zqvCloudMorweVerRenderCommand},
     {14, zqvCloudTerragenRenderCommand},
+    {16, zqvCloudMaxwellRenderCommand},
     {17, zqvCloudC4DRenderCommand},
     {21, zqvCloudXSIRenderCommand},
     {22, zqvCloudModoRenderCommand},
+    {32, zqvCloudRedshiftRenderCommand},
     {36, zqvCloudOctaneRenderCommand},
     {39, zqvCloudUnrealEngineRenderCommand},
 };
@@ -87,7 +94,7 @@ TEST(AppRenderDispatcher, ApplicationsWithoutABuilderGiveNoLine) {
   for (uint32_t id = 0; id <= 41; ++id)
     if (!isBuilt(id)) unbuilt.push_back(id);
   unbuilt.push_back(0xFFFFFFFF);
-  ASSERT_EQ(33u, unbuilt.size());
+  ASSERT_EQ(43u - std::size(kBuilt), unbuilt.size());
   CStore store;
   for (uint32_t id : unbuilt) {
     hlvContainerPtr job = jobOf(id);

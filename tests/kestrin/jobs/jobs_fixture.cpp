@@ -210,7 +210,7 @@ void selectSlices(QTableView* view, std::initializer_list<uint32_t> slices) {
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-QStringList contextMenu(QTableView* view, const QString& choose) {
+QStringList contextMenu(QAbstractItemView* view, const QString& choose) {
   QStringList entries;
   const QPoint at(10, 10);
   driveModal(

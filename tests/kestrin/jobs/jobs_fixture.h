@@ -19,6 +19,7 @@
 #include "testfarm/udm/udm_server.h"
 #include "tests/kestrin/session/session_fixture.h"
 
+class QAbstractItemView;
 class QTableView;
 class QWidget;
 struct HLV_CONTAINER;
@@ -99,7 +100,7 @@ void selectSlices(QTableView* view, std::initializer_list<uint32_t> slices);
 // (translated: "Select Columns..." reads "Select Columns ..."): "text" for
 // an enabled one, "(text)" for a disabled one; hidden ones are left out.
 // With `choose`, that entry is clicked.
-QStringList contextMenu(QTableView* view, const QString& choose = QString());
+QStringList contextMenu(QAbstractItemView* view, const QString& choose = QString());
 // The top-level window of that class, or null.
 template <typename Window>
 Window* topLevel();

@@ -271,6 +271,8 @@ TEST_F(QueuePoll, CreditNoticesComeOnceUntilTheyClear) {
   // past the script means every scripted answer was.
   const size_t scripted = scriptedLeft();
   ASSERT_EVENTUALLY_QT(polls() > scripted);
+  // The box of the last answer may still be on its way to the screen.
+  EXPECT_EVENTUALLY_QT(recorder.boxesWith("do not have any render credits") == 2);
   EXPECT_EQ(recorder.boxesWith("low on credits"), 2);
   EXPECT_EQ(recorder.boxesWith("do not have any render credits"), 2);
   EXPECT_EVENTUALLY_QT(recorder.eventsWith("Account successfully restored") == 2);
