@@ -460,6 +460,12 @@
   X(JOBS_QUEUE_REFRESH_MS, "jobs.queue_refresh_ms", "5000")                     \
   /* The job tray's pause between the frames it plays (ms, scaled).        */ \
   X(JOBS_TRAY_FRAME_MS, "jobs.tray_frame_ms", "40")                             \
+  /* The job profiles tab: the save queue's pause between its passes and   */ \
+  /* the tick of its submission rule (ms, scaled).                          */ \
+  X(JOBS_PROFILES_SAVE_POLL_MS, "jobs.profiles_save_poll_ms", "1000")           \
+  X(JOBS_PROFILES_CONDITION_MS, "jobs.profiles_condition_ms", "1000")           \
+  /* The transfer properties window's refresh (ms, scaled).                 */ \
+  X(JOBS_PROPERTIES_REFRESH_MS, "jobs.properties_refresh_ms", "2000")           \
   /* --- job pages --------------------------------------------------------- */ \
   /* The Unreal editor's command-line program that the project scan runs   */ \
   /* when the registry names none; the longest a scan may run before the   */ \
@@ -474,6 +480,11 @@
   /* scaled).                                                               */ \
   X(ADMIN_RENDER_ACCOUNTS_REFRESH_MS, "admin.render_accounts_refresh_ms", "5000") \
   X(ADMIN_ACCOUNT_FORM_TICK_MS, "admin.account_form_tick_ms", "100")            \
+  /* The refresh of the transfers, synced projects and archives tabs (ms,  */ \
+  /* scaled).                                                               */ \
+  X(ADMIN_TRANSFERS_REFRESH_MS, "admin.transfers_refresh_ms", "5000")           \
+  X(ADMIN_SYNC_REFRESH_MS, "admin.sync_refresh_ms", "5000")                     \
+  X(ADMIN_ARCHIVE_REFRESH_MS, "admin.archive_refresh_ms", "5000")               \
   /* The folders the plug-in search takes for the fixed drives, comma-     */ \
   /* separated (empty: the system's fixed drives).                          */ \
   X(PLUGINS_SEARCH_ROOTS, "plugins.search_roots", "")                          \

@@ -1,5 +1,6 @@
 #include "kestrin/admin/admin_dialogs.h"
 
+#include "kestrin/admin/dialog_archive.h"
 #include "kestrin/admin/dialog_calculator.h"
 #include "kestrin/admin/dialog_change_password.h"
 #include "kestrin/admin/dialog_ftp_profiles.h"
@@ -7,6 +8,8 @@
 #include "kestrin/admin/dialog_plugin_manager_wizard.h"
 #include "kestrin/admin/dialog_render_account_manager.h"
 #include "kestrin/admin/dialog_render_farm.h"
+#include "kestrin/admin/dialog_sync.h"
+#include "kestrin/admin/dialog_transfers.h"
 #include "kestrin/admin/plugin_manager.h"
 #include "kestrin/shell/session/shell_values.h"
 #include "kestrin/shell/settings/dialog_preferences.h"
@@ -30,6 +33,9 @@ void runWizard(const QString& text, HLV_LIST** plugins, QWidget* parent) {
 
 void adminRegisterDialogs() {
   shellSetDialogFactory(ShellDialog::RenderFarm, made<DialogRenderFarm>());
+  shellSetDialogFactory(ShellDialog::Transfers, made<DialogTransfers>());
+  shellSetDialogFactory(ShellDialog::Sync, made<DialogSync>());
+  shellSetDialogFactory(ShellDialog::Archive, made<DialogArchive>());
   shellSetDialogFactory(ShellDialog::PPI, made<DialogPPI>());
   shellSetDialogFactory(ShellDialog::Calculator, made<DialogCalculator>());
   shellSetDialogFactory(ShellDialog::ChangePassword, made<DialogChangePassword>());

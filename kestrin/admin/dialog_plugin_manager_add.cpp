@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "halvex/files/files.h"
 #include "kestrin/shell/window/file_pickers.h"
 #include "tarvelon-ui/common/icons.h"
+#include "tarvelon-ui/common/message_box.h"
 #include "tarvelon-ui/common/widget_helpers.h"
 #include "tarvelon/names/app_types.h"
 
@@ -130,7 +132,13 @@ void DialogPluginManagerAdd::on_comboBoxTemplates_currentIndexChanged(int) { sho
 void DialogPluginManagerAdd::on_pushButtonApply_clicked() {
   applicationId_ = comboBoxTemplates_->currentData().toUInt();
   path_ = lineEditPath_->text().trimmed();
-  if (hlvFileAccess(path_.toUtf8().constData(), 0) == 0) accept();
+  if (hlvFileAccess(path_.toUtf8().constData(), 0) != 0) return;
+  // The path is where plug-ins are installed: a file there is no place for them.
+  if (!QFileInfo(path_).isDir()) {
+    uiMessageBox(QMessageBox::Information, this, windowTitle(), QString("Not a folder: %1").arg(path_));
+    return;
+  }
+  accept();
 }
 
 void DialogPluginManagerAdd::on_pushButtonBrowse_clicked() {

@@ -2,6 +2,7 @@
 
 #include "kestrin/jobs/dialog_activity.h"
 #include "kestrin/jobs/dialog_events.h"
+#include "kestrin/jobs/dialog_job_profiles.h"
 #include "kestrin/jobs/dialog_job_queue.h"
 #include "kestrin/jobs/dialog_job_tray.h"
 #include "kestrin/jobs/dialog_log.h"
@@ -26,6 +27,7 @@ const JobsFactory kFactories[] = {
     {ShellDialog::Log, makeLog},
     {ShellDialog::JobQueue, [](const ShellDialogArgs& args) -> QWidget* { return new DialogJobQueue(args.parent); }},
     {ShellDialog::JobTray, [](const ShellDialogArgs& args) -> QWidget* { return new DialogJobTray(args.parent); }},
+    {ShellDialog::JobProfiles, [](const ShellDialogArgs& args) -> QWidget* { return new DialogJobProfiles(args.parent); }},
 };
 
 }  // namespace

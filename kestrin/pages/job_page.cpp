@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QDoubleValidator>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QLocale>
@@ -64,6 +65,19 @@ void jobPageSetIntegerFields(QObject* owner, std::initializer_list<QLineEdit*> f
     if (field) field->setValidator(jobPageIntegerValidator(owner));
 }
 
+QDoubleValidator* jobPageRealValidator(QObject* parent) {
+  auto* validator = new QDoubleValidator(parent);
+  QLocale pointOnly = QLocale::c();
+  pointOnly.setNumberOptions(QLocale::RejectGroupSeparator | QLocale::OmitGroupSeparator);
+  validator->setLocale(pointOnly);
+  return validator;
+}
+
+void jobPageSetRealFields(QObject* owner, std::initializer_list<QLineEdit*> fields) {
+  for (QLineEdit* field : fields)
+    if (field) field->setValidator(jobPageRealValidator(owner));
+}
+
 void jobPagePrepare(const JobPageFields& f) {
   forEachFrameField(f, [&](QLineEdit* field) {
     field->setValidator(jobPageIntegerValidator(f.page));
@@ -83,6 +97,12 @@ void jobPageSetPlaceholders(const JobPageFields& f, const char* frameList) {
   };
   for (const auto& [field, text] : texts)
     if (field && text) field->setPlaceholderText(text);
+}
+
+void jobPageSetListPlaceholders(const JobPageFields& f) {
+  JobPageFields listAndOptions = f;
+  listAndOptions.projectDir = listAndOptions.sceneName = listAndOptions.outputDir = nullptr;
+  jobPageSetPlaceholders(listAndOptions);
 }
 
 void jobPageFillChoices(QComboBox* box, const CLOUD_APP_OPTION_LIST* row, const QString& extraItem,

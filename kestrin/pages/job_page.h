@@ -29,6 +29,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleValidator;
 class QIntValidator;
 class QLineEdit;
 class QObject;
@@ -56,6 +57,11 @@ struct JobPageFields {
 QIntValidator* jobPageIntegerValidator(QObject* parent);
 // Gives each field such a validator, owned by `owner`.
 void jobPageSetIntegerFields(QObject* owner, std::initializer_list<QLineEdit*> fields);
+// The same for real numbers: "." as the decimal point whatever the user's
+// locale (a German "0,5" is refused, never sent as it stands), exponents
+// allowed, no range.
+QDoubleValidator* jobPageRealValidator(QObject* parent);
+void jobPageSetRealFields(QObject* owner, std::initializer_list<QLineEdit*> fields);
 
 // Validators (integers on the frame fields, "[0-9-,:]*" on the frame list)
 // and the defaults "1" of start, end and step.
@@ -65,6 +71,9 @@ void jobPagePrepare(const JobPageFields& f);
 // (a page with its own, or none, passes null).
 void jobPageSetPlaceholders(const JobPageFields& f,
                             const char* frameList = "< example: 12-20,40,41,43,80:120 >");
+// Only the frame list's and the additional options' placeholders (pages
+// whose folder fields have none).
+void jobPageSetListPlaceholders(const JobPageFields& f);
 
 // A choice list into a combo: the row's comma list (runs of commas count as
 // one), then `extraItem` when not empty; the first item whose text is

@@ -60,22 +60,37 @@ QLineEdit* pageLineEdit(const char* name, const char* toolTip) {
 
 QPushButton* pageBrowseButton(const char* name) { return uiNamedWidget<QPushButton>(name, "Browse"); }
 
-PageCommonForm pageCommonGroups(QWidget* page, QVBoxLayout* layout, JobPageFields& f,
-                                std::initializer_list<PageFormRow> afterProject,
-                                std::initializer_list<PageFormRow> afterFrames) {
+PageCommonForm pageLocalGroup(QWidget* page, QVBoxLayout* layout, JobPageFields& f,
+                              std::initializer_list<PageFormRow> afterProject, bool withScene) {
   f.page = page;
   f.projectDir = pageLineEdit("lineEditProjectDir", "Project folder of scene to render");
-  f.sceneName = pageLineEdit("lineEditSceneName", "Scene file to render");
-  f.sceneName->setReadOnly(true);
   f.outputDir = pageLineEdit("lineEditOutputDir", "Output folder for rendered images");
   PageCommonForm form{nullptr, pageBrowseButton("pushButtonBrowseProject"), nullptr};
   QGroupBox* local = pageFormGroup(layout, "Local Project Settings:",
                                    {{"Project Directory:", f.projectDir, form.projectButton, "labelProjectDir"}});
   addRows(local, afterProject);
-  addRows(local, {{"Scene File Name:", f.sceneName, pageBrowseButton("pushButtonBrowseSceneFile")},
-                  {"Output Directory:", f.outputDir, pageBrowseButton("pushButtonBrowseOutput")}});
+  if (withScene) {
+    f.sceneName = pageLineEdit("lineEditSceneName", "Scene file to render");
+    f.sceneName->setReadOnly(true);
+    addRows(local, {{"Scene File Name:", f.sceneName, pageBrowseButton("pushButtonBrowseSceneFile")}});
+  }
+  addRows(local, {{"Output Directory:", f.outputDir, pageBrowseButton("pushButtonBrowseOutput")}});
   form.projectLabel = local->findChild<QLabel*>("labelProjectDir");
+  return form;
+}
 
+void pageStartEndGroup(QVBoxLayout* layout, JobPageFields& f, const char* startLabel, const char* endLabel) {
+  f.startFrame = pageLineEdit("lineEditStartFrame", "Starting render frame");
+  f.endFrame = pageLineEdit("lineEditEndFrame", "Ending render frame");
+  for (QLineEdit* field : {f.startFrame, f.endFrame}) field->setMaximumWidth(100);
+  pageFormGroup(layout, "Render Frames:",
+                {{startLabel, pageFormLine({f.startFrame})}, {endLabel, pageFormLine({f.endFrame})}});
+}
+
+PageCommonForm pageCommonGroups(QWidget* page, QVBoxLayout* layout, JobPageFields& f,
+                                std::initializer_list<PageFormRow> afterProject,
+                                std::initializer_list<PageFormRow> afterFrames) {
+  PageCommonForm form = pageLocalGroup(page, layout, f, afterProject);
   f.frameList = pageLineEdit("lineEditFrameList", "Comma-separated list of frames to render");
   f.startFrame = pageLineEdit("lineEditStartFrame", "Starting render frame");
   f.endFrame = pageLineEdit("lineEditEndFrame", "Ending render frame");

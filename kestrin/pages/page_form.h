@@ -53,6 +53,16 @@ struct PageCommonForm {
 PageCommonForm pageCommonGroups(QWidget* page, QVBoxLayout* layout, JobPageFields& fields,
                                 std::initializer_list<PageFormRow> afterProject = {},
                                 std::initializer_list<PageFormRow> afterFrames = {});
+// The first group alone, for pages whose frames differ: the project, the
+// rows of `afterProject`, the scene (unless withScene is false: a page that
+// names its scenes otherwise) and the output, into `fields`, the page
+// included. Its frameListLabel is null.
+PageCommonForm pageLocalGroup(QWidget* page, QVBoxLayout* layout, JobPageFields& fields,
+                              std::initializer_list<PageFormRow> afterProject = {}, bool withScene = true);
+// "Render Frames:" with a start and an end field only, under these labels.
+void pageStartEndGroup(QVBoxLayout* layout, JobPageFields& fields, const char* startLabel = "Starting Frame:",
+                       const char* endLabel = "Ending Frame:");
+
 // The tile widgets of the pages that render tiles: the boxes "Enabled" and
 // "Auto" (checkBoxTileRenderingEnabled, checkBoxTileRenderingAuto), a
 // horizontal slider at `min` within min..max and a centred label showing

@@ -38,7 +38,7 @@ bool serverProjectOn(const ServerProjectWidgets& w) {
 
 void serverProjectShowState(const ServerProjectWidgets& w) {
   const bool on = serverProjectOn(w);
-  w.projectLabel->setText(on ? "Server Project:" : "Project Directory:");
+  w.projectLabel->setText(on ? "Server Project:" : w.offLabel);
   w.fields->projectDir->setEnabled(!on);
   w.projectButton->setText(on ? "Select" : "Browse");
 }
@@ -55,9 +55,9 @@ void serverProjectBrowseProject(const ServerProjectWidgets& w) {
   if (picker.exec() == QDialog::Accepted) w.fields->projectDir->setText(picker.selection);
 }
 
-void serverProjectBrowseScene(const ServerProjectWidgets& w) {
+void serverProjectBrowseScene(const ServerProjectWidgets& w, const QString& filter) {
   if (!serverProjectOn(w)) {
-    jobPageBrowseScene(*w.fields);
+    jobPageBrowseScene(*w.fields, filter);
     return;
   }
   if (const QString chosen = pickInProject(w, kSceneFiles); !chosen.isNull()) w.fields->sceneName->setText("/" + chosen);

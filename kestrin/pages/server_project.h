@@ -24,6 +24,7 @@ struct ServerProjectWidgets {
   QLabel* projectLabel = nullptr;       // labelProjectDir
   QPushButton* projectButton = nullptr;  // pushButtonBrowseProject
   int applicationId = 0;
+  const char* offLabel = "Project Directory:";  // the project label outside the mode
 };
 
 // The box checked and "Show projects synced on server"; shown only while
@@ -32,7 +33,7 @@ QCheckBox* serverProjectBox();
 // Checks the box from the record's mark (unless the box is hidden), then
 // shows the mode's state. A null record leaves the box unchecked.
 void serverProjectRestore(const ServerProjectWidgets& w, HLV_CONTAINER* job);
-// The label "Server Project:" or "Project Directory:", the project field
+// The label "Server Project:" or the off label, the project field
 // disabled in the mode, the button "Select" or "Browse".
 void serverProjectShowState(const ServerProjectWidgets& w);
 bool serverProjectOn(const ServerProjectWidgets& w);
@@ -41,7 +42,8 @@ bool serverProjectOn(const ServerProjectWidgets& w);
 // changes nothing; a scene is taken as "/" and the chosen path), else the
 // family's local pickers.
 void serverProjectBrowseProject(const ServerProjectWidgets& w);
-void serverProjectBrowseScene(const ServerProjectWidgets& w);
+// The local scene picker shows the files of `filter`.
+void serverProjectBrowseScene(const ServerProjectWidgets& w, const QString& filter = "*.*");
 void serverProjectBrowseOutput(const ServerProjectWidgets& w);
 
 // Sets the job's mark in the mode; never clears it.

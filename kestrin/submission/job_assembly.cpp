@@ -276,6 +276,9 @@ HLV_CONTAINER* DialogJobSubmit::AssembleJob() {
 
   bool sceneFileChecked = true;
   if (!fillFromPage(j, &sceneFileChecked)) return nullptr;
+  // A page that names its scenes in its own record (Arnold's ".ass" list)
+  // leaves the job's scene file unset: there is no one file to look for.
+  if (!hlvContainerIsSet(j, CLOUD_JOB_SCENE_FILE)) sceneFileChecked = false;
   // A server project's folders are the farm's paths: nothing is made here.
   if (!hlvContainerIsFlagSet2(j, CLOUD_JOB_FLAGS2, kServerProject))
     for (HLV_CONTAINER_OID folder : {CLOUD_JOB_USER_OUTPUT_DIR, CLOUD_JOB_VIDEO_OUTPUT_DIR})

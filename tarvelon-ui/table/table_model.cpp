@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 
 #include "halvex/container/container_list.h"
 #include "tarvelon-ui/common/text_helpers.h"
@@ -129,8 +130,8 @@ void CTableViewModel::SetupView(HLV_CONTAINER_OID uniqueKey, QTableView* view,
 
   view_->verticalHeader()->hide();
   // Rows are born at the row height, so that data() seldom has to resize one.
-  view_->verticalHeader()->setMinimumSectionSize(rowHeight_);
-  view_->verticalHeader()->setDefaultSectionSize(rowHeight_);
+  view_->verticalHeader()->setMinimumSectionSize(shownRowHeight());
+  view_->verticalHeader()->setDefaultSectionSize(shownRowHeight());
   view_->setAlternatingRowColors(true);
   view_->setShowGrid(true);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -173,8 +174,16 @@ int CTableViewModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : columns_.size();
 }
 
+// The row height, or a line of the view's font where that is taller: the
+// height was chosen for a small font, and a row must not cut its text.
+int CTableViewModel::shownRowHeight() const {
+  return view_ ? std::max(rowHeight_, view_->fontMetrics().height() + 2) : rowHeight_;
+}
+
 void CTableViewModel::keepRowHeight(int row) const {
-  if (view_ && view_->rowHeight(row) != rowHeight_) view_->setRowHeight(row, rowHeight_);
+  if (!view_) return;
+  const int height = shownRowHeight();
+  if (view_->rowHeight(row) != height) view_->setRowHeight(row, height);
 }
 
 QVariant CTableViewModel::callbackValue(HLV_CONTAINER* row, CViewColumn* column, const QModelIndex& index,

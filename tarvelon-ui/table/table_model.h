@@ -356,6 +356,7 @@ class CTableViewModel : public QAbstractTableModel {
   QVariant sortValueFor(HLV_CONTAINER* row, CViewColumn* column, const QModelIndex& index) const;
   QVariant callbackValue(HLV_CONTAINER* row, CViewColumn* column, const QModelIndex& index,
                          int role) const;
+  int shownRowHeight() const;
   void keepRowHeight(int row) const;
   void sizeColumnsOnce(bool rowsToo);
   void repaint();

@@ -37,6 +37,10 @@ TestFarmReply archiveNames(TestFarmServiceState& state, const TestFarmRequest& r
   for (const TestFarmRecord& archive : state.archives[p.text(CLOUD_ARCHIVE_CID)]) {
     if (textOf(archive, CLOUD_ARCHIVE_JOB_ID) != job) continue;
     HLV_CONTAINER* answer = _hlvContainerDup(archive.get());
+    if (auto scripted = state.archiveFiles.find(job); scripted != state.archiveFiles.end()) {
+      testFarmSetTable(answer, CLOUD_ARCHIVE_FILE_NAMES, scripted->second);
+      return testFarmReplyRecord(answer);
+    }
     std::vector<TestFarmRecord> files;
     for (uint32_t n = 1; n <= 2; ++n) {
       std::string name = job + "_" + std::to_string(n) + ".exr";
@@ -58,6 +62,27 @@ TestFarmReply syncRemove(TestFarmServiceState& state, const TestFarmRequest& req
   for (auto& [cid, syncs] : state.syncs)
     std::erase_if(syncs, [&](const TestFarmRecord& r) {
       return std::find(names.begin(), names.end(), textOf(r, CLOUD_SYNC_SYNC_NAME)) != names.end();
+    });
+  return testFarmReplyStatus(1);
+}
+
+// 460: the smart-cache folders of the CID the sync-client request names.
+TestFarmReply smartSyncList(TestFarmServiceState& state, const TestFarmRequest& request) {
+  HLV_CONTAINER* answer = tarvelonContainerUdmSyncRequest();
+  hlvContainerSet(answer, 0x10001, state.smartCacheDays);
+  hlvContainerSet(answer, 0x10002, state.smartServerTime ? state.smartServerTime : hlvTimeSeconds());
+  testFarmSetTable(answer, 0x60007, state.smartSyncs[TestFarmPayload(request).text(UDM_SYNC_HEAD_KEY)]);
+  return testFarmReplyRecord(answer);
+}
+
+// 461: the folders whose keys the Key text lists (comma-separated), of any CID.
+TestFarmReply smartSyncRemove(TestFarmServiceState& state, const TestFarmRequest& request) {
+  const std::string text = TestFarmPayload(request).text(UDM_SYNC_HEAD_KEY);
+  state.smartRemovals.push_back(text);
+  const std::vector<std::string> keys = testFarmSplit(text);
+  for (auto& [cid, heads] : state.smartSyncs)
+    std::erase_if(heads, [&](const TestFarmRecord& r) {
+      return std::find(keys.begin(), keys.end(), textOf(r, UDM_SYNC_HEAD_KEY)) != keys.end();
     });
   return testFarmReplyStatus(1);
 }
@@ -107,6 +132,8 @@ std::vector<TestFarmServiceRow> testFarmArchiveRows() {
       {TARVELON_MSG_TYPE_CLOUD_ARCHIVE_NAMES_FOR_USER, archiveNames},
       {TARVELON_MSG_TYPE_CLOUD_SYNC_LIST_USER, syncList},
       {TARVELON_MSG_TYPE_CLOUD_SYNC_REMOVE, syncRemove},
+      {TARVELON_MSG_TYPE_CLOUD_SMART_SYNC_LIST, smartSyncList},
+      {TARVELON_MSG_TYPE_CLOUD_SMART_SYNC_REMOVE, smartSyncRemove},
       {TARVELON_MSG_TYPE_CLOUD_SYNC_PROFILE_FETCH, syncProfile},
       {TARVELON_MSG_TYPE_CLOUD_UPDATE_SYNC_TIME, syncTime},
       {TARVELON_MSG_TYPE_CLOUD_SEARCH_HISTORY, search},

@@ -133,6 +133,15 @@ struct TestFarmServiceState {
   std::map<std::string, TestFarmRecord> accounts;   // KXD -> RENDER_ACCOUNT
   std::map<std::string, std::vector<TestFarmRecord>> leases, activity, ftpUsers, nodes, archives,
       syncs;                                         // by CID
+  // Smart-cache folders (460, UDM_SYNC_HEAD rows) by CID, with the cache
+  // days and the server time the answer carries (0: the farm's clock); the
+  // keys 461 was sent (its Key text, as sent), which it removes from them.
+  std::map<std::string, std::vector<TestFarmRecord>> smartSyncs;
+  uint32_t smartCacheDays = 0, smartServerTime = 0;
+  std::vector<std::string> smartRemovals;
+  // The file records 363 answers for an archive's job id; without an entry,
+  // two files named after the job.
+  std::map<std::string, std::vector<TestFarmRecord>> archiveFiles;
   std::map<std::string, std::vector<TestFarmRecord>> userPlugins;  // KXD -> 342's list
   uint32_t ftpTestResult = 1;  // 311's answer (0x10014): 1 success, 2 authentication, ...
   std::vector<TestFarmRecord> ppi, plugins;

@@ -170,6 +170,11 @@ void MainWindow::SetUpSession(HLV_SSL* session, HLV_CONTAINER* answer) {
   startLoginNotice(answer);
   connectSaveStoredLogin(g_connectionName, g_sessionStudioName, g_sessionUserName, g_sessionPassword);
   connectListRemember(g_connectionName, g_sessionFarmName);
+  // The profiles tab (a library of its own) takes its calls by name.
+  if (QWidget* profiles = tabDialog(ShellDialog::JobProfiles)) {
+    QMetaObject::invokeMethod(profiles, "ResetFilters");
+    QMetaObject::invokeMethod(profiles, "RequestProjectList");
+  }
   // An open "My Analysis" tab lists this session's profiles at once (it
   // lives in a library of its own and takes the call by name).
   if (QWidget* analysis = tabDialog(ShellDialog::Analysis)) QMetaObject::invokeMethod(analysis, "UpdateView");

@@ -12,6 +12,7 @@ void shellRegisterQueuedTypes() {
   qRegisterMetaType<HLV_IMG_LIST*>("HLV_IMG_LIST*");
   qRegisterMetaType<ZQV_CLOUD_STATUS>("ZQV_CLOUD_STATUS");
   qRegisterMetaType<TARVELON_TQ_ERROR>("TARVELON_TQ_ERROR");
+  qRegisterMetaType<CLOUD_JOB_PROFILE_CMD>("CLOUD_JOB_PROFILE_CMD");
   qRegisterMetaType<u_int>("u_int");
   qRegisterMetaType<unsigned long long>("UINT64");
 }

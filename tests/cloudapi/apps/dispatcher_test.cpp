@@ -8,17 +8,26 @@
 
 #include "cloudapi/apps/app_render.h"
 #include "cloudapi/apps/after_effects.h"
+#include "cloudapi/apps/arnold.h"
 #include "cloudapi/apps/blender.h"
 #include "cloudapi/apps/cinema4d.h"
+#include "cloudapi/apps/daz3d.h"
+#include "cloudapi/apps/houdini.h"
+#include "cloudapi/apps/keyshot.h"
+#include "cloudapi/apps/lightwave.h"
 #include "cloudapi/apps/max3ds.h"
 #include "cloudapi/apps/maxwell.h"
 #include "cloudapi/apps/maya.h"
 #include "cloudapi/apps/modo.h"
 #include "cloudapi/apps/morwe_ver.h"
+#include "cloudapi/apps/nuke.h"
 #include "cloudapi/apps/octane.h"
 #include "cloudapi/apps/redshift.h"
+#include "cloudapi/apps/synchro.h"
 #include "cloudapi/apps/terragen.h"
 #include "cloudapi/apps/unreal_engine.h"
+#include "cloudapi/apps/vray.h"
+#include "cloudapi/apps/vue.h"
 #include "cloudapi/apps/xsi.h"
 #include "halvex/container/container.h"
 #include "halvex/core/store.h"
@@ -46,25 +55,36 @@ hlvContainerPtr jobOf(uint32_t templateId, bool withOptions = true) {
   return job;
 }
 
-// The applications with a builder, each with its own.
+// The applications with a builder, each with its own and its own record.
 const struct {
   uint32_t id;
   RenderCommand builder;
+  HLV_CONTAINER* (*create)();
 } kBuilt[] = {
-    {1, zqvCloudMayaRenderCommand},
-    {2, zqvCloudBlenderRenderCommand},
-    {3, zqvCloud3DSMAXRenderCommand},
-    {8, zqvCloudAERenderCommand},
-    {9, zqvCloudMorweVerRenderCommand},
-    {14, zqvCloudTerragenRenderCommand},
-    {16, zqvCloudMaxwellRenderCommand},
-    {17, zqvCloudC4DRenderCommand},
-    {21, zqvCloudXSIRenderCommand},
-    {22, zqvCloudModoRenderCommand},
-    {32, zqvCloudRedshiftRenderCommand},
-    {36, zqvCloudOctaneRenderCommand},
-    {39, zqvCloudUnrealEngineRenderCommand},
+    {1, zqvCloudMayaRenderCommand, zqvCloudMayaJobCreate},
+    {2, zqvCloudBlenderRenderCommand, zqvCloudBlenderJobCreate},
+    {3, zqvCloud3DSMAXRenderCommand, zqvCloud3DSMAXJobCreate},
+    {8, zqvCloudAERenderCommand, zqvCloudAEJobCreate},
+    {9, zqvCloudMorweVerRenderCommand, zqvCloudMorweVerJobCreate},
+    {14, zqvCloudTerragenRenderCommand, zqvCloudTerragenJobCreate},
+    {16, zqvCloudMaxwellRenderCommand, zqvCloudMaxwellJobCreate},
+    {17, zqvCloudC4DRenderCommand, zqvCloudC4DJobCreate},
+    {18, zqvCloudVrayRenderCommand, zqvCloudVrayJobCreate},
+    {20, zqvCloudVueRenderCommand, zqvCloudVueJobCreate},
+    {21, zqvCloudXSIRenderCommand, zqvCloudXSIJobCreate},
+    {22, zqvCloudModoRenderCommand, zqvCloudModoJobCreate},
+    {23, zqvCloudNukeRenderCommand, zqvCloudNukeJobCreate},
+    {28, zqvCloudLightwaveRenderCommand, zqvCloudLightwaveJobCreate},
+    {30, zqvCloudArnoldRenderCommand, zqvCloudArnoldJobCreate},
+    {31, zqvCloudSynchroRenderCommand, zqvCloudSynchroJobCreate},
+    {32, zqvCloudRedshiftRenderCommand, zqvCloudRedshiftJobCreate},
+    {33, zqvCloudHoudiniRenderCommand, zqvCloudHoudiniJobCreate},
+    {34, zqvCloudKeyShotRenderCommand, zqvCloudKeyShotJobCreate},
+    {35, zqvCloudDaz3dRenderCommand, zqvCloudDaz3dJobCreate},
+    {36, zqvCloudOctaneRenderCommand, zqvCloudOctaneJobCreate},
+    {39, zqvCloudUnrealEngineRenderCommand, zqvCloudUnrealEngineJobCreate},
 };
+static_assert(std::size(kBuilt) == 22, "every application of the farm has its builder");
 
 bool isBuilt(uint32_t id) {
   for (const auto& b : kBuilt)
@@ -85,6 +105,23 @@ TEST(AppRenderDispatcher, EachBuiltApplicationReachesItsOwnBuilder) {
     EXPECT_EQ(0u, std::string(line).find(begins)) << line;
     hlvContainerPtr bare = jobOf(b.id, false);
     EXPECT_EQ(nullptr, zqvCloudAppRenderCommand(bare.get(), &store)) << "no TemplateOptions: " << b.id;
+  }
+}
+
+// A job with the application's own, empty record: its line begins with
+// the application's short name.
+TEST(AppRenderDispatcher, EachApplicationsOwnRecordGivesItsLine) {
+  for (const auto& b : kBuilt) {
+    hlvContainerPtr job(tarvelonContainerCloudJob());
+    hlvContainerSet(job.get(), CLOUD_JOB_TEMPLATE_ID, b.id);
+    hlvContainerPtr options(b.create());
+    ASSERT_NE(nullptr, options) << b.id;
+    hlvContainerBinarySetCon(job.get(), CLOUD_JOB_TEMPLATE_OPTIONS, options.get());
+    CStore store;
+    const char* line = zqvCloudAppRenderCommand(job.get(), &store);
+    ASSERT_NE(nullptr, line) << b.id;
+    const std::string begins = std::string("zqv --submit --template ") + appTypeShortName(b.id) + " ";
+    EXPECT_EQ(0u, std::string(line).find(begins)) << line;
   }
 }
 

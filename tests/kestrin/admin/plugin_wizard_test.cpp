@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <filesystem>
+#include <fstream>
 
 #include "cloudapi/core/cloud_api.h"
 #include "halvex/container/container_list.h"
@@ -294,6 +295,8 @@ TEST_F(PluginWizard, AManualAddTakesANewExistingFolderOnce) {
   const std::string added = make("mine/houdini20.5/packages");
   // The same folder in another case: one folder on the user's systems.
   const std::string otherCase = make("plug/startup");
+  const std::string aFile = rooted("plug/readme.txt");
+  std::ofstream(aFile) << "not a folder";
   struct Case {
     const char* name;
     std::string typed;
@@ -305,6 +308,7 @@ TEST_F(PluginWizard, AManualAddTakesANewExistingFolderOnce) {
       {"a row's path in another case", otherCase, true, 1,
        "Application path already exists!"},
       {"a folder that does not exist", rooted("missing"), false, 1, ""},
+      {"an existing file, which holds no plug-ins", aFile, false, 1, QString("Not a folder: ") + QString::fromStdString(aFile)},
       {"a new folder, with blanks around it", "  " + added + " ", true, 2, ""},
   };
   for (const Case& c : cases) {

@@ -24,6 +24,7 @@
 #include "tarvelon/protocol/msg_types.h"
 #include "testfarm/service/service_support.h"
 #include "tests/kestrin/pages/page_test_helpers.h"
+#include "tests/kestrin/pages/server_project_helpers.h"
 #include "tests/kestrin/submission/submission_fixture.h"
 #include "tests/support/qt/modal_driver.h"
 #include "tests/support/qt/qt_wait.h"
@@ -61,31 +62,8 @@ class BlenderPageTest : public SubmissionTest {
     seen.clear();
     return text;
   }
-  // The farm's answers to the root-project search "project|kind" (477).
-  void script(const std::string& key, std::vector<const char*> paths) {
-    service().with([&](TestFarmServiceState& state) {
-      for (const char* path : paths)
-        state.rootProjectEntries[key].push_back(
-            testFarmRecord(testFarmMake({{ROOT_PROJECT_ENTRY_PATH, path}, {ROOT_PROJECT_ENTRY_SIZE, uint64_t{10}}})));
-      return 0;
-    });
-  }
+  void script(const std::string& key, std::vector<const char*> paths) { scriptRootProjects(service(), key, paths); }
 };
-
-// Drives the root-project picker that the click opens: the row whose path
-// is `path` is taken by a double click.
-bool pickRow(QWidget* page, const char* button, const QString& path) {
-  return driveModal([&] { clickNamed(page, button); },
-                    [] { return qobject_cast<DialogRootProjectSelect*>(activeModal()); },
-                    [&](QWidget* modal) {
-                      auto* picker = static_cast<DialogRootProjectSelect*>(modal);
-                      auto* view = picker->findChild<QTableView*>("tableView");
-                      ASSERT_EVENTUALLY_QT(view->model()->rowCount() > 0);
-                      for (int row = 0; row < view->model()->rowCount(); ++row)
-                        if (view->model()->index(row, 0).data().toString() == path) view->selectRow(row);
-                      picker->doubleClicked({});
-                    });
-}
 
 QString masked(QString line) {
   return line.replace(QRegularExpression("--cloudQueueId (\"[^\"]*\"|\\S+)"), "--cloudQueueId <QID>");

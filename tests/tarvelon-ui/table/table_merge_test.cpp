@@ -178,7 +178,9 @@ TEST_P(TableMerge, GoneRowsLeaveInRunsAndNewOnesFollow) {
     EXPECT_EQ(viewTexts(), shownAfter);
     EXPECT_EQ(removed.count(), c.removals);
     EXPECT_EQ(laidOut.count(), c.layoutChanges);
-    if (c.layoutChanges) EXPECT_EQ(removedFromView.count(), 1) << "the view lost the gathered rows as one block";
+    if (c.layoutChanges) {
+      EXPECT_EQ(removedFromView.count(), 1) << "the view lost the gathered rows as one block";
+    }
     EXPECT_EQ(hlvContainerInternalGetUint(model_->FindContainerStr(kName, "job-00011"), kFrames), 11u);
     QStringList selected;
     for (HLV_CONTAINER* row : model_->GetSelectedContainers())

@@ -2,6 +2,7 @@
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTest>
+#include <algorithm>
 
 #include "tests/support/qt/screenshot.h"
 #include "tests/tarvelon-ui/table/table_fixture.h"
@@ -110,7 +111,9 @@ TEST_F(TableModel, CellsShowEachObjectTypeWithItsAlignment) {
   model_->Refresh();  // the first refresh with rows sizes the columns
   EXPECT_GE(view_->columnWidth(1), view_->fontMetrics().horizontalAdvance("4,294,967,295"));
   showView();
-  EXPECT_EQ(view_->rowHeight(0), 14);
+  // Rows are 14 pixels high unless the font needs more: no row cuts its text.
+  EXPECT_EQ(view_->rowHeight(0), std::max(14, view_->fontMetrics().height() + 2));
+  EXPECT_GE(view_->rowHeight(0), view_->fontMetrics().height());
   saveScreenshot(view_.get());
 }
 
