@@ -272,6 +272,8 @@
   X(CLOUDAPI_SHUTDOWN_WAIT_MS, "cloudapi.shutdown_wait_ms", "10000")           \
   X(CLOUDAPI_ANALYSIS_PROGRESS_MS, "cloudapi.analysis_progress_ms", "5000")     \
   X(ANALYSIS_MAYA_ROOTS, "analysis.maya_roots", "")                             \
+  /* The "My Analysis" tab's refresh while it is shown (ms, scaled).        */ \
+  X(ANALYSIS_LIST_REFRESH_MS, "analysis.list_refresh_ms", "5000")               \
   /* Upload manager: its tick (ms), the tasks it lets run at once, the     */ \
   /* attempts an entry gets; a task's wait before it asks again when a    */ \
   /* folder is busy syncing or locked, the smart-sync question's tries and */ \

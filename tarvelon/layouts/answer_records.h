@@ -167,3 +167,15 @@ constexpr HLV_CONTAINER_OID PROJECT_STATUS_SIZE2 = 0xA0013;  // the size, as som
 // The render accounts of a studio (message 305).
 constexpr HLV_CONTAINER_OID RENDER_ACCOUNTS_COUNT = 0x10000;
 constexpr HLV_CONTAINER_OID RENDER_ACCOUNTS_TABLE = 0x60001;  // RENDER_ACCOUNT records
+
+// An analysis profile of a scene the farm analyses (the list of message 583).
+constexpr HLV_CONTAINER_OID ANALYSIS_PROFILE_KEY = 0x70000;          // sent back as "analysisProfileKey"
+constexpr HLV_CONTAINER_OID ANALYSIS_PROFILE_APPLICATION = 0x10007;  // application id
+constexpr HLV_CONTAINER_OID ANALYSIS_PROFILE_NAME = 0x70009;         // the application profile
+constexpr HLV_CONTAINER_OID ANALYSIS_PROFILE_STATE = 0x10006;        // ANALYSIS_STATE
+constexpr HLV_CONTAINER_OID ANALYSIS_PROFILE_USER_PATH = 0x70004;    // the scene on the user's machine
+constexpr HLV_CONTAINER_OID ANALYSIS_PROFILE_TRANSFER_PCT = 0x1000b;
+constexpr HLV_CONTAINER_OID ANALYSIS_PROFILE_SCENE_SIZE = 0xa000a;
+constexpr HLV_CONTAINER_OID ANALYSIS_PROFILE_SCENE_PATH = 0x70005;
+constexpr HLV_CONTAINER_OID ANALYSIS_PROFILE_RENDER_GLOBALS = 0x70010;  // JSON text
+constexpr HLV_CONTAINER_OID ANALYSIS_PROFILE_SYNC_LIST = 0x70014;       // the job's sync upload list

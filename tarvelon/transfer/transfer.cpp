@@ -114,9 +114,10 @@ int zqvCloudTransferInit() {
   return 1;
 }
 
-CLOUD_TRANSFER* zqvCloudTransferOpen(const char* host, uint32_t port) {
+namespace {
+
+CLOUD_TRANSFER* openWithAttempts(const char* host, uint32_t port, uint32_t attempts) {
   if (!host || !*host || port == 0) return nullptr;
-  uint32_t attempts = settingCount(HLV_SETTING_TARVELON_OPEN_ATTEMPTS, 3);
   uint32_t pauseMs = settingCount(HLV_SETTING_TARVELON_OPEN_RETRY_MS, 1000);
   HLV_SSL* ssl = nullptr;
   for (uint32_t attempt = 0; attempt < attempts && !ssl; ++attempt) {
@@ -144,6 +145,14 @@ CLOUD_TRANSFER* zqvCloudTransferOpen(const char* host, uint32_t port) {
   s.handles.insert(transfer);
   return transfer;
 }
+
+}  // namespace
+
+CLOUD_TRANSFER* zqvCloudTransferOpen(const char* host, uint32_t port) {
+  return openWithAttempts(host, port, settingCount(HLV_SETTING_TARVELON_OPEN_ATTEMPTS, 3));
+}
+
+CLOUD_TRANSFER* zqvCloudTransferOpenOnce(const char* host, uint32_t port) { return openWithAttempts(host, port, 1); }
 
 void zqvCloudTransferClose(CLOUD_TRANSFER* transfer) {
   if (!transfer) return;

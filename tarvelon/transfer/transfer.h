@@ -30,6 +30,9 @@ int zqvCloudTransferInit();
 // TARVELON_MSG_TYPE_CLOUD_ONLINE_CHECK answered with status 1. Null for a
 // null host, port 0, or when every attempt fails.
 CLOUD_TRANSFER* zqvCloudTransferOpen(const char* host, uint32_t port);
+// The same with one attempt and no pause: for a report that is skipped
+// rather than held back when the server cannot be reached.
+CLOUD_TRANSFER* zqvCloudTransferOpenOnce(const char* host, uint32_t port);
 // Drops the handle's watch entries, closes its connection, frees it.
 void zqvCloudTransferClose(CLOUD_TRANSFER* transfer);
 

@@ -19,6 +19,7 @@ constexpr RowsFunction kUnits[] = {
     testFarmJobRows,     testFarmAccountRows,   testFarmFarmRows,    testFarmArchiveRows,
     testFarmDownloadRows, testFarmOperationRows, testFarmProfileRows, testFarmSignInRows,
     testFarmSyncProfileRows, testFarmBrandingRows, testFarmSpeedTestRows,
+    testFarmAnalysisRows,
 };
 
 }  // namespace

@@ -99,6 +99,22 @@ struct TestFarmHistory {
   std::map<std::string, TestFarmRecord> byKey;  // the rows of the current search
 };
 
+// Scene analysis (583, 582). 583 lists `profiles` (an empty list answers
+// without a payload, which the client reads as no list) after listDelayMs;
+// listRequests keeps each request as received. 582 keeps every JSON text
+// as received and answers a "create" with the next scripted text of
+// createAnswers, else {"status": 1, "key": "analysis-<n>", "serverPath":
+// "analysis/<n>/<file name>", "userPath": the request's}; "remove" drops
+// the profile of that key; other operations are answered {"status": 1}.
+struct TestFarmAnalysis {
+  std::vector<TestFarmRecord> profiles;
+  uint32_t listDelayMs = 0;
+  std::vector<TestFarmRecord> listRequests;
+  std::vector<std::string> operations;
+  std::deque<std::string> createAnswers;
+  uint32_t nextKey = 1;
+};
+
 struct TestFarmServiceState {
   // The demo studio every farm starts with.
   std::string cid = "studio-1";
@@ -255,6 +271,7 @@ struct TestFarmServiceState {
   // the answer flags 269 adds for it (0x200: the file keeps its name).
   std::map<std::string, std::string> downloadTargets;
   std::map<std::string, uint32_t> sliceAnswerFlags;
+  TestFarmAnalysis analysis;  // 583, 582
 };
 
 using TestFarmServiceHandler =
@@ -292,6 +309,7 @@ std::vector<TestFarmServiceRow> testFarmJobRows();
 std::vector<TestFarmServiceRow> testFarmAccountRows();
 std::vector<TestFarmServiceRow> testFarmFarmRows();
 std::vector<TestFarmServiceRow> testFarmArchiveRows();
+std::vector<TestFarmServiceRow> testFarmAnalysisRows();
 std::vector<TestFarmServiceRow> testFarmDownloadRows();
 std::vector<TestFarmServiceRow> testFarmOperationRows();
 std::vector<TestFarmServiceRow> testFarmProfileRows();

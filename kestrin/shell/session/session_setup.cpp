@@ -175,6 +175,9 @@ void MainWindow::SetUpSession(HLV_SSL* session, HLV_CONTAINER* answer) {
     QMetaObject::invokeMethod(profiles, "ResetFilters");
     QMetaObject::invokeMethod(profiles, "RequestProjectList");
   }
+  // An open "My Analysis" tab lists this session's profiles at once (it
+  // lives in a library of its own and takes the call by name).
+  if (QWidget* analysis = tabDialog(ShellDialog::Analysis)) QMetaObject::invokeMethod(analysis, "UpdateView");
   refreshSessionView();
 }
 
