@@ -246,7 +246,9 @@ TEST_F(CancelReason, TheOwnReasonIsAcceptedBelowThreeThousandCharacters) {
     EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.length;
     EXPECT_EQ(dialog.isVisible(), !c.accepted) << c.length;
     EXPECT_EQ(asked_, c.accepted ? QStringList() : QStringList({"Too may characters."})) << c.length;
-    if (c.accepted) EXPECT_EQ(dialog.reason().size(), c.length);
+    if (c.accepted) {
+      EXPECT_EQ(dialog.reason().size(), c.length);
+    }
   }
 }
 
