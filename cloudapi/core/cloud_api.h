@@ -189,7 +189,9 @@ ZQV_CLOUD_QUIC_SESSIONS& zqvCloudQuicSessions();
 
 struct ZQV_CLOUD_ASIO_CONTROLS {
   std::mutex mutex;
-  std::map<std::string, cloudAsioControl*> controls;  // KXD name -> its control
+  // KXD name -> its control; work that found a control keeps it alive
+  // after its session ended it (the last holder deletes it).
+  std::map<std::string, std::shared_ptr<cloudAsioControl>> controls;
   std::map<std::string, bool> starting;               // KXD name -> being constructed
 };
 ZQV_CLOUD_ASIO_CONTROLS& zqvCloudAsioControls();

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/request_pattern.h"
@@ -89,7 +90,35 @@ void beat(HLV_CONTAINER* record) {
     current(&Callbacks::reconnect).call();
 }
 
+// Records of ended sessions: a pass may still hold them in its copy, so the
+// heartbeat thread frees them before it makes its next copy.
+struct Retired {
+  std::mutex mutex;
+  std::vector<HLV_CONTAINER*> records;
+};
+
+Retired& retired() {
+  static Retired* r = new Retired;
+  return *r;
+}
+
+void freeRetired() {
+  std::vector<HLV_CONTAINER*> ended;
+  {
+    std::lock_guard<std::mutex> lock(retired().mutex);
+    ended.swap(retired().records);
+  }
+  for (HLV_CONTAINER* record : ended) hlvContainerFree(record);
+}
+
+bool sameSession(HLV_CONTAINER* record, const char* host, uint32_t port, const char* kxd) {
+  return hlvStrCaseCmp(hlvContainerInternalGetStr(record, ZQV_HEARTBEAT_KXD), kxd) == 0 &&
+         hlvStrCaseCmp(hlvContainerInternalGetStr(record, ZQV_HEARTBEAT_HOST), host) == 0 &&
+         hlvContainerInternalGetUint(record, ZQV_HEARTBEAT_PORT) == port;
+}
+
 void pass() {
+  freeRetired();
   HLV_LIST* copy = hlvContainerListShallowCopy(zqvCloudHeartbeatList());
   if (!copy) return;
   HLV_LIST_POS cursor = nullptr;
@@ -119,6 +148,20 @@ void zqvCloudAddHeartbeat(const char* host, uint32_t port, const char* cid, cons
     hlvListAddUnlocked(list, record);
   }
   hlvListUnlock(list);
+}
+
+void zqvCloudRemoveHeartbeat(const char* host, uint32_t port, const char* kxd) {
+  HLV_LIST* list = zqvCloudHeartbeatList();
+  if (!list || !host || !kxd) return;
+  std::vector<HLV_CONTAINER*> taken;
+  hlvListLockAlways(list);
+  HLV_LIST_POS cursor = nullptr;
+  while (void* item = hlvListNext(list, &cursor))
+    if (sameSession(static_cast<HLV_CONTAINER*>(item), host, port, kxd))
+      taken.push_back(static_cast<HLV_CONTAINER*>(hlvListRemoveCurrent(list, &cursor)));
+  hlvListUnlock(list);
+  std::lock_guard<std::mutex> lock(retired().mutex);
+  retired().records.insert(retired().records.end(), taken.begin(), taken.end());
 }
 
 void zqvCloudSetReconnectCallback(ZQV_CLOUD_HEARTBEAT_CALLBACK callback, void* argument) {

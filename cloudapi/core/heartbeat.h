@@ -12,8 +12,9 @@
 //
 // Records: the registration record (tarvelonContainerHeartbeat, objects
 // below) is both the bookkeeping and the payload of 346. Records live in the
-// cloud API's heartbeat list (zqvCloudHeartbeatList) until the process ends;
-// nothing removes them.
+// cloud API's heartbeat list (zqvCloudHeartbeatList) until their session
+// ends (zqvCloudRemoveHeartbeat); a pass under way may still beat a removed
+// record once.
 //
 // Threads: registration may come from any thread (the list's mutex guards
 // the check and the append); a session registered during a pass is served
@@ -39,6 +40,9 @@ constexpr uint32_t ZQV_HEARTBEAT_DISCONNECT = 4;
 // null, or when a record with that KXD name (letter case ignored) is
 // registered already, whatever its server: the first registration stays.
 void zqvCloudAddHeartbeat(const char* host, uint32_t port, const char* cid, const char* kxd, const char* lid);
+// The session of the KXD name (letter case ignored) at host:port ended: its
+// record leaves the list, so a later sign-in of the name registers anew.
+void zqvCloudRemoveHeartbeat(const char* host, uint32_t port, const char* kxd);
 
 // The application's reconnect and disconnect actions, each called with its
 // argument on the heartbeat thread. Setting replaces the previous pair; a

@@ -1,7 +1,11 @@
 #include "cloudapi/push/push_channel.h"
 
+#include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/push/analysis_transfer.h"
@@ -9,15 +13,17 @@
 #include "halvex/container/container.h"
 #include "halvex/core/alloc.h"
 #include "halvex/core/clock.h"
-#include "halvex/core/named_lock.h"
 #include "halvex/core/settings.h"
 #include "halvex/core/stop.h"
+#include "halvex/core/strings.h"
+#include "halvex/util/text/strings.h"
 #include "halvex/core/thread.h"
 #include "tarvelon/layouts/requests.h"
 #include "tarvelon/protocol/header.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "tarvelon/protocol/status.h"
 #include "tarvelon/request/request.h"
+#include "tarvelon/ssl/ssl.h"
 #include "tarvelon/transfer/transfer.h"
 
 namespace {
@@ -25,6 +31,10 @@ namespace {
 constexpr char kSseThreadName[] = "CLOUD_SSE_THREAD";
 
 struct SseChannel {
+  SseChannel(uint32_t type, std::string name, std::string server, uint32_t serverPort,
+             ZQV_CLOUD_SSE_CALLBACK onContainer, ZQV_CLOUD_SSE_CALLBACK onJson, void* argument)
+      : clientType(type), kxd(std::move(name)), host(std::move(server)), port(serverPort),
+        containerCallback(onContainer), jsonFallback(onJson), data(argument) {}
   uint32_t clientType;
   std::string kxd;
   std::string host;
@@ -32,7 +42,24 @@ struct SseChannel {
   ZQV_CLOUD_SSE_CALLBACK containerCallback;
   ZQV_CLOUD_SSE_CALLBACK jsonFallback;
   void* data;
+  // Set once the session ends; the connection in use, which the end aborts.
+  std::atomic<bool> ended{false};
+  std::mutex connectionMutex;
+  HLV_SSL* connection = nullptr;
 };
+
+// The running channel of each KXD name (letter case ignored).
+struct SseChannels {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<SseChannel>> byKxd;
+};
+
+SseChannels& channels() {
+  static SseChannels* c = new SseChannels;  // read by the detached threads up to the exit
+  return *c;
+}
+
+std::string channelKey(const char* kxd) { return hlvToUpper(kxd); }
 
 void pauseBeforeReconnect() {
   hlvSleepUnlessStopped(static_cast<uint64_t>(hlvSettingInt(HLV_SETTING_CLOUDAPI_PUSH_RETRY_MS)));
@@ -113,22 +140,39 @@ void readLoop(const SseChannel& channel, HLV_SSL* ssl) {
   }
 }
 
-void zqvCloudSseThread(std::unique_ptr<SseChannel> channel) {
-  zqvCloudPushLog(HLV_LOG_INFO, "SSE Thread: Starting SSE thread for: %s\n", channel->host.c_str());
-  // Held for the life of the process: one channel per KXD name.
-  if (!hlvNamedLockTry(channel->kxd.c_str(), "server push channel")) return;
-  while (!hlvStopRequested()) {
-    CLOUD_TRANSFER* connection = zqvCloudTransferOpen(channel->host.c_str(), channel->port);
-    if (connection) {
-      if (registerChannel(*channel, connection->ssl)) readLoop(*channel, connection->ssl);
-      zqvCloudTransferClose(connection);
-    }
-    pauseBeforeReconnect();
-  }
+// Makes the connection the one the end aborts; false when the session
+// ended already.
+bool useConnection(SseChannel& channel, HLV_SSL* ssl) {
+  std::lock_guard<std::mutex> lock(channel.connectionMutex);
+  if (channel.ended) return false;
+  channel.connection = ssl;
+  return true;
 }
 
-void* sseThreadMain(void* channel) {
-  zqvCloudSseThread(std::unique_ptr<SseChannel>(static_cast<SseChannel*>(channel)));
+void dropConnection(SseChannel& channel) {
+  std::lock_guard<std::mutex> lock(channel.connectionMutex);
+  channel.connection = nullptr;
+}
+
+void zqvCloudSseThread(std::shared_ptr<SseChannel> channel) {
+  zqvCloudPushLog(HLV_LOG_INFO, "SSE Thread: Starting SSE thread for: %s\n", channel->host.c_str());
+  while (!hlvStopRequested() && !channel->ended) {
+    CLOUD_TRANSFER* connection = zqvCloudTransferOpen(channel->host.c_str(), channel->port);
+    if (connection) {
+      if (useConnection(*channel, connection->ssl)) {
+        if (registerChannel(*channel, connection->ssl)) readLoop(*channel, connection->ssl);
+        dropConnection(*channel);
+      }
+      zqvCloudTransferClose(connection);
+    }
+    if (!channel->ended) pauseBeforeReconnect();
+  }
+  zqvCloudPushLog(HLV_LOG_INFO, "SSE Thread: Ending SSE thread for: %s\n", channel->host.c_str());
+}
+
+void* sseThreadMain(void* argument) {
+  std::unique_ptr<std::shared_ptr<SseChannel>> channel(static_cast<std::shared_ptr<SseChannel>*>(argument));
+  zqvCloudSseThread(std::move(*channel));
   return nullptr;
 }
 
@@ -138,6 +182,33 @@ void zqvCloudStartSseThread(uint32_t clientType, const char* kxd, const char* ho
                             ZQV_CLOUD_SSE_CALLBACK containerCallback, ZQV_CLOUD_SSE_CALLBACK jsonFallback,
                             void* data) {
   if (!kxd || !host || port == 0) return;
-  auto* channel = new SseChannel{clientType, kxd, host, port, containerCallback, jsonFallback, data};
-  if (hlvThreadStart(kSseThreadName, sseThreadMain, channel) != 0) delete channel;
+  SseChannels& running = channels();
+  std::lock_guard<std::mutex> lock(running.mutex);
+  const std::string key = channelKey(kxd);
+  if (running.byKxd.count(key)) return;
+  auto channel = std::make_shared<SseChannel>(clientType, kxd, host, port, containerCallback, jsonFallback, data);
+  auto* argument = new std::shared_ptr<SseChannel>(channel);
+  if (hlvThreadStart(kSseThreadName, sseThreadMain, argument) != 0) {
+    delete argument;
+    return;
+  }
+  running.byKxd[key] = channel;
+}
+
+void zqvCloudEndSseThread(const char* kxd, const char* host, uint32_t port) {
+  if (!kxd || !host) return;
+  std::shared_ptr<SseChannel> channel;
+  {
+    SseChannels& running = channels();
+    std::lock_guard<std::mutex> lock(running.mutex);
+    auto found = running.byKxd.find(channelKey(kxd));
+    if (found == running.byKxd.end() || hlvStrCaseCmp(found->second->host.c_str(), host) != 0 ||
+        found->second->port != port)
+      return;
+    channel = found->second;
+    running.byKxd.erase(found);
+  }
+  std::lock_guard<std::mutex> lock(channel->connectionMutex);
+  channel->ended = true;
+  if (channel->connection) hlvSslAbort(channel->connection);
 }

@@ -9,9 +9,10 @@
 // container stream is answered without payload. Other types are dropped.
 //
 // Threads: zqvCloudStartSseThread starts one detached thread per KXD name,
-// "CLOUD_SSE_THREAD", that runs until the program's end asks it to stop
-// (halvex/core/stop.h; a process-wide named lock of the name, never
-// released, so a second start sends nothing). Every failure (no connection,
+// "CLOUD_SSE_THREAD", that runs until its session ends
+// (zqvCloudEndSseThread) or the program's end asks it to stop
+// (halvex/core/stop.h); while it runs, a second start of the name sends
+// nothing, whatever its server. Every failure (no connection,
 // no answer to 539, a failed read or write) closes the connection, waits
 // cloudapi.push_retry_ms (5 s, scaled) and connects and registers again.
 // Requests run one at a time on that thread; the callbacks run there too.
@@ -30,3 +31,8 @@ typedef void (*ZQV_CLOUD_SSE_CALLBACK)(HLV_CONTAINER* container, void* data);
 void zqvCloudStartSseThread(uint32_t clientType, const char* kxd, const char* host, uint32_t port,
                             ZQV_CLOUD_SSE_CALLBACK containerCallback, ZQV_CLOUD_SSE_CALLBACK jsonFallback,
                             void* data);
+// The session of the KXD name (letter case ignored) at host:port ended: its
+// channel's connection is aborted and its thread ends without connecting
+// again; a later start of the name opens a new channel. Nothing for a
+// channel of another server.
+void zqvCloudEndSseThread(const char* kxd, const char* host, uint32_t port);

@@ -290,6 +290,8 @@ std::string zqvCloudUdmClientTempPath();
 void zqvCloudSetCompressedExtensions(const char* extensions);
 // Adds to the extension filter.
 void zqvCloudAddExtensionFilter(const char* extensions);
+// Empties both lists: the session that filled them ended.
+void zqvCloudClearExtensionLists();
 std::string zqvCloudCompressedExtensions();
 std::string zqvCloudExtensionFilter();
 

@@ -1,5 +1,6 @@
 // The session's two extension lists (compressed extensions, extension
-// filter): kept for display, read by nothing else.
+// filter): kept for display, read by nothing else, emptied when the session
+// ends.
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,13 @@ void zqvCloudAddExtensionFilter(const char* list) {
   Extensions& e = extensions();
   std::lock_guard<std::mutex> lock(e.mutex);
   e.filter->add(withoutDots(list).c_str());
+}
+
+void zqvCloudClearExtensionLists() {
+  Extensions& e = extensions();
+  std::lock_guard<std::mutex> lock(e.mutex);
+  e.compressed = std::make_unique<CStrList>();
+  e.filter = std::make_unique<CStrList>();
 }
 
 std::string zqvCloudCompressedExtensions() {

@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kSyncServerMessage = 562;
 
 // The control of the account (the task saw it ready).
-cloudAsioControl* controlOf(const std::string& kxd) {
+std::shared_ptr<cloudAsioControl> controlOf(const std::string& kxd) {
   ZQV_CLOUD_ASIO_CONTROLS& controls = zqvCloudAsioControls();
   std::lock_guard<std::mutex> lock(controls.mutex);
   auto found = controls.controls.find(kxd);
@@ -63,7 +63,7 @@ bool asioSync(cloudAsioControl& control, const ZQV_UPLOAD_TASK& t, const std::st
 ZQV_UPLOAD_OUTCOME zqvCloudUploadRoadAsioSync(ZQV_UPLOAD_TASK& t) {
   zqvCloudUploadReportState(t, ZQV_UPLOAD_JOB_STATE_UPLOADING);
   zqv_request::Handle handle(t.host.c_str(), t.port);
-  cloudAsioControl* control = controlOf(t.uid);
+  std::shared_ptr<cloudAsioControl> control = controlOf(t.uid);
   if (!handle || !control) return {ZQV_UPLOAD_END::kDone, false};
   ZQV_UPLOAD_SMART_ANSWER answer = zqvCloudUploadAskSmartSync(handle.ssl(), t);
   bool succeeded = answer.status == ZQV_CLOUD_STATUS_OK;

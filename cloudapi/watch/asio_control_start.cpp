@@ -1,5 +1,6 @@
 #include "cloudapi/watch/asio_control_start.h"
 
+#include <memory>
 #include <string>
 
 #include "cloudapi/asio_control/control.h"
@@ -26,9 +27,9 @@ void addDesignatedRoot(cloudAsioControl& control) {
 
 void* controlThread(void* argument) {
   std::unique_ptr<StartArguments> start(static_cast<StartArguments*>(argument));
-  auto* control = new cloudAsioControl(static_cast<int32_t>(zqvCloudClientType()), start->host,
-                                       hlvSettingPort(HLV_SETTING_PORT_ASIO_CONTROL), start->cid, start->lid,
-                                       start->kxd);
+  auto control = std::make_shared<cloudAsioControl>(static_cast<int32_t>(zqvCloudClientType()), start->host,
+                                                    hlvSettingPort(HLV_SETTING_PORT_ASIO_CONTROL), start->cid,
+                                                    start->lid, start->kxd);
   addDesignatedRoot(*control);
   ZQV_CLOUD_ASIO_CONTROLS& controls = zqvCloudAsioControls();
   {
@@ -47,7 +48,8 @@ void* controlThread(void* argument) {
     std::lock_guard<std::mutex> lock(controls.mutex);
     controls.starting.erase(start->kxd);
   }
-  // The thread, like the control, lives until the process ends.
+  control.reset();
+  // The thread lives until the process ends.
   while (hlvSleepUnlessStopped(static_cast<uint64_t>(hlvSettingInt(HLV_SETTING_CLOUDAPI_ASIO_CONTROL_PARK_SECONDS)) * 1000)) {
   }
   return nullptr;
@@ -61,7 +63,7 @@ bool isStarting(const std::string& kxd) {
 }
 
 // The control of the name once its start ended (null when there is none).
-cloudAsioControl* startedControl(const char* kxd) {
+std::shared_ptr<cloudAsioControl> startedControl(const char* kxd) {
   if (!kxd) return nullptr;
   std::string name = kxd;
   while (isStarting(name))
@@ -89,22 +91,20 @@ void zqvCloudStartAsioControl(const char* host, const char* cid, const char* lid
 }
 
 bool zqvCloudAsioControlReady(const char* kxd) {
-  cloudAsioControl* control = startedControl(kxd);
+  std::shared_ptr<cloudAsioControl> control = startedControl(kxd);
   return control && control->isRunning();
 }
 
 bool zqvCloudAsioControlDownloads(const char* kxd) {
-  cloudAsioControl* control = startedControl(kxd);
+  std::shared_ptr<cloudAsioControl> control = startedControl(kxd);
   return control && control->isRunning() && control->downloadSupport();
 }
 
-void _zqvCloudAsioControlForget(const char* kxd) {
-  cloudAsioControl* control = startedControl(kxd);
+void zqvCloudEndAsioControl(const char* kxd) {
+  std::shared_ptr<cloudAsioControl> control = startedControl(kxd);
   if (!control) return;
   ZQV_CLOUD_ASIO_CONTROLS& controls = zqvCloudAsioControls();
-  {
-    std::lock_guard<std::mutex> lock(controls.mutex);
-    controls.controls.erase(kxd);
-  }
-  delete control;
+  std::lock_guard<std::mutex> lock(controls.mutex);
+  auto found = controls.controls.find(kxd);
+  if (found != controls.controls.end() && found->second == control) controls.controls.erase(found);
 }

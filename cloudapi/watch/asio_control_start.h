@@ -1,13 +1,13 @@
 // The asio transfer control of each signed-in KXD account: started once per
-// KXD name, on a thread of its own, and kept for the life of the process.
+// KXD name, on a thread of its own, and kept until the account's session
+// ends.
 //
 // The controls live in the frame's map (zqvCloudAsioControls, cloud_api.h):
 // a name is absent, then starting (its thread runs the control's
 // constructor, which connects and may take up to the control's start
-// limit), then present (control stored, worker started). There is no way
-// back: a control is never stopped or replaced, and another KXD name starts
-// a second control beside the first. Readers use only the control's atomic
-// flag readers.
+// limit), then present (control stored, worker started), then absent again
+// once its session ended. Another KXD name starts a second control beside
+// the first. Readers use only the control's atomic flag readers.
 //
 // Every call may come from any thread.
 #pragma once
@@ -26,6 +26,8 @@ bool zqvCloudAsioControlReady(const char* kxd);
 // the account's images itself.
 bool zqvCloudAsioControlDownloads(const char* kxd);
 
-// Tests only: waits while the name starts, then ends its control and
-// forgets it (the programs keep their controls).
-void _zqvCloudAsioControlForget(const char* kxd);
+// The session of the name ended: waits while the name starts, then takes
+// its control out of the map; the control stops (channels closed, threads
+// joined) when the last work holding it lets go, at once when none does.
+// A later start of the name makes a new control.
+void zqvCloudEndAsioControl(const char* kxd);

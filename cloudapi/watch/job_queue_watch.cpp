@@ -48,6 +48,8 @@ constexpr uint32_t kQueueFlagIncremental = 0x20000;
 struct Managers {
   std::mutex mutex;
   std::vector<_CLOUD_DOWNLOAD_MANAGER_INFO*> records;
+  // Records of ended sessions: windows and threads may still hold them.
+  std::vector<_CLOUD_DOWNLOAD_MANAGER_INFO*> ended;
 };
 Managers& managers() {
   static Managers* list = new Managers;
@@ -90,7 +92,7 @@ void* zqvCloudJobQueueThread(void* argument) {
   auto* record = static_cast<_CLOUD_DOWNLOAD_MANAGER_INFO*>(argument);
   zqvCloudJobQueueCheck(record, 1);
   uint64_t next = hlvTickMs64();
-  while (!hlvStopRequested()) {
+  while (!hlvStopRequested() && !record->ended) {
     uint64_t now = hlvTickMs64();
     if (now > next) {
       zqvCloudJobQueueCheck(record, 0);
@@ -334,8 +336,25 @@ _CLOUD_DOWNLOAD_MANAGER_INFO* zqvCloudFindDownloadManager(const char* cid, const
   return findLocked(cid, kxd);
 }
 
+void zqvCloudEndDownloadManager(const char* host, uint32_t port, const char* cid, const char* kxd) {
+  if (!host || !cid || !kxd) return;
+  Managers& list = managers();
+  std::lock_guard<std::mutex> lock(list.mutex);
+  for (auto at = list.records.begin(); at != list.records.end();) {
+    _CLOUD_DOWNLOAD_MANAGER_INFO* record = *at;
+    if (hlvStrCaseCmp(record->cid.c_str(), cid) != 0 || hlvStrCaseCmp(record->kxd.c_str(), kxd) != 0 ||
+        hlvStrCaseCmp(record->host.c_str(), host) != 0 || record->port != port) {
+      ++at;
+      continue;
+    }
+    record->ended = true;
+    list.ended.push_back(record);
+    at = list.records.erase(at);
+  }
+}
+
 int zqvCloudJobQueueCheck(_CLOUD_DOWNLOAD_MANAGER_INFO* record, int full) {
-  if (!record) return 0;
+  if (!record || record->ended) return 0;
   HLV_NAMED_LOCK* lock = hlvNamedLockTry(record->host.c_str(), "zqvCloudJobQueueCheck");
   if (!lock) return 0;
   zqvCloudWatchLog(HLV_LOG_TRACE, "Checking server '%s' for new jobs CLI: %s....\n", record->host.c_str(),

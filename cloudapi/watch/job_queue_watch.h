@@ -2,8 +2,9 @@
 // their slices, refreshed from the server in the background.
 //
 // One record (_CLOUD_DOWNLOAD_MANAGER_INFO, watch_record.h) exists per CID
-// and KXD name; it is never freed, and a later sign-in with the same pair
-// reuses it whatever server the new session uses. Each record has one
+// and KXD name while their session lasts; a later sign-in with the same pair
+// reuses it whatever server the new session uses, until the session ends
+// (zqvCloudEndDownloadManager). Records are never freed. Each record has one
 // detached thread "CLOUD_JOB_QUEUE_THREAD" that runs check passes: a full
 // one first (change mark 0, all jobs), then incremental ones (the watched
 // QIDs and the highest SqlLastUpdateTime) about every 6 s, a slow pass
@@ -61,13 +62,18 @@ constexpr uint32_t ZQV_JOB_FLAG3_ARCHIVED = 0x800;
 // KXD name exists or an argument is null, makes the record (client types
 // 0, 1, 3, 4 and 5 only) and starts its thread. The session is only read.
 void zqvCloudStartDownloadManager(HLV_SSL* session, const char* cid, const char* kxd, const char* lid);
+// The session of the CID and KXD name at host:port ended: its record stops
+// (its thread ends after the pass under way, checks do nothing) and leaves
+// the list, so that finding the pair gives null and a later sign-in makes a
+// new record. The record stays in memory for those that hold it.
+void zqvCloudEndDownloadManager(const char* host, uint32_t port, const char* cid, const char* kxd);
 // The first record of the CID (and of the KXD name when given), letter case
 // ignored; null for a null CID or when none matches.
 _CLOUD_DOWNLOAD_MANAGER_INFO* zqvCloudFindDownloadManager(const char* cid, const char* kxd);
 
 // One check pass (also run by the "jobUpdated" server request on a thread
 // of its own). 1 when it ran, 0 when a pass for the same host held the
-// named lock (skipped) or the record is null.
+// named lock (skipped) or the record is null or ended.
 int zqvCloudJobQueueCheck(_CLOUD_DOWNLOAD_MANAGER_INFO* record, int full);
 // The fetch of a pass on an open connection: drops cancelled and gone jobs,
 // asks for the changed ones. A new container list of them (the caller

@@ -90,7 +90,8 @@ class ZQV_WATCH_DISPLAY {
   std::unordered_map<std::string, size_t> perQid_;
 };
 
-// _CLOUD_DOWNLOAD_MANAGER_INFO: one per CID and KXD name, never freed.
+// _CLOUD_DOWNLOAD_MANAGER_INFO: one per CID and KXD name while their
+// session lasts, never freed.
 struct _CLOUD_DOWNLOAD_MANAGER_INFO {
   std::string host;
   uint32_t port = 0;
@@ -111,6 +112,8 @@ struct _CLOUD_DOWNLOAD_MANAGER_INFO {
   // monotonic milliseconds of it (0: never) that the age test reads.
   std::atomic<uint32_t> lastListingTime{0};
   std::atomic<uint64_t> lastListingTick{0};
+  // The session ended: the record left the manager list and asks nothing more.
+  std::atomic<bool> ended{false};
 };
 
 // The display lock of every record's display list.

@@ -458,6 +458,12 @@
   X(JOBS_QUEUE_REFRESH_MS, "jobs.queue_refresh_ms", "5000")                     \
   /* The job tray's pause between the frames it plays (ms, scaled).        */ \
   X(JOBS_TRAY_FRAME_MS, "jobs.tray_frame_ms", "40")                             \
+  /* The recent jobs and job reports tabs' refresh (ms, scaled).          */ \
+  X(JOBS_RECENT_JOBS_REFRESH_MS, "jobs.recent_jobs_refresh_ms", "5000")         \
+  X(JOBS_SEARCH_REFRESH_MS, "jobs.search_refresh_ms", "5000")                   \
+  /* How long the reports tab gathers found jobs before it shows them with */ \
+  /* the progress (ms, scaled).                                            */ \
+  X(JOBS_SEARCH_SHOW_MS, "jobs.search_show_ms", "100")                          \
   /* The job profiles tab: the save queue's pause between its passes and   */ \
   /* the tick of its submission rule (ms, scaled).                          */ \
   X(JOBS_PROFILES_SAVE_POLL_MS, "jobs.profiles_save_poll_ms", "1000")           \

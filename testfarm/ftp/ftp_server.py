@@ -11,11 +11,13 @@ whole, by rename), so that the caller never races another process for it.
 Passive data ports are ephemeral too. While "<folder>/cut_uploads" holds a
 number, received files are cut to that many bytes. Ends on SIGTERM.
 """
+import ctypes
 import os
 import signal
 import sys
 
 from OpenSSL import SSL
+from OpenSSL._util import ffi
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, TLS_DTPHandler, TLS_FTPHandler
@@ -32,16 +34,29 @@ class EarlyHelloDTPHandler(TLS_DTPHandler):
         return super().readable()
 
 
+def without_session_tickets(context):
+    # pyOpenSSL has no call for it; the context is the libssl.so.3 one that
+    # its bindings loaded.
+    libssl = ctypes.CDLL("libssl.so.3")
+    libssl.SSL_CTX_set_num_tickets.argtypes = [ctypes.c_void_p, ctypes.c_size_t]
+    libssl.SSL_CTX_set_num_tickets.restype = ctypes.c_int
+    pointer = int(ffi.cast("uintptr_t", context._context))
+    if libssl.SSL_CTX_set_num_tickets(pointer, 0) != 1:
+        raise RuntimeError("cannot turn TLS session tickets off")
+
+
 def tls_context(certificate, key):
     # curl resumes the control connection's TLS session on each data
     # connection: without a session id context OpenSSL refuses that
     # resumption and the data connection is reset.
     context = SSL.Context(SSL.TLS_SERVER_METHOD)
-    # TLS 1.3 as a farm's server speaks it: its session tickets after the
-    # handshake can turn curl's close of an upload's data connection into a
-    # reset that drops what the server had not read yet, which the client
-    # must notice by the size the server reports.
+    # TLS 1.3 as a farm's server speaks it, but without session tickets:
+    # curl never reads the tickets sent after the handshake of an upload's
+    # data connection, so its close becomes a reset that drops what the
+    # server had not read yet (on a loaded machine, all of curl's tries).
+    # Cut uploads are made on purpose instead ("cut_uploads" below).
     context.set_min_proto_version(SSL.TLS1_2_VERSION)
+    without_session_tickets(context)
     context.use_certificate_chain_file(certificate)
     context.use_privatekey_file(key)
     context.set_session_id(b"vantrel-testfarm-ftp")

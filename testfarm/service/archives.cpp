@@ -1,11 +1,14 @@
 // Archives, synced projects and searches: the studio's archived jobs with
 // their file names, its synced-project profiles and their access times, and
-// the history searches.
+// the job history: its field lists, two-phase searches and reports.
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "halvex/container/container.h"
 #include "halvex/core/clock.h"
+#include "tarvelon/layouts/job_history.h"
 #include "tarvelon/layouts/layouts.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "testfarm/service/service_support.h"
@@ -109,17 +112,84 @@ TestFarmReply syncTime(TestFarmServiceState& state, const TestFarmRequest& reque
   return testFarmReplyRecord(_hlvContainerDup(sync.get()));
 }
 
-// A search answer: the farm's archived jobs of the demo studio as a table.
-TestFarmReply search(TestFarmServiceState& state, const TestFarmRequest&) {
-  HLV_CONTAINER* answer = testFarmGeneralRecord();
-  testFarmSetTable(answer, ZQV_REQUEST_TABLE, state.archives[state.cid]);
+// The job history. 284 answers the field lists to a question that carries
+// their flag (and an empty record to any other); 497's query answers every
+// row's key and a context naming the search, which each fetch must send
+// back to get its rows; 270 answers the report of a key.
+HLV_CONTAINER* historyContext(uint32_t search) {
+  const std::string name = "search-" + std::to_string(search);
+  return testFarmMake({{JOB_HISTORY_KEY, name.c_str()}});
+}
+
+TestFarmReply historyFields(TestFarmServiceState& state, const TestFarmRequest& request) {
+  TestFarmPayload p(request);
+  TestFarmHistory& history = state.history;
+  if (p.get()) history.fieldRequests.push_back(testFarmRecord(_hlvContainerDup(p.get())));
+  HLV_CONTAINER* answer = tarvelonContainerJobSearch();
+  if (p.number(JOB_SEARCH_FLAGS) & JOB_SEARCH_FLAG_FIELD_LISTS) {
+    hlvContainerSet(answer, JOB_SEARCH_FLAGS, JOB_SEARCH_FLAG_FIELD_LISTS);
+    hlvContainerSet(answer, JOB_SEARCH_LEASE_TITLE, history.leaseTitles.c_str());
+    hlvContainerSet(answer, JOB_SEARCH_SUBMITTER, history.submitters.c_str());
+  }
   return testFarmReplyRecord(answer);
 }
 
-TestFarmReply searchFetch(TestFarmServiceState&, const TestFarmRequest& request) {
-  std::string result = "history of " + TestFarmPayload(request).text(ZQV_REQUEST_TEXT);
+TestFarmReply historyQuery(TestFarmHistory& history) {
+  if (history.queryFails) return testFarmReplyStatus(2);
+  std::string keys;
+  history.byKey.clear();
+  for (const TestFarmRecord& row : history.rows) {
+    const std::string key = textOf(row, JOB_HISTORY_KEY);
+    keys += (keys.empty() ? "" : ",") + key;
+    history.byKey.emplace(key, row);
+  }
+  history.fetchCount = 0;
+  HLV_CONTAINER* answer = tarvelonContainerJobSearchRequest();
+  hlvContainerSet(answer, JOB_SEARCH_REQUEST_KEYS, keys.c_str());
+  HLV_CONTAINER* context = historyContext(++history.searchCount);
+  hlvContainerBinarySetCon(answer, JOB_SEARCH_REQUEST_CONTEXT, context);
+  hlvContainerFree(context);
+  return testFarmReplyRecord(answer);
+}
+
+TestFarmReply historyFetch(TestFarmHistory& history, const TestFarmPayload& p) {
+  if (history.fetchDelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(history.fetchDelayMs));
+  if (history.failedFetches.count(++history.fetchCount)) return testFarmReplyStatus(2);
+  HLV_CONTAINER* context = hlvContainerBinaryGetCon(p.get(), JOB_SEARCH_REQUEST_CONTEXT);
+  const char* named = context ? hlvContainerInternalGetStr(context, JOB_HISTORY_KEY) : nullptr;
+  const bool echoed = named && named == "search-" + std::to_string(history.searchCount);
+  if (!echoed) {
+    if (context) hlvContainerFree(context);
+    ++history.contextMismatches;
+    return testFarmReplyStatus(2);
+  }
+  std::vector<TestFarmRecord> rows;
+  for (const std::string& key : testFarmSplit(p.text(JOB_SEARCH_REQUEST_KEYS)))
+    if (auto row = history.byKey.find(key); row != history.byKey.end()) rows.push_back(row->second);
+  HLV_CONTAINER* answer = tarvelonContainerJobSearchRequest();
+  testFarmSetTable(answer, JOB_SEARCH_REQUEST_ROWS, rows);
+  hlvContainerBinarySetCon(answer, JOB_SEARCH_REQUEST_CONTEXT, context);
+  hlvContainerFree(context);
+  return testFarmReplyRecord(answer);
+}
+
+TestFarmReply historySearch(TestFarmServiceState& state, const TestFarmRequest& request) {
+  TestFarmPayload p(request);
+  if (!p.get()) return testFarmReplyStatus(2);
+  state.history.searches.push_back(testFarmRecord(_hlvContainerDup(p.get())));
+  return p.number(JOB_SEARCH_REQUEST_PHASE) == JOB_SEARCH_PHASE_FETCH ? historyFetch(state.history, p)
+                                                                      : historyQuery(state.history);
+}
+
+// A key without a report of its own gets a record naming it; a key of
+// missingReports gets no record.
+TestFarmReply historyReport(TestFarmServiceState& state, const TestFarmRequest& request) {
+  const std::string key = TestFarmPayload(request).text(ZQV_REQUEST_TEXT);
+  if (state.history.missingReports.count(key)) return testFarmReplyStatus(134);  // 134: not found
+  auto report = state.history.reports.find(key);
+  if (report != state.history.reports.end()) return testFarmReplyRecord(_hlvContainerDup(report->second.get()));
   HLV_CONTAINER* answer = testFarmGeneralRecord();
-  hlvContainerSet(answer, ZQV_REQUEST_TEXT, result.c_str());
+  hlvContainerSet(answer, ZQV_REQUEST_TEXT, ("history of " + key).c_str());
   return testFarmReplyRecord(answer);
 }
 
@@ -136,8 +206,8 @@ std::vector<TestFarmServiceRow> testFarmArchiveRows() {
       {TARVELON_MSG_TYPE_CLOUD_SMART_SYNC_REMOVE, smartSyncRemove},
       {TARVELON_MSG_TYPE_CLOUD_SYNC_PROFILE_FETCH, syncProfile},
       {TARVELON_MSG_TYPE_CLOUD_UPDATE_SYNC_TIME, syncTime},
-      {TARVELON_MSG_TYPE_CLOUD_SEARCH_HISTORY, search},
-      {TARVELON_MSG_TYPE_CLOUD_HISTORY_SEARCH_REQUEST, search},
-      {TARVELON_MSG_TYPE_CLOUD_SEARCH_HISTORY_FETCH, searchFetch},
+      {TARVELON_MSG_TYPE_CLOUD_SEARCH_HISTORY, historyFields},
+      {TARVELON_MSG_TYPE_CLOUD_HISTORY_SEARCH_REQUEST, historySearch},
+      {TARVELON_MSG_TYPE_CLOUD_SEARCH_HISTORY_FETCH, historyReport},
   };
 }

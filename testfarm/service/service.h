@@ -86,6 +86,28 @@ struct TestFarmSyncProfiles {
   std::vector<TestFarmRecord> completions;       // 278 and 287: the profiles sent
 };
 
+// The studio's job history (archives.cpp): the rows its searches find (all
+// of them, in order: the farm does not filter), the lease titles and
+// submitters of the field lists (284, texts joined with ","), every 284 and
+// 497 as received, the report records that 270 answers by history key (a
+// key without one gets a record naming it), and
+// scripted faults: a query (497 phase 0) that gets no answer, and the fetch
+// batches (1 for the first fetch of a search) answered without a record.
+struct TestFarmHistory {
+  std::vector<TestFarmRecord> rows;
+  std::string leaseTitles, submitters;
+  std::map<std::string, TestFarmRecord> reports;
+  std::set<std::string> missingReports;  // 270 answers these without a record
+  std::vector<TestFarmRecord> fieldRequests, searches;
+  bool queryFails = false;
+  std::set<uint32_t> failedFetches;
+  uint32_t fetchDelayMs = 0;  // pause before answering each fetch
+  uint32_t searchCount = 0;   // queries answered; names each search's context
+  uint32_t fetchCount = 0;    // fetches of the current search
+  uint32_t contextMismatches = 0;  // fetches that sent another context back
+  std::map<std::string, TestFarmRecord> byKey;  // the rows of the current search
+};
+
 struct TestFarmServiceState {
   // The demo studio every farm starts with.
   std::string cid = "studio-1";
@@ -223,6 +245,7 @@ struct TestFarmServiceState {
   std::map<std::string, uint32_t> sliceStatus;
   std::map<std::string, std::pair<std::string, uint32_t>> bridgeSlices;
   std::vector<std::string> slicesReset;     // 336: the QID of each job sent
+  TestFarmHistory history;                  // 284, 497, 270
 
   // Resubmissions (523) and render-settings resets (524): every request as
   // received, by message type; the status each answer carries in its

@@ -29,6 +29,7 @@
 #include "halvex/files/files.h"
 #include "halvex/util/text/format.h"
 #include "kestrin/shell/settings/client_settings.h"
+#include "kestrin/shell/window/dialog_factories.h"
 #include "kestrin/shell/window/gradient_progress_bar.h"
 #include "kestrin/shell/tray/local_request_hooks.h"
 #include "kestrin/shell/window/main_window.h"
@@ -373,6 +374,10 @@ void MainWindow::UpdateStatusPanel(HLV_CONTAINER* reply) {
   const uint32_t windowEnd = hlvContainerInternalGetUint(reply, QUEUE_LIST_WINDOW_END);
   failedQueuePolls_ = 0;
   storePollValues(reply);
+  // The reports tab (a library of its own) takes the new profile list by name.
+  if (hlvContainerIsSet(reply, QUEUE_LIST_APP_PROFILES))
+    if (QWidget* reports = tabDialog(ShellDialog::Search))
+      QMetaObject::invokeMethod(reports, "LoadApplicationProfiles");
   const uint32_t flags = hlvContainerInternalGetUint(reply, QUEUE_LIST_FLAGS);
   queueThread_.logWanted = (flags & kLogWanted) != 0;
   if (!(flags & kLogWanted)) queueThread_.lastLogCrc = 0;

@@ -8,6 +8,7 @@
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/requests_accounts.h"
+#include "cloudapi/core/session_end.h"
 #include "cloudapi/push/quic_session.h"
 #include "cloudapi/udm/udm_client.h"
 #include "halvex/core/log.h"
@@ -41,6 +42,9 @@ void CloseConnectionThread::run() {
   target.session.reset();
   if (session) {
     zqvCloudDisconnect(session->host.c_str(), session->port, target.cid.constData(), target.uid.constData());
+    // The watch, push channel, heartbeat and asio control of this sign-in
+    // end with it: a later one of the same account may be to another farm.
+    zqvCloudEndSession(session->host.c_str(), session->port, target.cid.constData(), target.uid.constData());
     zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KSN, HLV_LOG_INFO, "Signed out of %s:%u\n", session->host.c_str(),
                      static_cast<unsigned>(session->port));
   }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include "halvex/core/settings.h"
@@ -32,8 +33,26 @@ DialogBrandingSplashTest::DialogBrandingSplashTest(QString imagePath, QWidget* p
   }
   closeTimer_ = new QTimer(this);
   closeTimer_->setSingleShot(true);
-  connect(closeTimer_, &QTimer::timeout, this, &QDialog::close);
+  connect(closeTimer_, &QTimer::timeout, this, &DialogBrandingSplashTest::closeWhenRunning);
   closeTimer_->setInterval(static_cast<int>(hlvScaleMs(hlvSettingInt(HLV_SETTING_SHELL_SPLASH_PREVIEW_MS))));
+}
+
+int DialogBrandingSplashTest::exec() {
+  loopLevel_ = QThread::currentThread()->loopLevel() + 1;
+  const int result = QDialog::exec();
+  loopLevel_ = 0;
+  return result;
+}
+
+// A close before exec() entered its loop (a busy machine can handle the
+// timer while the window is still being shown) would hide the window and
+// leave that loop waiting for ever: it is put off until the loop runs.
+void DialogBrandingSplashTest::closeWhenRunning() {
+  if (loopLevel_ && QThread::currentThread()->loopLevel() < loopLevel_) {
+    QTimer::singleShot(1, this, &DialogBrandingSplashTest::closeWhenRunning);
+    return;
+  }
+  close();
 }
 
 // The time counts from the showing: a close that came before the window was

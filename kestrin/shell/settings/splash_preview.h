@@ -15,12 +15,19 @@ class DialogBrandingSplashTest : public QDialog {
  public:
   DialogBrandingSplashTest(QString imagePath, QWidget* parent);
   QTimer* closeTimer() const { return closeTimer_; }
+  // Runs the preview modally until it closes itself.
+  int exec() override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Closes the preview once its own event loop runs; earlier (events
+  // handled while the window was being shown) it waits for that loop.
+  void closeWhenRunning();
+
   QLabel* label_ = nullptr;
   QTimer* closeTimer_ = nullptr;
+  int loopLevel_ = 0;  // the event loop level of exec(), 0 outside it
 };

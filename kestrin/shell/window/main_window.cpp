@@ -104,11 +104,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
   g_spinner->InitDefaults();
   createStatusBarWidgets();
   createProgressRings();
-  imagePopup_ = new DialogImagePopup(this);
-  imagePopup_->setAttribute(Qt::WA_DeleteOnClose);
-  imagePopup_->setAttribute(Qt::WA_MacAlwaysShowToolWindow);
-  // Named after the action that shows it until an image names it.
-  imagePopup_->setWindowTitle(shellTranslated("Detached Image Preview"));
+  createImagePopup();
   for (QAction* hidden : {ui->actionRender_Account_Manager, ui->actionProcessor_Performace_Index_PPI,
                           ui->actionRender_Farm_Calculator, ui->actionSupport_Page, ui->actionQuit})
     hidden->setVisible(false);

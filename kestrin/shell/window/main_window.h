@@ -81,8 +81,9 @@ class MainWindow : public QMainWindow {
   void refreshThumbnailStrip(const QString& text);
   CreateThumbnailThread& createThumbnailThread() { return createThumbnailThread_; }
   // Test-only: nothing in the client picks a job for the strip yet. Lays
-  // the strip out for the frames first..last (by step) of `folder` and
-  // starts its placeholders, then its first load.
+  // a new strip out for the frames first..last (by step) of `folder` (the
+  // earlier strip's thumbnails and formats go) and starts its
+  // placeholders, then its first load.
   void seedThumbnailStrip(const QString& jobText, const QString& folder, int first, int last, int step);
   // The queue poll's dashboard container (the window takes it; null
   // clears) and the job queue tab's slice sums after each refresh.
@@ -101,6 +102,9 @@ class MainWindow : public QMainWindow {
   };
   const std::vector<ThumbnailEntry>& thumbnails() const { return thumbnails_; }
   DialogImagePopup* imagePopup() const;
+  // Makes the detached image preview (hidden), as the window's start does;
+  // tests renew one that an earlier test closed.
+  void createImagePopup();
 
   // Session set-up after a sign-in: makes the session the global one and
   // copies the answer into the session state, then titles the window and
@@ -230,6 +234,8 @@ class MainWindow : public QMainWindow {
   // keeps running transfers.
   bool canClose();
   void createStatusBarWidgets();
+  // Removes the strip's thumbnails, its grid and its formats.
+  void clearThumbnailStrip();
   void fitToScreen();
   void hideEmptyToolBar();
   void styleForm();

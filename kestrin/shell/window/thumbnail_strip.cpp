@@ -13,6 +13,7 @@
 #include "kestrin/shell/settings/client_settings.h"
 #include "kestrin/shell/window/main_window.h"
 #include "kestrin/shell/window/main_window_form.h"
+#include "kestrin/shell/window/shell_text.h"
 #include "kestrin/shell/session/shell_values.h"
 #include "kestrin/shell/window/thumbnail_label.h"
 #include "tarvelon-ui/images/image_display_dialog.h"
@@ -27,7 +28,8 @@ const char* const kPlaceholderStyle =
 }  // namespace
 
 void MainWindow::seedThumbnailStrip(const QString& jobText, const QString& folder, int first, int last, int step) {
-  if (!thumbnailGrid_) thumbnailGrid_ = new QGridLayout(ui->scrollAreaWidgetContents);
+  clearThumbnailStrip();
+  thumbnailGrid_ = new QGridLayout(ui->scrollAreaWidgetContents);
   thumbnailTotal_ = step < 1 || last < first ? 0 : static_cast<uint32_t>((last - first) / step + 1);
   thumbnailJobText_ = jobText;
   initThumbnailThread_.firstFrame = createThumbnailThread_.firstFrame = first;
@@ -39,6 +41,25 @@ void MainWindow::seedThumbnailStrip(const QString& jobText, const QString& folde
   initThumbnailThread_.wait();
   createThumbnailThread_.reset = true;
   createThumbnailThread_.start();
+}
+
+void MainWindow::clearThumbnailStrip() {
+  initThumbnailThread_.wait();
+  createThumbnailThread_.wait();
+  for (const ThumbnailEntry& entry : thumbnails_) {
+    delete entry.image;
+    delete entry.name;
+  }
+  thumbnails_.clear();
+  thumbnailsByFrame_.clear();
+  thumbnailsLoaded_ = 0;
+  // A layout's column count never shrinks: the new strip gets a new grid.
+  delete thumbnailGrid_;
+  thumbnailGrid_ = nullptr;
+  formats_.clear();
+  chosenFormat_ = ThumbnailFormat();
+  createThumbnailThread_.formats.clear();
+  createThumbnailThread_.chosen = ThumbnailFormat();
 }
 
 void MainWindow::InitThumbnailThreadSlot(u_int frame) {
@@ -139,6 +160,14 @@ void MainWindow::OpenImage(int, QString path) {
 }
 
 DialogImagePopup* MainWindow::imagePopup() const { return imagePopup_.data(); }
+
+void MainWindow::createImagePopup() {
+  imagePopup_ = new DialogImagePopup(this);
+  imagePopup_->setAttribute(Qt::WA_DeleteOnClose);
+  imagePopup_->setAttribute(Qt::WA_MacAlwaysShowToolWindow);
+  // Named after the action that shows it until an image names it.
+  imagePopup_->setWindowTitle(shellTranslated("Detached Image Preview"));
+}
 
 void MainWindow::on_actionShow_Detached_Image_Preview_triggered() {
   if (!imagePopup_) return;

@@ -447,7 +447,7 @@ class AsioControlStart : public DownloadDecision {
     hlvSettingOverride(HLV_SETTING_ASIO_CONTROL_START_TIMEOUT_MS, "60000000");
   }
   void TearDown() override {
-    for (const std::string& name : started_) _zqvCloudAsioControlForget(name.c_str());
+    for (const std::string& name : started_) zqvCloudEndAsioControl(name.c_str());
     server_.reset();
     for (auto id : {HLV_SETTING_PORT_ASIO_CONTROL, HLV_SETTING_PORT_ASIO_CHANNEL_BASE,
                     HLV_SETTING_ASIO_CONTROL_START_TIMEOUT_MS})

@@ -146,8 +146,11 @@ class JobSubmission : public CloudFarmTest {
 };
 
 TEST_F(JobSubmission, ApprovalCompletesTheJobAndReachesTheUploadListAndTheWatchOnce) {
-  WatchRecord watch(host(), port(), "studio-submit-1");
-  Record job = makeJob("QID-SUBMIT-1", "studio-submit-1");
+  // The watch keeps a record per CID for the life of the process: a CID per run.
+  static int run = 0;
+  const std::string cid = "studio-approval-" + std::to_string(++run);
+  WatchRecord watch(host(), port(), cid.c_str());
+  Record job = makeJob("QID-SUBMIT-1", cid.c_str());
   hlvContainerSet(job.get(), CLOUD_JOB_FLAGS, 16u | 8u);
   hlvContainerSet(job.get(), CLOUD_JOB_FLAGS2, 8u);
   uint32_t before = hlvTimeSeconds();
@@ -169,7 +172,7 @@ TEST_F(JobSubmission, ApprovalCompletesTheJobAndReachesTheUploadListAndTheWatchO
   Record sent = lastSubmission(service());
   EXPECT_EQ(1u | 8u | 2048u, hlvContainerInternalGetUint(sent.get(), ZQV_JOB_TRANSFER_FLAGS));
   const std::pair<HLV_CONTAINER_OID, std::string> fields[] = {
-      {ZQV_JOB_TRANSFER_QID, "QID-SUBMIT-1"}, {ZQV_JOB_TRANSFER_CID, "studio-submit-1"},
+      {ZQV_JOB_TRANSFER_QID, "QID-SUBMIT-1"}, {ZQV_JOB_TRANSFER_CID, cid},
       {ZQV_JOB_TRANSFER_UID, "artist"},       {ZQV_JOB_TRANSFER_LID, "lease-1"},
       {ZQV_JOB_TRANSFER_JOB_ID, jobId},       {ZQV_JOB_TRANSFER_PROJECT, projectAsSent()},
       {ZQV_JOB_TRANSFER_USER_NAME, "Artist"}, {ZQV_JOB_TRANSFER_OUTPUT, folders_.file("out")},

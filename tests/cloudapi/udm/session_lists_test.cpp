@@ -26,6 +26,7 @@ TEST(UdmExtensions, DotsGoAndEachExtensionIsKeptOnce) {
       {false, "BAK, .log", "7z", "tmp,bak,log"},
       {true, nullptr, "", "tmp,bak,log"},
   };
+  zqvCloudClearExtensionLists();  // as the end of an earlier session leaves them
   for (const Step& s : steps) {
     SCOPED_TRACE(s.given ? s.given : "null");
     if (s.replace)
@@ -35,6 +36,10 @@ TEST(UdmExtensions, DotsGoAndEachExtensionIsKeptOnce) {
     EXPECT_EQ(s.compressed, zqvCloudCompressedExtensions());
     EXPECT_EQ(s.filter, zqvCloudExtensionFilter());
   }
+  zqvCloudSetCompressedExtensions("zip");
+  zqvCloudClearExtensionLists();
+  EXPECT_EQ("", zqvCloudCompressedExtensions());
+  EXPECT_EQ("", zqvCloudExtensionFilter());
 }
 
 TEST(UdmPackUnit, IndexRecordAndAChannelThatFollowsTheLevels) {

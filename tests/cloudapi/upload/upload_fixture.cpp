@@ -77,7 +77,7 @@ void UploadTest::SetUp() {
 void UploadTest::TearDown() {
   EXPECT_TRUE(waitUntil(idle)) << "uploads still pending";
   zqvCloudUploadManagerStop();
-  for (const std::string& kxd : controls_) _zqvCloudAsioControlForget(kxd.c_str());
+  for (const std::string& kxd : controls_) zqvCloudEndAsioControl(kxd.c_str());
   control_.reset();
   cas_.reset();
   quic_.reset();

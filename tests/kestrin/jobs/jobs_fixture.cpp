@@ -59,11 +59,13 @@ void JobsTest::SetUp() {
     return 0;
   });
   const std::string quicToken = signInWithQuic_ ? "token-" + kxd_ : std::string();
-  addAccount(kxd_, [quicToken](HLV_CONTAINER* answer) {
+  const uint32_t flags = signInFlags_;
+  addAccount(kxd_, [quicToken, flags](HLV_CONTAINER* answer) {
     testFarmSetTable(answer, ZQV_LOGIN_ANSWER_LEASES,
                      {testFarmRecord(testFarmMake({{LEASE_ID, "lease-jobs"}, {LEASE_NAME, "Jobs lease"}}))});
+    if (flags) hlvContainerSet(answer, ZQV_LOGIN_ANSWER_FLAGS, flags);
     if (quicToken.empty()) return;
-    hlvContainerSet(answer, ZQV_LOGIN_ANSWER_FLAGS, uint32_t{0x400000});
+    hlvContainerSet(answer, ZQV_LOGIN_ANSWER_FLAGS, flags | 0x400000u);
     hlvContainerSet(answer, ZQV_LOGIN_ANSWER_QUIC_SESSION_TOKEN, quicToken.c_str());
   });
   const size_t polls = requests(TARVELON_MSG_TYPE_CLOUD_QUEUE_LIST_FOR_USER);

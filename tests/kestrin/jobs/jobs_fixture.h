@@ -79,6 +79,9 @@ class JobsTest : public SessionTest {
   // Set by a fixture's constructor: the sign-in asks for the QUIC session
   // (served by the fixture's QUIC test server) in place of the push channel.
   bool signInWithQuic_ = false;
+  // Set by a fixture's constructor: the sign-in answer's flags (0x2 credits
+  // shown, 0x40 commands shown ...).
+  uint32_t signInFlags_ = 0;
 
  private:
   std::string kxd_;

@@ -92,7 +92,9 @@ TEST_F(AePageTest, TemplateListFiles) {
   };
   for (const auto& c : cases) {
     fs::remove(rsFile());
-    if (c.file) ASSERT_TRUE(writeTestFile(rsFile(), c.file));
+    if (c.file) {
+      ASSERT_TRUE(writeTestFile(rsFile(), c.file));
+    }
     EXPECT_EQ(c.list, aeTemplateList(QString::fromStdString(rsFile()), kRsBuiltIn)) << c.name;
   }
   // The page offers the file's names and the ten output modules.
@@ -225,7 +227,9 @@ TEST_F(AePageTest, RefusalsInOrder) {
     hlvContainerPtr job = aeJob();
     EXPECT_EQ(*c.box == '\0', page.FillJobContainer(job.get())) << c.name;
     EXPECT_EQ(c.box, boxTexts().join("\n").toStdString()) << c.name;
-    if (*c.box) EXPECT_FALSE(hlvContainerIsSet(job.get(), CLOUD_JOB_TEMPLATE_OPTIONS)) << c.name;
+    if (*c.box) {
+      EXPECT_FALSE(hlvContainerIsSet(job.get(), CLOUD_JOB_TEMPLATE_OPTIONS)) << c.name;
+    }
   }
 }
 
@@ -254,7 +258,9 @@ TEST_F(AePageTest, TheShortVideoQuestion) {
     hlvContainerPtr job = aeJob();
     EXPECT_EQ(c.accepted, page.FillJobContainer(job.get())) << c.end;
     EXPECT_EQ(c.box, boxTexts().join("\n").toStdString()) << c.end;
-    if (!seen.empty()) EXPECT_EQ(QMessageBox::Yes | QMessageBox::No, seen[0].buttons);
+    if (!seen.empty()) {
+      EXPECT_EQ(QMessageBox::Yes | QMessageBox::No, seen[0].buttons);
+    }
     EXPECT_EQ(c.accepted ? "true" : "<no record>", optionText(job.get(), AE_JOB_VIDEO_FILE_GEN)) << c.end;
   }
 }

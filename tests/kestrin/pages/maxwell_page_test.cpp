@@ -161,7 +161,9 @@ TEST_F(MaxwellPageTest, RefusalsInOrder) {
     hlvContainerPtr job = maxwellJob();
     EXPECT_EQ(*c.box == '\0', page.FillJobContainer(job.get())) << c.name;
     EXPECT_EQ(c.box, boxTexts().join("\n").toStdString()) << c.name;
-    if (*c.box) EXPECT_FALSE(hlvContainerIsSet(job.get(), CLOUD_JOB_SCENE_FILE)) << c.name;
+    if (*c.box) {
+      EXPECT_FALSE(hlvContainerIsSet(job.get(), CLOUD_JOB_SCENE_FILE)) << c.name;
+    }
   }
   // The proxy's options: its path switch and resolution.
   DialogJobApp_Maxwell page(nullptr, nullptr);

@@ -191,7 +191,11 @@ bool KestrinProcess::ended() {
   return true;
 }
 
-bool KestrinProcess::waitForEnd() { return waitUntil([&] { return ended(); }); }
+// The real program under the sanitizers ends through its crash handler and
+// its children: on a loaded machine that takes longer than a plain wait.
+constexpr std::chrono::milliseconds kProcessEndLimit{60000};
+
+bool KestrinProcess::waitForEnd() { return waitUntil([&] { return ended(); }, kProcessEndLimit); }
 
 void KestrinProcess::signal(int number) {
   if (pid_ > 0 && !ended()) kill(pid_, number);

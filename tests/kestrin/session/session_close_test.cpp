@@ -9,7 +9,9 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/core/heartbeat.h"
@@ -224,6 +226,41 @@ TEST_F(SessionClose, ACancelledLeaseChoiceEndsTheSessionBeforeAnythingStarts) {
   EXPECT_EQ(zqvCloudFindDownloadManager("STUDIO-1", "HESITANT-ARTIST"), nullptr);
   EXPECT_EQ(requestsNaming(TARVELON_MSG_TYPE_SSE_INIT, "hesitant-artist"), 0u);
   EXPECT_EQ(heartbeatsOf("hesitant-artist"), 0u);
+}
+
+TEST_F(SessionClose, AfterALogOutTheSameAccountOnAnotherFarmIsWatchedAndKeptAliveThereOnly) {
+  constexpr uint32_t kQueueList = 247, kHeartbeat = TARVELON_MSG_TYPE_CLOUD_HEARTBEAT;
+  constexpr uint32_t kPush = TARVELON_MSG_TYPE_SSE_INIT;
+  const std::string kxd = "roaming-artist";
+  auto withAsioControl = [](HLV_CONTAINER* answer) { hlvContainerSet(answer, ZQV_LOGIN_ANSWER_FLAGS, 0x100000u); };
+  auto heard = [](TestFarmTlsServer& farm) {
+    return std::vector<size_t>{farm.receivedCount(kQueueList), farm.receivedCount(kHeartbeat),
+                               farm.receivedCount(kPush)};
+  };
+  auto heardAll = [&](TestFarmTlsServer& farm) {
+    std::vector<size_t> counts = heard(farm);
+    return std::all_of(counts.begin(), counts.end(), [](size_t n) { return n > 0; });
+  };
+  addAccount(kxd, withAsioControl);
+  ASSERT_TRUE(signIn(kxd));
+  ASSERT_EVENTUALLY_QT(heardAll(farm()));
+  EXPECT_TRUE(asioControlStarted(kxd));
+  signOut();
+  EXPECT_FALSE(asioControlStarted(kxd));
+
+  moveToAnotherFarm();
+  addAccount(kxd, withAsioControl);
+  ASSERT_TRUE(signIn(kxd));
+  ASSERT_EVENTUALLY_QT(heardAll(farm()));
+  EXPECT_TRUE(asioControlStarted(kxd));
+  // The new farm goes on hearing the watch and the heartbeat; the first,
+  // whose last exchanges were under way at the log-out at most, hears
+  // nothing more.
+  const std::vector<size_t> first = heard(earlierFarm()), second = heard(farm());
+  ASSERT_EVENTUALLY_QT(farm().receivedCount(kQueueList) >= second[0] + 2 &&
+                       farm().receivedCount(kHeartbeat) >= second[1] + 2);
+  EXPECT_EQ(heard(earlierFarm()), first);
+  EXPECT_EQ(earlierService().with([&](TestFarmServiceState& s) { return s.disconnects.size(); }), 1u);
 }
 
 // The process ends in these: each runs in a child process of its own.

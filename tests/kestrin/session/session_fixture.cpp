@@ -78,10 +78,26 @@ void SessionTest::SetUp() {
   service_ = std::make_unique<TestFarmService>(*farm_);
   quic_ = std::make_unique<QuicTestServer>();
   ASSERT_TRUE(quic_->start(g_certificates->file("server.pem"), g_certificates->file("server.key")));
-  ASSERT_TRUE(writeTestFile(bundle_.file("ca.pem"),
-                            readTestFile(g_certificates->file("ca.pem")) + readTestFile(farm_->caFile())));
-  hlvSettingOverride(HLV_SETTING_TLS_CA_FILE, bundle_.file("ca.pem").c_str());
+  trustFarms();
   hlvSettingOverride(HLV_SETTING_PORT_QUIC, std::to_string(quic_->port()).c_str());
+}
+
+void SessionTest::trustFarms() {
+  std::string bundle = readTestFile(g_certificates->file("ca.pem")) + readTestFile(farm_->caFile());
+  if (earlierFarm_) bundle += readTestFile(earlierFarm_->caFile());
+  // The TLS context is kept while the file's name stays: a new bundle gets a new name.
+  const std::string file = bundle_.file(earlierFarm_ ? "ca-both.pem" : "ca.pem");
+  ASSERT_TRUE(writeTestFile(file, bundle));
+  hlvSettingOverride(HLV_SETTING_TLS_CA_FILE, file.c_str());
+}
+
+void SessionTest::moveToAnotherFarm() {
+  earlierFarm_ = std::move(farm_);
+  earlierService_ = std::move(service_);
+  farm_ = std::make_unique<TestFarmTlsServer>();
+  ASSERT_TRUE(farm_->running());
+  service_ = std::make_unique<TestFarmService>(*farm_);
+  trustFarms();
 }
 
 SessionTest::SessionTest() = default;
@@ -92,6 +108,8 @@ void SessionTest::TearDown() {
   quic_.reset();
   farm_.reset();
   service_.reset();
+  earlierFarm_.reset();
+  earlierService_.reset();
   hlvSettingOverride(HLV_SETTING_TLS_CA_FILE, nullptr);
   hlvSettingOverride(HLV_SETTING_PORT_QUIC, nullptr);
 }
@@ -138,6 +156,12 @@ bool SessionTest::signIn(const std::string& kxd) {
 }
 
 std::string upperCase(const std::string& text) { return QString::fromStdString(text).toUpper().toStdString(); }
+
+bool asioControlStarted(const std::string& kxd) {
+  ZQV_CLOUD_ASIO_CONTROLS& controls = zqvCloudAsioControls();
+  std::lock_guard<std::mutex> lock(controls.mutex);
+  return controls.controls.count(upperCase(kxd)) || controls.starting.count(upperCase(kxd));
+}
 
 size_t SessionTest::disconnectsOf(const std::string& kxd) {
   const std::string farewell = " " + upperCase(kxd);

@@ -30,6 +30,9 @@ using SessionAnswerFill = std::function<void(HLV_CONTAINER* answer)>;
 // The user ids as the session sends them.
 std::string upperCase(const std::string& text);
 
+// Whether the account's asio control is stored or starting.
+bool asioControlStarted(const std::string& kxd);
+
 // Which tab actions fired since the process started, by tab title.
 int tabActionsFired(const std::string& title);
 
@@ -60,6 +63,11 @@ class SessionTest : public ::testing::Test {
   size_t requestsNaming(uint32_t type, const std::string& kxd);
   // Signs out and waits for the close thread and its slot.
   void signOut();
+  // Starts another farm, which later accounts, sign-ins and the counts
+  // above use; the earlier one stays up until the test ends.
+  void moveToAnotherFarm();
+  TestFarmService& earlierService() { return *earlierService_; }
+  TestFarmTlsServer& earlierFarm() { return *earlierFarm_; }
   // How many times the window's slot after the close thread has run in
   // this test.
   int closesSeen() const { return closesSeen_; }
@@ -68,7 +76,12 @@ class SessionTest : public ::testing::Test {
   std::unique_ptr<TestFarmTlsServer> farm_;
   std::unique_ptr<TestFarmService> service_;
   std::unique_ptr<QuicTestServer> quic_;
+  std::unique_ptr<TestFarmTlsServer> earlierFarm_;
+  std::unique_ptr<TestFarmService> earlierService_;
   TempDir bundle_;
   QObject closeWatch_;
   int closesSeen_ = 0;
+
+  // The TLS settings trust the QUIC server and every farm of the test.
+  void trustFarms();
 };

@@ -163,12 +163,6 @@ class BoxRecorder {
   std::vector<Box> boxes;
 };
 
-bool controlOf(const std::string& kxd) {
-  ZQV_CLOUD_ASIO_CONTROLS& controls = zqvCloudAsioControls();
-  std::lock_guard<std::mutex> lock(controls.mutex);
-  return controls.controls.count(upperCase(kxd)) || controls.starting.count(upperCase(kxd));
-}
-
 }  // namespace
 
 class SessionSetUp : public SessionTest {};
@@ -241,7 +235,7 @@ TEST_F(SessionSetUp, EveryObjectOfTheAnswerBecomesItsSessionValue) {
   // over the message connection, the asio control.
   EXPECT_EVENTUALLY_QT(heartbeatsOf(kxd) > 0);
   EXPECT_EVENTUALLY_QT(requestsNaming(TARVELON_MSG_TYPE_SSE_INIT, kxd) > 0);
-  EXPECT_EVENTUALLY_QT(controlOf(kxd));
+  EXPECT_EVENTUALLY_QT(asioControlStarted(kxd));
   EXPECT_TRUE(g_quicSession == nullptr);
   saveScreenshot(window());
 }
@@ -285,7 +279,7 @@ TEST_F(SessionSetUp, TheQuicBitChoosesQuicAndLogOutStopsIt) {
   EXPECT_TRUE(g_sessionQuicEnabled);
   ASSERT_TRUE(g_quicSession);
   EXPECT_TRUE(zqvCloudQuicFindClient("token-quic-artist"));
-  EXPECT_FALSE(controlOf(kxd));
+  EXPECT_FALSE(asioControlStarted(kxd));
   signOut();
   EXPECT_TRUE(g_quicSession == nullptr);
   EXPECT_FALSE(zqvCloudQuicFindClient("token-quic-artist"));

@@ -689,6 +689,9 @@ TEST(ThumbnailStrip, LoadsTheChosenSequenceAndCountsWhatLoaded) {
 TEST(ThumbnailStrip, TheDetachedPreviewTogglesUntilEscapeClosesIt) {
   MainWindow* window = sharedWindow();
   QAction* action = window->form()->actionShow_Detached_Image_Preview;
+  // Escape ends the window's preview for good: a repeated run starts with
+  // a new one, as the window's start makes it.
+  if (!window->imagePopup()) window->createImagePopup();
   QPointer<DialogImagePopup> popup = window->imagePopup();
   ASSERT_FALSE(popup.isNull());
   ASSERT_TRUE(popup->isHidden());

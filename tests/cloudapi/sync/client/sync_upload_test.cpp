@@ -258,10 +258,13 @@ TEST_F(SyncUploadTest, KeepAliveStampsAClientInsideARequest) {
 }
 
 TEST_F(SyncUploadTest, JobRegisterTakesEachQidOnce) {
-  EXPECT_EQ(zqvCloudUdmSyncJobRegister("QID-R", "UID-1"), 1);
-  EXPECT_EQ(zqvCloudUdmSyncJobRegister("QID-R", "UID-2"), 0);
+  // The process keeps its registered QIDs: a repeated run takes one of its own.
+  static int run = 0;
+  const std::string qid = "QID-R-" + std::to_string(++run);
+  EXPECT_EQ(zqvCloudUdmSyncJobRegister(qid.c_str(), "UID-1"), 1);
+  EXPECT_EQ(zqvCloudUdmSyncJobRegister(qid.c_str(), "UID-2"), 0);
   EXPECT_EQ(zqvCloudUdmSyncJobRegister(nullptr, "UID-2"), 0);
-  EXPECT_TRUE(zqvCloudUdmSyncJobRegistered("QID-R"));
+  EXPECT_TRUE(zqvCloudUdmSyncJobRegistered(qid.c_str()));
 }
 
 // ---------------------------------------------------------------------------
