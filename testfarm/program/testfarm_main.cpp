@@ -9,8 +9,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "testfarm/message_server.h"
+#include "testfarm/service/demo_render.h"
 #include "testfarm/service/service.h"
 #include "testfarm/service/service_support.h"
 
@@ -30,7 +32,8 @@ const char* kUsage =
     "the farm stops.\n"
     "  --demo  the demo run's farm: a named farm with two render queues, a few\n"
     "          jobs of the demo account, credits and the queue dashboard in its\n"
-    "          queue-status answers\n";
+    "          queue-status answers; two of its jobs and every job it accepts\n"
+    "          render, one step every 4 seconds\n";
 
 // The signals that end the farm, blocked in every thread so that only the
 // main thread's wait takes them.
@@ -70,6 +73,9 @@ int main(int argc, char** argv) {
   TestFarmTrayServer tray;
   TestFarmService service(farm);
   if (demo) service.with([](TestFarmServiceState& state) { testFarmSeedDemoRun(state); });
+  // The demo's jobs render while the farm runs.
+  std::unique_ptr<TestFarmDemoRender> render;
+  if (demo) render = std::make_unique<TestFarmDemoRender>(service);
   if (!farm.running() || !tray.running()) {
     std::fprintf(stderr, "vantrel_testfarm: cannot start the servers\n");
     return 1;

@@ -8,6 +8,7 @@
 #include "halvex/container/container.h"
 #include "halvex/core/clock.h"
 #include "tarvelon/layouts/layouts.h"
+#include "tarvelon/names/names.h"
 #include "testfarm/service/service_support.h"
 
 namespace {
@@ -93,10 +94,18 @@ void fillQueueStatus(HLV_CONTAINER* answer) {
   hlvContainerFree(board);
 }
 
+// The seeded jobs the render simulation moves, waiting in the render queue.
+const char* const kRenderedDemoJobs[] = {"shot_020_comp", "turntable_v2"};
+constexpr uint32_t kRenderedDemoFrames = 4;
+
 }  // namespace
 
 void testFarmSeedDemoRun(TestFarmServiceState& s) {
   for (const DemoJob& job : kDemoJobs) s.jobs[job.name].state = job.state;
+  for (const char* name : kRenderedDemoJobs) {
+    s.demoJobs[name] = {name, JOB_STATE_RENDER_QUEUE, 0, kRenderedDemoFrames, 0};
+    s.jobs[name].state = JOB_STATE_RENDER_QUEUE;
+  }
   s.signInAnswer = [&s](HLV_CONTAINER* answer, const std::string&) { fillSignIn(answer, s); };
   s.queueAnswer = fillQueueStatus;
 }

@@ -45,6 +45,15 @@ struct TestFarmJob {
   bool statisticsReported = false;  // 261
 };
 
+// A job the demo farm's render simulation moves (demo_render.h).
+struct TestFarmDemoJob {
+  std::string name;
+  uint32_t state = 0;        // a job state
+  uint32_t renderState = 0;  // a render state while in the render queue
+  uint32_t frames = 0;
+  uint32_t done = 0;         // slices rendered
+};
+
 struct TestFarmOperation {
   std::string host;
   uint32_t port = 0;
@@ -272,6 +281,12 @@ struct TestFarmServiceState {
   std::map<std::string, std::string> downloadTargets;
   std::map<std::string, uint32_t> sliceAnswerFlags;
   TestFarmAnalysis analysis;  // 583, 582
+
+  // The render simulation (demo_render.h): its jobs by QID, how many of
+  // `submissions` it has taken in, and its change mark for the watch.
+  std::map<std::string, TestFarmDemoJob> demoJobs;
+  size_t demoSubmissionsTaken = 0;
+  uint64_t demoMark = 0;
 };
 
 using TestFarmServiceHandler =
