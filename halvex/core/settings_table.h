@@ -509,4 +509,7 @@
   X(TRAY_JSON_READ_LIMIT, "tray.json_read_limit", "4096")                       \
   X(TRAY_CLIENT_CONNECT_SECONDS, "tray.client_connect_seconds", "15")           \
   X(TRAY_CLIENT_REPLY_SECONDS, "tray.client_reply_seconds", "600")              \
+  /* The test farm's demo run: one render step of every simulated job per  */ \
+  /* interval (ms, scaled).                                                 */ \
+  X(TESTFARM_DEMO_STEP_MS, "testfarm.demo_step_ms", "4000")                     \
   /* --- end ------------------------------------------------------------------ */

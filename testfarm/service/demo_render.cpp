@@ -175,7 +175,9 @@ void testFarmDemoRenderStep(TestFarmServiceState& state) {
 }
 
 TestFarmDemoRender::TestFarmDemoRender(TestFarmService& service, uint64_t stepMs)
-    : service_(service), stepMs_(stepMs), thread_([this] { run(); }) {}
+    : service_(service),
+      stepMs_(stepMs ? stepMs : static_cast<uint64_t>(hlvSettingInt(HLV_SETTING_TESTFARM_DEMO_STEP_MS))),
+      thread_([this] { run(); }) {}
 
 TestFarmDemoRender::~TestFarmDemoRender() {
   {

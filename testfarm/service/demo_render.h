@@ -28,13 +28,11 @@ std::string testFarmFramePng(uint32_t frame);
 // one step; runs under the service's mutex.
 void testFarmDemoRenderStep(TestFarmServiceState& state);
 
-constexpr uint64_t kTestFarmDemoStepMs = 4000;
-
 // Steps the simulation every hlvScaleMs(stepMs) on a thread of its own
-// until destroyed.
+// until destroyed; a step of 0 takes testfarm.demo_step_ms.
 class TestFarmDemoRender {
  public:
-  explicit TestFarmDemoRender(TestFarmService& service, uint64_t stepMs = kTestFarmDemoStepMs);
+  explicit TestFarmDemoRender(TestFarmService& service, uint64_t stepMs = 0);
   ~TestFarmDemoRender();
   TestFarmDemoRender(const TestFarmDemoRender&) = delete;
   TestFarmDemoRender& operator=(const TestFarmDemoRender&) = delete;
