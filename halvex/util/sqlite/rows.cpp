@@ -26,17 +26,13 @@ hlvSqliteRow* acquire(hlvSqliteTable* table, const char* key, bool forDelete, co
   hlvSqliteRow* found = nullptr;
   HLV_SQLITE_DELETE_HOOK hookToCall = nullptr;
   void* hookUser = nullptr;
-  bool readInTransaction = false;
   for (int pass = 0; pass < 2 && !found; ++pass) {
     {
       std::lock_guard<std::mutex> lock(table->mutex);
       auto it = table->cache.find(folded);
       hlvSqliteRow* row = it == table->cache.end() ? nullptr : it->second;
       if (!row && pass == 1) {
-        // Not cached and the caller holds dbMutex: load or create it. The
-        // read joins the open transaction (or opens one, which the writer
-        // commits soon), so that loads one after another share its locks.
-        readInTransaction = _hlvSqliteBegin(table->ctx);
+        // Not cached and the caller holds dbMutex: load or create it.
         HLV_CONTAINER* container = _hlvSqliteTableLoad(table, key);
         if (!container) container = emptyRow(table, key);
         if (!container) {
@@ -76,7 +72,6 @@ hlvSqliteRow* acquire(hlvSqliteTable* table, const char* key, bool forDelete, co
     }
     dbLock.lock();
   }
-  if (readInTransaction) _hlvSqliteCommitSoon(table);
   if (dbLock.owns_lock()) dbLock.unlock();
   if (found && hookToCall) hookToCall(table, found->container, hookUser);
   return found;
