@@ -72,10 +72,10 @@ TEST_F(XSIPageTest, GoldenLines) {
        "--dynSliceTime 0 --imageSize \"HDTV (1920 x 1080)\""},
       {"passes and the processing flag",
        [](QWidget* p) {
-         edit(p, "lineEditRenderPasses")->setText(" beauty,spec ");
+         edit(p, "lineEditRenderPasses")->setText(" beauty,specular ");
          check(p, "checkBoxProcessing")->setChecked(true);
        },
-       "--dynSliceTime 0 --passToRender beauty,spec --licProcessing"},
+       "--dynSliceTime 0 --passToRender beauty,specular --licProcessing"},
       {"single GPU",
        [](QWidget* p) {
          check(p, "checkBoxEnableGPU")->setChecked(true);
