@@ -18,7 +18,7 @@ constexpr HLV_CONTAINER_OID kFolders[] = {CLOUD_JOB_USER_OUTPUT_DIR, CLOUD_JOB_V
                                           CLOUD_JOB_USER_PROJECT_FOLDER};
 
 struct SubmittedJob {
-  std::string cid, kxd, qid, output;
+  std::string cid, kxd, qid, jobId, output;
   std::vector<std::string> folders;
 };
 
@@ -32,8 +32,8 @@ bool sameOrAny(const std::string& wanted, const std::string& value) {
 
 SubmittedJob fromContainer(HLV_CONTAINER* job) {
   SubmittedJob entry{hlvContainerGetText(job, CLOUD_JOB_CID), hlvContainerGetText(job, CLOUD_JOB_UID),
-                     hlvContainerGetText(job, CLOUD_JOB_QID), hlvContainerGetText(job, CLOUD_JOB_USER_OUTPUT_DIR),
-                     {}};
+                     hlvContainerGetText(job, CLOUD_JOB_QID), hlvContainerGetText(job, CLOUD_JOB_JOB_ID),
+                     hlvContainerGetText(job, CLOUD_JOB_USER_OUTPUT_DIR), {}};
   for (HLV_CONTAINER_OID oid : kFolders) {
     std::string folder = hlvContainerGetText(job, oid);
     if (!folder.empty() && folder[0] == '/') entry.folders.push_back(folder);
@@ -55,8 +55,8 @@ void keep(SubmittedJob entry) {
 HLV_CONTAINER* rowOf(HLV_CONTAINER* job) {
   HLV_CONTAINER* row = tarvelonContainerCloudJob();
   if (!row) return nullptr;
-  for (HLV_CONTAINER_OID oid : {CLOUD_JOB_QID, CLOUD_JOB_CID, CLOUD_JOB_UID, CLOUD_JOB_USER_OUTPUT_DIR,
-                                CLOUD_JOB_VIDEO_OUTPUT_DIR, CLOUD_JOB_USER_PROJECT_FOLDER})
+  for (HLV_CONTAINER_OID oid : {CLOUD_JOB_QID, CLOUD_JOB_CID, CLOUD_JOB_UID, CLOUD_JOB_JOB_ID,
+                                CLOUD_JOB_USER_OUTPUT_DIR, CLOUD_JOB_VIDEO_OUTPUT_DIR, CLOUD_JOB_USER_PROJECT_FOLDER})
     hlvContainerSet(row, oid, hlvContainerGetText(job, oid).c_str());
   return row;
 }
@@ -87,6 +87,22 @@ std::string zqvCloudSubmittedJobOutputFolder(const std::string& qid) {
   for (const SubmittedJob& job : g_jobs)
     if (!qid.empty() && hlvStrCaseCmp(job.qid.c_str(), qid.c_str()) == 0) return job.output;
   return "";
+}
+
+std::string zqvCloudSubmittedJobOutputFolderByJobId(const std::string& cid, const std::string& kxd,
+                                                    const std::string& jobId) {
+  if (jobId.empty()) return "";
+  std::string found;
+  bool seen = false;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (const SubmittedJob& job : g_jobs) {
+    if (hlvStrCaseCmp(job.jobId.c_str(), jobId.c_str()) != 0 || !sameOrAny(cid, job.cid) || !sameOrAny(kxd, job.kxd))
+      continue;
+    if (seen && found != job.output) return "";
+    found = job.output;
+    seen = true;
+  }
+  return found;
 }
 
 void _zqvCloudSubmittedJobsOpen(hlvSqliteCtx* db) {

@@ -1,6 +1,6 @@
 // The jobs this client submitted, as it knew them when the farm took them:
-// the account (CID, KXD), the QID and the local output, video and project
-// folders the user chose. These are the only job folders the client ever
+// the account (CID, KXD), the QID, the job id and the local output, video
+// and project folders the user chose. These are the only job folders the client ever
 // writes into or reads from on a farm's word; a farm's job record (the
 // queue list, a pushed update) names folders too, but those never count.
 //
@@ -16,8 +16,8 @@
 struct HLV_CONTAINER;
 struct hlvSqliteCtx;
 
-// Records the job (its CID, UID, QID and folders) at submission. A job
-// without a QID is not recorded.
+// Records the job (its CID, UID, QID, job id and folders) at submission. A
+// job without a QID is not recorded.
 void zqvCloudSubmittedJobRecord(HLV_CONTAINER* job);
 
 // The output, video and project folders (absolute ones only) of the jobs
@@ -27,6 +27,13 @@ std::vector<std::string> zqvCloudSubmittedJobFolders(const std::string& cid, con
 // The output folder the client recorded for the job of that QID (letter
 // case ignored), or "" for a job it did not submit.
 std::string zqvCloudSubmittedJobOutputFolder(const std::string& qid);
+
+// The output folder the client recorded for the account's job of that job
+// id (the name the queue and the archives show; letter case ignored; an
+// empty CID or KXD is not compared). "" for a job it did not submit, and
+// when several jobs it submitted share the id but not the folder.
+std::string zqvCloudSubmittedJobOutputFolderByJobId(const std::string& cid, const std::string& kxd,
+                                                    const std::string& jobId);
 
 // Opens the table in the recent-jobs database and reads its rows in
 // (recent jobs' open). Null: memory only.

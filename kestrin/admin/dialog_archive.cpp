@@ -11,6 +11,7 @@
 
 #include "cloudapi/core/requests_archives.h"
 #include "cloudapi/core/requests_downloads.h"
+#include "cloudapi/core/submitted_jobs.h"
 #include "cloudapi/quic/client/quic_client.h"
 #include "halvex/container/container.h"
 #include "halvex/container/container_list.h"
@@ -22,6 +23,7 @@
 #include "kestrin/admin/admin_session.h"
 #include "kestrin/admin/dialog_cloud_archive_slices.h"
 #include "kestrin/shell/session/shell_values.h"
+#include "kestrin/shell/window/file_pickers.h"
 #include "tarvelon-ui/common/icons.h"
 #include "tarvelon-ui/common/message_box.h"
 #include "tarvelon-ui/common/text_helpers.h"
@@ -70,6 +72,48 @@ bool everyOutputFolderSet(const QList<HLV_CONTAINER*>& rows) {
 std::u16string wide(const QString& text) { return text.toStdU16String(); }
 std::string utf8(const QString& text) { return text.toStdString(); }
 
+// What a download or an open takes of a selected row, copied out before any
+// dialog runs (a refresh may replace the rows meanwhile).
+struct SelectedArchive {
+  QString id, jobId, serverPath, farmFolder;
+  QString recorded;  // the output folder this client recorded for the job
+};
+
+// The output folder this client recorded for the archive's job, when it
+// submitted that job in the signed-in account.
+QString recordedOutputFolder(const AdminSession& session, const QString& jobId) {
+  if (session.cid.isEmpty()) return {};
+  return QString::fromStdString(
+      zqvCloudSubmittedJobOutputFolderByJobId(session.cid.toStdString(), session.uid.toStdString(), utf8(jobId)));
+}
+
+std::vector<SelectedArchive> selectedArchives(const QList<HLV_CONTAINER*>& rows) {
+  const AdminSession session = adminSessionCopy();
+  std::vector<SelectedArchive> archives;
+  for (HLV_CONTAINER* row : rows) {
+    SelectedArchive archive{uiContainerText(row, CLOUD_ARCHIVE_ARCHIVE_ID), uiContainerText(row, CLOUD_ARCHIVE_JOB_ID),
+                            uiContainerText(row, CLOUD_ARCHIVE_SERVER_PATH),
+                            uiContainerText(row, CLOUD_ARCHIVE_OUTPUT_FOLDER), {}};
+    archive.recorded = recordedOutputFolder(session, archive.jobId);
+    archives.push_back(archive);
+  }
+  return archives;
+}
+
+// Where the picker for the archives of unknown jobs starts: the first of
+// their farm folders that is usable, else nowhere in particular.
+QString pickerStart(const std::vector<SelectedArchive>& archives) {
+  for (const SelectedArchive& archive : archives)
+    if (archive.recorded.isEmpty() && archiveOutputFolderUsable(archive.farmFolder)) return archive.farmFolder;
+  return {};
+}
+
+bool anyUnknown(const std::vector<SelectedArchive>& archives) {
+  for (const SelectedArchive& archive : archives)
+    if (archive.recorded.isEmpty()) return true;
+  return false;
+}
+
 }  // namespace
 
 bool archiveOutputFolderUsable(const QString& folder) {
@@ -77,6 +121,15 @@ bool archiveOutputFolderUsable(const QString& folder) {
   for (const QString& part : folder.split(QRegExp("[/\\\\]"), Qt::SkipEmptyParts))
     if (part == "..") return false;
   return true;
+}
+
+QString archivePickOutputFolder(QWidget* parent, const QString& farmFolder) {
+  const QString start = archiveOutputFolderUsable(farmFolder) ? farmFolder : QString();
+  const QString chosen = QDir::toNativeSeparators(shellPickFolder(parent, "Select output folder", start));
+  if (chosen.isEmpty() || archiveOutputFolderUsable(chosen)) return chosen;
+  uiMessageBox(QMessageBox::Warning, parent, parent ? parent->windowTitle() : QString(),
+               QString("Not a usable output folder: %1").arg(chosen), QMessageBox::Ok);
+  return {};
 }
 
 QVariant archiveDisplay(QTableView*, HLV_CONTAINER* archive, CViewColumn* column, const QModelIndex&, int role,
@@ -266,10 +319,7 @@ void DialogArchive::MenuEvent(int id) {
   switch (id) {
     case kMenuDownloadAll: downloadAll(); break;
     case kMenuDownloadSelected: openFramesWindows(); break;
-    case kMenuOpenOutput:
-      for (HLV_CONTAINER* archive : model_->GetSelectedContainers())
-        uiOpenPath(uiContainerText(archive, CLOUD_ARCHIVE_OUTPUT_FOLDER));
-      break;
+    case kMenuOpenOutput: openOutputFolders(); break;
     case kMenuRemove: removeSelected(); break;
     default: break;
   }
@@ -280,18 +330,39 @@ bool DialogArchive::ask(const QString& text) {
          QMessageBox::Yes;
 }
 
-// Each archive goes to the output folder its record names, which the farm
-// wrote: one that is not a plain absolute folder is left out.
+// Archives of jobs this client submitted go to the output folder it
+// recorded; for the others the user picks one folder, asked once per
+// download. Cancelling leaves those out; the rest still go.
 void DialogArchive::downloadAll() {
   if (g_archiveDownloadBlocked || !ask("Download all images?\n") || downloadWorker_.isRunning()) return;
-  for (HLV_CONTAINER* archive : model_->GetSelectedContainers()) {
-    const QString folder = uiContainerText(archive, CLOUD_ARCHIVE_OUTPUT_FOLDER);
+  std::vector<SelectedArchive> archives = selectedArchives(model_->GetSelectedContainers());
+  const QString picked = anyUnknown(archives) ? archivePickOutputFolder(this, pickerStart(archives)) : QString();
+  if (downloadWorker_.isRunning()) return;
+  for (const SelectedArchive& archive : archives) {
+    if (!archive.recorded.isEmpty()) continue;
+    if (picked.isEmpty())
+      pickedFolders_.remove(archive.id);
+    else
+      pickedFolders_.insert(archive.id, picked);
+  }
+  for (const SelectedArchive& archive : archives) {
+    const QString folder = archive.recorded.isEmpty() ? picked : archive.recorded;
     if (!archiveOutputFolderUsable(folder)) continue;
-    downloadWorker_.items.push_back({uiContainerText(archive, CLOUD_ARCHIVE_JOB_ID),
-                                     uiContainerText(archive, CLOUD_ARCHIVE_SERVER_PATH), folder});
+    downloadWorker_.items.push_back({archive.jobId, archive.serverPath, folder});
   }
   if (downloadWorker_.items.empty()) return;
   downloadWorker_.start(QThread::InheritPriority);
+}
+
+// Each folder once: the recorded one, or the one picked at the last
+// download; nothing for an archive of an unknown job never picked for.
+void DialogArchive::openOutputFolders() {
+  QStringList folders;
+  for (const SelectedArchive& archive : selectedArchives(model_->GetSelectedContainers()))
+    folders << (archive.recorded.isEmpty() ? pickedFolders_.value(archive.id) : archive.recorded);
+  folders.removeAll(QString());
+  folders.removeDuplicates();
+  for (const QString& folder : folders) uiOpenPath(folder);
 }
 
 void DialogArchive::removeSelected() {

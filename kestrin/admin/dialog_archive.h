@@ -1,11 +1,17 @@
 // "My Archives": the tab page that lists the studio's archived jobs (message
 // 315, CLOUD_ARCHIVE records) with a preview of the first archive that has
-// one, downloads every image of the selected archives into their output
-// folders (over the session's QUIC client while it is connected, message
-// 359, else by the UDM client), opens the archived frames window of an
-// archive, opens output folders and removes archives (316, one request per
-// archive). Nothing is asked while the session has archives switched off,
-// and no road downloads while the session blocks archive downloads.
+// one, downloads every image of the selected archives (over the session's
+// QUIC client while it is connected, message 359, else by the UDM client),
+// opens the archived frames window of an archive, opens output folders and
+// removes archives (316, one request per archive). Nothing is asked while
+// the session has archives switched off, and no road downloads while the
+// session blocks archive downloads.
+//
+// Folders: an archive's images go to, and "Open output folder" opens, the
+// output folder this client recorded when it submitted the archive's job
+// (matched by job id in the signed-in account). For archives of jobs it did
+// not submit the user picks one folder per download; the folder the farm's
+// record names is at most where the picker starts.
 //
 // Threads: the page lives on the GUI thread. Its three workers copy the
 // session when they start and get their inputs before it; each runs one pass
@@ -18,6 +24,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -35,9 +42,14 @@ struct CViewColumn;
 struct HLV_CONTAINER;
 struct HLV_LIST;
 
-// An output folder the farm's record names is written into only when it is
-// an absolute local path without a ".." component.
+// An output folder is written into only when it is an absolute local path
+// without a ".." component.
 bool archiveOutputFolderUsable(const QString& folder);
+
+// Asks the user for an output folder (titled "Select output folder"). The
+// farm's folder is only where the picker starts, and only when usable. ""
+// when cancelled or when the answer is not usable (the user is told).
+QString archivePickOutputFolder(QWidget* parent, const QString& farmFolder);
 
 QVariant archiveDisplay(QTableView* view, HLV_CONTAINER* archive, CViewColumn* column, const QModelIndex& index,
                         int role, void* user);
@@ -103,6 +115,7 @@ class DialogArchive : public QDialog {
   void showPreview(HLV_CONTAINER* archive);
   void openFramesWindows();
   void downloadAll();
+  void openOutputFolders();
   void removeSelected();
   bool ask(const QString& text);
 
@@ -114,5 +127,8 @@ class DialogArchive : public QDialog {
   ArchiveDeleteThread deleteWorker_;
   DownloadAllArchivesThread downloadWorker_;
   QTimer timer_;
+  // The folder the user picked for an archive (by ArchiveId) whose job this
+  // client did not submit, at the last download.
+  QHash<QString, QString> pickedFolders_;
   bool closing_ = false;
 };

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -24,7 +23,6 @@
 #include "kestrin/admin/admin_session.h"
 #include "kestrin/admin/dialog_archive.h"
 #include "kestrin/shell/session/shell_values.h"
-#include "kestrin/shell/window/file_pickers.h"
 #include "tarvelon-ui/common/message_box.h"
 #include "tarvelon-ui/common/text_helpers.h"
 #include "tarvelon-ui/common/widget_helpers.h"
@@ -185,13 +183,8 @@ void DialogCloudArchiveSlices::on_pushButtonDownloadSelected_clicked() { Downloa
 
 void DialogCloudArchiveSlices::DownloadSelected() {
   if (g_archiveDownloadBlocked || downloadWorker_.isRunning()) return;
-  const QString chosen = QDir::toNativeSeparators(shellPickFolder(this, "Select output folder", outputFolder_));
+  const QString chosen = archivePickOutputFolder(this, outputFolder_);
   if (chosen.isEmpty()) return;
-  if (!archiveOutputFolderUsable(chosen)) {
-    uiMessageBox(QMessageBox::Warning, this, windowTitle(), QString("Not a usable output folder: %1").arg(chosen),
-                 QMessageBox::Ok);
-    return;
-  }
   downloadWorker_.files.clear();
   QStringList refused;
   for (HLV_CONTAINER* file : model_->GetSelectedContainers()) {

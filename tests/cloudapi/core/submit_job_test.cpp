@@ -464,3 +464,43 @@ TEST(SyncListCheck, ProblemLinesAndTheUsableFlag) {
   EXPECT_EQ(0u, lines.count());
   EXPECT_EQ(0u, checked);
 }
+
+// The archives page finds a job's recorded output folder by its job id:
+// within the account, and only while the jobs of that id agree on one.
+TEST(SubmittedJobs, JobIdLookupKeepsToTheAccountAndToOneFolder) {
+  struct Job {
+    const char *qid, *cid, *kxd, *jobId, *output;
+  };
+  const Job jobs[] = {
+      {"QID-LOOKUP-A", "studio-1", "artist", "shot_010", "/out/a"},
+      {"QID-LOOKUP-B", "studio-1", "artist", "shot_020", "/out/b"},
+      {"QID-LOOKUP-C", "studio-1", "artist", "shot_020", "/out/c"},
+      {"QID-LOOKUP-D", "studio-1", "artist", "shot_030", "/out/d"},
+      {"QID-LOOKUP-E", "studio-1", "artist", "shot_030", "/out/d"},
+      {"QID-LOOKUP-F", "studio-2", "other", "shot_040", "/out/f"},
+  };
+  for (const Job& job : jobs) {
+    Record record(tarvelonContainerCloudJob());
+    const std::pair<HLV_CONTAINER_OID, const char*> fields[] = {{CLOUD_JOB_QID, job.qid},
+                                                                 {CLOUD_JOB_CID, job.cid},
+                                                                 {CLOUD_JOB_UID, job.kxd},
+                                                                 {CLOUD_JOB_JOB_ID, job.jobId},
+                                                                 {CLOUD_JOB_USER_OUTPUT_DIR, job.output}};
+    for (const auto& [oid, text] : fields) hlvContainerSet(record.get(), oid, text);
+    zqvCloudSubmittedJobRecord(record.get());
+  }
+  struct Case {
+    const char *cid, *kxd, *jobId, *expected;
+  };
+  const Case cases[] = {
+      {"studio-1", "artist", "shot_010", "/out/a"}, {"studio-1", "artist", "SHOT_010", "/out/a"},
+      {"studio-1", "artist", "shot_020", ""},       {"studio-1", "artist", "shot_030", "/out/d"},
+      {"studio-1", "artist", "shot_040", ""},       {"studio-2", "other", "shot_040", "/out/f"},
+      {"studio-1", "someone", "shot_010", ""},      {"studio-1", "artist", "QID-LOOKUP-A", ""},
+      {"studio-1", "artist", "", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.expected, zqvCloudSubmittedJobOutputFolderByJobId(c.cid, c.kxd, c.jobId))
+        << c.cid << " " << c.kxd << " " << c.jobId;
+  _zqvCloudSubmittedJobsClear();
+}

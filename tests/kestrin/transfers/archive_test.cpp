@@ -1,9 +1,13 @@
 // "My Archives" and the archived frames window: no request while archives
 // are off, one 316 per removal, the menu's rules with the blocked flag on
-// every road, the download-all road by UDM, and the frames window's names
-// (0 bytes, ",", "../") and its close during a download.
+// every road, the download-all road by UDM and by QUIC into the folder this
+// client recorded for a job it submitted or one the user picks (never the
+// farm's), and the frames window's names (0 bytes, ",", "../") and its close
+// during a download.
 #include <QBuffer>
+#include <QDir>
 #include <fstream>
+#include <set>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -11,6 +15,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "cloudapi/core/submitted_jobs.h"
 #include "cloudapi/udm/udm_client.h"
 #include "halvex/container/container.h"
 #include "halvex/container/container_list.h"
@@ -76,6 +81,22 @@ std::vector<std::string> queuedSources() {
   return sources;
 }
 
+// The UDM downloads queued so far: (source path, target folder).
+using Targets = std::set<std::pair<std::string, std::string>>;
+Targets queuedTargets() {
+  Targets targets;
+  HLV_LIST* downloads = zqvCloudUdmClientDownloadList();
+  HLV_LIST_POS pos = nullptr;
+  if (downloads && hlvListLock(downloads)) {
+    while (auto* record = static_cast<HLV_CONTAINER*>(hlvListNext(downloads, &pos)))
+      targets.insert({hlvContainerGetText(record, UDM_TRANSFER_SOURCE_PATH),
+                      hlvContainerGetText(record, UDM_TRANSFER_TARGET_PATH)});
+    hlvListUnlock(downloads);
+  }
+  if (downloads) hlvContainerListDestroy(downloads);
+  return targets;
+}
+
 }  // namespace
 
 class ArchiveTab : public StoredWorkTest {
@@ -86,6 +107,7 @@ class ArchiveTab : public StoredWorkTest {
   }
   void TearDown() override {
     shellSetPickerHook(nullptr);
+    _zqvCloudSubmittedJobsClear();
     closeTab(ShellDialog::Archive);
     answerArchives(false, 0);
     StoredWorkTest::TearDown();
@@ -110,8 +132,30 @@ class ArchiveTab : public StoredWorkTest {
       return 0;
     });
   }
+  // The client records the job as one it submitted, with its output folder.
+  void submittedHere(const std::string& jobId, const std::string& outputFolder) {
+    HLV_CONTAINER* job = tarvelonContainerCloudJob();
+    const std::string qid = "QID-" + jobId;
+    hlvContainerSet(job, CLOUD_JOB_QID, qid.c_str());
+    hlvContainerSet(job, CLOUD_JOB_CID, cid().c_str());
+    hlvContainerSet(job, CLOUD_JOB_UID, kxd().c_str());
+    hlvContainerSet(job, CLOUD_JOB_JOB_ID, jobId.c_str());
+    hlvContainerSet(job, CLOUD_JOB_USER_OUTPUT_DIR, outputFolder.c_str());
+    zqvCloudSubmittedJobRecord(job);
+    hlvContainerFree(job);
+  }
+  // The picker answers `pickAnswer` and records where it was asked to start.
+  void hookPicker() {
+    shellSetPickerHook([this](ShellPickerKind, const QString&, const QString& start, const QString&) {
+      pickerStarts << start;
+      return pickAnswer;
+    });
+  }
+  // The farm's folder in every archive record of these tests.
   std::string output() const { return output_->path(); }
   std::unique_ptr<TempDir> output_;
+  QString pickAnswer;
+  QStringList pickerStarts;
 };
 
 TEST_F(ArchiveTab, AsksNothingWhileArchivesAreOffThenListsThem) {
@@ -175,21 +219,50 @@ TEST_F(ArchiveTab, BlockedDownloadsCloseEveryRoad) {
   EXPECT_FALSE(frames.findChild<QPushButton*>("pushButtonDownloadSelected")->isEnabled());
 }
 
-TEST_F(ArchiveTab, DownloadAllQueuesByUdmIntoUsableOutputFoldersOnly) {
-  setArchives({archive("job-all", output()), archive("job-dots", output() + "/../elsewhere"),
-               archive("job-relative", "relative/out")});
+// The farm names output() for every archive: only the submitted job's
+// recorded folder and the folder the user picks are ever written or opened.
+TEST_F(ArchiveTab, DownloadAllQueuesByUdmIntoRecordedOrPickedFoldersOnly) {
+  TempDir recorded, picked;
+  submittedHere("job-known", recorded.path());
+  setArchives({archive("job-known", output()), archive("job-farm", output()),
+               archive("job-dots", output() + "/../elsewhere"), archive("job-relative", "relative/out")});
   answerArchives(true, 0);
   auto* page = showPage<DialogArchive>(ShellDialog::Archive);
-  ASSERT_EVENTUALLY_QT(page->model()->rowCount() == 3);
+  ASSERT_EVENTUALLY_QT(page->model()->rowCount() == 4);
   auto* view = page->findChild<QTableView*>("tableView");
   view->selectAll();
+  queuedJobsForCancel({"job-known", "job-farm", "job-dots", "job-relative"});
+  OpenedPaths opened;
+  hookPicker();
+
+  // The picker is cancelled: the three unknown jobs' archives stay out.
   contextMenu(view, "Download all images ...");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Download all images?\n");
+  // Asked once for the three, starting at the one usable farm folder.
+  EXPECT_EQ(pickerStarts, QStringList({QString::fromStdString(output())}));
   page->downloadWorker().wait();
-  EXPECT_EVENTUALLY_QT(queuedSources() == std::vector<std::string>({"\\\\farm\\archive\\job-all"}));
-  EXPECT_EQ(queuedSources().size(), 1u);
-  queuedJobsForCancel({"job-all", "job-dots", "job-relative"});
+  const std::string known = "\\\\farm\\archive\\job-known";
+  EXPECT_EVENTUALLY_QT(queuedTargets() == Targets({{known, recorded.path()}}));
+  contextMenu(view, "Open output folder ...");
+  EXPECT_EQ(opened.paths, QStringList({QString::fromStdString(recorded.path())}));
+
+  pickAnswer = QString::fromStdString(picked.path());
+  contextMenu(view, "Download all images ...");
+  EXPECT_EQ(pickerStarts.size(), 2);
+  page->downloadWorker().wait();
+  const Targets expected = {{known, recorded.path()},
+                            {"\\\\farm\\archive\\job-farm", picked.path()},
+                            {"\\\\farm\\archive\\job-dots", picked.path()},
+                            {"\\\\farm\\archive\\job-relative", picked.path()}};
+  EXPECT_EVENTUALLY_QT(queuedTargets() == expected);
+  opened.paths.clear();
+  contextMenu(view, "Open output folder ...");
+  opened.paths.sort();
+  QStringList both = {QString::fromStdString(recorded.path()), pickAnswer};
+  both.sort();
+  EXPECT_EQ(opened.paths, both);
+  saveScreenshot(page);
 }
 
 TEST_F(ArchiveTab, FramesWindowQueuesOneDownloadPerPlainNonEmptyFile) {
@@ -299,10 +372,11 @@ class ArchiveQuic : public ArchiveTab {
     setArchives({testFarmRecord(record)});
     answerArchives(true, 0);
   }
-  std::string fileText(const std::string& name) {
-    std::ifstream in(output() + "/" + name);
+  std::string fileText(const std::string& name, const std::string& folder) {
+    std::ifstream in(folder + "/" + name);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  std::string fileText(const std::string& name) { return fileText(name, output()); }
 };
 
 TEST_F(ArchiveQuic, DownloadAllFetchesByQuicThenByUdmOnceQuicShutDown) {
@@ -310,10 +384,23 @@ TEST_F(ArchiveQuic, DownloadAllFetchesByQuicThenByUdmOnceQuicShutDown) {
   ASSERT_EVENTUALLY_QT(page->model()->rowCount() == 1);
   auto* view = page->findChild<QTableView*>("tableView");
   view->selectRow(0);
+  // A job this client did not submit, the picker cancelled: nothing is
+  // fetched, least of all into the farm's folder.
+  hookPicker();
   contextMenu(view, "Download all images ...");
+  EXPECT_EQ(pickerStarts.size(), 1);
   page->downloadWorker().wait();
-  EXPECT_EQ(fileText("a.exr"), "pixels of a.exr");
-  EXPECT_EQ(fileText("b.exr"), "pixels of b.exr");
+  EXPECT_TRUE(QDir(QString::fromStdString(output())).isEmpty());
+
+  // Once it is a submitted job, its recorded folder gets the files.
+  TempDir recorded;
+  submittedHere("job-q", recorded.path());
+  contextMenu(view, "Download all images ...");
+  EXPECT_EQ(pickerStarts.size(), 1);
+  page->downloadWorker().wait();
+  EXPECT_EQ(fileText("a.exr", recorded.path()), "pixels of a.exr");
+  EXPECT_EQ(fileText("b.exr", recorded.path()), "pixels of b.exr");
+  EXPECT_TRUE(QDir(QString::fromStdString(output())).isEmpty());
   EXPECT_TRUE(queuedSources().empty());
 
   shutSessionQuic();
@@ -321,7 +408,8 @@ TEST_F(ArchiveQuic, DownloadAllFetchesByQuicThenByUdmOnceQuicShutDown) {
   queuedJobsForCancel({"job-q"});
   contextMenu(view, "Download all images ...");
   page->downloadWorker().wait();
-  EXPECT_EVENTUALLY_QT(queuedSources() == std::vector<std::string>({"farm/archive/job-q"}));
+  EXPECT_EVENTUALLY_QT(queuedTargets() == Targets({{"farm/archive/job-q", recorded.path()}}));
+  saveScreenshot(page);
 }
 
 TEST_F(ArchiveQuic, FramesWindowFetchesEachChosenFileByQuic) {
