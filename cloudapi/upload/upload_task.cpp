@@ -228,9 +228,7 @@ ZQV_CLOUD_STATUS zqvCloudUploadUdm(const ZQV_UPLOAD_TASK& t, const char* target)
   uint32_t options = kUdmJobOptions | ((t.flags3 & kFlags3AsperaOption) ? kUdmAsperaOption : 0);
   // The job keeps its project folder in the service's "\" form; the packing
   // tool reads the disk's.
-  std::string folder = t.folder;
-  for (char& c : folder)
-    if (c == '\\') c = '/';
+  const std::string folder = _hlvLocalPath(t.folder.c_str());
   // The entry rides along as the transfer's job record; its QUIC secrets
   // stay behind.
   HLV_CONTAINER* record = _hlvContainerDup(t.entry);
