@@ -296,9 +296,12 @@ TEST_F(QueueActions, CancelSendsTheStatisticsThenTheCancellationAndTheJobsLeave)
     saveScreenshot(dialog, "reason");
     QTest::mouseClick(dialog->findChild<QPushButton*>("pushButton"), Qt::LeftButton);
   }));
-  ASSERT_EVENTUALLY_QT(jobIds() == QStringList({"keep"}));
-  const auto sent = service().with([](TestFarmServiceState& s) { return s.cancelRequests; });
-  EXPECT_EQ(sent, std::vector<std::string>({"qid-c1,qid-c2|Missing textures."}));
+  // The jobs leave the table before the request reaches the farm: wait for both.
+  const auto cancelRequests = [this] {
+    return service().with([](TestFarmServiceState& s) { return s.cancelRequests; });
+  };
+  ASSERT_EVENTUALLY_QT(!cancelRequests().empty() && jobIds() == QStringList({"keep"}));
+  EXPECT_EQ(cancelRequests(), std::vector<std::string>({"qid-c1,qid-c2|Missing textures."}));
   EXPECT_TRUE(farmJob("qid-c1,qid-c2").statisticsReported);
   // Statistics first, then the cancellation.
   std::vector<uint32_t> order;
