@@ -36,6 +36,12 @@ class KestrinRestart : public ::testing::Test {
     ASSERT_TRUE(farm.running());
     ASSERT_TRUE(home.writeStoredLogin(farm.host()));
   }
+  // A check that failed half-way leaves the new process running: it would
+  // hold the test's output open until the runner's time-out.
+  void TearDown() override {
+    for (pid_t left : runningChildren()) kill(left, SIGKILL);
+    waitForLeftChildren();
+  }
   // Heartbeats come within a second of each other.
   std::vector<std::string> environment() const {
     return {"VANTREL_TLS_CA_FILE=" + farm.caFile(), "VANTREL_SHELL_LOGIN_PORT=" + std::to_string(farm.port()),
