@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "testfarm/message_server.h"
 #include "testfarm/service/demo_render.h"
@@ -19,7 +20,7 @@
 namespace {
 
 const char* kUsage =
-    "usage: vantrel_testfarm [--demo] [--help]\n"
+    "usage: vantrel_testfarm [--demo [--demo-output FOLDER]] [--help]\n"
     "\n"
     "Starts the loopback test farm on 127.0.0.1 (ephemeral ports) and serves\n"
     "until SIGINT (Ctrl-C) or SIGTERM:\n"
@@ -33,7 +34,11 @@ const char* kUsage =
     "  --demo  the demo run's farm: a named farm with two render queues, a few\n"
     "          jobs of the demo account, credits and the queue dashboard in its\n"
     "          queue-status answers; two of its jobs and every job it accepts\n"
-    "          render, one step every 4 seconds\n";
+    "          render, one step every 4 seconds\n"
+    "  --demo-output FOLDER  the folder the two rendering seeded jobs were\n"
+    "          submitted into: their records name FOLDER/<job name> as their\n"
+    "          output folder, so that the client that recorded the same\n"
+    "          folders fetches their frames\n";
 
 // The signals that end the farm, blocked in every thread so that only the
 // main thread's wait takes them.
@@ -49,9 +54,14 @@ sigset_t stopSignals() {
 
 int main(int argc, char** argv) {
   bool demo = false;
+  std::string demoOutput;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--demo") == 0) {
       demo = true;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--demo-output") == 0 && i + 1 < argc) {
+      demoOutput = argv[++i];
       continue;
     }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -72,7 +82,11 @@ int main(int argc, char** argv) {
   TestFarmTlsServer farm;
   TestFarmTrayServer tray;
   TestFarmService service(farm);
-  if (demo) service.with([](TestFarmServiceState& state) { testFarmSeedDemoRun(state); });
+  if (demo)
+    service.with([&](TestFarmServiceState& state) {
+      testFarmSeedDemoRun(state);
+      state.demoOutputFolder = demoOutput;
+    });
   // The demo's jobs render while the farm runs.
   std::unique_ptr<TestFarmDemoRender> render;
   if (demo) render = std::make_unique<TestFarmDemoRender>(service);

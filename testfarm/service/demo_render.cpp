@@ -11,6 +11,7 @@
 #include "halvex/core/settings.h"
 #include "tarvelon/layouts/layouts.h"
 #include "tarvelon/names/names.h"
+#include "testfarm/service/demo_delivery.h"
 #include "testfarm/service/service_support.h"
 
 namespace {
@@ -122,6 +123,7 @@ void publish(TestFarmServiceState& state, const std::string& qid, const TestFarm
   hlvContainerSet(record, CLOUD_JOB_NUM_SLICES, job.frames);
   hlvContainerSet(record, CLOUD_JOB_NUM_SLICES_DONE, job.done);
   hlvContainerSetUint64(record, CLOUD_JOB_SQL_LAST_UPDATE_TIME, mark);
+  testFarmDemoDelivery(state, qid, job, record);
   state.watchJobs[qid] = testFarmRecord(record);
   std::vector<TestFarmRecord> slices;
   for (uint32_t n = 1; n <= job.frames; ++n)
