@@ -16,6 +16,7 @@
 #include "testfarm/service/demo_render.h"
 #include "testfarm/service/service.h"
 #include "testfarm/service/service_support.h"
+#include "testfarm/udm/udm_server.h"
 
 namespace {
 
@@ -34,7 +35,10 @@ const char* kUsage =
     "  --demo  the demo run's farm: a named farm with two render queues, a few\n"
     "          jobs of the demo account, credits and the queue dashboard in its\n"
     "          queue-status answers; two of its jobs and every job it accepts\n"
-    "          render, one step every 4 seconds\n"
+    "          render, one step every 4 seconds. The TLS port also takes the\n"
+    "          UDM transfers: the projects of accepted jobs come in, and the\n"
+    "          rendered frames go out (slice by slice, or all of a job's once\n"
+    "          it is ready for download)\n"
     "  --demo-output FOLDER  the folder the two rendering seeded jobs were\n"
     "          submitted into: their records name FOLDER/<job name> as their\n"
     "          output folder, so that the client that recorded the same\n"
@@ -82,14 +86,21 @@ int main(int argc, char** argv) {
   TestFarmTlsServer farm;
   TestFarmTrayServer tray;
   TestFarmService service(farm);
-  if (demo)
+  // The demo's jobs upload and download over UDM on the farm's port, and
+  // render while the farm runs; what a step renders is served at once.
+  std::unique_ptr<TestFarmUdm> udm;
+  std::unique_ptr<TestFarmUdmFiles> served;
+  std::unique_ptr<TestFarmDemoRender> render;
+  if (demo) {
     service.with([&](TestFarmServiceState& state) {
       testFarmSeedDemoRun(state);
       state.demoOutputFolder = demoOutput;
     });
-  // The demo's jobs render while the farm runs.
-  std::unique_ptr<TestFarmDemoRender> render;
-  if (demo) render = std::make_unique<TestFarmDemoRender>(service);
+    udm = std::make_unique<TestFarmUdm>(farm);
+    served = std::make_unique<TestFarmUdmFiles>(*udm);
+    render = std::make_unique<TestFarmDemoRender>(
+        service, 0, [&served](TestFarmServiceState& state) { served->serve(state.files); });
+  }
   if (!farm.running() || !tray.running()) {
     std::fprintf(stderr, "vantrel_testfarm: cannot start the servers\n");
     return 1;

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "halvex/container/container.h"
+#include "halvex/core/clock.h"
 #include "halvex/core/settings.h"
+#include "tarvelon/layouts/answer_records.h"
 #include "tarvelon/layouts/layouts.h"
 #include "tarvelon/names/names.h"
 #include "testfarm/service/demo_delivery.h"
@@ -21,6 +23,12 @@ constexpr uint32_t kNothingToUploadFlag = 0x100;
 constexpr uint32_t kRenderStateRendering = 2, kRenderStateDone = 7;
 // Frames of a job whose record names none, and the most a job may have.
 constexpr uint32_t kDefaultFrames = 3, kMaxFrames = 24;
+// The kind of a job's progress events: past the last kind the client names
+// (it shows "?"), so that no step passes for a submission or a failure.
+constexpr uint32_t kProgressEvent = 31;
+// What a rendered frame costs, and the profile of the nodes that render.
+constexpr double kCreditsPerFrame = 0.25;
+const char* const kNodeProfile = "default";
 
 // Digits 0-9 in a 3x5 font, one row of three bits per entry.
 constexpr uint8_t kDigits[10][5] = {
@@ -65,26 +73,66 @@ std::string text(HLV_CONTAINER* c, HLV_CONTAINER_OID oid) {
   return t ? t : "";
 }
 
+std::string pictureName(uint32_t slice) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%04u.png", slice);
+  return name;
+}
+
+std::string nodeOf(uint32_t slice) { return slice % 2 ? "node-01" : "node-02"; }
+
+void event(TestFarmServiceState& state, const std::string& qid, uint32_t kind, const std::string& what) {
+  std::vector<TestFarmRecord>& events = state.jobEvents[qid];
+  events.push_back(testFarmRecord(testFarmMake({{JOB_EVENT_ID, static_cast<uint32_t>(events.size() + 1)},
+                                                {JOB_EVENT_TIME, hlvTimeSeconds()},
+                                                {JOB_EVENT_KIND, kind},
+                                                {JOB_EVENT_TEXT, what.c_str()}})));
+}
+
+void progress(TestFarmServiceState& state, const std::string& qid, const std::string& what) {
+  event(state, qid, kProgressEvent, what);
+}
+
+// A rendered slice's row of the job's resources.
+void resource(TestFarmServiceState& state, const std::string& qid, uint32_t slice) {
+  const uint32_t seconds = static_cast<uint32_t>(hlvSettingInt(HLV_SETTING_TESTFARM_DEMO_STEP_MS) / 1000);
+  state.jobResources[qid].push_back(testFarmRecord(testFarmMake({{JOB_RESOURCE_INDEX, slice},
+                                                                 {JOB_RESOURCE_TIME, hlvTimeSeconds()},
+                                                                 {JOB_RESOURCE_KIND, uint32_t{RESOURCE_TYPE_RESOURCE}},
+                                                                 {JOB_RESOURCE_PROFILE, kNodeProfile},
+                                                                 {JOB_RESOURCE_CREDITS, kCreditsPerFrame},
+                                                                 {JOB_RESOURCE_RENDER_TIME, seconds}})));
+}
+
+// The archive of the frames rendered so far.
+std::string framesArchive(const TestFarmDemoJob& job) {
+  std::vector<std::pair<std::string, std::string>> frames;
+  for (uint32_t n = 1; n <= job.done; ++n) frames.emplace_back(pictureName(n), testFarmFramePng(n));
+  return testFarmTar(frames);
+}
+
 // A submission as a simulated job: named by its QID (else its job id), its
 // frames from the job record (capped), starting with the upload when the
 // approval left one.
 // Its QID, or "" when it names none or is simulated already.
 std::string takeSubmission(TestFarmServiceState& state, HLV_CONTAINER* request) {
+  const std::string jobId = text(request, ZQV_JOB_TRANSFER_JOB_ID);
   std::string qid = text(request, ZQV_JOB_TRANSFER_QID);
-  if (qid.empty()) qid = text(request, ZQV_JOB_TRANSFER_JOB_ID);
+  if (qid.empty()) qid = jobId;
   if (qid.empty() || state.demoJobs.count(qid)) return "";
   TestFarmDemoJob job;
-  job.name = qid;
+  job.name = jobId.empty() ? qid : jobId;
   job.frames = kDefaultFrames;
   if (HLV_CONTAINER* record = hlvContainerBinaryGetCon(request, ZQV_JOB_TRANSFER_JOB)) {
     hlvContainerUpdateConInPlace(record, tarvelonContainerCloudJob);
     if (uint32_t slices = hlvContainerInternalGetUint(record, CLOUD_JOB_NUM_SLICES))
       job.frames = std::min(slices, kMaxFrames);
-    hlvContainerFree(record);
+    job.record = testFarmRecord(record);
   }
   bool upload = !(hlvContainerInternalGetUint(request, ZQV_JOB_TRANSFER_FLAGS) & kNothingToUploadFlag);
   job.state = upload ? JOB_STATE_UPLOADING_PROJECT : JOB_STATE_RENDER_QUEUE;
   state.demoJobs[qid] = job;
+  event(state, qid, JOB_EVENT_TYPE_SUBMIT, upload ? "Job accepted: waiting for its project" : "Job accepted");
   return qid;
 }
 
@@ -93,15 +141,21 @@ std::string takeSubmission(TestFarmServiceState& state, HLV_CONTAINER* request) 
 void advance(TestFarmServiceState& state, const std::string& qid, TestFarmDemoJob& job) {
   if (job.state == JOB_STATE_UPLOADING_PROJECT || job.state == JOB_STATE_UPLOAD_READY) {
     job.state = JOB_STATE_RENDER_QUEUE;
+    progress(state, qid, "Project received: waiting in the render queue");
   } else if (job.state == JOB_STATE_RENDER_QUEUE && job.done < job.frames) {
     job.renderState = kRenderStateRendering;
     ++job.done;
     state.files[testFarmSlicePicturePath(qid, job.done)] = testFarmFramePng(job.done);
+    resource(state, qid, job.done);
+    progress(state, qid, "Frame " + std::to_string(job.done) + " rendered on " + nodeOf(job.done));
   } else if (job.state == JOB_STATE_RENDER_QUEUE) {
     job.renderState = kRenderStateDone;
     job.state = JOB_STATE_READY_FOR_DOWNLOAD;
+    state.files[testFarmJobImagesArchive(qid)] = framesArchive(job);
+    progress(state, qid, "All " + std::to_string(job.done) + " frames rendered: ready for download");
   } else if (job.state == JOB_STATE_READY_FOR_DOWNLOAD) {
     job.state = JOB_STATE_FINISHED;
+    progress(state, qid, "Finished");
   }
 }
 
@@ -111,19 +165,39 @@ uint32_t sliceState(const TestFarmDemoJob& job, uint32_t slice) {
   return SLICE_STATE_OTHER;
 }
 
-// What the queue poll, the watch and the slice list answer for the job.
-void publish(TestFarmServiceState& state, const std::string& qid, const TestFarmDemoJob& job) {
-  state.jobs[qid].state = job.state;
-  const uint64_t mark = ++state.demoMark;
-  HLV_CONTAINER* record = tarvelonContainerCloudJob();
+void setUnlessNamed(HLV_CONTAINER* record, HLV_CONTAINER_OID oid, const std::string& value) {
+  if (text(record, oid).empty()) hlvContainerSet(record, oid, value.c_str());
+}
+
+// The job's record as the farm answers it: what it was submitted with (a
+// seeded job: the demo account's), with the simulation's state.
+HLV_CONTAINER* jobRecord(const TestFarmServiceState& state, const std::string& qid, const TestFarmDemoJob& job) {
+  HLV_CONTAINER* record = job.record ? _hlvContainerDup(job.record.get()) : tarvelonContainerCloudJob();
   hlvContainerSet(record, CLOUD_JOB_QID, qid.c_str());
   hlvContainerSet(record, CLOUD_JOB_CID, state.cid.c_str());
+  hlvContainerSet(record, CLOUD_JOB_JOB_ID, job.name.c_str());
+  setUnlessNamed(record, CLOUD_JOB_UID, state.kxd);
+  setUnlessNamed(record, CLOUD_JOB_LID, state.lid);
   hlvContainerSet(record, CLOUD_JOB_STATE, job.state);
   hlvContainerSet(record, CLOUD_JOB_RENDER_STATE, job.renderState);
   hlvContainerSet(record, CLOUD_JOB_NUM_SLICES, job.frames);
   hlvContainerSet(record, CLOUD_JOB_NUM_SLICES_DONE, job.done);
+  hlvContainerSet(record, CLOUD_JOB_NUM_SLICES_READY, job.done);
+  return record;
+}
+
+// What the queue poll, the watch, the slice list and the downloads answer
+// for the job.
+void publish(TestFarmServiceState& state, const std::string& qid, const TestFarmDemoJob& job) {
+  state.jobs[qid].state = job.state;
+  // Its frames land in the job's own output folder; it has used no
+  // resources before its first frame.
+  state.downloadTargets.emplace(qid, "");
+  state.jobResources.emplace(qid, std::vector<TestFarmRecord>{});
+  const uint64_t mark = ++state.demoMark;
+  HLV_CONTAINER* record = jobRecord(state, qid, job);
   hlvContainerSetUint64(record, CLOUD_JOB_SQL_LAST_UPDATE_TIME, mark);
-  testFarmDemoDelivery(state, qid, job, record);
+  testFarmDemoDelivery(state, job, record);
   state.watchJobs[qid] = testFarmRecord(record);
   std::vector<TestFarmRecord> slices;
   for (uint32_t n = 1; n <= job.frames; ++n)
@@ -141,9 +215,48 @@ std::string testFarmSliceFolder(const std::string& qid, uint32_t slice) {
 }
 
 std::string testFarmSlicePicturePath(const std::string& qid, uint32_t slice) {
-  char name[32];
-  std::snprintf(name, sizeof name, "\\frame_%04u.png", slice);
-  return testFarmSliceFolder(qid, slice) + name;
+  return testFarmSliceFolder(qid, slice) + "\\" + pictureName(slice);
+}
+
+std::string testFarmJobImagesArchive(const std::string& qid) { return "\\\\farm\\output\\" + qid + "\\images.tar"; }
+
+std::string testFarmTar(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string tar;
+  const auto mtime = static_cast<unsigned long long>(hlvTimeSeconds());
+  for (const auto& [name, bytes] : files) {
+    char header[512] = {};
+    std::snprintf(header, 100, "%s", name.c_str());
+    std::snprintf(header + 100, 8, "%07o", 0644u);
+    std::snprintf(header + 108, 8, "%07o", 0u);
+    std::snprintf(header + 116, 8, "%07o", 0u);
+    std::snprintf(header + 124, 12, "%011llo", static_cast<unsigned long long>(bytes.size()));
+    std::snprintf(header + 136, 12, "%011llo", mtime);
+    std::memset(header + 148, ' ', 8);  // the checksum counts its own field as spaces
+    header[156] = '0';                  // a regular file
+    std::memcpy(header + 257, "ustar", 6);
+    std::memcpy(header + 263, "00", 2);
+    unsigned sum = 0;
+    for (char c : header) sum += static_cast<unsigned char>(c);
+    std::snprintf(header + 148, 7, "%06o", sum);
+    tar.append(header, sizeof header);
+    tar += bytes;
+    tar.append((512 - bytes.size() % 512) % 512, '\0');
+  }
+  tar.append(1024, '\0');  // two empty blocks end the archive
+  return tar;
+}
+
+std::string testFarmDemoSliceLog(const TestFarmDemoJob& job, uint32_t slice) {
+  const std::string frame = "Frame " + std::to_string(slice);
+  if (slice == 0 || slice > job.frames) return frame + ": not a frame of this job\n";
+  switch (sliceState(job, slice)) {
+    case SLICE_STATE_READY_FOR_DOWNLOAD:
+      return frame + ": rendering on " + nodeOf(slice) + "\n" + frame + ": done, " + pictureName(slice) + " written\n";
+    case SLICE_STATE_RENDERING:
+      return frame + ": rendering on " + nodeOf(slice) + "\n";
+    default:
+      return frame + ": waiting in the render queue\n";
+  }
 }
 
 std::string testFarmFramePng(uint32_t frame) {
@@ -176,9 +289,10 @@ void testFarmDemoRenderStep(TestFarmServiceState& state) {
   }
 }
 
-TestFarmDemoRender::TestFarmDemoRender(TestFarmService& service, uint64_t stepMs)
+TestFarmDemoRender::TestFarmDemoRender(TestFarmService& service, uint64_t stepMs, TestFarmDemoAfterStep afterStep)
     : service_(service),
       stepMs_(stepMs ? stepMs : static_cast<uint64_t>(hlvSettingInt(HLV_SETTING_TESTFARM_DEMO_STEP_MS))),
+      afterStep_(std::move(afterStep)),
       thread_([this] { run(); }) {}
 
 TestFarmDemoRender::~TestFarmDemoRender() {
@@ -194,5 +308,8 @@ void TestFarmDemoRender::run() {
   const auto interval = std::chrono::milliseconds(hlvScaleMs(stepMs_));
   std::unique_lock<std::mutex> lock(mutex_);
   while (!wake_.wait_for(lock, interval, [this] { return stopping_; }))
-    service_.with([](TestFarmServiceState& state) { testFarmDemoRenderStep(state); });
+    service_.with([this](TestFarmServiceState& state) {
+      testFarmDemoRenderStep(state);
+      if (afterStep_) afterStep_(state);
+    });
 }

@@ -103,7 +103,10 @@ constexpr uint32_t kRenderedDemoFrames = 4;
 void testFarmSeedDemoRun(TestFarmServiceState& s) {
   for (const DemoJob& job : kDemoJobs) s.jobs[job.name].state = job.state;
   for (const char* name : kRenderedDemoJobs) {
-    s.demoJobs[name] = {name, JOB_STATE_RENDER_QUEUE, 0, kRenderedDemoFrames, 0};
+    TestFarmDemoJob& job = s.demoJobs[name];
+    job.name = name;
+    job.state = JOB_STATE_RENDER_QUEUE;
+    job.frames = kRenderedDemoFrames;
     s.jobs[name].state = JOB_STATE_RENDER_QUEUE;
   }
   s.signInAnswer = [&s](HLV_CONTAINER* answer, const std::string&) { fillSignIn(answer, s); };

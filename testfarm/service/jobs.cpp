@@ -9,6 +9,7 @@
 #include "halvex/core/digest.h"
 #include "tarvelon/layouts/layouts.h"
 #include "tarvelon/protocol/msg_types.h"
+#include "testfarm/service/demo_render.h"
 #include "testfarm/service/service_support.h"
 
 namespace {
@@ -137,10 +138,14 @@ TestFarmReply resourceList(TestFarmServiceState& state, const TestFarmRequest& r
   return jobTable(state, state.jobResources, request, "resource");
 }
 
-TestFarmReply sliceLog(TestFarmServiceState&, const TestFarmRequest& request) {
+// A simulated job's slice logs follow its render; others get one line.
+TestFarmReply sliceLog(TestFarmServiceState& state, const TestFarmRequest& request) {
   TestFarmPayload p(request);
-  std::string log = "log of " + p.text(ZQV_REQUEST_JOB_ID) + " slice " +
-                    std::to_string(p.number(ZQV_REQUEST_SLICE));
+  const std::string job = p.text(ZQV_REQUEST_JOB_ID);
+  const uint32_t slice = p.number(ZQV_REQUEST_SLICE);
+  auto simulated = state.demoJobs.find(job);
+  std::string log = simulated == state.demoJobs.end() ? "log of " + job + " slice " + std::to_string(slice)
+                                                      : testFarmDemoSliceLog(simulated->second, slice);
   HLV_CONTAINER* answer = testFarmGeneralRecord();
   hlvContainerSet(answer, ZQV_REQUEST_TEXT, log.c_str());
   return testFarmReplyRecord(answer);

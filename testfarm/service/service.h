@@ -47,11 +47,12 @@ struct TestFarmJob {
 
 // A job the demo farm's render simulation moves (demo_render.h).
 struct TestFarmDemoJob {
-  std::string name;
+  std::string name;          // its job id
   uint32_t state = 0;        // a job state
   uint32_t renderState = 0;  // a render state while in the render queue
   uint32_t frames = 0;
   uint32_t done = 0;         // slices rendered
+  TestFarmRecord record;     // the job record it was submitted with (none for a seeded job)
 };
 
 struct TestFarmOperation {

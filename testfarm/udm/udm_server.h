@@ -183,6 +183,26 @@ class TestFarmUdm {
   std::shared_ptr<Shared> shared_;
 };
 
+// The service's files (TestFarmServiceState::files: server path -> bytes)
+// as UDM downloads: serve() writes each file it has not written yet, or
+// whose bytes changed, to a file of its own folder and names that in the
+// UDM state's `served` under the server path. Runs under the service's
+// lock (the demo render's after-step), then takes the UDM server's.
+class TestFarmUdmFiles {
+ public:
+  explicit TestFarmUdmFiles(TestFarmUdm& udm);
+  ~TestFarmUdmFiles();
+  TestFarmUdmFiles(const TestFarmUdmFiles&) = delete;
+  TestFarmUdmFiles& operator=(const TestFarmUdmFiles&) = delete;
+  void serve(const std::map<std::string, std::string>& files);
+
+ private:
+  TestFarmUdm& udm_;
+  std::unique_ptr<TempDir> folder_;
+  std::map<std::string, std::string> written_;  // server path -> the bytes written
+  uint64_t count_ = 0;
+};
+
 // The kxd stand-in of testfarm/tools (a shell script).
 std::string testFarmKxdPath();
 // Another stand-in of testfarm/tools by name (ascp, java, curl).

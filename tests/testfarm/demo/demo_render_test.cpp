@@ -118,6 +118,7 @@ TEST(DemoRender, FramePngIsAValidGreyPictureOfItsNumber) {
 }
 
 TEST(DemoRender, SeededJobsRenderOnTheScaledInterval) {
+  const double scale = hlvSettingsTimeScale();
   hlvSettingsSetTimeScale(0.005);
   TestFarmTlsServer farm;
   TestFarmService service(farm);
@@ -132,7 +133,7 @@ TEST(DemoRender, SeededJobsRenderOnTheScaledInterval) {
     // The jobs the simulation leaves alone keep their states.
     EXPECT_EQ(s.jobs["shot_010_lighting"].state, 2u);
   });
-  hlvSettingsSetTimeScale(1.0);
+  hlvSettingsSetTimeScale(scale);
 }
 
 }  // namespace
