@@ -18,6 +18,7 @@
 #include "halvex/container/container.h"
 #include "halvex/core/settings.h"
 #include "halvex/files/files.h"
+#include "halvex/util/sqlite/sqlite.h"
 #include "tarvelon/layouts/cloud_job.h"
 #include "halvex/platform/registry/registry.h"
 #include "kestrin/shell/session/shell_values.h"
@@ -56,7 +57,10 @@ bool recordSeededJobs(const char* base, const std::string& output) {
     zqvCloudSubmittedJobRecord(record);
     hlvContainerFree(record);
   }
-  return true;
+  // The database's writer thread commits inserts a moment later; this
+  // program ends at once, so it commits them itself (one transaction holds
+  // both tables' rows).
+  return hlvSqliteTableCommit(zqvCloudRecentJobsTable()) == 1;
 }
 
 }  // namespace

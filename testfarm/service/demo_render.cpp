@@ -293,7 +293,13 @@ TestFarmDemoRender::TestFarmDemoRender(TestFarmService& service, uint64_t stepMs
     : service_(service),
       stepMs_(stepMs ? stepMs : static_cast<uint64_t>(hlvSettingInt(HLV_SETTING_TESTFARM_DEMO_STEP_MS))),
       afterStep_(std::move(afterStep)),
-      thread_([this] { run(); }) {}
+      thread_([this] { run(); }) {
+  // The seeded jobs show their first state from the start, as a job taken
+  // in does until the next step.
+  service_.with([](TestFarmServiceState& state) {
+    for (auto& [qid, job] : state.demoJobs) publish(state, qid, job);
+  });
+}
 
 TestFarmDemoRender::~TestFarmDemoRender() {
   {

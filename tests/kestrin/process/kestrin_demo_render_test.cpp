@@ -25,9 +25,9 @@
 namespace {
 
 // The client's waits and the farm's render step are scaled alike; one step
-// (4 s scaled) outlasts a watch pass and a refresh of the queue tab, so that
-// the tab shows each state.
-const std::vector<std::string> kQuickerWorld = {"VANTREL_TIME_SCALE=0.2", "VANTREL_TESTFARM_DEMO_STEP_MS=20000"};
+// (12 s scaled) outlasts the client's start and sign-in, a watch pass and a
+// refresh of the queue tab, so that the tab shows each state.
+const std::vector<std::string> kQuickerWorld = {"VANTREL_TIME_SCALE=0.2", "VANTREL_TESTFARM_DEMO_STEP_MS=60000"};
 // A seeded job's six steps, with the sign-in and the last download, on a
 // busy machine under the sanitizers.
 constexpr std::chrono::milliseconds kRenderLimit{240000};
@@ -82,6 +82,12 @@ bool framesHome(const std::string& folder, uint32_t frames) {
   return true;
 }
 
+// What the client writes outside its base folder by design, and the test
+// seams' files: its window geometry in the user's Qt settings, the
+// single-instance lock in the runtime folder, the record of message boxes.
+const char* const kWrittenOutsideByDesign[] = {"home/.config", "home/.config/TarvelonSoftware",
+                                               "home/.config/TarvelonSoftware/Kestrin.conf", "boxes.txt"};
+
 // Every path below the root, relative, but those below the skipped folder.
 std::set<std::string> listing(const std::string& root, const std::string& skipped) {
   std::set<std::string> paths;
@@ -99,6 +105,12 @@ std::set<std::string> listing(const std::string& root, const std::string& skippe
   return paths;
 }
 
+// The end of the client's log, which says why a download did not happen.
+std::string logEnd(const KestrinHome& home) {
+  const std::string log = readTestFile(home.base() + "/log/cloudApi.log");
+  return log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+}
+
 void keepPicture(const std::string& picture, const char* name) {
   QDir(VANTREL_SCREENSHOT_DIR).mkpath(".");
   const QString kept = QString(VANTREL_SCREENSHOT_DIR) + "/" + name;
@@ -114,9 +126,9 @@ TEST(KestrinDemoRender, ASeededJobRendersAndItsFramesComeHome) {
   const KestrinHome& home = demo.home();
   TempDir pictures;
   const std::string picture = pictures.file("kestrin.png");
-  // The client's own folders and the single-instance lock in its runtime
-  // folder are made at start; whatever else it writes must be in the base.
-  const std::set<std::string> before = listing(home.root(), "base");
+  std::set<std::string> before = listing(home.root(), "base");
+  before.insert(std::begin(kWrittenOutsideByDesign), std::end(kWrittenOutsideByDesign));
+  before.insert("runtime/" + home.lockPath().substr(home.lockPath().rfind('/') + 1));
   std::vector<std::string> extra = kQuickerWorld;
   extra.insert(extra.end(), {"VANTREL_SHELL_SCREENSHOT=" + picture, "VANTREL_SHELL_VIEW_MS=200"});
   KestrinProcess run(home, {}, demo.clientEnvironment(extra), pictures.file("kestrin.txt"));
@@ -134,7 +146,7 @@ TEST(KestrinDemoRender, ASeededJobRendersAndItsFramesComeHome) {
                (framesHome(folder, kSeededFrames) && states.showedInOrder({jobStateName(JOB_STATE_FINISHED)}));
       },
       kRenderLimit))
-      << readTestFile(pictures.file("kestrin.txt")) << readTestFile(picture + ".txt");
+      << readTestFile(picture + ".txt") << logEnd(home);
   ASSERT_FALSE(run.ended()) << "exit " << run.exitCode() << "\n" << readTestFile(pictures.file("kestrin.txt"));
 
   EXPECT_TRUE(states.showedInOrder({jobStateName(JOB_STATE_RENDER_QUEUE), renderStateName(RENDER_STATE_RENDERING),

@@ -271,8 +271,11 @@ DemoFarmProgram::~DemoFarmProgram() {
 }
 
 std::vector<std::string> DemoFarmProgram::clientEnvironment(const std::vector<std::string>& extra) const {
+  // The demo farm runs no asio transfer control: the client's control finds
+  // no server on a port of its own, rather than whatever serves the usual one.
   std::vector<std::string> env = {"VANTREL_TLS_CA_FILE=" + caFile_, "VANTREL_SHELL_SERVICE_ADDRESS=127.0.0.1",
-                                  "VANTREL_SHELL_LOGIN_PORT=" + port_};
+                                  "VANTREL_SHELL_LOGIN_PORT=" + port_,
+                                  "VANTREL_PORT_ASIO_CONTROL=" + std::to_string(testUnusedLoopbackPort())};
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
 }
