@@ -127,6 +127,34 @@ third_picture() {
   if [ -n "$now" ] && [ "$now" != "$last" ]; then pictures=$((pictures + 1)); last="$now"; fi
   [ "$pictures" -ge 3 ]
 }
+# A new user meets the plug-in wizard and the question whether to open the
+# plug-in manager: the run closes every window but the main one (the whole
+# screen) with Escape, as a user would, so that the queue takes the clicks.
+close_other_windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    [ "$(xdotool getwindowgeometry "$id" | awk '/Geometry/ {print $2}')" = "1366x768" ] && continue
+    xdotool windowfocus --sync "$id" key Escape 2>/dev/null || true
+  done
+}
+frames_window_shown() { xdotool search --onlyvisible --name "^$first_job\$" >/dev/null 2>&1; }
+# A double click on the job's row opens its frames window; a window that
+# came up meanwhile may have taken the click, so the run tries again.
+open_frames_window() {
+  local position
+  for _ in $(seq 1 10); do
+    close_other_windows
+    position="$(job_row | cut -f1)"
+    [ "$position" != "-" ] && [ -n "$position" ] &&
+      xdotool mousemove "${position%,*}" "${position#*,}" click --repeat 2 --delay 80 1
+    for _ in $(seq 1 30); do
+      frames_window_shown && return 0
+      sleep 0.1
+    done
+  done
+  echo "run: the frames window of '$first_job' did not open" >&2
+  exit 1
+}
 frames_window=""
 newer_frames_window() { [ -n "$(stamp "$views/kestrin-DialogFrames.png")" ] && [ "$(stamp "$views/kestrin-DialogFrames.png")" != "$frames_window" ]; }
 
@@ -138,9 +166,7 @@ echo "run: the signed-in window is saved in $demo/kestrin.png"
 wait_until 1200 "'$first_job' rendering in My Queue" rendering_shown
 cp "$views/kestrin.png" "$demo/my-queue.png"
 echo "run: My Queue with '$first_job' rendering is saved in $demo/my-queue.png"
-position="$(job_row | cut -f1)"
-xdotool mousemove "${position%,*}" "${position#*,}" click --repeat 2 --delay 80 1
-wait_until 600 "the frames window of '$first_job'" newer_frames_window
+open_frames_window
 wait_until 1800 "the frames of '$first_job' in $output/$first_job" frames_home
 frames_window="$(stamp "$views/kestrin-DialogFrames.png")"
 wait_until 600 "the frames window after the last frame" newer_frames_window
