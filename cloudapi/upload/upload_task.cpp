@@ -226,6 +226,11 @@ void zqvCloudUploadEvent(const char* title, const char* format, ...) {
 
 ZQV_CLOUD_STATUS zqvCloudUploadUdm(const ZQV_UPLOAD_TASK& t, const char* target) {
   uint32_t options = kUdmJobOptions | ((t.flags3 & kFlags3AsperaOption) ? kUdmAsperaOption : 0);
+  // The job keeps its project folder in the service's "\" form; the packing
+  // tool reads the disk's.
+  std::string folder = t.folder;
+  for (char& c : folder)
+    if (c == '\\') c = '/';
   // The entry rides along as the transfer's job record; its QUIC secrets
   // stay behind.
   HLV_CONTAINER* record = _hlvContainerDup(t.entry);
@@ -233,7 +238,7 @@ ZQV_CLOUD_STATUS zqvCloudUploadUdm(const ZQV_UPLOAD_TASK& t, const char* target)
   hlvContainerClear(record, ZQV_JOB_TRANSFER_SESSION_TOKEN);
   ZQV_CLOUD_STATUS status = zqvCloudUdmClientTransfer(
       t.host.c_str(), t.port, ZQV_UDM_UPLOAD, kUdmJobUpload, t.priority, t.qid.c_str(), t.jobId.c_str(), record,
-      t.cid.c_str(), t.uid.c_str(), t.lid.c_str(), t.folder.c_str(), target, nullptr, nullptr, 0, nullptr, options);
+      t.cid.c_str(), t.uid.c_str(), t.lid.c_str(), folder.c_str(), target, nullptr, nullptr, 0, nullptr, options);
   if (record) hlvContainerFree(record);
   return status;
 }

@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
       state.demoOutputFolder = demoOutput;
     });
     udm = std::make_unique<TestFarmUdm>(farm);
+    udm->with([](TestFarmUdmState& state) { testFarmUdmSeedDemo(state); });
     served = std::make_unique<TestFarmUdmFiles>(*udm);
     render = std::make_unique<TestFarmDemoRender>(
         service, 0, [&served](TestFarmServiceState& state) { served->serve(state.files); });

@@ -1,4 +1,5 @@
-// The service's files served to UDM downloads (see udm_server.h).
+// The demo farm's UDM: the service's files served to UDM downloads, and
+// uploads forgotten once they arrived (see udm_server.h).
 #include <string>
 
 #include "testfarm/udm/udm_server.h"
@@ -24,3 +25,5 @@ void TestFarmUdmFiles::serve(const std::map<std::string, std::string>& files) {
     for (const auto& [serverPath, local] : fresh) state.served[serverPath] = local;
   });
 }
+
+void testFarmUdmSeedDemo(TestFarmUdmState& state) { state.forgetArrived = true; }

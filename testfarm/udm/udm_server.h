@@ -183,6 +183,11 @@ class TestFarmUdm {
   std::shared_ptr<Shared> shared_;
 };
 
+// The demo farm's UDM server: an upload is forgotten once every byte of it
+// arrived (8 names it), as the service forgets one it has taken in, so that
+// the client's job upload ends.
+void testFarmUdmSeedDemo(TestFarmUdmState& state);
+
 // The service's files (TestFarmServiceState::files: server path -> bytes)
 // as UDM downloads: serve() writes each file it has not written yet, or
 // whose bytes changed, to a file of its own folder and names that in the

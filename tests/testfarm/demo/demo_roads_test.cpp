@@ -7,6 +7,7 @@
 // whose configuration folder holds kxd, waits scaled down, zqvCloudInit once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,8 +16,10 @@
 #include <vector>
 
 #include "cloudapi/core/cloud_api.h"
+#include "cloudapi/core/op_client.h"
 #include "cloudapi/core/requests_downloads.h"
 #include "cloudapi/core/requests_jobs.h"
+#include "cloudapi/core/submit_job.h"
 #include "cloudapi/core/submitted_jobs.h"
 #include "cloudapi/udm/udm_client.h"
 #include "cloudapi/watch/job_downloads.h"
@@ -54,8 +57,10 @@ class ClientEnvironment : public ::testing::Environment {
     hlvSettingsSetTimeScale(0.01);
     zqvCloudSetConfigPath(config.c_str());
     zqvCloudSetTempPath(temp.c_str());
+    zqvCloudSetLogEnabled(1);
     // Client type 2: no recent-jobs database.
     zqvCloudInit(2, log.c_str());
+    zqvCloudSetLogLevels(1, 63);
   }
   void TearDown() override { base_.reset(); }
 
@@ -74,18 +79,36 @@ class DemoRoads : public ::testing::Test {
     ASSERT_TRUE(farm_.running());
     farm_.trustForClient();
     service_.with([](TestFarmServiceState& s) { testFarmSeedDemoRun(s); });
+    udm_.with([](TestFarmUdmState& s) { testFarmUdmSeedDemo(s); });
   }
   void TearDown() override {
     // The downloads leave the UDM client's lists before the farm goes.
-    if (HLV_SSL* session = zqvCloudNetOpen(farm_.host(), farm_.port(), 0)) {
-      zqvCloudUdmClientCancelJob(session, kSeeded.c_str());
-      zqvCloudNetClose(session);
-    }
-    EXPECT_TRUE(waitUntil([] { return !zqvCloudUdmClientDownloadCount() && !zqvCloudUdmClientDownloadStagingCount(); }));
+    HLV_SSL* session = zqvCloudNetOpen(farm_.host(), farm_.port(), 0);
+    EXPECT_TRUE(waitUntil([session] {
+      for (const char* job : {kSeeded.c_str(), "Q-VERIFY"}) zqvCloudUdmClientCancelJob(session, job);
+      return !zqvCloudUdmClientDownloadCount() && !zqvCloudUdmClientDownloadStagingCount() &&
+             !zqvCloudUdmClientUploadCount() && !zqvCloudUdmClientUploadStagingCount();
+    }));
+    if (session) zqvCloudNetClose(session);
     _zqvCloudSubmittedJobsClear();
     hlvSettingOverride(HLV_SETTING_TLS_CA_FILE, nullptr);
   }
 
+  // The farm ends the operations it gave out and the client lets them go.
+  void finishOperations() {
+    std::vector<std::string> ids = service_.with([](TestFarmServiceState& s) {
+      std::vector<std::string> all;
+      for (auto& [id, operation] : s.operations) {
+        operation.finished = true;
+        all.push_back(id);
+      }
+      return all;
+    });
+    EXPECT_TRUE(waitUntil([&] {
+      return std::all_of(ids.begin(), ids.end(),
+                         [](const std::string& id) { return !zqvCloudOpClientFind(id.c_str()); });
+    }));
+  }
   void step() {
     service_.with([this](TestFarmServiceState& s) {
       testFarmDemoRenderStep(s);
@@ -155,7 +178,8 @@ TEST_F(DemoRoads, ImagesArchiveIsThereOnceReadyAndHoldsExactlyTheRenderedFrames)
   HLV_SSL* session = zqvCloudNetOpen(farm_.host(), farm_.port(), 0);
   ASSERT_NE(session, nullptr);
   auto fetch = [&] {
-    HLV_CONTAINER* job = farmState([](TestFarmServiceState& s) { return _hlvContainerDup(s.watchJobs.at(kSeeded).get()); });
+    HLV_CONTAINER* job =
+        farmState([](TestFarmServiceState& s) { return _hlvContainerDup(s.watchJobs.at(kSeeded).get()); });
     ZQV_CLOUD_STATUS status = zqvCloudDownloadJobImagesSSL(session, job);
     hlvContainerFree(job);
     return status;
@@ -171,6 +195,74 @@ TEST_F(DemoRoads, ImagesArchiveIsThereOnceReadyAndHoldsExactlyTheRenderedFrames)
     rendered[frameName(n)] = farmFile(testFarmSlicePicturePath(kSeeded, n));
   ASSERT_EVENTUALLY(framesHome() == rendered);
   zqvCloudNetClose(session);
+}
+
+// A job submitted here: its project comes in over UDM as for any job (the
+// plain upload the demo farm's approval leaves), it renders, and its frame
+// lands in the output folder the client gave it.
+TEST_F(DemoRoads, SubmittedJobsProjectArrivesAndItsFramesComeHome) {
+  TempDir project;
+  fs::create_directories(project.file("data"));
+  writeTestFile(project.file("data/random_1.bin"), std::string(5000, 'r'));
+  HLV_CONTAINER* job = tarvelonContainerCloudJob();
+  const std::pair<HLV_CONTAINER_OID, std::string> fields[] = {
+      {CLOUD_JOB_QID, "Q-VERIFY"},
+      {CLOUD_JOB_CID, "studio-1"},
+      {CLOUD_JOB_UID, "artist"},
+      {CLOUD_JOB_LID, "lease-1"},
+      {CLOUD_JOB_USER_NAME, "Demo Artist"},
+      {CLOUD_JOB_JOB_ID, "verify_01"},
+      {CLOUD_JOB_USER_PROJECT_FOLDER, project.path()},
+      {CLOUD_JOB_USER_OUTPUT_DIR, output_.path()},
+  };
+  for (const auto& [oid, value] : fields) hlvContainerSet(job, oid, value.c_str());
+  hlvContainerSet(job, CLOUD_JOB_NUM_SLICES, uint32_t{1});
+  ASSERT_EQ(ZQV_CLOUD_STATUS_OK, zqvCloudAddJob(farm_.host(), farm_.port(), job));
+  hlvContainerFree(job);
+
+  // The UDM upload of the project: registered with the job's QID, every
+  // byte the client announced on the farm.
+  auto upload = [&] {
+    return udm_.with([](TestFarmUdmState& s) {
+      for (const auto& [uid, copy] : s.registered)
+        if (hlvContainerGetText(copy.get(), UDM_TRANSFER_USER_ID1) == "Q-VERIFY") return uid;
+      return std::string();
+    });
+  };
+  ASSERT_EVENTUALLY(!upload().empty());
+  const std::string uid = upload();
+  auto arrived = [&] {
+    return udm_.with([&](TestFarmUdmState& s) {
+      uint64_t announced = 0;
+      for (const TestFarmUdmReport& r : s.reports)
+        if (r.uid == uid && r.state == ZQV_UDM_STATE_UPLOAD_READY) announced = r.size;
+      auto file = s.uploads.find(uid);
+      std::error_code error;
+      return file != s.uploads.end() && announced && fs::file_size(file->second, error) == announced;
+    });
+  };
+  ASSERT_EVENTUALLY(arrived());
+  // The farm forgets it then, and the client's upload ends.
+  EXPECT_EVENTUALLY(!zqvCloudUdmClientUploadCount());
+  // What came is the project, packed (a job upload is not encrypted).
+  TempDir received;
+  const std::string farmCopy = udm_.with([&](TestFarmUdmState& s) { return s.uploads.at(uid); });
+  int code = -1;
+  runTestCommand("tar -xzf '" + farmCopy + "' -C '" + received.path() + "'", &code);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(readTestFile(received.file("data/random_1.bin")), std::string(5000, 'r'));
+
+  // Taken in, uploaded, rendered: its one frame comes home.
+  step();
+  EXPECT_EQ(farmState([](TestFarmServiceState& s) { return s.jobs["Q-VERIFY"].state; }),
+            uint32_t{JOB_STATE_UPLOADING_PROJECT});
+  step();
+  step();
+  const std::string name = zqvCloudSliceTransferName("verify_01", 1);
+  ASSERT_EQ(ZQV_CLOUD_STATUS_OK, zqvCloudDownloadSlice(farm_.host(), farm_.port(), "studio-1", "artist", "lease-1",
+                                                       "Q-VERIFY", name.c_str(), 5, 1, nullptr));
+  ASSERT_EVENTUALLY(readTestFile(output_.file("frame_0001.png")) == testFarmFramePng(1));
+  finishOperations();
 }
 
 // Events, resources and slice logs of a submitted job as the job windows ask
@@ -193,14 +285,17 @@ TEST_F(DemoRoads, JobWindowsFollowTheSimulation) {
     hlvContainerFree(answer);
     HLV_LIST_POS pos = nullptr;
     if (list && hlvListLock(list)) {
-      while (auto* row = static_cast<HLV_CONTAINER*>(hlvListNext(list, &pos))) texts.push_back(hlvContainerGetText(row, oid));
+      while (auto* row = static_cast<HLV_CONTAINER*>(hlvListNext(list, &pos)))
+        texts.push_back(hlvContainerGetText(row, oid));
       hlvListUnlock(list);
     }
     if (list) hlvContainerListDestroy(list);
     return texts;
   };
   auto events = [&] { return rows(zqvCloudEventList(farm_.host(), farm_.port(), "Q-NEW"), JOB_EVENT_TEXT); };
-  auto resources = [&] { return rows(zqvCloudResourceList(farm_.host(), farm_.port(), "Q-NEW"), JOB_RESOURCE_PROFILE); };
+  auto resources = [&] {
+    return rows(zqvCloudResourceList(farm_.host(), farm_.port(), "Q-NEW"), JOB_RESOURCE_PROFILE);
+  };
   auto log = [&](uint32_t slice) {
     HLV_CONTAINER* answer = zqvCloudJobSliceLog(farm_.host(), farm_.port(), "Q-NEW", slice);
     std::string text = answer ? hlvContainerGetText(answer, ZQV_REQUEST_TEXT) : "";
