@@ -152,10 +152,13 @@ TEST(KestrinDemoRender, ASeededJobRendersAndItsFramesComeHome) {
   EXPECT_TRUE(states.showedInOrder({jobStateName(JOB_STATE_RENDER_QUEUE), renderStateName(RENDER_STATE_RENDERING),
                                     jobStateName(JOB_STATE_READY_FOR_DOWNLOAD), jobStateName(JOB_STATE_FINISHED)}))
       << ::testing::PrintToString(states.seen());
-  // Every frame, and nothing but the frames, in the job's output folder.
+  // Every frame, and nothing but the frames, in the job's output folder (a
+  // fetch under way keeps its bytes under a name of its own until they are
+  // whole, and the farm offers its ready frames again at every step).
   std::set<std::string> frames;
   for (uint32_t n = 1; n <= kSeededFrames; ++n) frames.insert(frameName(n));
-  EXPECT_EQ(listing(folder, ""), frames);
+  EXPECT_TRUE(waitUntil([&] { return listing(folder, "") == frames; }))
+      << ::testing::PrintToString(listing(folder, ""));
   keepPicture(picture, "KestrinDemoRender_ASeededJobFinished.png");
 
   run.signal(SIGTERM);
