@@ -11,7 +11,7 @@ PACKAGES=(
   libngtcp2-dev libngtcp2-crypto-gnutls-dev libgnutls28-dev
   libldap-dev slapd ldap-utils
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb libx11-dev fonts-dejavu-core traceroute ncompress bzip2 time locales
+  xvfb xdotool libx11-dev fonts-dejavu-core traceroute ncompress bzip2 time locales
   curl python3-pyftpdlib python3-openssl
 )
 

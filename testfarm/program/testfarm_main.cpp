@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "testfarm/message_server.h"
 #include "testfarm/service/demo_render.h"
@@ -20,7 +21,7 @@
 namespace {
 
 const char* kUsage =
-    "usage: vantrel_testfarm [--demo] [--help]\n"
+    "usage: vantrel_testfarm [--demo [--demo-output FOLDER]] [--help]\n"
     "\n"
     "Starts the loopback test farm on 127.0.0.1 (ephemeral ports) and serves\n"
     "until SIGINT (Ctrl-C) or SIGTERM:\n"
@@ -37,7 +38,11 @@ const char* kUsage =
     "          render, one step every 4 seconds. The TLS port also takes the\n"
     "          UDM transfers: the projects of accepted jobs come in, and the\n"
     "          rendered frames go out (slice by slice, or all of a job's once\n"
-    "          it is ready for download)\n";
+    "          it is ready for download)\n"
+    "  --demo-output FOLDER  the folder the two rendering seeded jobs were\n"
+    "          submitted into: their records name FOLDER/<job name> as their\n"
+    "          output folder, so that the client that recorded the same\n"
+    "          folders fetches their frames\n";
 
 // The signals that end the farm, blocked in every thread so that only the
 // main thread's wait takes them.
@@ -53,9 +58,14 @@ sigset_t stopSignals() {
 
 int main(int argc, char** argv) {
   bool demo = false;
+  std::string demoOutput;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--demo") == 0) {
       demo = true;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--demo-output") == 0 && i + 1 < argc) {
+      demoOutput = argv[++i];
       continue;
     }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -82,7 +92,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<TestFarmUdmFiles> served;
   std::unique_ptr<TestFarmDemoRender> render;
   if (demo) {
-    service.with([](TestFarmServiceState& state) { testFarmSeedDemoRun(state); });
+    service.with([&](TestFarmServiceState& state) {
+      testFarmSeedDemoRun(state);
+      state.demoOutputFolder = demoOutput;
+    });
     udm = std::make_unique<TestFarmUdm>(farm);
     udm->with([](TestFarmUdmState& state) { testFarmUdmSeedDemo(state); });
     served = std::make_unique<TestFarmUdmFiles>(*udm);

@@ -13,6 +13,7 @@
 #include "tarvelon/layouts/answer_records.h"
 #include "tarvelon/layouts/layouts.h"
 #include "tarvelon/names/names.h"
+#include "testfarm/service/demo_delivery.h"
 #include "testfarm/service/service_support.h"
 
 namespace {
@@ -196,6 +197,7 @@ void publish(TestFarmServiceState& state, const std::string& qid, const TestFarm
   const uint64_t mark = ++state.demoMark;
   HLV_CONTAINER* record = jobRecord(state, qid, job);
   hlvContainerSetUint64(record, CLOUD_JOB_SQL_LAST_UPDATE_TIME, mark);
+  testFarmDemoDelivery(state, job, record);
   state.watchJobs[qid] = testFarmRecord(record);
   std::vector<TestFarmRecord> slices;
   for (uint32_t n = 1; n <= job.frames; ++n)
@@ -291,7 +293,13 @@ TestFarmDemoRender::TestFarmDemoRender(TestFarmService& service, uint64_t stepMs
     : service_(service),
       stepMs_(stepMs ? stepMs : static_cast<uint64_t>(hlvSettingInt(HLV_SETTING_TESTFARM_DEMO_STEP_MS))),
       afterStep_(std::move(afterStep)),
-      thread_([this] { run(); }) {}
+      thread_([this] { run(); }) {
+  // The seeded jobs show their first state from the start, as a job taken
+  // in does until the next step.
+  service_.with([](TestFarmServiceState& state) {
+    for (auto& [qid, job] : state.demoJobs) publish(state, qid, job);
+  });
+}
 
 TestFarmDemoRender::~TestFarmDemoRender() {
   {

@@ -288,6 +288,8 @@ struct TestFarmServiceState {
   std::map<std::string, TestFarmDemoJob> demoJobs;
   size_t demoSubmissionsTaken = 0;
   uint64_t demoMark = 0;
+  // The folder the seeded demo jobs were submitted into (demo_delivery.h).
+  std::string demoOutputFolder;
 };
 
 using TestFarmServiceHandler =

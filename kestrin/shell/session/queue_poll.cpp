@@ -35,6 +35,7 @@
 #include "kestrin/shell/window/main_window.h"
 #include "kestrin/shell/window/main_window_form.h"
 #include "kestrin/shell/window/shell_text.h"
+#include "kestrin/shell/window/view_screenshot.h"
 #include "kestrin/shell/session/shell_values.h"
 #include "tarvelon-ui/common/message_box.h"
 #include "tarvelon-ui/images/image_popup.h"
@@ -122,15 +123,6 @@ QString lowCreditColour(int percentUsed) {
   return QString::asprintf("%06x", colour);
 }
 
-// The test seam of setting shell.screenshot; written beside and renamed, so
-// that a reader never sees half a picture.
-void saveViewScreenshot(QWidget* window) {
-  const char* path = hlvSettingText(HLV_SETTING_SHELL_SCREENSHOT);
-  if (!*path || !g_cloudSession) return;
-  const std::string partial = std::string(path) + ".part";
-  if (window->grab().save(QString::fromStdString(partial), "PNG")) std::rename(partial.c_str(), path);
-}
-
 }  // namespace
 
 // The status report: the log whole when its CRC changed since the last
@@ -183,7 +175,7 @@ void MainWindow::UpdateView() {
     startQueuePoll(host, port);
   updateActionVisibility();
   DrawQueueDashboard();
-  saveViewScreenshot(this);
+  shellSaveViewScreenshot(this);
 }
 
 void MainWindow::startQueuePoll(const std::string& host, uint32_t port) {

@@ -228,14 +228,65 @@ std::vector<pid_t> runningChildren() {
   return children;
 }
 
+namespace {
+
+// The base folder as run.sh makes it for the farm at host:port.
+bool writeDemoHome(const KestrinHome& home, const std::string& port, const std::string& host) {
+  int code = -1;
+  runTestCommand("VANTREL_SHELL_LOGIN_PORT=" + port + " '" VANTREL_DEMO_HOME_PROGRAM "' '" + home.base() + "' " +
+                     host + " '" + home.demoOutput() + "' >/dev/null",
+                 &code);
+  return code == 0;
+}
+
+// The value after "<name> " at the start of a line of the text, or "".
+std::string announced(const std::string& text, const std::string& name) {
+  const std::string key = "\n" + name + " ";
+  const size_t at = ("\n" + text).find(key);
+  if (at == std::string::npos) return "";
+  const size_t start = at + key.size() - 1, end = text.find('\n', start);
+  return end == std::string::npos ? "" : text.substr(start, end - start);
+}
+
+}  // namespace
+
+DemoFarmProgram::DemoFarmProgram(const std::vector<std::string>& farmEnvironment)
+    : farmOutput_(files_.file("farm.txt")) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  env.insert(env.end(), farmEnvironment.begin(), farmEnvironment.end());
+  farm_ = spawnTestChild({VANTREL_TESTFARM_PROGRAM, "--demo", "--demo-output", home_.demoOutput()}, env, farmOutput_);
+  if (farm_ <= 0) return;
+  if (!waitUntil([&] { return !announced(farmOutput(), "ca-file").empty() || waitpid(farm_, nullptr, WNOHANG) != 0; }))
+    return;
+  port_ = announced(farmOutput(), "tls-port");
+  caFile_ = announced(farmOutput(), "ca-file");
+  ready_ = !port_.empty() && !caFile_.empty() && writeDemoHome(home_, port_, "127.0.0.1");
+}
+
+DemoFarmProgram::~DemoFarmProgram() {
+  if (farm_ <= 0) return;
+  kill(farm_, SIGTERM);
+  waitpid(farm_, nullptr, 0);
+}
+
+std::vector<std::string> DemoFarmProgram::clientEnvironment(const std::vector<std::string>& extra) const {
+  // The demo farm runs no asio transfer control: the client's control finds
+  // no server on a port of its own, rather than whatever serves the usual one.
+  std::vector<std::string> env = {"VANTREL_TLS_CA_FILE=" + caFile_, "VANTREL_SHELL_SERVICE_ADDRESS=127.0.0.1",
+                                  "VANTREL_SHELL_LOGIN_PORT=" + port_,
+                                  "VANTREL_PORT_ASIO_CONTROL=" + std::to_string(testUnusedLoopbackPort())};
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
 DemoRun::DemoRun() : service_(farm_) {
   if (!farm_.running()) return;
-  service_.with([](TestFarmServiceState& state) { testFarmSeedDemoRun(state); });
-  int code = -1;
-  runTestCommand("VANTREL_SHELL_LOGIN_PORT=" + farmPort() + " '" VANTREL_DEMO_HOME_PROGRAM "' '" + home_.base() +
-                     "' " + farm_.host() + " >/dev/null",
-                 &code);
-  ready_ = code == 0;
+  service_.with([&](TestFarmServiceState& state) {
+    testFarmSeedDemoRun(state);
+    state.demoOutputFolder = home_.demoOutput();
+  });
+  ready_ = writeDemoHome(home_, farmPort(), farm_.host());
 }
 
 std::string DemoRun::farmPort() const { return std::to_string(farm_.port()); }

@@ -22,6 +22,11 @@ class KestrinHome {
   KestrinHome();
   ~KestrinHome();
   const std::string& base() const { return base_; }
+  // The temporary folder that holds the base folder and the child's other
+  // folders and files.
+  std::string root() const { return root_.path(); }
+  // The demo's output folder, which vantrel_demo_home names.
+  std::string demoOutput() const { return base_ + "/output"; }
   // The child's HOME.
   std::string userHome() const { return root_.file("home"); }
   std::string boxRecord() const { return readTestFile(boxFile_); }
@@ -106,6 +111,30 @@ class DemoRun {
   KestrinHome home_;
   bool ready_ = false;
 };
+// The demo farm as scripts/run.sh starts it: the real vantrel_testfarm
+// --demo as a child process (its seeded jobs submitted into the home's demo
+// output folder), with extra environment entries (a time scale, a step), and
+// a home that vantrel_demo_home wrote for it. The farm ends with SIGTERM
+// when this goes.
+class DemoFarmProgram {
+ public:
+  explicit DemoFarmProgram(const std::vector<std::string>& farmEnvironment);
+  ~DemoFarmProgram();
+  // False when the farm did not announce its port or the home could not be made.
+  bool ready() const { return ready_; }
+  const KestrinHome& home() const { return home_; }
+  std::vector<std::string> clientEnvironment(const std::vector<std::string>& extra) const;
+  std::string farmOutput() const { return readTestFile(farmOutput_); }
+
+ private:
+  TempDir files_;
+  std::string farmOutput_;
+  KestrinHome home_;
+  pid_t farm_ = -1;
+  std::string port_, caFile_;
+  bool ready_ = false;
+};
+
 // The pixels of a PNG in the dashboard's solid blue, which draws the slot of
 // a job that renders.
 int renderingSlotPixels(const std::string& path);

@@ -1,0 +1,88 @@
+#include "kestrin/shell/window/view_screenshot.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFile>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <cstdio>
+#include <string>
+
+#include "halvex/core/settings.h"
+#include "kestrin/shell/session/session_handle.h"
+
+namespace {
+
+bool replaceWith(const std::string& partial, const std::string& path) {
+  return std::rename(partial.c_str(), path.c_str()) == 0;
+}
+
+void savePicture(QWidget* window, const std::string& path) {
+  const std::string partial = path + ".part";
+  if (window->grab().save(QString::fromStdString(partial), "PNG")) replaceWith(partial, path);
+}
+
+// Where a user would click the row: the centre of its first cell on the
+// screen, "-" while it is scrolled out of sight.
+QString rowPosition(const QAbstractItemView& view, const QModelIndex& index) {
+  const QRect cell = view.visualRect(index);
+  if (!cell.isValid() || !view.viewport()->rect().contains(cell.center())) return "-";
+  const QPoint centre = view.viewport()->mapToGlobal(cell.center());
+  return QString("%1,%2").arg(centre.x()).arg(centre.y());
+}
+
+QString tableText(const QAbstractItemView& view) {
+  QStringList lines{view.objectName()};
+  const QAbstractItemModel* model = view.model();
+  QStringList headers{"Screen"};
+  for (int column = 0; model && column < model->columnCount(); ++column)
+    headers << model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+  lines << headers.join('\t');
+  for (int row = 0; model && row < model->rowCount(); ++row) {
+    QStringList cells{rowPosition(view, model->index(row, 0))};
+    for (int column = 0; column < model->columnCount(); ++column)
+      cells << model->index(row, column).data(Qt::DisplayRole).toString();
+    lines << cells.join('\t');
+  }
+  return lines.join('\n') + '\n';
+}
+
+void saveTables(QWidget* window, const std::string& path) {
+  QString text;
+  for (const QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
+    if (view->isVisible()) text += tableText(*view);
+  const std::string partial = path + ".part";
+  QFile file(QString::fromStdString(partial));
+  if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.flush()) {
+    file.close();
+    replaceWith(partial, path);
+  }
+}
+
+// The other windows shown: dialogs and tool windows, not menus or tips.
+void saveOtherWindows(QWidget* window, const std::string& path) {
+  std::string stem = path;
+  if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".png") == 0) stem.resize(stem.size() - 4);
+  for (QWidget* other : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = other->windowType();
+    if (other == window || !other->isVisible() || type == Qt::Popup || type == Qt::ToolTip) continue;
+    QString name = other->objectName();
+    if (name.isEmpty()) name = other->metaObject()->className();
+    savePicture(other, stem + "-" + name.toStdString() + ".png");
+  }
+}
+
+}  // namespace
+
+void shellSaveViewScreenshot(QWidget* window) {
+  const char* path = hlvSettingText(HLV_SETTING_SHELL_SCREENSHOT);
+  if (!*path || !g_cloudSession) return;
+  savePicture(window, path);
+  saveOtherWindows(window, path);
+  saveTables(window, std::string(path) + ".txt");
+}
