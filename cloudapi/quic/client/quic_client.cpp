@@ -637,9 +637,13 @@ void hlvMsQuicClient::onStreamEvent(HLV_QUIC_STREAM* stream, HLV_QUIC_STREAM_EVE
         }
       }
       if (state) {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->done = true;
-        state->handleGone = true;
+        {
+          std::lock_guard<std::mutex> lock(state->mutex);
+          state->done = true;
+          state->handleGone = true;
+        }
+        // Woken after the lock is let go, so that the waiter need not wait
+        // for it once more.
         state->cv.notify_all();
       }
       if (!event->shutdownComplete.appCloseInProgress) hlvQuicStreamClose(stream);
@@ -667,6 +671,7 @@ void hlvMsQuicClient::onReceive(HLV_QUIC_STREAM* stream, HLV_QUIC_STREAM_EVENT* 
   bool abort = false;
   bool fin = event->receive.fin;
   bool serverRequestComplete = false;
+  bool answered = false;
   {
     std::unique_lock<std::mutex> lock(state->mutex);
     for (uint32_t i = 0; i < event->receive.bufferCount && !abort; ++i) {
@@ -702,10 +707,11 @@ void hlvMsQuicClient::onReceive(HLV_QUIC_STREAM* stream, HLV_QUIC_STREAM_EVENT* 
     }
     if (fin && !abort) {
       state->done = true;
-      state->cv.notify_all();
+      answered = true;
       serverRequestComplete = state->serverRequest && !state->error;
     }
   }
+  if (answered) state->cv.notify_all();
   if (abort) {
     hlvQuicStreamShutdown(stream, HLV_QUIC_STREAM_SHUTDOWN_ABORT, 0);
     return;
