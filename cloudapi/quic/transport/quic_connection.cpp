@@ -1045,11 +1045,13 @@ void _endUnopenedStream(HLV_QUIC_STREAM* stream) {
 }  // namespace
 
 bool _quicConnOpenStarted(HLV_QUIC_CONNECTION* connection, bool mayEnd) {
-  std::deque<HLV_QUIC_STREAM*> ready;
+  // Called at every write: nothing is allocated while no stream waits.
+  std::vector<HLV_QUIC_STREAM*> ready;
   {
     std::lock_guard lock(connection->startMutex);
     if (connection->startsToOpen.empty()) return true;
-    ready.swap(connection->startsToOpen);
+    ready.assign(connection->startsToOpen.begin(), connection->startsToOpen.end());
+    connection->startsToOpen.clear();
   }
   _quicConnAdoptStreams(connection);
   for (auto it = ready.begin(); it != ready.end(); ++it) {
