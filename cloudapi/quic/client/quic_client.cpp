@@ -447,6 +447,10 @@ bool hlvMsQuicClient::request(uint32_t operation, uint32_t code, const void* pay
   if (!waitStreamSlot(_hlvMsQuicSettingMs(HLV_SETTING_QUIC_SLOT_WAIT_MS))) return false;
   auto state = std::make_shared<RecvState>();
   state->lastActivity = hlvTimeMs64();
+  // Room for a small answer made here: the I/O thread then allocates
+  // nothing that this thread frees, which would cost both an arena's lock.
+  constexpr size_t kSmallAnswerBytes = 4096;
+  state->received.reserve(kSmallAnswerBytes);
   HLV_QUIC_STREAM* stream = openStream(_hlvMsQuicSettingMs(HLV_SETTING_QUIC_STREAM_OPEN_MS), state);
   if (!stream) return false;
 
