@@ -447,6 +447,10 @@ bool hlvMsQuicClient::request(uint32_t operation, uint32_t code, const void* pay
   if (!waitStreamSlot(_hlvMsQuicSettingMs(HLV_SETTING_QUIC_SLOT_WAIT_MS))) return false;
   auto state = std::make_shared<RecvState>();
   state->lastActivity = hlvTimeMs64();
+  // Room for a small answer made here: the I/O thread then allocates
+  // nothing that this thread frees, which would cost both an arena's lock.
+  constexpr size_t kSmallAnswerBytes = 4096;
+  state->received.reserve(kSmallAnswerBytes);
   HLV_QUIC_STREAM* stream = openStream(_hlvMsQuicSettingMs(HLV_SETTING_QUIC_STREAM_OPEN_MS), state);
   if (!stream) return false;
 
@@ -637,9 +641,13 @@ void hlvMsQuicClient::onStreamEvent(HLV_QUIC_STREAM* stream, HLV_QUIC_STREAM_EVE
         }
       }
       if (state) {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->done = true;
-        state->handleGone = true;
+        {
+          std::lock_guard<std::mutex> lock(state->mutex);
+          state->done = true;
+          state->handleGone = true;
+        }
+        // Woken after the lock is let go, so that the waiter need not wait
+        // for it once more.
         state->cv.notify_all();
       }
       if (!event->shutdownComplete.appCloseInProgress) hlvQuicStreamClose(stream);
@@ -667,6 +675,7 @@ void hlvMsQuicClient::onReceive(HLV_QUIC_STREAM* stream, HLV_QUIC_STREAM_EVENT* 
   bool abort = false;
   bool fin = event->receive.fin;
   bool serverRequestComplete = false;
+  bool answered = false;
   {
     std::unique_lock<std::mutex> lock(state->mutex);
     for (uint32_t i = 0; i < event->receive.bufferCount && !abort; ++i) {
@@ -702,10 +711,11 @@ void hlvMsQuicClient::onReceive(HLV_QUIC_STREAM* stream, HLV_QUIC_STREAM_EVENT* 
     }
     if (fin && !abort) {
       state->done = true;
-      state->cv.notify_all();
+      answered = true;
       serverRequestComplete = state->serverRequest && !state->error;
     }
   }
+  if (answered) state->cv.notify_all();
   if (abort) {
     hlvQuicStreamShutdown(stream, HLV_QUIC_STREAM_SHUTDOWN_ABORT, 0);
     return;

@@ -214,6 +214,16 @@ HLV_QUIC_STATUS hlvQuicStreamStart(HLV_QUIC_STREAM* stream) {
   return status;
 }
 
+// A whole small message (a request, an answer) is written by its caller
+// when the I/O thread is idle; bulk data keeps to the I/O thread, which
+// paces it against acknowledgements.
+static bool _isSmallRequest(const _QuicSend& send) {
+  constexpr size_t kSmallRequestBytes = 16384;
+  size_t bytes = 0;
+  for (const ngtcp2_vec& vec : send.vecs) bytes += vec.len;
+  return send.fin && bytes <= kSmallRequestBytes;
+}
+
 HLV_QUIC_STATUS hlvQuicStreamSend(HLV_QUIC_STREAM* stream, const HLV_QUIC_BUFFER* buffers,
                                   uint32_t bufferCount, uint32_t flags, void* sendContext) {
   if (!stream || (bufferCount && !buffers)) return HLV_QUIC_STATUS_INVALID_PARAMETER;
@@ -228,23 +238,14 @@ HLV_QUIC_STATUS hlvQuicStreamSend(HLV_QUIC_STREAM* stream, const HLV_QUIC_BUFFER
   }
   send.fin = flags & HLV_QUIC_SEND_FLAG_FIN;
   send.context = sendContext;
-  stream->connection->endpoint->post([stream, send = std::move(send)]() mutable {
+  _QuicEndpoint* endpoint = stream->connection->endpoint;
+  if (_isSmallRequest(send) &&
+      endpoint->runFromCaller(stream->connection, [&] { return _quicStreamSendFromCaller(stream, send); })) {
+    return HLV_QUIC_STATUS_SUCCESS;
+  }
+  endpoint->post([stream, send = std::move(send)]() mutable {
     _quicConnOpenStarted(stream->connection);
-    bool refused = stream->appClosed || stream->layerDone || !stream->live || stream->finQueued;
-    bool empty = send.vecs.empty() && !send.fin;
-    if (refused || empty) {
-      HLV_QUIC_STREAM_EVENT event{};
-      event.type = HLV_QUIC_STREAM_EVENT_SEND_COMPLETE;
-      event.sendComplete.sendContext = send.context;
-      event.sendComplete.canceled = refused;
-      stream->deliver(&event);
-      return;
-    }
-    for (const ngtcp2_vec& vec : send.vecs) stream->queuedOffset += vec.len;
-    send.endOffset = stream->queuedOffset;
-    stream->finQueued = send.fin;
-    stream->unsent.push_back(std::move(send));
-    _quicStreamQueueForSend(stream);
+    _quicStreamTakeSend(stream, std::move(send));
   });
   return HLV_QUIC_STATUS_SUCCESS;
 }

@@ -18,6 +18,10 @@ constexpr size_t kGsoBytesMax = 65000;
 constexpr size_t kVecsPerWrite = 16;
 // Longest that the credit of a closed peer stream is held back.
 constexpr ngtcp2_duration kPeerGrantDelay = 10 * NGTCP2_MILLISECONDS;
+// Longest that the acknowledgement of a lone packet waits for one of ours,
+// as a share of the acknowledgement delay we promise the peer (its
+// max_ack_delay, which its loss timers allow for).
+constexpr uint64_t kAckHoldShare = 8;
 
 // TLS 1.3 only, and no middlebox compatibility records: QUIC forbids both.
 constexpr const char* kPriority = "NORMAL:-VERS-ALL:+VERS-TLS1.3:%DISABLE_TLS13_COMPAT_MODE";
@@ -83,6 +87,11 @@ int _handshakeCompleted(ngtcp2_conn*, void* userData) {
   HLV_QUIC_CONNECTION_EVENT event{};
   event.type = HLV_QUIC_CONNECTION_EVENT_CONNECTED;
   _queueEvent(connection, event);
+  return 0;
+}
+
+int _handshakeConfirmed(ngtcp2_conn*, void* userData) {
+  _of(userData)->handshakeConfirmed = true;
   return 0;
 }
 
@@ -211,6 +220,20 @@ void _givePeerStreamBack(HLV_QUIC_CONNECTION* connection) {
 // the credit held back.
 void _refreshExpiry(HLV_QUIC_CONNECTION* connection) {
   connection->expiry = std::min(ngtcp2_conn_get_expiry(connection->conn), connection->peerGrantDeadline);
+  // While an acknowledgement is held, nothing is written before the hold ends.
+  if (connection->ackHoldUntil) connection->expiry = std::max(connection->expiry, connection->ackHoldUntil);
+}
+
+// A packet of the peer was read: the first since our last write may leave
+// its acknowledgement to the next packet we send, once the handshake was
+// confirmed before it (what the handshake still owes goes out at once).
+void _noteRead(HLV_QUIC_CONNECTION* connection, bool confirmedBefore) {
+  if (connection->readsSinceWrite++ > 0 || !confirmedBefore || connection->state != _QuicConnState::Connected) {
+    connection->ackHoldUntil = 0;
+    return;
+  }
+  const ngtcp2_transport_params* params = ngtcp2_conn_get_local_transport_params(connection->conn);
+  connection->ackHoldUntil = _quicNow() + params->max_ack_delay / kAckHoldShare;
 }
 
 int _streamClose(ngtcp2_conn* conn, uint32_t flags, int64_t streamId, uint64_t appErrorCode,
@@ -288,6 +311,7 @@ void _fillCallbacks(ngtcp2_callbacks* callbacks, bool server) {
   callbacks->get_new_connection_id = _newConnectionId;
   callbacks->remove_connection_id = _removeConnectionId;
   callbacks->handshake_completed = _handshakeCompleted;
+  callbacks->handshake_confirmed = _handshakeConfirmed;
   callbacks->extend_max_local_streams_bidi = _extendMaxLocalStreamsBidi;
   callbacks->recv_stream_data = _recvStreamData;
   callbacks->acked_stream_data_offset = _ackedStreamData;
@@ -616,6 +640,16 @@ HLV_QUIC_STREAM* _nextWriter(HLV_QUIC_CONNECTION* connection) {
   return nullptr;
 }
 
+// Nothing of ours waits to go out and a lone packet's acknowledgement may
+// still wait for it.
+bool _holdsAck(HLV_QUIC_CONNECTION* connection) {
+  if (connection->readsSinceWrite != 1 || !connection->ackHoldUntil || _quicNow() >= connection->ackHoldUntil) return false;
+  for (HLV_QUIC_STREAM* stream : connection->sendList) {
+    if (stream->live && !stream->unsent.empty()) return false;
+  }
+  return true;
+}
+
 void _pruneSendList(HLV_QUIC_CONNECTION* connection) {
   auto& list = connection->sendList;
   list.erase(std::remove_if(list.begin(), list.end(),
@@ -744,6 +778,7 @@ void _quicConnReadPacket(HLV_QUIC_CONNECTION* connection, const sockaddr* remote
   path.remote.addrlen = remoteLength;
   if (connection->endpoint->connectedSocket) path.remote = connection->path.path.remote;
   ngtcp2_pkt_info info{};
+  bool confirmedBefore = connection->handshakeConfirmed;
   int rv;
   {
     _Depth depth(connection);
@@ -753,6 +788,7 @@ void _quicConnReadPacket(HLV_QUIC_CONNECTION* connection, const sockaddr* remote
     _fail(connection, rv);
     return;
   }
+  _noteRead(connection, confirmedBefore);
   _quicConnAfterCall(connection);
   if (connection->conn) _refreshExpiry(connection);
 }
@@ -772,9 +808,12 @@ void _quicConnHandleExpiry(HLV_QUIC_CONNECTION* connection) {
   _quicConnWrite(connection);
 }
 
-void _quicConnWrite(HLV_QUIC_CONNECTION* connection) {
-  _quicConnOpenStarted(connection);
+void _quicConnWrite(HLV_QUIC_CONNECTION* connection, bool callerThread) {
+  _quicConnOpenStarted(connection, !callerThread);
   if (!connection->conn || connection->state == _QuicConnState::Done) return;
+  if (!callerThread && _holdsAck(connection)) return;
+  connection->readsSinceWrite = 0;
+  connection->ackHoldUntil = 0;
   _QuicEndpoint* endpoint = connection->endpoint;
   for (HLV_QUIC_STREAM* stream : connection->sendList) stream->blocked = false;
   if (!connection->sendList.empty() || _quicNow() >= connection->peerGrantDeadline) _grantPeerStreams(connection);
@@ -833,6 +872,12 @@ void _quicConnWrite(HLV_QUIC_CONNECTION* connection) {
         continue;
       }
       if (written == NGTCP2_ERR_STREAM_SHUT_WR || written == NGTCP2_ERR_STREAM_NOT_FOUND) {
+        if (callerThread) {
+          // Its sends are given back on the I/O thread, which meets the
+          // same refusal.
+          connection->leftToLoop = true;
+          break;
+        }
         // The stream was reset: what is left will never go out.
         _finishSends(stream, false);
         continue;
@@ -860,14 +905,44 @@ void _quicConnWrite(HLV_QUIC_CONNECTION* connection) {
     }
   }
   if (batchBytes) flush();
+  if (fatal && callerThread) {
+    connection->failedWrite = fatal;
+    connection->leftToLoop = true;
+    return;
+  }
   if (fatal) {
     _fail(connection, fatal);
     return;
   }
   ngtcp2_conn_update_pkt_tx_time(connection->conn, ts);
   _pruneSendList(connection);
-  _quicConnAfterCall(connection);
+  if (callerThread) {
+    bool events = !connection->deferred.empty() || !connection->pendingEvents.empty() || connection->shutdownQueued;
+    if (events) connection->leftToLoop = true;
+  } else {
+    _quicConnAfterCall(connection);
+  }
   if (connection->conn) _refreshExpiry(connection);
+}
+
+ngtcp2_tstamp _quicConnDeadlineAfterCaller(HLV_QUIC_CONNECTION* connection) {
+  if (!connection->conn) return connection->expiry;
+  if (!connection->sendList.empty()) return connection->expiry;  // paced or blocked: its timer counts
+  // Everything went out: a pacing tick has nothing to release, and the one
+  // timer the write added is the loss timer of what it sent.
+  return std::max(connection->expiry, _quicNow() + ngtcp2_conn_get_pto(connection->conn));
+}
+
+void _quicConnResumeAfterCaller(HLV_QUIC_CONNECTION* connection) {
+  if (!connection->leftToLoop) return;
+  connection->leftToLoop = false;
+  int failed = connection->failedWrite;
+  connection->failedWrite = 0;
+  if (failed) {
+    _fail(connection, failed);
+    return;
+  }
+  _quicConnAfterCall(connection);
 }
 
 void _quicConnShutdown(HLV_QUIC_CONNECTION* connection, uint64_t errorCode) {
@@ -969,20 +1044,29 @@ void _endUnopenedStream(HLV_QUIC_STREAM* stream) {
 
 }  // namespace
 
-void _quicConnOpenStarted(HLV_QUIC_CONNECTION* connection) {
-  std::deque<HLV_QUIC_STREAM*> ready;
+bool _quicConnOpenStarted(HLV_QUIC_CONNECTION* connection, bool mayEnd) {
+  // Called at every write: nothing is allocated while no stream waits.
+  std::vector<HLV_QUIC_STREAM*> ready;
   {
     std::lock_guard lock(connection->startMutex);
-    if (connection->startsToOpen.empty()) return;
-    ready.swap(connection->startsToOpen);
+    if (connection->startsToOpen.empty()) return true;
+    ready.assign(connection->startsToOpen.begin(), connection->startsToOpen.end());
+    connection->startsToOpen.clear();
   }
   _quicConnAdoptStreams(connection);
-  for (HLV_QUIC_STREAM* stream : ready) {
+  for (auto it = ready.begin(); it != ready.end(); ++it) {
+    HLV_QUIC_STREAM* stream = *it;
     if (stream->layerDone) continue;  // ended with its connection meanwhile
     int64_t id = -1;
     int rv = NGTCP2_ERR_INVALID_STATE;
     if (connection->conn && connection->state == _QuicConnState::Connected) {
       rv = ngtcp2_conn_open_bidi_stream(connection->conn, &id, stream);
+    }
+    if (rv != 0 && !mayEnd) {
+      // Back in front of any started since, in their order.
+      std::lock_guard lock(connection->startMutex);
+      connection->startsToOpen.insert(connection->startsToOpen.begin(), it, ready.end());
+      return false;
     }
     if (rv != 0) {
       if (connection->state == _QuicConnState::Connected) {
@@ -995,6 +1079,44 @@ void _quicConnOpenStarted(HLV_QUIC_CONNECTION* connection) {
     stream->live = true;
     _quicStreamQueueForSend(stream);
   }
+  return true;
+}
+
+namespace {
+
+bool _refusesSends(const HLV_QUIC_STREAM* stream) {
+  return stream->appClosed || stream->layerDone || !stream->live || stream->finQueued;
+}
+
+}  // namespace
+
+void _quicStreamTakeSend(HLV_QUIC_STREAM* stream, _QuicSend send) {
+  bool refused = _refusesSends(stream);
+  bool empty = send.vecs.empty() && !send.fin;
+  if (refused || empty) {
+    HLV_QUIC_STREAM_EVENT event{};
+    event.type = HLV_QUIC_STREAM_EVENT_SEND_COMPLETE;
+    event.sendComplete.sendContext = send.context;
+    event.sendComplete.canceled = refused;
+    stream->deliver(&event);
+    return;
+  }
+  for (const ngtcp2_vec& vec : send.vecs) stream->queuedOffset += vec.len;
+  send.endOffset = stream->queuedOffset;
+  stream->finQueued = send.fin;
+  stream->unsent.push_back(std::move(send));
+  _quicStreamQueueForSend(stream);
+}
+
+bool _quicStreamSendFromCaller(HLV_QUIC_STREAM* stream, _QuicSend& send) {
+  HLV_QUIC_CONNECTION* connection = stream->connection;
+  bool quiet = connection->conn && connection->state == _QuicConnState::Connected && !connection->leftToLoop &&
+               connection->deferred.empty() && connection->pendingEvents.empty() && !connection->shutdownQueued;
+  if (!quiet || !_quicConnOpenStarted(connection, false)) return false;
+  if (_refusesSends(stream) || (send.vecs.empty() && !send.fin)) return false;
+  _quicStreamTakeSend(stream, std::move(send));
+  _quicConnWrite(connection, true);
+  return true;
 }
 
 void _quicConnAdoptStreams(HLV_QUIC_CONNECTION* connection) {

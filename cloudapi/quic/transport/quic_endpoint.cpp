@@ -5,6 +5,7 @@
 #include <netinet/udp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +42,7 @@ constexpr size_t kControlBytes = CMSG_SPACE(sizeof(int));
 _QuicEndpoint::~_QuicEndpoint() {
   if (socket >= 0) close(socket);
   if (wakeFd >= 0) close(wakeFd);
+  if (timerFd >= 0) close(timerFd);
 }
 
 bool _QuicEndpoint::onIoThread() const { return tCurrentEndpoint == this; }
@@ -92,6 +94,11 @@ HLV_QUIC_STATUS _QuicEndpoint::openSocket(const sockaddr* bindAddress, socklen_t
     hlvLogError("quic: cannot make the wake-up descriptor: %s", strerror(errno));
     return HLV_QUIC_STATUS_SOCKET_FAILURE;
   }
+  timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (timerFd < 0) {
+    hlvLogError("quic: cannot make the timer descriptor: %s", strerror(errno));
+    return HLV_QUIC_STATUS_SOCKET_FAILURE;
+  }
   return HLV_QUIC_STATUS_SUCCESS;
 }
 
@@ -122,11 +129,15 @@ HLV_QUIC_STATUS _QuicEndpoint::startThread(const char* name) {
   return HLV_QUIC_STATUS_SUCCESS;
 }
 
+void _QuicEndpoint::wake() {
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t written = write(wakeFd, &one, sizeof one);
+}
+
 void _QuicEndpoint::join() {
   if (!thread) return;
   stopRequested = true;
-  uint64_t one = 1;
-  [[maybe_unused]] ssize_t written = write(wakeFd, &one, sizeof one);
+  wake();
   hlvThreadJoin(thread, nullptr);
   thread = nullptr;
 }
@@ -146,12 +157,49 @@ void _QuicEndpoint::post(std::function<void()> task) {
   }
   // One wake-up per batch: a queue that held tasks already has one coming,
   // as the thread takes the whole queue only after it read the wake-up.
-  bool wake = tasks.empty();
+  bool first = tasks.empty();
   tasks.push_back(std::move(task));
   lock.unlock();
-  if (!wake) return;
-  uint64_t one = 1;
-  [[maybe_unused]] ssize_t written = write(wakeFd, &one, sizeof one);
+  if (first) wake();
+}
+
+namespace {
+
+// The monotonic clock of ngtcp2 as an absolute timer value.
+itimerspec _timerAt(ngtcp2_tstamp at) {
+  itimerspec value{};
+  value.it_value.tv_sec = static_cast<time_t>(at / NGTCP2_SECONDS);
+  value.it_value.tv_nsec = static_cast<long>(at % NGTCP2_SECONDS);
+  if (value.it_value.tv_sec == 0 && value.it_value.tv_nsec == 0) value.it_value.tv_nsec = 1;  // 0 disarms
+  return value;
+}
+
+}  // namespace
+
+bool _QuicEndpoint::runFromCaller(HLV_QUIC_CONNECTION* connection, const std::function<bool()>& task) {
+  if (onIoThread()) return false;
+  std::unique_lock loop(loopMutex, std::try_to_lock);
+  if (!loop.owns_lock()) return false;
+  {
+    // Tasks queued before this one run first, on the I/O thread.
+    std::lock_guard lock(queueMutex);
+    if (queueClosed || !tasks.empty()) return false;
+  }
+  bool done;
+  {
+    _CurrentEndpoint current(this);
+    done = task();
+  }
+  if (!done) return false;
+  if (connection->leftToLoop) wake();
+  ngtcp2_tstamp deadline = _quicConnDeadlineAfterCaller(connection);
+  if (deadline < sleepDeadline) {
+    itimerspec at = _timerAt(deadline);
+    timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &at, nullptr);
+    timerArmed = true;
+    sleepDeadline = deadline;
+  }
+  return true;
 }
 
 void _QuicEndpoint::call(std::function<void()> task) {
@@ -332,8 +380,21 @@ static bool _allDone(_QuicEndpoint* endpoint) {
   return true;
 }
 
+// The I/O thread is awake again: a timer a caller set is no longer needed,
+// and what a caller's write left is taken up.
+static void _resumeAfterWait(_QuicEndpoint* endpoint) {
+  if (endpoint->timerArmed) {
+    itimerspec off{};
+    timerfd_settime(endpoint->timerFd, 0, &off, nullptr);
+    endpoint->timerArmed = false;
+  }
+  endpoint->sleepDeadline = 0;
+  for (size_t i = 0; i < endpoint->connections.size(); ++i) _quicConnResumeAfterCaller(endpoint->connections[i]);
+}
+
 void _QuicEndpoint::run() {
   _CurrentEndpoint current(this);
+  std::unique_lock loop(loopMutex);
   for (;;) {
     _runTasks(this);
     if (stopRequested) break;
@@ -353,10 +414,15 @@ void _QuicEndpoint::run() {
       wait.tv_nsec = static_cast<long>(delta % NGTCP2_SECONDS);
       waitPointer = &wait;
     }
-    pollfd watched[2] = {{socket, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    int ready = ppoll(watched, 2, waitPointer, nullptr);
-    if (ready < 0 && errno != EINTR) {
-      hlvLogError("quic: poll failed: %s", strerror(errno));
+    pollfd watched[3] = {{socket, POLLIN, 0}, {wakeFd, POLLIN, 0}, {timerFd, POLLIN, 0}};
+    sleepDeadline = next;
+    loop.unlock();
+    int ready = ppoll(watched, 3, waitPointer, nullptr);
+    int pollError = ready < 0 ? errno : 0;
+    loop.lock();
+    _resumeAfterWait(this);
+    if (ready < 0 && pollError != EINTR) {
+      hlvLogError("quic: poll failed: %s", strerror(pollError));
       break;
     }
     if (watched[1].revents & POLLIN) {

@@ -159,14 +159,26 @@ struct HLV_QUIC_CONNECTION {
   std::unordered_set<HLV_QUIC_STREAM*> streams;
   std::deque<HLV_QUIC_STREAM*> sendList;
   bool handshakeCompleted = false;
+  bool handshakeConfirmed = false;  // no handshake packet is owed any more
   bool appClosed = false;
   bool appClosedOnIoThread = false;
   bool shutdownQueued = false;
+  // A caller's own write met what only the I/O thread may act on (an error
+  // that ends the connection, a stream the peer reset, events to deliver):
+  // the fatal ngtcp2 error, if any, and whether the I/O thread must look.
+  int failedWrite = 0;
+  bool leftToLoop = false;
   // Streams of the peer that closed and whose credit is held back, to go
   // out with the next packet of data, in a batch, or by the deadline.
   uint64_t peerStreamsToGrant = 0;
   ngtcp2_tstamp peerGrantDeadline = UINT64_MAX;
   uint64_t shutdownErrorCode = 0;
+  // The acknowledgement of a lone packet of the peer (an answer, say) waits
+  // a little for the next packet of ours to carry it, instead of going out
+  // in a datagram of its own: packets read since our last write, and until
+  // when the write may wait.
+  unsigned readsSinceWrite = 0;
+  ngtcp2_tstamp ackHoldUntil = 0;
   ngtcp2_tstamp expiry = UINT64_MAX;
   std::vector<std::string> scids;  // connection IDs routed to us (server)
 
@@ -187,7 +199,15 @@ HLV_QUIC_STATUS _quicConnSetupServer(HLV_QUIC_CONNECTION* connection, const ngtc
 void _quicConnReadPacket(HLV_QUIC_CONNECTION* connection, const sockaddr* remote,
                          socklen_t remoteLength, const uint8_t* data, size_t length);
 void _quicConnHandleExpiry(HLV_QUIC_CONNECTION* connection);
-void _quicConnWrite(HLV_QUIC_CONNECTION* connection);
+// Writes what the connection has to send. `callerThread`: run by a caller
+// that holds the loop in place of the I/O thread; it then delivers no event
+// and leaves whatever would (see failedWrite) to the I/O thread.
+void _quicConnWrite(HLV_QUIC_CONNECTION* connection, bool callerThread = false);
+// When the I/O thread must look at the connection after a caller's write:
+// the deadline that write may have brought forward.
+ngtcp2_tstamp _quicConnDeadlineAfterCaller(HLV_QUIC_CONNECTION* connection);
+// I/O thread, right after its wait: acts on what a caller's write left.
+void _quicConnResumeAfterCaller(HLV_QUIC_CONNECTION* connection);
 void _quicConnAfterCall(HLV_QUIC_CONNECTION* connection);
 void _quicConnShutdown(HLV_QUIC_CONNECTION* connection, uint64_t errorCode);
 // Ends the connection without events (owner closed it, or the endpoint stops).
@@ -199,7 +219,17 @@ HLV_QUIC_STATUS _quicStreamStartNow(HLV_QUIC_STREAM* stream);
 // waits in startsToOpen for _quicConnOpenStarted.
 HLV_QUIC_STATUS _quicStreamReserve(HLV_QUIC_STREAM* stream);
 // Opens with ngtcp2, in order, every stream that took its number (I/O thread).
-void _quicConnOpenStarted(HLV_QUIC_CONNECTION* connection);
+// `mayEnd` false: a stream that cannot open is not ended here; it and those
+// after it wait for the I/O thread, and false is returned.
+bool _quicConnOpenStarted(HLV_QUIC_CONNECTION* connection, bool mayEnd = true);
+// Takes one send of the caller into the stream's queue (I/O thread, streams
+// started before opened); a send it cannot take any more completes as
+// canceled.
+void _quicStreamTakeSend(HLV_QUIC_STREAM* stream, _QuicSend send);
+// The same from a caller thread that holds the loop, followed by the write:
+// false (and nothing done) when the send would be refused or the connection
+// is not simply connected, for the I/O thread to handle.
+bool _quicStreamSendFromCaller(HLV_QUIC_STREAM* stream, _QuicSend& send);
 // Moves the streams of openedStreams into `streams` (I/O thread).
 void _quicConnAdoptStreams(HLV_QUIC_CONNECTION* connection);
 // No stream opens any more (its end, or its owner closed it).
@@ -213,6 +243,8 @@ struct _QuicEndpoint {
   HLV_QUIC_REGISTRATION* registration = nullptr;
   int socket = -1;
   int wakeFd = -1;
+  // Wakes the I/O thread at the deadline of a caller's own write (below).
+  int timerFd = -1;
   sockaddr_storage local{};
   socklen_t localLength = 0;
   bool connectedSocket = false;  // client: connect()ed to the server
@@ -222,6 +254,12 @@ struct _QuicEndpoint {
   size_t maxUdpPayload = 1452;
   const _QuicProfile* profile = &_quicProfile(HLV_QUIC_PROFILE_LOW_LATENCY);
 
+  // Held by whoever drives the connections: the I/O thread at all times but
+  // its wait for the socket, or a caller thread that writes its own small
+  // request while the I/O thread waits (runFromCaller).
+  std::mutex loopMutex;
+  ngtcp2_tstamp sleepDeadline = UINT64_MAX;  // the I/O thread's wait ends by then
+  bool timerArmed = false;
   std::mutex queueMutex;
   std::mutex inlineMutex;  // serialises tasks run in place of the ended thread
   std::vector<std::function<void()>> tasks;
@@ -249,6 +287,13 @@ struct _QuicEndpoint {
   void post(std::function<void()> task);
   // As post, and waits for the task to have run.
   void call(std::function<void()> task);
+  // Runs task in the calling thread in place of the I/O thread, when that
+  // thread waits and no task is queued before it: one hand-off less. False
+  // when it did not run, or when task returned false (it did nothing); the
+  // caller then posts. The I/O thread's wait is cut short by the timer when
+  // the connection's next deadline came earlier.
+  bool runFromCaller(HLV_QUIC_CONNECTION* connection, const std::function<bool()>& task);
+  void wake();
   bool onIoThread() const;
   void sendPacket(const sockaddr* remote, socklen_t remoteLength, const uint8_t* data,
                   size_t length, size_t segmentSize);

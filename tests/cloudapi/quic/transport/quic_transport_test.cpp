@@ -2,7 +2,12 @@
 // certificate checks, echoes, stream limits, server-opened streams, aborts,
 // idle time-out and clean shutdown.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include "halvex/core/log.h"
@@ -23,6 +28,72 @@ std::string pattern(size_t size, unsigned seed) {
   }
   return bytes;
 }
+
+// Forwards datagrams between one client and the server, and drops the next
+// one of the client that is at least `dropFrom` bytes long when told to.
+class LossyRelay {
+ public:
+  explicit LossyRelay(uint16_t serverPort) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    outer_ = socket(AF_INET, SOCK_DGRAM, 0);
+    bind(outer_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(outer_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    address.sin_port = htons(serverPort);
+    inner_ = socket(AF_INET, SOCK_DGRAM, 0);
+    connect(inner_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~LossyRelay() {
+    stop_ = true;
+    thread_.join();
+    close(outer_);
+    close(inner_);
+  }
+  uint16_t port() const { return port_; }
+  void dropNextFromClient(size_t dropFrom) { dropFrom_ = dropFrom; }
+  int dropped() const { return dropped_; }
+
+ private:
+  void run() {
+    sockaddr_storage client{};
+    socklen_t clientLength = 0;
+    std::vector<char> buffer(65536);
+    while (!stop_) {
+      pollfd watched[2] = {{outer_, POLLIN, 0}, {inner_, POLLIN, 0}};
+      if (poll(watched, 2, 20) <= 0) continue;
+      if (watched[0].revents & POLLIN) {
+        clientLength = sizeof client;
+        ssize_t got = recvfrom(outer_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&client),
+                               &clientLength);
+        size_t dropFrom = dropFrom_;
+        if (got > 0 && dropFrom && static_cast<size_t>(got) >= dropFrom) {
+          dropFrom_ = 0;
+          dropped_++;
+        } else if (got > 0) {
+          send(inner_, buffer.data(), static_cast<size_t>(got), 0);
+        }
+      }
+      if ((watched[1].revents & POLLIN) && clientLength) {
+        ssize_t got = recv(inner_, buffer.data(), buffer.size(), 0);
+        if (got > 0) {
+          sendto(outer_, buffer.data(), static_cast<size_t>(got), 0, reinterpret_cast<sockaddr*>(&client),
+                 clientLength);
+        }
+      }
+    }
+  }
+
+  int outer_ = -1, inner_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<size_t> dropFrom_{0};
+  std::atomic<int> dropped_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 class QuicTransportTest : public ::testing::Test {
  protected:
@@ -225,6 +296,39 @@ TEST_F(QuicTransportTest, ManyParallelStreamsFromManyThreads) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(good, kThreads * kPerThread);
+}
+
+// A small request goes out from the thread that sends it while the I/O
+// thread sleeps; when that datagram is lost, the I/O thread still wakes in
+// time to send it again (not at the next keep-alive or at the idle end).
+TEST_F(QuicTransportTest, ALostSmallRequestIsSentAgainInTime) {
+  auto farm = server();
+  LossyRelay relay(farm->port());
+  HLV_QUIC_SETTINGS settings;
+  hlvQuicSettingsDefaults(&settings);
+  settings.keepAliveIntervalMs = 0;
+  settings.idleTimeoutMs = 20000;
+  QuicTestClient client(registration_, &settings);
+  ASSERT_EQ(client.start("127.0.0.1", relay.port()), 0);
+  ASSERT_TRUE(client.waitConnected());
+  constexpr size_t kRequestBytes = 800;  // an acknowledgement alone is far shorter
+  for (unsigned round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    std::string bytes = pattern(kRequestBytes, round);
+    relay.dropNextFromClient(kRequestBytes);
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(echo(client, bytes) == bytes);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(relay.dropped(), static_cast<int>(round + 1));
+    // The server has its echo acknowledged: nothing of its own will wake the
+    // client for the next round.
+    std::shared_ptr<StreamLog> served;
+    {
+      std::lock_guard lock(farm->mutex);
+      served = farm->streams.back();
+    }
+    ASSERT_TRUE(waitFor(served->mutex, served->changed, [&] { return served->shutdownComplete; }));
+  }
 }
 
 TEST_F(QuicTransportTest, PeerStreamLimitIsReportedAndRespected) {
