@@ -166,6 +166,12 @@ void CTableViewModel::SetupView(HLV_CONTAINER_OID uniqueKey, QTableView* view,
 // ---------------------------------------------------------------------------
 // Cells
 
+QModelIndex CTableViewModel::index(int row, int column, const QModelIndex& parent) const {
+  if (parent.isValid() || row < 0 || column < 0 || static_cast<size_t>(row) >= rows_.size() || column >= columns_.size())
+    return QModelIndex();
+  return createIndex(row, column);
+}
+
 int CTableViewModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }

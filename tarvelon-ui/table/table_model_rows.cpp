@@ -94,26 +94,29 @@ void CTableViewModel::appendRows(std::vector<HLV_CONTAINER*> incoming) {
 
 // The rows going as one run at the end, in one layout change: the rows that
 // stay keep their order and every index held on a row follows it. The sort
-// proxy, sorting again, puts the leaving rows last too, so that it and the
-// view take one removal instead of one per run, each of which costs them a
-// pass over every row.
+// proxy keeps the order it showed and puts the leaving rows last too (no new
+// sort: a kept row keeps its place, as in a merge that removes nothing), so
+// that it and the view take one removal instead of one per run, each of which
+// costs them a pass over every row.
 bool CTableViewModel::gatherRowsAtEnd(const std::unordered_set<HLV_CONTAINER*>& gone) {
+  std::vector<char> goes(rows_.size());
   size_t runs = 0;
-  bool previousGoes = false;
-  for (HLV_CONTAINER* row : rows_) {
-    bool goes = gone.count(row) != 0;
-    if (goes && !previousGoes) ++runs;
-    previousGoes = goes;
+  for (size_t row = 0; row < rows_.size(); ++row) {
+    goes[row] = gone.count(rows_[row]) != 0;
+    if (goes[row] && (row == 0 || !goes[row - 1])) ++runs;
   }
-  if (runs < kRunsGatheredAtEnd || (runs == 1 && previousGoes)) return false;
+  if (runs < kRunsGatheredAtEnd || (runs == 1 && goes.back())) return false;
+  gathering_ = true;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   std::vector<HLV_CONTAINER*> ordered;
   ordered.reserve(rows_.size());
   std::vector<int> newRowOf(rows_.size());
-  for (int pass = 0; pass < 2; ++pass)
+  rowBeforeGather_.resize(rows_.size());
+  for (char leaving : {0, 1})
     for (size_t row = 0; row < rows_.size(); ++row)
-      if ((gone.count(rows_[row]) != 0) == (pass == 1)) {
+      if (goes[row] == leaving) {
         newRowOf[row] = static_cast<int>(ordered.size());
+        rowBeforeGather_[ordered.size()] = static_cast<int>(row);
         ordered.push_back(rows_[row]);
       }
   QModelIndexList held = persistentIndexList();
@@ -127,6 +130,9 @@ bool CTableViewModel::gatherRowsAtEnd(const std::unordered_set<HLV_CONTAINER*>& 
   leavingFrom_ = static_cast<int>(rows_.size() - gone.size());
   ++rowsGeneration_;
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  gathering_ = false;
+  rowBeforeGather_.clear();
+  rowBeforeGather_.shrink_to_fit();
   return true;
 }
 
