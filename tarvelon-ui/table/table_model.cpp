@@ -183,7 +183,13 @@ int CTableViewModel::columnCount(const QModelIndex& parent) const {
 // The row height, or a line of the view's font where that is taller: the
 // height was chosen for a small font, and a row must not cut its text.
 int CTableViewModel::shownRowHeight() const {
-  return view_ ? std::max(rowHeight_, view_->fontMetrics().height() + 2) : rowHeight_;
+  if (!view_) return rowHeight_;
+  const QFont& font = view_->font();
+  if (lineHeight_ < 0 || !(font == lineFont_)) {
+    lineFont_ = font;
+    lineHeight_ = QFontMetrics(font).height() + 2;
+  }
+  return std::max(rowHeight_, lineHeight_);
 }
 
 void CTableViewModel::keepRowHeight(int row) const {

@@ -76,6 +76,7 @@
 
 #include <QAbstractTableModel>
 #include <QBrush>
+#include <QFont>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -423,6 +424,10 @@ class CTableViewModel : public QAbstractTableModel {
   // null).
   QHash<QWidget*, QPointer<QWidget>> shownEditors_;
   int rowHeight_ = kDefaultRowHeight;
+  // A line of the view's font, kept with that font: data() asks for every
+  // cell and role it answers.
+  mutable QFont lineFont_;
+  mutable int lineHeight_ = -1;
 
   CWorkerResults<CMergeResult> mergeResults_;
   CWorkerResults<ViewCellRequest> cellRequests_;

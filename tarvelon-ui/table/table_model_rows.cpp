@@ -100,11 +100,16 @@ void CTableViewModel::appendRows(std::vector<HLV_CONTAINER*> incoming) {
 // costs them a pass over every row.
 bool CTableViewModel::gatherRowsAtEnd(const std::unordered_set<HLV_CONTAINER*>& gone) {
   std::vector<char> goes(rows_.size());
-  size_t runs = 0;
-  for (size_t row = 0; row < rows_.size(); ++row) {
-    goes[row] = gone.count(rows_[row]) != 0;
-    if (goes[row] && (row == 0 || !goes[row - 1])) ++runs;
+  size_t firstGoing = rows_.size();
+  for (HLV_CONTAINER* container : gone) {
+    const int row = rowOf(container);
+    if (row < 0) continue;
+    goes[row] = 1;
+    firstGoing = std::min(firstGoing, static_cast<size_t>(row));
   }
+  size_t runs = 0;
+  for (size_t row = firstGoing; row < rows_.size(); ++row)
+    if (goes[row] && (row == firstGoing || !goes[row - 1])) ++runs;
   if (runs < kRunsGatheredAtEnd || (runs == 1 && goes.back())) return false;
   gathering_ = true;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -125,7 +130,8 @@ bool CTableViewModel::gatherRowsAtEnd(const std::unordered_set<HLV_CONTAINER*>& 
   for (const QModelIndex& index : held) moved.append(this->index(newRowOf[index.row()], index.column()));
   changePersistentIndexList(held, moved);
   rows_.swap(ordered);
-  for (size_t row = 0; row < rows_.size(); ++row) rowIndex_[rows_[row]] = static_cast<int>(row);
+  // The rows before the first that goes kept their places.
+  for (size_t row = firstGoing; row < rows_.size(); ++row) rowIndex_[rows_[row]] = static_cast<int>(row);
   rowIndexValidUpTo_ = rows_.size();
   leavingFrom_ = static_cast<int>(rows_.size() - gone.size());
   ++rowsGeneration_;
