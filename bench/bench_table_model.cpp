@@ -18,6 +18,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <algorithm>
@@ -161,7 +162,23 @@ class BareRowsModel : public QAbstractTableModel {
   std::vector<HLV_CONTAINER*> rows_;
 };
 
+// The peers' views paint rows as the table's own view does: as high, as
+// many, without row numbers, in alternating colours. The table sets them up
+// on a view of its own, and the peer takes them from there.
+void likeTheTablesView(QTableView& view) {
+  QTableView shown;
+  CTableViewModel model;
+  model.AddColumn(kName, kTitles[0], "", VIEW_COLUMN_SHOWN);
+  model.SetupView(kName, &shown, nullptr, nullptr);
+  view.verticalHeader()->setMinimumSectionSize(shown.verticalHeader()->minimumSectionSize());
+  view.verticalHeader()->setDefaultSectionSize(shown.verticalHeader()->defaultSectionSize());
+  view.verticalHeader()->setVisible(!shown.verticalHeader()->isHidden());
+  view.setAlternatingRowColors(shown.alternatingRowColors());
+  view.setShowGrid(shown.showGrid());
+}
+
 void prepareView(QTableView& view, QAbstractItemModel* proxy) {
+  likeTheTablesView(view);
   view.setModel(proxy);
   view.setSortingEnabled(true);
   view.sortByColumn(0, Qt::AscendingOrder);
