@@ -93,11 +93,12 @@ bool holdsWriteLock(hlvSqliteCtx* ctx) {
 }
 
 // Released rows are committed at most the write-back delay after the first
-// of them woke the writer. A batch that fills sooner is stored at once and
-// its transaction kept open, so that one commit covers every batch of the
-// delay, and the loads meanwhile join it instead of opening a read of their
-// own each. Only a transaction holding the write lock is kept: a read held
-// open could miss what another connection commits.
+// of them woke the writer. Those first rows are stored at once, and every
+// batch that fills before the delay ends, in the transaction kept open: one
+// commit covers the whole delay, and the loads meanwhile join it instead of
+// opening a read of their own each. Only a transaction holding the write
+// lock is kept: a read held open could miss what another connection
+// commits.
 void writerLoop(hlvSqliteTable* table) {
   const auto delay = std::chrono::milliseconds(hlvScaleMs(hlvSettingInt(HLV_SETTING_UTIL_SQLITE_WRITEBACK_MS)));
   const size_t batch = table->writebackBatch;
@@ -108,12 +109,13 @@ void writerLoop(hlvSqliteTable* table) {
       if (table->stopping) return;
     }
     const auto deadline = std::chrono::steady_clock::now() + delay;
-    for (bool committed = false; !committed;) {
+    for (bool first = true, committed = false; !committed; first = false) {
       {
         std::unique_lock<std::mutex> lock(table->mutex);
         // Let more rows gather so that they share one transaction.
-        table->wake.wait_until(lock, deadline,
-                               [table, batch] { return table->stopping || table->queue.size() >= batch; });
+        if (!first)
+          table->wake.wait_until(lock, deadline,
+                                 [table, batch] { return table->stopping || table->queue.size() >= batch; });
         if (table->stopping) return;
       }
       const bool due = std::chrono::steady_clock::now() >= deadline;
