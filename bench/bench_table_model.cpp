@@ -4,7 +4,7 @@
 // (8 % new values, 1 % of the records gone and as many new ones):
 //   - threaded merge (CTableViewModel::UpdateContainerListThread) against a
 //     bare model reset of the same rows behind the same kind of sort proxy
-//     and view; the figure is the GUI thread's CPU time from the request to
+//     and view (painting rows as the table's view does); the figure is the GUI thread's CPU time from the request to
 //     the end of the repaint (the worker's time is not the GUI's), goal: at
 //     most 1x in both mixes;
 //   - synchronous merge (CTableViewModel::UpdateContainerList) against
