@@ -6,17 +6,23 @@
 //   same keys on fresh checked connections, answers decoded and freed.
 //   Goal: at most 1.2x.
 // - the GUI thread's CPU time over the same search (every row and progress
-//   slot, the sorted table) against filling a QStandardItemModel with the
-//   same cells' texts, made by the tab's own rules, behind the same kind of
-//   sort proxy and view, sorted the same way. Goal: at most 2x.
+//   slot, the sorted table) against a bare table model taking the same
+//   cells' texts, made by the tab's own rules, behind the same kind of sort
+//   proxy and view, sorted the same way. The tab shows what arrived in steps
+//   (rows and progress together); the peer takes the rows in the same steps,
+//   those of the tab's best round, each step one insertion, the progress
+//   bar and status line set and painted with it. Goal: at most 2x.
 // Each figure is the best of its rounds.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -92,6 +98,8 @@ void keepBest(const std::string& name, double seconds) {
 
 // The rows of the last peer round, decoded as they arrive (the GUI peer's input).
 std::vector<HLV_CONTAINER*> g_rows;
+// The rows of each step the tab showed, in its round of least GUI time.
+std::vector<int> g_tabSteps;
 
 void BM_TabSearch(benchmark::State& state) {
   DialogSearch tab(nullptr);
@@ -108,15 +116,20 @@ void BM_TabSearch(benchmark::State& state) {
                                     if (total == 0) loop.quit();
                                   },
                                   Qt::QueuedConnection);
+    std::vector<int> steps;
+    auto stepped = QObject::connect(tab.model(), &QAbstractItemModel::rowsInserted,
+                                    [&](const QModelIndex&, int first, int last) { steps.push_back(last - first + 1); });
     const double wall = wallSeconds(), cpu = threadSeconds();
     search->click();
     loop.exec();
     QCoreApplication::processEvents();
     const double cpuTook = threadSeconds() - cpu, wallTook = wallSeconds() - wall;
     QObject::disconnect(ended);
+    QObject::disconnect(stepped);
     if (tab.model()->rowCount() != static_cast<int>(kJobs)) return state.SkipWithError("rows missing");
     state.SetIterationTime(wallTook);
     keepBest("tab wall", wallTook);
+    if (g_best.count("tab gui") == 0 || cpuTook < g_best["tab gui"]) g_tabSteps = steps;
     keepBest("tab gui", cpuTook);
   }
 }
@@ -167,37 +180,88 @@ void BM_BareFetches(benchmark::State& state) {
 constexpr HLV_CONTAINER_OID kColumns[] = {JOB_HISTORY_SUBMIT_TIME, JOB_HISTORY_JOB_ID,      JOB_HISTORY_STATUS,
                                           JOB_HISTORY_FRAMES,      JOB_HISTORY_SLICE_COUNT, JOB_HISTORY_CREDITS};
 
-void BM_StandardItemFill(benchmark::State& state) {
-  if (g_rows.size() != kJobs) return state.SkipWithError("no rows from the peer");
-  QTableView view;
-  MyQSortFilterProxyModel proxy;
-  proxy.setDynamicSortFilter(true);
-  auto standard = std::make_unique<QStandardItemModel>();
-  proxy.setSourceModel(standard.get());
-  view.setModel(&proxy);
-  view.setSortingEnabled(true);
-  view.sortByColumn(0, Qt::DescendingOrder);
-  view.resize(1366, 700);
-  view.show();
-  for (auto _ : state) {
-    const double start = threadSeconds();
-    auto filled = std::make_unique<QStandardItemModel>(0, static_cast<int>(std::size(kColumns)));
-    for (HLV_CONTAINER* row : g_rows) {
-      QList<QStandardItem*> items;
-      for (HLV_CONTAINER_OID key : kColumns) {
-        auto* item = new QStandardItem(jobSearchCellText(row, key));
-        if (key == JOB_HISTORY_SUBMIT_TIME)
-          item->setData(hlvContainerInternalGetUint(row, key), CTableViewModel::kSortValueRole);
-        items.append(item);
-      }
-      filled->appendRow(items);
+// The peer's table: each row's cells as texts, made when the row arrives,
+// the submit time's value for sorting; rows appended a step at a time.
+class BareRowsModel : public QAbstractTableModel {
+ public:
+  void append(const std::vector<HLV_CONTAINER*>& rows, size_t first, size_t count) {
+    if (count == 0) return;
+    beginInsertRows(QModelIndex(), static_cast<int>(cells_.size()), static_cast<int>(cells_.size() + count) - 1);
+    for (size_t i = first; i < first + count; ++i) {
+      std::vector<QString> texts;
+      texts.reserve(std::size(kColumns));
+      for (HLV_CONTAINER_OID key : kColumns) texts.push_back(jobSearchCellText(rows[i], key));
+      cells_.push_back(std::move(texts));
+      submitTimes_.push_back(hlvContainerInternalGetUint(rows[i], JOB_HISTORY_SUBMIT_TIME));
     }
-    proxy.setSourceModel(filled.get());
-    standard = std::move(filled);
-    QCoreApplication::processEvents();
+    endInsertRows();
+  }
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(cells_.size());
+  }
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(std::size(kColumns));
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid()) return QVariant();
+    if (role == Qt::DisplayRole) return cells_[index.row()][index.column()];
+    if (role == CTableViewModel::kSortValueRole && index.column() == 0) return submitTimes_[index.row()];
+    return QVariant();
+  }
+
+ private:
+  std::vector<std::vector<QString>> cells_;
+  std::vector<uint32_t> submitTimes_;
+};
+
+// Until nothing is left to do: the step's layout and repaint.
+void settle() {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  for (int pass = 0; pass < 100 && dispatcher->processEvents(QEventLoop::AllEvents); ++pass) {
+  }
+}
+
+void BM_BareSteps(benchmark::State& state) {
+  if (g_rows.size() != kJobs) return state.SkipWithError("no rows from the peer");
+  if (g_tabSteps.empty()) return state.SkipWithError("no steps from the tab");
+  for (auto _ : state) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new QTableView;
+    auto* progress = new QProgressBar;
+    auto* status = new QLabel;
+    layout->addWidget(view);
+    layout->addWidget(progress);
+    layout->addWidget(status);
+    BareRowsModel bare;
+    MyQSortFilterProxyModel proxy;
+    proxy.setDynamicSortFilter(true);
+    proxy.setSourceModel(&bare);
+    view->setModel(&proxy);
+    view->setSortingEnabled(true);
+    view->sortByColumn(0, Qt::DescendingOrder);
+    window.resize(1366, 700);
+    window.show();
+    settle();
+    const double start = threadSeconds();
+    size_t shown = 0;
+    uint64_t frames = 0;
+    for (int step : g_tabSteps) {
+      const size_t count = std::min(static_cast<size_t>(step), g_rows.size() - shown);
+      for (size_t i = shown; i < shown + count; ++i) frames += hlvContainerInternalGetUint(g_rows[i], JOB_HISTORY_FRAME_COUNT);
+      bare.append(g_rows, shown, count);
+      shown += count;
+      progress->setFormat(QString("    Loading: %1 of %2 jobs ...   %p%  ").arg(shown).arg(kJobs));
+      progress->setValue(static_cast<int>(shown * 100 / kJobs));
+      status->setText(QString("Jobs: %1   Num Frames: %2").arg(shown).arg(frames));
+      settle();
+    }
+    progress->hide();
+    settle();
     const double took = threadSeconds() - start;
+    if (bare.rowCount() != static_cast<int>(kJobs)) return state.SkipWithError("rows missing");
     state.SetIterationTime(took);
-    keepBest("standard gui", took);
+    keepBest("bare gui", took);
   }
 }
 
@@ -205,7 +269,7 @@ void BM_StandardItemFill(benchmark::State& state) {
 
 BENCHMARK(BM_TabSearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 BENCHMARK(BM_BareFetches)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
-BENCHMARK(BM_StandardItemFill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+BENCHMARK(BM_BareSteps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -221,18 +285,19 @@ int main(int argc, char** argv) {
   g_cloudSession.store(nullptr);
   for (HLV_CONTAINER* row : g_rows) hlvContainerFree(row);
   const double wall = g_best["tab wall"], bare = g_best["bare wall"];
-  const double gui = g_best["tab gui"], standard = g_best["standard gui"];
+  const double gui = g_best["tab gui"], steps = g_best["bare gui"];
   if (bare > 0) {
     std::printf("job search of %u jobs: %.0f ms wall, 2,000 bare 497 fetches %.0f ms, ratio %.2f (goal <= 1.2)\n",
                 kJobs, wall * 1e3, bare * 1e3, wall / bare);
     benchSummary("job search of 10,000 jobs, wall time", "2,000 bare 497 fetches on fresh connections", wall / bare,
                  "<= 1.2");
   }
-  if (standard > 0) {
-    std::printf("job search of %u jobs: GUI thread %.0f ms, QStandardItemModel fill %.0f ms, ratio %.2f (goal <= 2)\n",
-                kJobs, gui * 1e3, standard * 1e3, gui / standard);
-    benchSummary("job search of 10,000 jobs, GUI time", "QStandardItemModel fill of the same texts", gui / standard,
-                 "<= 2");
+  if (steps > 0) {
+    std::printf("job search of %u jobs: GUI thread %.0f ms, bare model in the tab's %zu steps %.0f ms, ratio %.2f "
+                "(goal <= 2)\n",
+                kJobs, gui * 1e3, g_tabSteps.size(), steps * 1e3, gui / steps);
+    benchSummary("job search of 10,000 jobs, GUI time", "bare model taking the same texts in the tab's steps",
+                 gui / steps, "<= 2");
   }
   delete g_farm;
   return 0;

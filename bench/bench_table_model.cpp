@@ -4,7 +4,7 @@
 // (8 % new values, 1 % of the records gone and as many new ones):
 //   - threaded merge (CTableViewModel::UpdateContainerListThread) against a
 //     bare model reset of the same rows behind the same kind of sort proxy
-//     and view; the figure is the GUI thread's CPU time from the request to
+//     and view (painting rows as the table's view does); the figure is the GUI thread's CPU time from the request to
 //     the end of the repaint (the worker's time is not the GUI's), goal: at
 //     most 1x in both mixes;
 //   - synchronous merge (CTableViewModel::UpdateContainerList) against
@@ -18,6 +18,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <algorithm>
@@ -161,7 +162,23 @@ class BareRowsModel : public QAbstractTableModel {
   std::vector<HLV_CONTAINER*> rows_;
 };
 
+// The peers' views paint rows as the table's own view does: as high, as
+// many, without row numbers, in alternating colours. The table sets them up
+// on a view of its own, and the peer takes them from there.
+void likeTheTablesView(QTableView& view) {
+  QTableView shown;
+  CTableViewModel model;
+  model.AddColumn(kName, kTitles[0], "", VIEW_COLUMN_SHOWN);
+  model.SetupView(kName, &shown, nullptr, nullptr);
+  view.verticalHeader()->setMinimumSectionSize(shown.verticalHeader()->minimumSectionSize());
+  view.verticalHeader()->setDefaultSectionSize(shown.verticalHeader()->defaultSectionSize());
+  view.verticalHeader()->setVisible(!shown.verticalHeader()->isHidden());
+  view.setAlternatingRowColors(shown.alternatingRowColors());
+  view.setShowGrid(shown.showGrid());
+}
+
 void prepareView(QTableView& view, QAbstractItemModel* proxy) {
+  likeTheTablesView(view);
   view.setModel(proxy);
   view.setSortingEnabled(true);
   view.sortByColumn(0, Qt::AscendingOrder);

@@ -42,6 +42,7 @@ void MyQSortFilterProxyModel::setSourceModel(QAbstractItemModel* source) {
   if (source) {
     auto drop = [this] { dropSortKeys(); };
     keyDrops_ = {
+        connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { keepPlacesForGather(); }),
         connect(source, &QAbstractItemModel::dataChanged, this, drop),
         connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, drop),
         connect(source, &QAbstractItemModel::rowsInserted, this, drop),
@@ -52,14 +53,23 @@ void MyQSortFilterProxyModel::setSourceModel(QAbstractItemModel* source) {
         connect(source, &QAbstractItemModel::columnsAboutToBeInserted, this, drop),
         connect(source, &QAbstractItemModel::columnsAboutToBeRemoved, this, drop),
         connect(source, &QAbstractItemModel::columnsAboutToBeMoved, this, drop),
-        connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, drop),
-        connect(source, &QAbstractItemModel::layoutChanged, this, drop),
+        connect(source, &QAbstractItemModel::layoutChanged, this, [this] {
+          dropSortKeys();
+          makeGatherKeys();
+        }),
         connect(source, &QAbstractItemModel::modelAboutToBeReset, this, drop),
         connect(source, &QAbstractItemModel::modelReset, this, drop),
     };
   }
   table_ = qobject_cast<CTableViewModel*>(source);
   QSortFilterProxyModel::setSourceModel(source);
+  // After the proxy's own handler: the order is made while the kept places
+  // hold, even when nothing held an index that would have made it at once.
+  if (table_)
+    keyDrops_.push_back(connect(source, &QAbstractItemModel::layoutChanged, this, [this] {
+      if (table_->IsGathering()) rowCount();
+      gatherKeys_.clear();
+    }));
 }
 
 void MyQSortFilterProxyModel::sort(int column, Qt::SortOrder order) {
@@ -70,6 +80,38 @@ void MyQSortFilterProxyModel::sort(int column, Qt::SortOrder order) {
 void MyQSortFilterProxyModel::dropSortKeys() const {
   keys_.clear();
   keysColumn_ = -1;
+  if (!table_ || !table_->IsGathering()) {
+    placesBeforeGather_.clear();
+    gatherKeys_.clear();
+  }
+}
+
+void MyQSortFilterProxyModel::keepPlacesForGather() {
+  placesBeforeGather_.clear();
+  dropSortKeys();
+  if (!table_ || !table_->IsGathering()) return;
+  // Rows the proxy does not show come after the others.
+  const int shown = rowCount();
+  std::vector<int> places(static_cast<size_t>(table_->rowCount()), shown);
+  for (int place = 0; place < shown; ++place) {
+    const int row = mapToSource(index(place, 0)).row();
+    if (row >= 0 && static_cast<size_t>(row) < places.size()) places[row] = place;
+  }
+  placesBeforeGather_ = std::move(places);
+}
+
+void MyQSortFilterProxyModel::makeGatherKeys() {
+  gatherKeys_.clear();
+  if (!table_ || !table_->IsGathering() || placesBeforeGather_.empty()) return;
+  const int rows = table_->rowCount();
+  gatherKeys_.resize(static_cast<size_t>(rows));
+  for (int row = 0; row < rows; ++row) {
+    const int before = table_->RowBeforeGather(row);
+    const bool known = before >= 0 && static_cast<size_t>(before) < placesBeforeGather_.size();
+    const int64_t place = known ? placesBeforeGather_[before] : rows;
+    gatherKeys_[row] = (int64_t{table_->IsRowLeaving(row)} << 62) | (place << 31) | (before & 0x7FFFFFFF);
+  }
+  placesBeforeGather_.clear();
 }
 
 const MyQSortFilterProxyModel::SortKey& MyQSortFilterProxyModel::sortKey(const QModelIndex& index) const {
@@ -83,17 +125,17 @@ const MyQSortFilterProxyModel::SortKey& MyQSortFilterProxyModel::sortKey(const Q
 }
 
 bool MyQSortFilterProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+  const size_t gathered = gatherKeys_.size();
+  if (gathered && static_cast<size_t>(left.row()) < gathered && static_cast<size_t>(right.row()) < gathered) {
+    const int64_t a = gatherKeys_[left.row()], b = gatherKeys_[right.row()];
+    return sortOrder() == Qt::AscendingOrder ? a < b : b < a;
+  }
   const int rows = sourceModel() ? sourceModel()->rowCount() : 0;
+  if (left.row() < 0 || right.row() < 0 || left.row() >= rows || right.row() >= rows)
+    return QSortFilterProxyModel::lessThan(left, right);
   if (left.column() != keysColumn_ || keys_.size() != static_cast<size_t>(rows)) {
     keys_.assign(static_cast<size_t>(rows), SortKey());
     keysColumn_ = left.column();
-  }
-  if (left.row() < 0 || right.row() < 0 || left.row() >= rows || right.row() >= rows)
-    return QSortFilterProxyModel::lessThan(left, right);
-  // Rows about to be removed go after the others, in either order.
-  if (const CTableViewModel* table = table_) {
-    bool leftLeaving = table->IsRowLeaving(left.row()), rightLeaving = table->IsRowLeaving(right.row());
-    if (leftLeaving != rightLeaving) return sortOrder() == Qt::AscendingOrder ? rightLeaving : leftLeaving;
   }
   const SortKey& l = sortKey(left);
   const SortKey& r = sortKey(right);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QSortFilterProxyModel>
+#include <cstdint>
 #include <vector>
 
 class MyQSortFilterProxyModel : public QSortFilterProxyModel {
@@ -32,6 +33,15 @@ class MyQSortFilterProxyModel : public QSortFilterProxyModel {
   void dropSortKeys() const;
   mutable std::vector<SortKey> keys_;
   mutable int keysColumn_ = -1;
+  // While the table gathers its leaving rows behind the others, the sort of
+  // that layout change keeps the order shown before instead of comparing
+  // values: each source row's place in this proxy before the change (by the
+  // source row before), then, once the rows are reordered, each source row's
+  // key (leaving rows last, then that place, then the row before).
+  void keepPlacesForGather();
+  void makeGatherKeys();
+  mutable std::vector<int> placesBeforeGather_;
+  mutable std::vector<int64_t> gatherKeys_;
   std::vector<QMetaObject::Connection> keyDrops_;
   const class CTableViewModel* table_ = nullptr;  // the source, when it is one
 };

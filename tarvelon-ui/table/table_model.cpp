@@ -166,6 +166,12 @@ void CTableViewModel::SetupView(HLV_CONTAINER_OID uniqueKey, QTableView* view,
 // ---------------------------------------------------------------------------
 // Cells
 
+QModelIndex CTableViewModel::index(int row, int column, const QModelIndex& parent) const {
+  if (parent.isValid() || row < 0 || column < 0 || static_cast<size_t>(row) >= rows_.size() || column >= columns_.size())
+    return QModelIndex();
+  return createIndex(row, column);
+}
+
 int CTableViewModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
@@ -177,7 +183,13 @@ int CTableViewModel::columnCount(const QModelIndex& parent) const {
 // The row height, or a line of the view's font where that is taller: the
 // height was chosen for a small font, and a row must not cut its text.
 int CTableViewModel::shownRowHeight() const {
-  return view_ ? std::max(rowHeight_, view_->fontMetrics().height() + 2) : rowHeight_;
+  if (!view_) return rowHeight_;
+  const QFont& font = view_->font();
+  if (lineHeight_ < 0 || !(font == lineFont_)) {
+    lineFont_ = font;
+    lineHeight_ = QFontMetrics(font).height() + 2;
+  }
+  return std::max(rowHeight_, lineHeight_);
 }
 
 void CTableViewModel::keepRowHeight(int row) const {

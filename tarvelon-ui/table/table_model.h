@@ -76,6 +76,7 @@
 
 #include <QAbstractTableModel>
 #include <QBrush>
+#include <QFont>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -126,9 +127,16 @@ class CTableViewModel : public QAbstractTableModel {
 
   // An empty model without view; starts the widget, filter and free workers.
   explicit CTableViewModel(QObject* parent = nullptr);
-  // Whether the row is about to be removed (its sort proxy puts such rows
-  // last, so that they leave the view as one block).
+  // While the rows about to be removed are gathered behind the others (one
+  // layout change, from its layoutAboutToBeChanged to its layoutChanged):
+  // whether the row is one of them, and the row it was before the change.
+  // The sort proxy keeps the order it showed and puts the leaving rows last,
+  // so that they leave the view as one block without a new sort.
+  bool IsGathering() const { return gathering_; }
   bool IsRowLeaving(int row) const { return leavingFrom_ >= 0 && row >= leavingFrom_; }
+  int RowBeforeGather(int row) const {
+    return row >= 0 && static_cast<size_t>(row) < rowBeforeGather_.size() ? rowBeforeGather_[row] : row;
+  }
   // Stops and joins the workers (the free worker destroys what was queued),
   // drops results not yet applied, then frees columns, rows and filter terms.
   ~CTableViewModel() override;
@@ -250,6 +258,9 @@ class CTableViewModel : public QAbstractTableModel {
 
   // --- Model interface.
 
+  // Without asking rowCount and columnCount as the base does: the sort proxy
+  // makes two indexes for every comparison.
+  QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -413,6 +424,10 @@ class CTableViewModel : public QAbstractTableModel {
   // null).
   QHash<QWidget*, QPointer<QWidget>> shownEditors_;
   int rowHeight_ = kDefaultRowHeight;
+  // A line of the view's font, kept with that font: data() asks for every
+  // cell and role it answers.
+  mutable QFont lineFont_;
+  mutable int lineHeight_ = -1;
 
   CWorkerResults<CMergeResult> mergeResults_;
   CWorkerResults<ViewCellRequest> cellRequests_;
@@ -433,6 +448,10 @@ class CTableViewModel : public QAbstractTableModel {
   mutable std::unordered_map<HLV_CONTAINER*, int> rowIndex_;
   // While gathered rows are being removed, the first of them, else -1.
   int leavingFrom_ = -1;
+  // During the layout change that gathers them: set, and each row's row
+  // before it.
+  bool gathering_ = false;
+  std::vector<int> rowBeforeGather_;
   mutable size_t rowIndexValidUpTo_ = 0;
   // Counts every change of the rows, so that a batch notices a slot that
   // changed them while it was told of a step.

@@ -94,26 +94,34 @@ void CTableViewModel::appendRows(std::vector<HLV_CONTAINER*> incoming) {
 
 // The rows going as one run at the end, in one layout change: the rows that
 // stay keep their order and every index held on a row follows it. The sort
-// proxy, sorting again, puts the leaving rows last too, so that it and the
-// view take one removal instead of one per run, each of which costs them a
-// pass over every row.
+// proxy keeps the order it showed and puts the leaving rows last too (no new
+// sort: a kept row keeps its place, as in a merge that removes nothing), so
+// that it and the view take one removal instead of one per run, each of which
+// costs them a pass over every row.
 bool CTableViewModel::gatherRowsAtEnd(const std::unordered_set<HLV_CONTAINER*>& gone) {
-  size_t runs = 0;
-  bool previousGoes = false;
-  for (HLV_CONTAINER* row : rows_) {
-    bool goes = gone.count(row) != 0;
-    if (goes && !previousGoes) ++runs;
-    previousGoes = goes;
+  std::vector<char> goes(rows_.size());
+  size_t firstGoing = rows_.size();
+  for (HLV_CONTAINER* container : gone) {
+    const int row = rowOf(container);
+    if (row < 0) continue;
+    goes[row] = 1;
+    firstGoing = std::min(firstGoing, static_cast<size_t>(row));
   }
-  if (runs < kRunsGatheredAtEnd || (runs == 1 && previousGoes)) return false;
+  size_t runs = 0;
+  for (size_t row = firstGoing; row < rows_.size(); ++row)
+    if (goes[row] && (row == firstGoing || !goes[row - 1])) ++runs;
+  if (runs < kRunsGatheredAtEnd || (runs == 1 && goes.back())) return false;
+  gathering_ = true;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   std::vector<HLV_CONTAINER*> ordered;
   ordered.reserve(rows_.size());
   std::vector<int> newRowOf(rows_.size());
-  for (int pass = 0; pass < 2; ++pass)
+  rowBeforeGather_.resize(rows_.size());
+  for (char leaving : {0, 1})
     for (size_t row = 0; row < rows_.size(); ++row)
-      if ((gone.count(rows_[row]) != 0) == (pass == 1)) {
+      if (goes[row] == leaving) {
         newRowOf[row] = static_cast<int>(ordered.size());
+        rowBeforeGather_[ordered.size()] = static_cast<int>(row);
         ordered.push_back(rows_[row]);
       }
   QModelIndexList held = persistentIndexList();
@@ -122,11 +130,15 @@ bool CTableViewModel::gatherRowsAtEnd(const std::unordered_set<HLV_CONTAINER*>& 
   for (const QModelIndex& index : held) moved.append(this->index(newRowOf[index.row()], index.column()));
   changePersistentIndexList(held, moved);
   rows_.swap(ordered);
-  for (size_t row = 0; row < rows_.size(); ++row) rowIndex_[rows_[row]] = static_cast<int>(row);
+  // The rows before the first that goes kept their places.
+  for (size_t row = firstGoing; row < rows_.size(); ++row) rowIndex_[rows_[row]] = static_cast<int>(row);
   rowIndexValidUpTo_ = rows_.size();
   leavingFrom_ = static_cast<int>(rows_.size() - gone.size());
   ++rowsGeneration_;
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  gathering_ = false;
+  rowBeforeGather_.clear();
+  rowBeforeGather_.shrink_to_fit();
   return true;
 }
 

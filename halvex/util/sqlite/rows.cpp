@@ -85,6 +85,20 @@ void evictIfIdle(hlvSqliteTable* table, hlvSqliteRow* row) {
   freeRow(row);
 }
 
+// Whether the open transaction holds the database's write lock: while it
+// does, no other connection can commit, so what this connection reads in it
+// is current.
+bool holdsWriteLock(hlvSqliteCtx* ctx) {
+  return ctx->inTransaction && sqlite3_txn_state(ctx->db, nullptr) == SQLITE_TXN_WRITE;
+}
+
+// Released rows are committed at most the write-back delay after the first
+// of them woke the writer. Those first rows are stored at once, and every
+// batch that fills before the delay ends, in the transaction kept open: one
+// commit covers the whole delay, and the loads meanwhile join it instead of
+// opening a read of their own each. Only a transaction holding the write
+// lock is kept: a read held open could miss what another connection
+// commits.
 void writerLoop(hlvSqliteTable* table) {
   const auto delay = std::chrono::milliseconds(hlvScaleMs(hlvSettingInt(HLV_SETTING_UTIL_SQLITE_WRITEBACK_MS)));
   const size_t batch = table->writebackBatch;
@@ -93,17 +107,28 @@ void writerLoop(hlvSqliteTable* table) {
       std::unique_lock<std::mutex> lock(table->mutex);
       table->wake.wait(lock, [table] { return table->stopping || table->commitPending || !table->queue.empty(); });
       if (table->stopping) return;
-      // Let more rows gather so that they share one transaction.
-      table->wake.wait_for(lock, delay, [table, batch] { return table->stopping || table->queue.size() >= batch; });
-      if (table->stopping) return;
     }
-    std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
-    _hlvSqliteTableFlushLocked(table);
-    {
-      std::lock_guard<std::mutex> lock(table->mutex);
-      table->commitPending = false;
+    const auto deadline = std::chrono::steady_clock::now() + delay;
+    for (bool first = true, committed = false; !committed; first = false) {
+      {
+        std::unique_lock<std::mutex> lock(table->mutex);
+        // Let more rows gather so that they share one transaction.
+        if (!first)
+          table->wake.wait_until(lock, deadline,
+                                 [table, batch] { return table->stopping || table->queue.size() >= batch; });
+        if (table->stopping) return;
+      }
+      const bool due = std::chrono::steady_clock::now() >= deadline;
+      std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
+      _hlvSqliteTableFlushLocked(table);
+      if (!due && holdsWriteLock(table->ctx)) continue;
+      {
+        std::lock_guard<std::mutex> lock(table->mutex);
+        table->commitPending = false;
+      }
+      _hlvSqliteCommit(table->ctx);
+      committed = true;
     }
-    _hlvSqliteCommit(table->ctx);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "halvex/container/container.h"
 #include "halvex/container/container_list.h"
 #include "halvex/core/list.h"
+#include "halvex/core/settings.h"
 #include "halvex/core/store.h"
 #include "halvex/util/sqlite/sqlite.h"
 #include "halvex/util/text/strings.h"
@@ -175,6 +176,36 @@ TEST_F(SqliteTableTest, WriteBackThreadStoresWithoutAnyFurtherCall) {
   });
   sqlite3_close(db);
   EXPECT_EQ(found, 77);
+}
+
+// Rows stored with their commit still to come (each at once in a batch of
+// one, or waiting for the write-back delay) while another connection writes
+// rows of its own: whatever that connection committed before a row is taken
+// is what the row holds, however the writer's batches and the loads
+// interleave.
+TEST_F(SqliteTableTest, ARowTakenAfterAnotherConnectionsCommitHoldsItsValues) {
+  for (const char* batch : {"1", "2000"}) {
+    SCOPED_TRACE(batch);
+    hlvSettingOverride(HLV_SETTING_UTIL_SQLITE_WRITEBACK_BATCH, batch);
+    reopen();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 30000);
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE(round);
+      const std::string name = std::string(batch) + "-" + std::to_string(round);
+      hlvSqliteRow* mine = hlvSqliteRowGet(table, ("MINE" + name).c_str());
+      hlvSqliteRowSetUint(mine, kModTime, 1);
+      hlvSqliteRowRelease(mine);
+      const std::string sql = "INSERT INTO SYNC_CLIENT_TABLE (Key, ModTime) VALUES ('OTHER" + name + "', 42);";
+      ASSERT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+      hlvSqliteRow* theirs = hlvSqliteRowGet(table, ("other" + name).c_str());
+      EXPECT_EQ(hlvSqliteRowGetUint(theirs, kModTime), 42u);
+      hlvSqliteRowRelease(theirs);
+    }
+    sqlite3_close(other);
+  }
+  hlvSettingOverride(HLV_SETTING_UTIL_SQLITE_WRITEBACK_BATCH, nullptr);
 }
 
 TEST_F(SqliteTableTest, RowDeleteRemovesTheRowWhenReleased) {

@@ -190,6 +190,39 @@ TEST_P(TableMerge, GoneRowsLeaveInRunsAndNewOnesFollow) {
   }
 }
 
+// Gone rows in many runs are gathered without a new sort: a kept row keeps
+// its place even when its value in the sorted column changed, as in a merge
+// that removes nothing; a new record is placed by its value. In either order.
+TEST_P(TableMerge, KeptRowsKeepTheirPlacesWhileGoneRowsAreGathered) {
+  addStandardColumns();
+  attach();
+  for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+    SCOPED_TRACE(order);
+    model_->Clear();
+    std::vector<HLV_CONTAINER*> first;
+    for (int i = 0; i < 20; ++i) first.push_back(makeRecord(numbered("job", i), i * 10));
+    model_->_addContainerList(makeList(first));
+    view_->sortByColumn(1, order);
+    const std::set<int> gone = {1, 4, 7, 10, 13};
+    std::vector<HLV_CONTAINER*> incoming;
+    QStringList shown;
+    for (int i = 0; i < 20; ++i) {
+      if (gone.count(i)) continue;
+      incoming.push_back(makeRecord(numbered("job", i), i == 2 ? 1000 : i * 10));
+      shown << QString::fromStdString(numbered("job", i));
+    }
+    incoming.push_back(makeRecord("new", 5000));
+    shown << "new";
+    if (order == Qt::DescendingOrder) std::reverse(shown.begin(), shown.end());
+
+    QSignalSpy laidOut(model_.get(), &QAbstractItemModel::layoutChanged);
+    ASSERT_NO_FATAL_FAILURE(merge(makeList(incoming)));
+    EXPECT_EQ(laidOut.count(), 1);
+    EXPECT_EQ(viewTexts(), shown);
+    EXPECT_EQ(hlvContainerInternalGetUint(model_->FindContainerStr(kName, "job-00002"), kFrames), 1000u);
+  }
+}
+
 // A merge that changes values and removes or adds rows leaves one repaint of
 // the whole viewport: the view's own after its new layout, or the model's
 // when only values changed (the view may repaint parts of its own besides).
