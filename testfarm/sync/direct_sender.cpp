@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -106,10 +107,21 @@ TestFarmReply TestFarmSync::directFile(const TestFarmRequest& request) {
     directEnded();
     return first;
   }
-  first.follow = [this, file, buffer, last](const TestFarmReply::Sender& send) mutable {
-    while (!last && send(pieceReply(file.get(), *buffer, &last))) {
+  // The next piece is read while the last one is sent.
+  first.follow = [this, file, buffer, last](const TestFarmReply::Sender& send) {
+    bool open = true, ended = last;
+    auto readNext = [&file, &buffer](bool* atEnd) { return pieceReply(file.get(), *buffer, atEnd); };
+    bool nextLast = false;
+    std::future<TestFarmReply> ahead;
+    if (!ended) ahead = std::async(std::launch::async, readNext, &nextLast);
+    while (open && ahead.valid()) {
+      TestFarmReply piece = ahead.get();
+      ended = nextLast;
+      if (!ended) ahead = std::async(std::launch::async, readNext, &nextLast);
+      open = send(piece);
     }
-    if (last) send(withStatusRecord(1));
+    if (ahead.valid()) ahead.wait();
+    if (open && ended) send(withStatusRecord(1));
     directEnded();
   };
   return first;
