@@ -5,6 +5,11 @@
 // `tar cf -` piped into a bare TLS copy of the same tree into `tar xf -` on
 // the receiving side, which creates the same files, in the same run (rate
 // ratio, goal at least 0.5).
+// As information, a peer doing the work the protocol asks of us besides:
+// every file's SHA-1 first (`xargs -P<threads> sha1sum`: the check needs
+// every hash before a pack is made), the tree packed into one file in the
+// temporary folder (`tar cf`: a pack is a file whose size its upload names),
+// that file over a bare TLS copy into `tar xf -`, and the file removed.
 // Peak memory of the process after the packing upload against the bytes it
 // packed (goal: at most half; a pack held in memory until it closes would
 // put the ratio above 1, while memory that follows the workers' files and
@@ -13,9 +18,12 @@
 // Size: BENCH_SYNC_FILES (default 100000) files, BENCH_SYNC_MIB (default
 // 2048) MiB in all, in the environment. The files are random bytes, so the
 // farm offers packing without compression.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bench/bench_support.h"
 #include "bench/bench_sync_tree.h"
@@ -40,6 +48,18 @@ double packedUpload(TestFarmTlsServer& farm, const std::string& project) {
   CStore store;
   hlvContainerSet(record.get(), UDM_TRANSFER_USER_TEXT, hlvBase64EncodeWide(list.c_str(), &store));
   return benchTimedDelivery(record.get(), zqvCloudUdmSyncUpload);
+}
+
+// The peer that does the same work bare; seconds or -1.
+double sameWorkCopy(TestFarmTlsServer& bare, const std::string& project, const std::string& temp) {
+  uint64_t start = hlvTickMs64();
+  std::string threads = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+  std::string archive = temp + "/peer.tar";
+  bool made = std::system(("find '" + project + "' -type f -print0 | xargs -0 -P" + threads + " sha1sum > /dev/null && " +
+                           "tar cf '" + archive + "' -C '" + project + "' .").c_str()) == 0;
+  double copied = made ? commandCopy(bare, "cat '" + archive + "'") : -1;
+  fs::remove(archive);
+  return copied < 0 ? -1 : seconds(start);
 }
 
 }  // namespace
@@ -73,8 +93,11 @@ int main() {
   long peak = peakMegabytes();
   double tar = tarCopy(bare, project);
   fs::remove_all(received);
-  if (ours < 0 || tar < 0) {
-    std::fprintf(stderr, "a run failed: packed upload %.1f s, tar %.1f s\n", ours, tar);
+  double same = sameWorkCopy(bare, project, base.file("temp"));
+  fs::remove_all(received);
+  if (ours < 0 || tar < 0 || same < 0) {
+    std::fprintf(stderr, "a run failed: packed upload %.1f s, tar %.1f s, the same work bare %.1f s\n", ours, tar,
+                 same);
     return 1;
   }
   TestFarmSync::Seen seen = sync.seen();
@@ -86,10 +109,13 @@ int main() {
   double mb = static_cast<double>(bytes) / 1e6;
   std::printf("first upload of %llu files, %.0f MB with packing: %.1f s (%.1f MB/s), tar / TLS / tar xf %.1f s (%.1f MB/s)\n",
               static_cast<unsigned long long>(files), mb, ours, mb / ours, tar, mb / tar);
+  std::printf("the same work bare (sha1sum, tar cf to a file, TLS copy, tar xf) %.1f s (%.1f MB/s)\n", same, mb / same);
   std::printf("packs %zu holding %llu files, %.0f MB; sent unpacked %zu; peak memory %ld MB\n", seen.packs.size(),
               static_cast<unsigned long long>(entries), static_cast<double>(packed) / 1e6, seen.uploaded.size(), peak);
   benchSummary("sync client first upload with packing, rate", "tar cf - / bare TLS copy / tar xf -", tar / ours,
                ">= 0.5");
+  benchSummary("sync client first upload with packing, rate",
+               "sha1sum, tar cf to a file, bare TLS copy, tar xf - (the same work)", same / ours);
   benchSummary("packing upload peak memory, MB", "bytes packed, MB",
                static_cast<double>(peak) / std::max(static_cast<double>(packed) / 1048576.0, 1.0), "<= 0.5");
   return 0;

@@ -99,11 +99,11 @@ inline void serveBareUntar(TestFarmConnection& c, const std::string& target) {
   c.writeAll(&ack, 1);
 }
 
-// `tar cf -` of the tree into one TLS connection; seconds or -1.
-inline double tarCopy(TestFarmTlsServer& bare, const std::string& project) {
+// The output of the command into one TLS connection; seconds or -1.
+inline double commandCopy(TestFarmTlsServer& bare, const std::string& command) {
   uint64_t start = hlvTickMs64();
   HLV_SSL* ssl = zqvCloudNetOpen(bare.host(), bare.port(), 0);
-  FILE* tar = popen(("tar cf - -C '" + project + "' .").c_str(), "r");
+  FILE* tar = popen(command.c_str(), "r");
   if (!ssl || !tar) return -1;
   std::vector<uint8_t> block(kBlock);
   bool ok = true;
@@ -118,6 +118,10 @@ inline double tarCopy(TestFarmTlsServer& bare, const std::string& project) {
   return ok ? seconds(start) : -1;
 }
 
+// `tar cf -` of the tree into one TLS connection; seconds or -1.
+inline double tarCopy(TestFarmTlsServer& bare, const std::string& project) {
+  return commandCopy(bare, "tar cf - -C '" + project + "' .");
+}
 
 // The configuration and temporary folders of the cloud API in the run's
 // base folder, and the transfer layer started.

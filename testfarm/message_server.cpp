@@ -61,24 +61,41 @@ TestFarmReply TestFarmReply::withList(HLV_LIST* list, uint32_t status) {
 
 namespace {
 
-std::vector<uint8_t> replyBytes(const TestFarmRequest& request, const TestFarmReply& reply) {
-  if (!reply.raw.empty()) return reply.raw;
+bool encodeReply(const TestFarmRequest& request, const TestFarmReply& reply, TARVELON_WIRE_MESSAGE* wire) {
   uint32_t type = reply.type ? reply.type : request.header.type;
   bool compress = reply.compression == TestFarmReply::kAlways ||
                   (reply.compression == TestFarmReply::kLikeClient && !tarvelonMsgTypeIsBulk(type));
-  TARVELON_WIRE_MESSAGE wire;
-  if (!tarvelonMsgEncode(type, reply.status, reply.param2, reply.payload.data(),
-                         reply.payload.size(), compress, &wire))
-    return {};
+  if (!tarvelonMsgEncode(type, reply.status, reply.param2, reply.payload.data(), reply.payload.size(), compress,
+                         wire))
+    return false;
   if (reply.corruptCrc) {
     // Flip bits of the CRC field, keeping it non-zero so that it is checked.
-    wire.header[19] ^= 0x5A;
-    if (!wire.header[16] && !wire.header[17] && !wire.header[18] && !wire.header[19])
-      wire.header[19] = 1;
+    wire->header[19] ^= 0x5A;
+    if (!wire->header[16] && !wire->header[17] && !wire->header[18] && !wire->header[19]) wire->header[19] = 1;
   }
+  return true;
+}
+
+std::vector<uint8_t> replyBytes(const TestFarmRequest& request, const TestFarmReply& reply) {
+  if (!reply.raw.empty()) return reply.raw;
+  TARVELON_WIRE_MESSAGE wire;
+  if (!encodeReply(request, reply, &wire)) return {};
   std::vector<uint8_t> bytes(wire.header, wire.header + sizeof wire.header);
   bytes.insert(bytes.end(), wire.body, wire.body + wire.bodyLength);
   return bytes;
+}
+
+// Sends the reply whole. A large body goes out from where it lies, after its
+// header, instead of being copied behind it first.
+bool writeReply(TestFarmConnection& connection, const TestFarmRequest& request, const TestFarmReply& reply) {
+  constexpr size_t kJoinedAtMost = 1 << 20;
+  if (!reply.raw.empty() || reply.payload.size() <= kJoinedAtMost) {
+    std::vector<uint8_t> bytes = replyBytes(request, reply);
+    return connection.writeAll(bytes.data(), bytes.size());
+  }
+  TARVELON_WIRE_MESSAGE wire;
+  if (!encodeReply(request, reply, &wire)) return true;  // nothing to send, as for a small reply
+  return connection.writeAll(wire.header, sizeof wire.header) && connection.writeAll(wire.body, wire.bodyLength);
 }
 
 // Hands the client's message reader the header already read (kept as the
@@ -301,18 +318,17 @@ void TestFarmServer::serveMessages(TestFarmConnection& connection) {
     TestFarmReply reply = answer(request);
     if (reply.delayMs && !waitUnlessStopped(reply.delayMs)) return;
     if (reply.noReply) continue;
-    std::vector<uint8_t> bytes = replyBytes(request, reply);
     if (reply.closeAfter >= 0) {
+      std::vector<uint8_t> bytes = replyBytes(request, reply);
       size_t cut = std::min(bytes.size(), static_cast<size_t>(reply.closeAfter));
       connection.writeAll(bytes.data(), cut);
       return;
     }
-    if (!connection.writeAll(bytes.data(), bytes.size())) return;
+    if (!writeReply(connection, request, reply)) return;
     if (reply.follow) {
       bool open = true;
       reply.follow([&](const TestFarmReply& next) {
-        std::vector<uint8_t> more = replyBytes(request, next);
-        open = open && !stop_ && connection.writeAll(more.data(), more.size());
+        open = open && !stop_ && writeReply(connection, request, next);
         return open;
       });
       if (!open) return;

@@ -8,6 +8,7 @@
 
 #include "halvex/container/container_internal.h"
 #include "halvex/container/container_list.h"
+#include "halvex/container/stream_view.h"
 #include "halvex/core/alloc.h"
 #include "halvex/core/list.h"
 #include "halvex/core/log.h"
@@ -313,7 +314,7 @@ HLV_LIST* decodeList(const uint8_t* p, size_t length, uint32_t depth, Decoder& d
 
 // Fills the slot of one record; false when memory runs out or a nested list
 // does not decode.
-bool storeRecord(HLV_CONTAINER* container, const Record& record, uint32_t total, char*& arena, uint32_t depth,
+bool storeRecord(HLV_CONTAINER* container, const Record& record, size_t arenaBytes, char*& arena, uint32_t depth,
                  Decoder& d) {
   _HlvSlot* slot = &container->slots[record.index];
   if (slot->state & _HLV_SLOT_DECLARED) {
@@ -345,8 +346,8 @@ bool storeRecord(HLV_CONTAINER* container, const Record& record, uint32_t total,
       // bytes, so the values and their terminators never need more than
       // the stream's size.
       if (!arena) {
-        arena = _hlvContainerArenaAlloc(container, total);
-        if (!arena) return reject("out of memory", record.offset, total);
+        arena = _hlvContainerArenaAlloc(container, arenaBytes);
+        if (!arena) return reject("out of memory", record.offset, static_cast<uint32_t>(arenaBytes));
       }
       std::memcpy(arena, p, record.length);
       arena[record.length] = 0;
@@ -380,6 +381,47 @@ HLV_CONTAINER* decodeStream(const uint8_t* base, size_t available, bool exact, u
     return storeRecord(container, record, total, arena, depth, d);
   });
   return stored ? guard.release() : nullptr;
+}
+
+// The stream's container but for one binary object, which stays in the
+// stream: the last set record of its slot gives *left, and the slot is left
+// declared and unset. Every record is checked as decodeStream checks it.
+HLV_CONTAINER* decodeLeaving(const uint8_t* base, size_t available, HLV_CONTAINER_OID oid, Decoder& d,
+                             HLV_STREAM_LEFT* left) {
+  uint32_t slots = 0, total = 0;
+  if (!checkHeader(base, available, false, d, &slots, &total)) return nullptr;
+  const Record* found = nullptr;
+  Record last{};
+  bool walked = scanRecords(base, total, slots, 0, d, [&](const Record& record) {
+    if (record.index == (oid & 0xFFFF)) {
+      last = record;
+      found = record.oid == oid && record.length != kUnsetLength ? &last : nullptr;
+    }
+    return true;
+  });
+  if (!walked) return nullptr;
+  size_t leftBytes = found ? found->length : 0;
+  HLV_CONTAINER* container = _hlvContainerAllocate(slots, nullptr, __FILE__, __LINE__);
+  if (!container) {
+    reject("out of memory", 0, slots);
+    return nullptr;
+  }
+  std::unique_ptr<HLV_CONTAINER, void (*)(HLV_CONTAINER*)> guard(container, _hlvContainerDestroy);
+  char* arena = nullptr;
+  bool stored = scanRecords(base, total, slots, 0, d, [&](const Record& record) {
+    if (!found || record.offset != found->offset) {
+      // An earlier record of the left slot only decides nothing: the last one does.
+      if (found && record.index == found->index) return true;
+      return storeRecord(container, record, total - leftBytes, arena, 0, d);
+    }
+    Record unset = record;
+    unset.length = kUnsetLength;
+    return storeRecord(container, unset, 0, arena, 0, d);
+  });
+  if (!stored) return nullptr;
+  left->bytes = found ? found->value : nullptr;
+  left->length = leftBytes;
+  return guard.release();
 }
 
 HLV_LIST* decodeList(const uint8_t* p, size_t length, uint32_t depth, Decoder& d) {
@@ -541,6 +583,17 @@ std::shared_ptr<uint8_t[]> hlvContainerStreamShared(HLV_CONTAINER* container, si
   uint8_t* stream = hlvContainerStreamCreate(container, length);
   if (!stream) return nullptr;
   return std::shared_ptr<uint8_t[]>(stream, [](uint8_t* bytes) { hlvContainerStreamFree(bytes); });
+}
+
+HLV_CONTAINER* hlvContainerFromStreamLeaving(const void* stream, size_t length, HLV_CONTAINER_OID oid,
+                                            HLV_STREAM_LEFT* left) {
+  if (!left) return nullptr;
+  *left = HLV_STREAM_LEFT{};
+  if (!stream || length == 0 || (oid >> 16) != HLV_TYPE_BINARY) return nullptr;
+  Decoder d = makeDecoder(length);
+  HLV_CONTAINER* container = decodeLeaving(static_cast<const uint8_t*>(stream), length, oid, d, left);
+  if (container) _hlvContainerTrackCreate(container);
+  return container;
 }
 
 HLV_CONTAINER* hlvContainerFromStreamBuf(const void* buffer, size_t length) {

@@ -36,23 +36,27 @@ bool compressInto(const void* payload, size_t length, std::vector<uint8_t>* out)
 // Reads the body in pieces and sums each piece while it is still in the
 // cache: on a bulk message the CRC is most of the receiver's own work. The
 // body goes into *block after `front` bytes, with `tail` bytes after it;
-// the block grows as pieces arrive, so a header alone commits one step, not
-// what it announced. *block is the caller's to free, also after a failure.
+// the block (*room bytes, none when null) grows as pieces arrive, so a
+// header alone commits one step, not what it announced, and a block kept
+// from an earlier message is used as it is when it is large enough. *block
+// is the caller's to free, also after a failure.
 constexpr size_t kReadPiece = 64 * 1024;
 
-bool readBody(const TARVELON_READ_EXACT& read, uint8_t** block, size_t front, size_t length,
+bool readBody(const TARVELON_READ_EXACT& read, uint8_t** block, size_t* room, size_t front, size_t length,
               size_t tail, bool sum, uint32_t* crc) {
-  size_t capacity = hlvGrowCapacity(0, length);
-  *block = static_cast<uint8_t*>(hlvMalloc(front + capacity + tail));
-  if (!*block) return false;
+  auto holds = [&](size_t bodyBytes) { return *block && *room >= front + bodyBytes + tail; };
+  auto grow = [&](size_t bodyBytes) {
+    size_t bytes = front + hlvGrowCapacity(bodyBytes, length) + tail;
+    auto* grown = static_cast<uint8_t*>(hlvRealloc(*block, bytes));
+    if (!grown) return false;
+    *block = grown;
+    *room = bytes;
+    return true;
+  };
+  if (!holds(hlvGrowCapacity(0, length)) && !grow(0)) return false;
   for (size_t at = 0; at < length;) {
     size_t piece = std::min(kReadPiece, length - at);
-    if (at + piece > capacity) {
-      capacity = hlvGrowCapacity(at + piece, length);
-      auto* grown = static_cast<uint8_t*>(hlvRealloc(*block, front + capacity + tail));
-      if (!grown) return false;
-      *block = grown;
-    }
+    if (!holds(at + piece) && !grow(at + piece)) return false;
     uint8_t* body = *block + front;
     if (!read(body + at, piece)) return false;
     if (sum) *crc = hlvCrc32Update(*crc, body + at, piece);
@@ -106,8 +110,13 @@ bool tarvelonMsgEncode(uint32_t type, uint32_t param1, uint32_t param2, const vo
   return true;
 }
 
-uint8_t* tarvelonMsgRead(const TARVELON_READ_EXACT& read, size_t* total,
-                         TARVELON_MSG_READ_RESULT* result) {
+namespace {
+
+// The read of both entry points into *block (*room bytes, none when null),
+// which stays the caller's however the read ends: the message (then *block),
+// or null.
+uint8_t* readMessage(const TARVELON_READ_EXACT& read, uint8_t** block, size_t* room, size_t* total,
+                     TARVELON_MSG_READ_RESULT* result) {
   if (total) *total = 0;
   fail(result, TARVELON_MSG_READ_OK);
   uint8_t raw[TARVELON_MSG_HEADER_SIZE];
@@ -143,11 +152,10 @@ uint8_t* tarvelonMsgRead(const TARVELON_READ_EXACT& read, size_t* total,
 
   // A compressed body is read on its own and inflated after the header
   // room; a plain one is read straight into place.
-  uint8_t* block = nullptr;
   const size_t front = compressed ? 0 : TARVELON_MSG_HEADER_SIZE;
   TARVELON_MSG_READ_RESULT why = TARVELON_MSG_READ_OK;
   uint32_t crc = 0;
-  if (!readBody(read, &block, front, bodyLength, compressed ? 0 : 1, header.crc != 0, &crc)) {
+  if (!readBody(read, block, room, front, bodyLength, compressed ? 0 : 1, header.crc != 0, &crc)) {
     why = TARVELON_MSG_READ_FAILED;
   } else if (header.crc && crc != header.crc) {
     hlvLogError("tarvelonMsgRead(): CRC mismatch on %s from '%s'\n", msgTypeName(header.type),
@@ -156,17 +164,19 @@ uint8_t* tarvelonMsgRead(const TARVELON_READ_EXACT& read, size_t* total,
   }
   uint8_t* message = nullptr;
   if (why != TARVELON_MSG_READ_OK) {
-    if (block) hlvFree(block);
   } else if (compressed) {
-    message = hlvInflateExact(block, bodyLength, payloadLength, TARVELON_MSG_HEADER_SIZE);
-    hlvFree(block);
-    if (!message) {
+    message = hlvInflateExact(*block, bodyLength, payloadLength, TARVELON_MSG_HEADER_SIZE);
+    if (message) {
+      hlvFree(*block);
+      *block = message;
+      *room = TARVELON_MSG_HEADER_SIZE + payloadLength + 1;
+    } else {
       hlvLogError("tarvelonMsgRead(): compressed %s does not inflate to %zu bytes\n",
                   msgTypeName(header.type), payloadLength);
       why = TARVELON_MSG_READ_BAD_BODY;
     }
   } else {
-    message = block;
+    message = *block;
   }
   if (why != TARVELON_MSG_READ_OK) {
     fail(result, why);
@@ -179,4 +189,25 @@ uint8_t* tarvelonMsgRead(const TARVELON_READ_EXACT& read, size_t* total,
   std::memcpy(message, &header, sizeof header);
   if (total) *total = TARVELON_MSG_HEADER_SIZE + payloadLength;
   return message;
+}
+
+}  // namespace
+
+uint8_t* tarvelonMsgRead(const TARVELON_READ_EXACT& read, size_t* total, TARVELON_MSG_READ_RESULT* result) {
+  uint8_t* block = nullptr;
+  size_t room = 0;
+  uint8_t* message = readMessage(read, &block, &room, total, result);
+  if (!message && block) hlvFree(block);
+  return message;
+}
+
+TARVELON_MSG_BUFFER::~TARVELON_MSG_BUFFER() {
+  if (bytes) hlvFree(bytes);
+}
+
+bool tarvelonMsgReadInto(const TARVELON_READ_EXACT& read, TARVELON_MSG_BUFFER* buffer, size_t* total,
+                         TARVELON_MSG_READ_RESULT* result) {
+  if (total) *total = 0;
+  if (!buffer) return false;
+  return readMessage(read, &buffer->bytes, &buffer->capacity, total, result) != nullptr;
 }

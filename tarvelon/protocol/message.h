@@ -49,6 +49,23 @@ using TARVELON_READ_EXACT = std::function<bool(void* buffer, size_t size)>;
 uint8_t* tarvelonMsgRead(const TARVELON_READ_EXACT& read, size_t* total,
                          TARVELON_MSG_READ_RESULT* result = nullptr);
 
+// A block kept from one message to the next, so that a run of large
+// messages reads into the same memory instead of new memory each time.
+struct TARVELON_MSG_BUFFER {
+  uint8_t* bytes = nullptr;  // from hlvMalloc
+  size_t capacity = 0;
+  TARVELON_MSG_BUFFER() = default;
+  ~TARVELON_MSG_BUFFER();
+  TARVELON_MSG_BUFFER(const TARVELON_MSG_BUFFER&) = delete;
+  TARVELON_MSG_BUFFER& operator=(const TARVELON_MSG_BUFFER&) = delete;
+};
+
+// tarvelonMsgRead into the buffer: on success buffer->bytes holds the message
+// as tarvelonMsgRead returns it; the buffer grows as that does, from what it
+// already holds. False on any failure (the buffer stays usable).
+bool tarvelonMsgReadInto(const TARVELON_READ_EXACT& read, TARVELON_MSG_BUFFER* buffer, size_t* total,
+                         TARVELON_MSG_READ_RESULT* result = nullptr);
+
 // The header and payload of a buffer tarvelonMsgRead returned.
 inline const TARVELON_MSG_HEADER* tarvelonMsgHeaderOf(const uint8_t* message) {
   return reinterpret_cast<const TARVELON_MSG_HEADER*>(message);

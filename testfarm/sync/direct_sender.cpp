@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -25,18 +27,31 @@ struct FileCloser {
   void operator()(FILE* file) const { fclose(file); }
 };
 
-// The next piece of the file as a reply (status 1, flag 0x2 on the last).
-TestFarmReply pieceReply(FILE* file, std::vector<uint8_t>& buffer, bool* last) {
-  size_t read = fread(buffer.data(), 1, buffer.size(), file);
-  *last = read < buffer.size() || std::feof(file) || std::ferror(file);
-  if (!*last) {
+// The next piece of the file, and whether it is the last.
+struct Piece {
+  std::vector<uint8_t> bytes;
+  bool last = true;
+};
+
+Piece readPiece(FILE* file, size_t pieceBytes) {
+  Piece piece;
+  piece.bytes.resize(pieceBytes);
+  size_t read = fread(piece.bytes.data(), 1, pieceBytes, file);
+  piece.bytes.resize(read);
+  piece.last = read < pieceBytes || std::feof(file) || std::ferror(file);
+  if (!piece.last) {
     int next = std::fgetc(file);  // a file of whole pieces ends with this one
-    if (next == EOF) *last = true; else std::ungetc(next, file);
+    if (next == EOF) piece.last = true; else std::ungetc(next, file);
   }
+  return piece;
+}
+
+// The piece as a reply (status 1, flag 0x2 on the last).
+TestFarmReply pieceReply(const Piece& piece) {
   hlvContainerPtr reply(tarvelonContainerUdmSyncRequest());
   hlvContainerSet(reply.get(), ZQV_SYNC_REQ_STATUS, uint32_t{1});
-  hlvContainerBinarySet(reply.get(), ZQV_SYNC_REQ_PAYLOAD, buffer.data(), read);
-  if (*last) hlvContainerSet(reply.get(), ZQV_SYNC_REQ_FLAGS, kDirectLast);
+  hlvContainerBinarySet(reply.get(), ZQV_SYNC_REQ_PAYLOAD, piece.bytes.data(), piece.bytes.size());
+  if (piece.last) hlvContainerSet(reply.get(), ZQV_SYNC_REQ_FLAGS, kDirectLast);
   return TestFarmReply::withContainer(reply.get());
 }
 
@@ -98,18 +113,33 @@ TestFarmReply TestFarmSync::directFile(const TestFarmRequest& request) {
   // No larger than the file: a small file must not cost a whole piece.
   struct stat info{};
   uint64_t size = fstat(fileno(opened), &info) == 0 ? static_cast<uint64_t>(info.st_size) : pieceBytes;
-  auto buffer = std::make_shared<std::vector<uint8_t>>(std::max<size_t>(1, std::min<uint64_t>(pieceBytes, size)));
-  bool last = false;
-  TestFarmReply first = pieceReply(file.get(), *buffer, &last);
-  if (cut && !last) {
+  size_t piece = std::max<size_t>(1, std::min<uint64_t>(pieceBytes, size));
+  Piece head = readPiece(file.get(), piece);
+  TestFarmReply first = pieceReply(head);
+  if (cut && !head.last) {
     first.closeAfter = INT64_MAX;
     directEnded();
     return first;
   }
-  first.follow = [this, file, buffer, last](const TestFarmReply::Sender& send) mutable {
-    while (!last && send(pieceReply(file.get(), *buffer, &last))) {
+  // The file is read in order; the next two pieces are made into replies
+  // while the last one is sent.
+  first.follow = [this, file, piece, ended = head.last](const TestFarmReply::Sender& send) mutable {
+    std::deque<std::future<TestFarmReply>> making;
+    auto readNext = [&] {
+      auto next = std::make_shared<Piece>(readPiece(file.get(), piece));
+      ended = next->last;
+      making.push_back(std::async(std::launch::async, [next] { return pieceReply(*next); }));
+    };
+    while (!ended && making.size() < 2) readNext();
+    bool open = true;
+    while (open && !making.empty()) {
+      TestFarmReply reply = making.front().get();
+      making.pop_front();
+      if (!ended) readNext();
+      open = send(reply);
     }
-    if (last) send(withStatusRecord(1));
+    for (std::future<TestFarmReply>& left : making) left.wait();
+    if (open && ended && making.empty()) send(withStatusRecord(1));
     directEnded();
   };
   return first;

@@ -83,13 +83,13 @@ TestFarmReply TestFarmSync::answer(const TestFarmRequest& request) {
   if (!container) return TestFarmReply::withStatus(2);
   if (hlvContainerIsSet(container.get(), ZQV_SYNC_REQ_CLIENT_VERSION))
     return answerRequest(request, container.get());
-  return answerPiece(request, container.get());
+  return answerPiece(request, std::move(container));
 }
 
-TestFarmReply TestFarmSync::answerPiece(const TestFarmRequest& request, HLV_CONTAINER* piece) {
+TestFarmReply TestFarmSync::answerPiece(const TestFarmRequest& request, hlvContainerPtr piece) {
   size_t length = 0;
-  const void* bytes = hlvContainerBinaryGet(piece, ZQV_SYNC_PIECE_DATA, &length);
-  bool last = hlvContainerIsFlagSet2(piece, ZQV_SYNC_PIECE_FLAGS, 0x1);
+  const void* bytes = hlvContainerBinaryGet(piece.get(), ZQV_SYNC_PIECE_DATA, &length);
+  bool last = hlvContainerIsFlagSet2(piece.get(), ZQV_SYNC_PIECE_FLAGS, 0x1);
   Upload upload;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -98,14 +98,19 @@ TestFarmReply TestFarmSync::answerPiece(const TestFarmRequest& request, HLV_CONT
     if (found == uploads_.end()) return TestFarmReply::withStatus(2);
     upload = found->second;
   }
-  bool written = writeBelow(folder_, upload.path, bytes, length, true);
-  if (last && upload.pack && written) unpack(upload.path, upload.serverPath);
+  bool written = true;
+  if (upload.unpacker) {
+    unpackPiece(*upload.unpacker, std::move(piece));
+    if (last) unpacked(*upload.unpacker);
+  } else {
+    written = writeBelow(folder_, upload.path, bytes, length, true);
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   ++seen_.pieces;
   seen_.largestPiece = std::max(seen_.largestPiece, length);
   if (last) {
     if (length == 0) ++seen_.emptyLastPieces;
-    if (written && !upload.pack) {
+    if (written && !upload.unpacker) {
       hashes_.insert(upload.sha1);
       seen_.uploaded.push_back(upload.path);
     }
@@ -169,7 +174,7 @@ TestFarmReply TestFarmSync::answerRequest(const TestFarmRequest& request, HLV_CO
       std::string sha1 = hlvContainerGetText(record.get(), UDM_SYNC_FILE_SHA1);
       if (allDuplicate_ || hashes_.count(sha1)) return withStatusRecord(131);
       std::string path = serverPath.empty() ? relativeOf(record.get()) : serverPath + "/" + relativeOf(record.get());
-      uploads_[request.connection] = Upload{path, sha1, std::string(), false};
+      uploads_[request.connection] = Upload{path, sha1, std::string(), nullptr};
       lock.unlock();
       writeBelow(folder_, path, nullptr, 0, false);
       return withStatusRecord(1);
@@ -178,9 +183,10 @@ TestFarmReply TestFarmSync::answerRequest(const TestFarmRequest& request, HLV_CO
       hlvContainerPtr record(hlvContainerBinaryGetCon(container, ZQV_SYNC_REQ_PAYLOAD));
       if (!record) return withStatusRecord(2);
       std::string path = serverPath.empty() ? relativeOf(record.get()) : serverPath + "/" + relativeOf(record.get());
-      uploads_[request.connection] = Upload{path, std::string(), serverPath, true};
       lock.unlock();
-      writeBelow(folder_, path, nullptr, 0, false);
+      std::shared_ptr<TestFarmPackUnpacker> unpacker = startUnpacking(path, serverPath);
+      lock.lock();
+      uploads_[request.connection] = Upload{path, std::string(), serverPath, std::move(unpacker)};
       return withStatusRecord(1);
     }
     case kDownloadList:

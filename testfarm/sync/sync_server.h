@@ -18,11 +18,12 @@
 // piece of the file (setPieceBytes long, 20 MiB unless set); the last one has
 // flag 0x1 and the file's CRC-32, or a wrong or zero CRC when a test asked.
 //
-// UPLOAD_PACK_FILE (14) takes a pack file like an upload; after its last
-// piece the farm reads it as the client's container-list file of pack
-// entries (record, relative path, content, zlib flag), writes every entry's
-// file as an upload of it would be, adds its hash, notes the pack in
-// seen().packs and removes it.
+// UPLOAD_PACK_FILE (14) takes a pack file like an upload, read as it arrives
+// as the client's container-list file of pack entries (record, relative
+// path, content, zlib flag): every entry's file is written as an upload of
+// it would be; the answer to the last piece comes once all are written, the
+// hashes added and the pack noted in seen().packs. The pack itself is not
+// kept.
 //
 // CLOUD_UDM_SYNC_DOWNLOAD_FILE (576) names a file by its server path (0x70004,
 // "\" read as "/", leading "/" dropped) below the folder: the answer is the
@@ -40,12 +41,16 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "halvex/container/container.h"
 #include "testfarm/message_server.h"
+
+class TestFarmPackUnpacker;
 
 struct TestFarmSyncInit {
   uint32_t status = 1;
@@ -123,22 +128,25 @@ class TestFarmSync {
  private:
   TestFarmReply answer(const TestFarmRequest& request);
   TestFarmReply answerRequest(const TestFarmRequest& request, HLV_CONTAINER* container);
-  TestFarmReply answerPiece(const TestFarmRequest& request, HLV_CONTAINER* container);
+  TestFarmReply answerPiece(const TestFarmRequest& request, hlvContainerPtr piece);
   TestFarmReply jobState(const TestFarmRequest& request);
   // Called with the lock held.
   TestFarmReply downloadList(const std::string& serverPath);
   TestFarmReply downloadStart(const TestFarmRequest& request, HLV_CONTAINER* container, const std::string& serverPath);
   TestFarmReply downloadPiece(uint64_t connection);
   TestFarmReply directFile(const TestFarmRequest& request);
-  // Reads and removes an arrived pack; called without the lock.
-  void unpack(const std::string& packPath, const std::string& serverPath);
+  // A pack's unpacking as it arrives; called without the lock.
+  std::shared_ptr<TestFarmPackUnpacker> startUnpacking(const std::string& packPath, const std::string& serverPath);
+  static void unpackPiece(TestFarmPackUnpacker& unpacker, hlvContainerPtr piece);
+  // Waits for the pack's files and notes the pack.
+  void unpacked(TestFarmPackUnpacker& unpacker);
   void directEnded();
 
   struct Upload {
     std::string path;  // below the folder
     std::string sha1;
     std::string serverPath;  // a pack's entries land below it
-    bool pack = false;
+    std::shared_ptr<TestFarmPackUnpacker> unpacker;  // a pack's
   };
 
   mutable std::mutex mutex_;

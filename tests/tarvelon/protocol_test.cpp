@@ -186,6 +186,42 @@ TEST(MessageRead, CompressedBodyObeysTheFlag) {
   EXPECT_EQ(TARVELON_MSG_READ_BAD_BODY, result);
 }
 
+TEST(MessageRead, IntoAKeptBufferReusesItsMemory) {
+  const std::string large(3u << 20, 'L'), small = "small";
+  std::string packedLarge(compressBound(large.size()), '\0');
+  uLongf packedSize = packedLarge.size();
+  ASSERT_EQ(Z_OK, compress(reinterpret_cast<Bytef*>(packedLarge.data()), &packedSize,
+                           reinterpret_cast<const Bytef*>(large.data()), large.size()));
+  packedLarge.resize(packedSize);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    std::string payload;  // empty: the read fails
+    bool sameMemory;      // read into the block the last message left
+  } cases[] = {
+      {"large plain", withBody(handHeader(313, 48 + large.size(), crcOf(large)), large), large, false},
+      {"small plain", withBody(handHeader(313, 48 + small.size(), crcOf(small)), small), small, true},
+      {"wrong CRC", withBody(handHeader(313, 48 + small.size(), crcOf(small) ^ 1), small), "", true},
+      {"large again", withBody(handHeader(313, 48 + large.size(), 0), large), large, true},
+      {"compressed", withBody(handHeader(582, 48 + packedSize, 0, 1, large.size()), packedLarge), large, false},
+  };
+  TARVELON_MSG_BUFFER buffer;
+  for (auto& c : cases) {
+    const uint8_t* before = buffer.bytes;
+    ByteReader reader{c.bytes};
+    size_t total = 0;
+    bool read = tarvelonMsgReadInto(std::ref(reader), &buffer, &total);
+    ASSERT_EQ(read, !c.payload.empty()) << c.what;
+    if (read) {
+      EXPECT_EQ(c.payload, std::string(reinterpret_cast<const char*>(tarvelonMsgPayloadOf(buffer.bytes)), total - 48))
+          << c.what;
+      EXPECT_EQ(0, buffer.bytes[total]) << c.what;
+      EXPECT_GE(buffer.capacity, total + 1) << c.what;
+    }
+    if (c.sameMemory) EXPECT_EQ(before, buffer.bytes) << c.what;
+  }
+}
+
 TEST(MessageEncode, CompressesOnlyWhenAskedAndShorter) {
   std::string payload(4096, 'a');
   TARVELON_WIRE_MESSAGE packed, plain, tiny;

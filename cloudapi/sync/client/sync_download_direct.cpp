@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/sync/client/sync_run.h"
 #include "halvex/container/container.h"
+#include "halvex/container/stream_view.h"
 #include "halvex/core/clock.h"
 #include "halvex/core/list.h"
 #include "halvex/core/log.h"
@@ -27,8 +29,10 @@
 #include "halvex/util/sync/machine.h"
 #include "tarvelon/layouts/requests.h"
 #include "tarvelon/layouts/udm_records.h"
+#include "tarvelon/protocol/message.h"
 #include "tarvelon/protocol/msg_types.h"
 #include "tarvelon/request/request.h"
+#include "tarvelon/ssl/ssl.h"
 #include "tarvelon/transfer/transfer.h"
 
 namespace {
@@ -57,15 +61,6 @@ struct DirectRun {
   std::atomic<uint32_t> failed{0};
 };
 
-// Writes the reply's bytes; false when they did not all go to disk.
-bool writeReply(DirectRun& run, FILE* file, HLV_CONTAINER* reply) {
-  size_t length = 0;
-  const void* bytes = hlvContainerBinaryGet(reply, ZQV_SYNC_REQ_PAYLOAD, &length);
-  bool written = length == 0 || fwrite(bytes, 1, length, file) == length;
-  zqvCloudUdmSyncMoved(run.client, length);
-  return written;
-}
-
 // State 8 (slice) or 11 (job) with the share moved so far, at most once per
 // interval across the run's workers.
 void reportDirectState(DirectRun& run) {
@@ -79,18 +74,119 @@ void reportDirectState(DirectRun& run) {
   zqvCloudUdmSyncDownloadState(run.client, ZQV_SYNC_JOB_SLICE_PROGRESS, ZQV_SYNC_JOB_DOWNLOAD_PROGRESS, percent);
 }
 
+// One streamed reply as it was read: the message in a buffer kept for the
+// next one, the reply's fields, and its data left where the message holds it.
+struct StreamedReply {
+  TARVELON_MSG_BUFFER message;
+  hlvContainerPtr fields;
+  HLV_STREAM_LEFT data;
+};
+using StreamedReplyPtr = std::unique_ptr<StreamedReply>;
+
+// Reads the next reply into the buffer; false when none came whole.
+bool readStreamedReply(HLV_SSL* ssl, StreamedReply& reply) {
+  size_t total = 0;
+  hlvSslLock(ssl);
+  bool read = tarvelonMsgReadInto([ssl](void* bytes, size_t size) { return hlvSslRead(ssl, bytes, size) == 1; },
+                                  &reply.message, &total);
+  hlvSslUnlock(ssl);
+  reply.fields.reset(read && total > TARVELON_MSG_HEADER_SIZE
+                         ? hlvContainerFromStreamLeaving(tarvelonMsgPayloadOf(reply.message.bytes),
+                                                         total - TARVELON_MSG_HEADER_SIZE, ZQV_SYNC_REQ_PAYLOAD,
+                                                         &reply.data)
+                         : nullptr);
+  return reply.fields != nullptr;
+}
+
+// Writes the bytes; false when they did not all go to disk.
+bool writeBytes(DirectRun& run, FILE* file, const void* bytes, size_t length) {
+  bool written = length == 0 || fwrite(bytes, 1, length, file) == length;
+  zqvCloudUdmSyncMoved(run.client, length);
+  return written;
+}
+
+// Writes a streamed file's replies on a thread of its own, so that the next
+// reply is read while the last one goes to disk. One reply at most waits for
+// the writer and the buffers go round, so memory stays at three replies
+// however large the file.
+class ReplyWriter {
+ public:
+  ReplyWriter(DirectRun& run, FILE* file) : run_(run), file_(file), thread_([this] { writeAll(); }) {}
+  ~ReplyWriter() { finish(); }
+  ReplyWriter(const ReplyWriter&) = delete;
+  ReplyWriter& operator=(const ReplyWriter&) = delete;
+
+  void push(StreamedReplyPtr reply) {
+    std::unique_lock<std::mutex> lock(lock_);
+    changed_.wait(lock, [this] { return !waiting_; });
+    waiting_ = std::move(reply);
+    changed_.notify_all();
+  }
+  // A buffer the writer is done with, or a new one.
+  StreamedReplyPtr spare() {
+    std::lock_guard<std::mutex> lock(lock_);
+    StreamedReplyPtr reply = spare_ ? std::move(spare_) : std::make_unique<StreamedReply>();
+    return reply;
+  }
+  // Waits for the replies pushed so far; true when they all went to disk.
+  bool finish() {
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      ended_ = true;
+      changed_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    return written_;
+  }
+
+ private:
+  void writeAll() {
+    for (;;) {
+      StreamedReplyPtr reply;
+      {
+        std::unique_lock<std::mutex> lock(lock_);
+        changed_.wait(lock, [this] { return waiting_ || ended_; });
+        if (!waiting_) return;
+        reply = std::move(waiting_);
+        changed_.notify_all();
+      }
+      written_ = writeBytes(run_, file_, reply->data.bytes, reply->data.length) && written_;
+      zqvCloudUdmSyncProgress(run_.client);
+      std::lock_guard<std::mutex> lock(lock_);
+      spare_ = std::move(reply);
+    }
+  }
+
+  DirectRun& run_;
+  FILE* file_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  StreamedReplyPtr waiting_;
+  StreamedReplyPtr spare_;
+  bool ended_ = false;
+  bool written_ = true;  // the writer's own; read after the join
+  std::thread thread_;
+};
+
+bool isLastReply(HLV_CONTAINER* reply) { return hlvContainerIsFlagSet2(reply, ZQV_SYNC_REQ_FLAGS, kDirectLast) != 0; }
+
 // The replies of one file after the first: until the last, then the one
 // closing reply the server sends after it. True when the file came whole.
 bool receiveStream(DirectRun& run, HLV_SSL* ssl, FILE* file, HLV_CONTAINER* first) {
-  bool written = writeReply(run, file, first);
+  size_t length = 0;
+  const void* bytes = hlvContainerBinaryGet(first, ZQV_SYNC_REQ_PAYLOAD, &length);
+  bool written = writeBytes(run, file, bytes, length);
   reportDirectState(run);
-  bool last = hlvContainerIsFlagSet2(first, ZQV_SYNC_REQ_FLAGS, kDirectLast) != 0;
-  while (!last && !zqvCloudUdmSyncAborted(run.client)) {
-    hlvContainerPtr next(zqvCloudReadCon(ssl));
-    if (!next) return false;
-    written = writeReply(run, file, next.get()) && written;
-    zqvCloudUdmSyncProgress(run.client);
-    last = hlvContainerIsFlagSet2(next.get(), ZQV_SYNC_REQ_FLAGS, kDirectLast) != 0;
+  bool last = isLastReply(first);
+  if (!last) {
+    ReplyWriter writer(run, file);
+    while (!last && !zqvCloudUdmSyncAborted(run.client)) {
+      StreamedReplyPtr next = writer.spare();
+      if (!readStreamedReply(ssl, *next)) break;
+      last = isLastReply(next->fields.get());
+      writer.push(std::move(next));
+    }
+    written = writer.finish() && written;
   }
   zqvCloudUdmSyncProgress(run.client);
   if (!last) return false;

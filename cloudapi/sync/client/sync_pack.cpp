@@ -5,9 +5,11 @@
 // Each entry is appended to the open pack as soon as it is built, so that
 // memory holds only the files the workers are reading, never a whole pack.
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
@@ -102,20 +104,37 @@ bool openNextPack(UDM_SYNC_PACK_RUN& run) {
   return run.pack != nullptr;
 }
 
-// Appends one record of the container-list file format; a record that does
-// not go out whole is cut off again, so that the pack stays readable.
+// Writes the parts whole to the descriptor at its offset.
+bool writeAllOf(int fd, iovec* parts, int count) {
+  while (count > 0) {
+    ssize_t n = writev(fd, parts, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    auto left = static_cast<size_t>(n);
+    for (; count > 0 && left >= parts->iov_len; ++parts, --count) left -= parts->iov_len;
+    if (count > 0) {
+      parts->iov_base = static_cast<uint8_t*>(parts->iov_base) + left;
+      parts->iov_len -= left;
+    }
+  }
+  return true;
+}
+
+// Appends one record of the container-list file format in one write; a
+// record that does not go out whole is cut off again, so that the pack
+// stays readable. The pack is written through its descriptor alone, so its
+// stream holds nothing to flush.
 bool appendEntry(UDM_SYNC_PACK_RUN& run, const BuiltEntry& entry) {
   if (!entry.stream || entry.length > UINT32_MAX) return false;
   auto before = static_cast<off_t>(run.packLength);
   auto word = static_cast<uint32_t>(entry.length);
-  bool written = fwrite(&word, 1, 4, run.pack) == 4 &&
-                 fwrite(entry.stream.get(), 1, entry.length, run.pack) == entry.length && fflush(run.pack) == 0;
+  iovec parts[2] = {{&word, 4}, {entry.stream.get(), entry.length}};
+  int fd = fileno(run.pack);
+  bool written = writeAllOf(fd, parts, 2);
   if (written) {
     run.packLength += 4 + entry.length;
-  } else {
-    clearerr(run.pack);
-    if (ftruncate(fileno(run.pack), before) != 0 || fseeko(run.pack, before, SEEK_SET) != 0)
-      hlvLogError("Pack file left damaged: %s\n", run.packPath.c_str());
+  } else if (ftruncate(fd, before) != 0 || lseek(fd, before, SEEK_SET) != before) {
+    hlvLogError("Pack file left damaged: %s\n", run.packPath.c_str());
   }
   return written;
 }

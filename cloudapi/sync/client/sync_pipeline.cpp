@@ -1,6 +1,8 @@
 // One upload try's pipeline: the scan thread (sync list, check list or a
 // walk of the local folder) with its hash workers, the check thread that
 // asks the server which files it lacks, and the send thread.
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -540,7 +542,16 @@ struct ReadPiece {
   bool atEnd = true;
 };
 
-ReadPiece readPiece(FILE* file, uint8_t* buffer, size_t pieceBytes) {
+// A pack is the run's own copy, removed once sent: what was read of it
+// already sits in its request, so it goes back to the file system while the
+// answers are awaited rather than all at once when the pack is removed.
+void releaseRead(FILE* file) {
+  off_t read = ftello(file);
+  if (read > 0) (void)fallocate(fileno(file), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, read);
+}
+
+ReadPiece readPiece(FILE* file, uint8_t* buffer, size_t pieceBytes, bool release) {
+  if (release) releaseRead(file);
   ReadPiece piece;
   piece.read = fread(buffer, 1, pieceBytes, file);
   piece.atEnd = piece.read < pieceBytes || feof(file);
@@ -551,18 +562,20 @@ ReadPiece readPiece(FILE* file, uint8_t* buffer, size_t pieceBytes) {
 // read while the answer to the last one is awaited: the piece's bytes are
 // copied into its request, so the one buffer takes the next piece at once,
 // and requests and answers keep their order.
-void sendPieces(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, const std::string& local, uint8_t* buffer) {
+void sendPieces(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, const std::string& local, uint8_t* buffer,
+                bool packFile) {
   hlvCountGate& gate = zqvCloudUdmSyncSendGate();
   gate.acquire();
   uint64_t size = hlvContainerGetUint64(record, UDM_SYNC_FILE_SIZE);
   if (size == 0) zqvCloudUdmSyncCountSigned(client->counters[UDM_SYNC_COUNTER_ZERO_BYTE_FILES]);
-  hlvFilePtr file(hlvFileOpen(local.c_str(), "rb"));
+  // A pack is opened for writing as well, so that what was read can go.
+  hlvFilePtr file(hlvFileOpen(local.c_str(), packFile ? "r+b" : "rb"));
   auto pieceBytes = static_cast<size_t>(hlvSettingInt(HLV_SETTING_SYNC_UPLOAD_PIECE_BYTES));
   hlvContainerPtr piece(tarvelonContainerFileChunk());
   uint64_t sent = 0;
   // Declared after the file, so that a read still running ends before it closes.
   std::future<ReadPiece> ahead;
-  if (file) ahead = std::async(std::launch::deferred, readPiece, file.get(), buffer, pieceBytes);
+  if (file) ahead = std::async(std::launch::deferred, readPiece, file.get(), buffer, pieceBytes, false);
   for (bool last = false; file && !last && !zqvCloudUdmSyncAborted(client);) {
     hlvContainerFlagClear2(piece.get(), ZQV_SYNC_PIECE_FLAGS, ZQV_SYNC_PIECE_LAST);
     hlvContainerSet(piece.get(), ZQV_SYNC_PIECE_KIND, uint32_t{1});
@@ -575,7 +588,7 @@ void sendPieces(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, const std::strin
     }
     if (last) hlvContainerFlagSet2(piece.get(), ZQV_SYNC_PIECE_FLAGS, ZQV_SYNC_PIECE_LAST);
     hlvContainerBinarySet(piece.get(), ZQV_SYNC_PIECE_DATA, buffer, read);
-    if (!last) ahead = std::async(std::launch::async, readPiece, file.get(), buffer, pieceBytes);
+    if (!last) ahead = std::async(std::launch::async, readPiece, file.get(), buffer, pieceBytes, packFile);
     hlvContainerPtr reply(zqvCloudUdmSyncRequest(client, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, piece.get()));
     if (!reply) {
       zqvCloudUdmSyncCountFailure(client, ZQV_SYNC_OP_UPLOAD_FILE);
@@ -606,7 +619,7 @@ void zqvCloudUdmSyncSendFile(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, uin
     hlvContainerPtr reply(zqvCloudUdmSyncRequest(client, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC, request.get()));
     uint32_t status = zqvCloudUdmSyncReplyStatus(reply.get());
     if (status == 1) {
-      sendPieces(client, record, local, buffer);
+      sendPieces(client, record, local, buffer, packFile);
     } else if (status == 131) {
       uint64_t size = hlvContainerGetUint64(record, UDM_SYNC_FILE_SIZE);
       zqvCloudUdmSyncCount(client->duplicateFiles);

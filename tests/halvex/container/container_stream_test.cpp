@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "container_fixture.h"
+#include "halvex/container/stream_view.h"
 #include "halvex/core/list.h"
 #include "halvex/core/settings.h"
 
@@ -375,6 +376,51 @@ TEST(ContainerStream, TableViewRefusesWhatTheDecoderRefuses) {
     bool viewed = true;
     viewOf(holder.get(), &viewed);
     EXPECT_EQ(viewed, cut == 0) << "cut at " << cut;
+  }
+}
+
+TEST(ContainerStream, LeavingOneBinaryObjectInItsStream) {
+  ContainerPtr original = makeEveryType();
+  std::vector<uint8_t> bytes = streamOf(original.get());
+  HLV_STREAM_LEFT left;
+  ContainerPtr decoded(hlvContainerFromStreamLeaving(bytes.data(), bytes.size(), kBinary, &left));
+  ASSERT_TRUE(decoded);
+  size_t length = 0;
+  const void* kept = hlvContainerBinaryGet(original.get(), kBinary, &length);
+  ASSERT_EQ(left.length, length);
+  EXPECT_EQ(std::memcmp(left.bytes, kept, length), 0);
+  EXPECT_GE(static_cast<const uint8_t*>(left.bytes), bytes.data()) << "the bytes stay in the stream";
+  EXPECT_LT(static_cast<const uint8_t*>(left.bytes), bytes.data() + bytes.size());
+  EXPECT_FALSE(hlvContainerIsSet(decoded.get(), kBinary));
+  EXPECT_STREQ(hlvContainerInternalGetStr(decoded.get(), kText), "h\xc3\xa9llo");
+  ContainerPtr nested(hlvContainerBinaryGetCon(decoded.get(), kNested));
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(itemNumber(nested.get()), 7u);
+
+  // The last record of the slot decides; an unset or absent object leaves nothing.
+  Bytes twice;
+  twice.big32(0x60000).big32(3).raw({'o', 'n', 'e'}).big32(0x60000).big32(3).raw({'t', 'w', 'o'});
+  std::vector<uint8_t> repeated = makeStream(1, twice.data());
+  decoded.reset(hlvContainerFromStreamLeaving(repeated.data(), repeated.size(), 0x60000, &left));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(std::string(static_cast<const char*>(left.bytes), left.length), "two");
+  decoded.reset(hlvContainerFromStreamLeaving(bytes.data(), bytes.size(), HLV_OID(HLV_TYPE_BINARY, 18), &left));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(left.bytes, nullptr);
+  EXPECT_EQ(left.length, 0u);
+  EXPECT_EQ(hlvContainerFromStreamLeaving(bytes.data(), bytes.size(), kText, &left), nullptr) << "not binary";
+}
+
+TEST(ContainerStream, LeavingRefusesWhatTheDecoderRefuses) {
+  HLV_STREAM_LEFT left;
+  for (const HostileCase& c : hostileStreams()) {
+    std::vector<uint8_t> bytes = c.bytes();
+    EXPECT_EQ(hlvContainerFromStreamLeaving(bytes.data(), bytes.size(), 0x60000, &left), nullptr) << c.what;
+  }
+  std::vector<uint8_t> bytes = streamOf(makeEveryType().get());
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + cut);
+    EXPECT_EQ(hlvContainerFromStreamLeaving(prefix.data(), prefix.size(), kBinary, &left), nullptr) << cut;
   }
 }
 

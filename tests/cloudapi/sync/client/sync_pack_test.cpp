@@ -97,6 +97,34 @@ TEST_F(SyncPackTest, SmallFilesTravelInPacksThatTheServerReadsWhole) {
     EXPECT_NE(seen.completeLogs[0].find(line), std::string::npos) << line;
 }
 
+// Pieces far smaller than the pack's records: each record is cut across
+// pieces, and the client gives back what it sent of its pack as it goes.
+TEST_F(SyncPackTest, APackInPiecesSmallerThanItsRecordsArrivesWhole) {
+  offerPacking(1, false, 100);
+  hlvSettingOverride(HLV_SETTING_SYNC_UPLOAD_PIECE_BYTES, "97");
+  std::vector<std::string> paths, contents;
+  for (int i = 0; i < 12; ++i) {
+    contents.push_back(randomBytes(i % 3 == 0 ? 5000 : 300 + i, 20 + i));
+    paths.push_back(write("f" + std::to_string(i) + ".bin", contents.back()));
+  }
+  hlvContainerPtr r = listRecord(paths);
+
+  zqvCloudUdmSyncUpload(r.get());
+  hlvSettingOverride(HLV_SETTING_SYNC_UPLOAD_PIECE_BYTES, nullptr);
+
+  EXPECT_EQ(number(r.get(), UDM_TRANSFER_STATE_OID), uint32_t{ZQV_UDM_STATE_COMPLETE});
+  TestFarmSync::Seen seen = sync_->seen();
+  ASSERT_EQ(seen.packs.size(), 1u);
+  EXPECT_TRUE(seen.packs[0].wellFormed);
+  EXPECT_EQ(seen.packs[0].paths.size(), paths.size());
+  uint64_t packed = 0;
+  for (uint64_t stored : seen.packs[0].stored) packed += stored;
+  EXPECT_GT(seen.pieces, packed / 97) << "records span pieces";
+  for (size_t i = 0; i < contents.size(); ++i) EXPECT_EQ(onServer("f" + std::to_string(i) + ".bin"), contents[i]) << i;
+  for (const std::string& bytes : contents) EXPECT_TRUE(sync_->hasHash(sha1Of(bytes)));
+  EXPECT_EQ(packsLeftInTemp(), 0u);
+}
+
 TEST_F(SyncPackTest, PackLimitSplitsOnlyWhenTheStoredSizesPassIt) {
   hlvSettingOverride(HLV_SETTING_SYNC_CLIENT_PACK_LIMIT_BYTES, "100");
   struct Case {
