@@ -218,7 +218,9 @@ TEST(MessageRead, IntoAKeptBufferReusesItsMemory) {
       EXPECT_EQ(0, buffer.bytes[total]) << c.what;
       EXPECT_GE(buffer.capacity, total + 1) << c.what;
     }
-    if (c.sameMemory) EXPECT_EQ(before, buffer.bytes) << c.what;
+    if (c.sameMemory) {
+      EXPECT_EQ(before, buffer.bytes) << c.what;
+    }
   }
 }
 
