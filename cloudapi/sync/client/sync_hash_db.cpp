@@ -1,6 +1,8 @@
 // The sync client's hash database: content hashes of local files kept with
 // the modification time and size they had when hashed, so that an unchanged
 // file is never read again to learn its hash.
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cinttypes>
 #include <functional>
@@ -265,9 +267,12 @@ std::string zqvCloudUdmSyncFileHash(const char* path) {
   hlvSqliteTable* table = g_table.load();
   if (!path || !table) return {};
   std::string text = path;
-  int64_t size = hlvFileSize64(path);
-  uint32_t modTime = hlvFileModTime(path);
-  if (size < 0) return {};
+  // One look at the file for both values: the upload asks this for every
+  // file of a project, and an unchanged one costs no more than this.
+  struct stat info {};
+  if (::stat(_hlvLocalPath(path).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return {};
+  int64_t size = static_cast<int64_t>(info.st_size);
+  uint32_t modTime = static_cast<uint32_t>(info.st_mtim.tv_sec);
   // The row object stands for the key whether or not it is stored yet: a
   // path without a usable hash is hashed once here and its row written
   // back with the others, so the file is read at most once.
