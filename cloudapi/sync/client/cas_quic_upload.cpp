@@ -87,6 +87,10 @@ struct quicRun {
   uint32_t fileAttempts = 3;
   uint32_t fileRetryMs = 10;
   uint32_t pollMs = 10;
+  // The list's hashes as the run found them stored, for its first round;
+  // the retry rounds ask the table, which holds what that round hashed.
+  zqvCloudSyncStoredHashes stored;
+  bool useStored = false;
 
   explicit quicRun(hlvJson& object) : request(object) {}
 
@@ -195,8 +199,10 @@ class hashAhead {
 
   void hashFiles() {
     hashedWork item;
+    zqvCloudSyncNewRows newRows;
     while (!isDropped() && zqvCloudSyncNextWork(queue_, run_.serverFolder, run_.pollMs, item.work)) {
-      item.hash = zqvCloudUdmSyncFileHash(item.work.localPath.c_str());
+      item.hash = run_.useStored ? zqvCloudUdmSyncFileHashKnown(item.work.localPath.c_str(), run_.stored, newRows)
+                                : zqvCloudUdmSyncFileHash(item.work.localPath.c_str());
       if (item.hash.empty()) {
         hlvLogLinesPrintf(run_.lines, HLV_LOG_LINE_ERROR, "Can't get hash for file: %s Size: %lld",
                           item.work.localPath.c_str(), static_cast<long long>(item.work.entry.size));
@@ -323,6 +329,17 @@ void runRound(quicRun& run, zqvCloudSyncUploadQueue& queue, zqvCloudSyncUploadQu
   for (auto& thread : workers) thread.join();
 }
 
+// The local paths of the queue's entries.
+std::vector<std::string> localPaths(zqvCloudSyncUploadQueue& queue) {
+  std::vector<std::string> paths;
+  std::lock_guard<std::mutex> lock(queue.mutex());
+  paths.reserve(queue.itemsLocked().size());
+  std::string path, relative;
+  for (const zqvCloudSyncListEntry& entry : queue.itemsLocked())
+    if (zqvCloudSyncEntrySplit(entry.line, path, relative)) paths.push_back(path);
+  return paths;
+}
+
 bool announce(quicRun& run, uint64_t entries) {
   hlvJson announcement = {{"operation", textMember(run.request, "operation")},
                           {"qid", run.qid},
@@ -403,11 +420,14 @@ uint64_t zqvCloudUdmSyncQuicUploadRun(hlvMsQuicClient* client, hlvJson& request,
   queue.close();
   uint64_t entries = queue.size();
   uint64_t usable = zqvCloudSyncUsableEntries(queue, run.serverFolder);
+  if (run.cas && usable > 0) run.useStored = zqvCloudUdmSyncStoredHashes(localPaths(queue), run.stored);
   if (entries > 0) {
     zqvCloudSyncUploadQueue retries;
     if (announce(run, entries)) {
       run.announced = std::chrono::steady_clock::now();
       runRound(run, queue, retries, false);
+      run.useStored = false;
+      run.stored.clear();
       retryRounds(run, retries);
       hlvJson done = {{"operation", "projectUploadDone"}, {"transferId", run.transferId}};
       hlvJson ignored;
