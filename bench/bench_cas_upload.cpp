@@ -1,11 +1,18 @@
 // Content-addressed QUIC upload of a 100,000-file project of which the farm
 // already holds 90 %. The protocol asks the farm about every file in an
-// exchange of its own, so the peer does that work as well: hashing the same
-// files (xargs -P<hardware threads> sha1sum) plus 100,000 bare GET_JSON
-// exchanges from 5 threads on the same QUIC connection, in the same run
-// (goal: within 1.3x of their sum). Then the unchanged project again with the
-// hash database warm, against those bare exchanges alone (goal: within 1.3x).
-// The ratios to sha1sum alone and to find | wc -l stay as information.
+// exchange of its own, so the peer does that work as well, in the same run
+// on the same QUIC connection from 5 threads:
+// - first upload: hashing the same files (xargs -P<hardware threads>
+//   sha1sum), 100,000 bare exchanges whose request is a hydrate's text and
+//   whose answer the farm's, and for the 10 % new files a bare upload of the
+//   same file followed by one more such exchange (the protocol's ingest)
+//   (goal: within 1.3x of their sum);
+// - the unchanged project again, hash database warm: the 100,000 hydrate-
+//   sized exchanges alone (goal: within 1.3x).
+// The test farm parses every request it answers, so a peer of 100-byte
+// requests would leave out the farm's parse of each hydrate: the ratios to
+// those (the QUIC exchange benchmark's peer), to sha1sum alone and to
+// find | wc -l stay as information.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +21,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/bench_quic_exchanges.h"
 #include "bench/bench_support.h"
@@ -26,6 +35,7 @@
 #include "halvex/core/store.h"
 #include "halvex/util/sync/machine.h"
 #include "halvex/util/text/keyed_log.h"
+#include "halvex/util/text/strings.h"
 #include "testfarm/quic/quic_cas_farm.h"
 #include "tests/support/https_server.h"
 #include "tests/support/test_env.h"
@@ -62,6 +72,51 @@ bool makeProject(const std::string& root, QuicCasFarm& farm, std::string& list) 
   return true;
 }
 
+// A hydrate as the upload sends it, with this project's sizes of paths and
+// numbers, and the farm's answer to it.
+const nlohmann::json kHydrateSized = {{"operation", "hydrate"},
+                                      {"direction", 1},
+                                      {"qid", ""},
+                                      {"cid", ""},
+                                      {"kxd", ""},
+                                      {"id", "bench"},
+                                      {"hash", std::string(40, 'A')},
+                                      {"path", "/bench/shot57/frame.573.exr"},
+                                      {"transferId", "transfer-1"},
+                                      {"numFilesUploaded", 57311},
+                                      {"numBytesUploaded", 234745856},
+                                      {"totalBytes", 409600000},
+                                      {"pctComplete", 57},
+                                      {"ETA", "3 sec"},
+                                      {"bitRate", 398034190.5},
+                                      {"fileSize", static_cast<int64_t>(kFileBytes)}};
+constexpr uint32_t kHydrateSizedCode = 7002;
+
+bool hydrateSizedExchanges(hlvMsQuicClient* client, int count) {
+  nlohmann::json reply;
+  for (int i = 0; i < count; ++i)
+    if (!client->requestJson(kHydrateSizedCode, kHydrateSized, reply, 10000)) return false;
+  return true;
+}
+
+// The new files (every tenth), each uploaded as it stands and followed by
+// one hydrate-sized exchange, spread over the threads.
+double timeUploadsWithExchanges(hlvMsQuicClient* client, const std::string& root) {
+  std::vector<std::pair<std::u16string, std::string>> files;
+  for (int f = 0; f < kFolders; ++f)
+    for (int i = 0; i < kFilesPerFolder; i += 10) {
+      std::string name = "shot" + std::to_string(f) + "/frame." + std::to_string(i) + ".exr";
+      files.emplace_back(hlvUtf8ToWide(root + "/" + name), "/peer/" + name);
+    }
+  int perThread = static_cast<int>(files.size()) / kWorkers;
+  return benchTimeThreads(kWorkers, perThread, [&](int thread, int n) {
+    for (int k = thread * n; k < (thread + 1) * n; ++k)
+      if (!client->uploadFile(0, files[k].first, files[k].second, nullptr) || !hydrateSizedExchanges(client, 1))
+        return false;
+    return true;
+  });
+}
+
 double shellSeconds(const std::string& command) {
   return benchBestSeconds(1, [&] {
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "peer failed: %s\n", command.c_str());
@@ -80,6 +135,7 @@ int main() {
   server.setUploadChecks(false);
   QuicCasFarm farm(server);
   benchServeBareExchanges(server);
+  server.setJsonHandler(kHydrateSizedCode, [](const nlohmann::json&) { return std::string(R"({"status":true})"); });
   std::string list;
   if (!makeProject(project.path(), farm, list)) return 1;
   hlvMsQuicClient* client = hlvMsQuicConnectSession("127.0.0.1", server.port(), "bench", nullptr);
@@ -98,35 +154,49 @@ int main() {
     });
   };
   benchBareExchanges(client, 200);  // the connection's first streams, before timing
-  double exchanges = benchTimeBareExchanges(client, kWorkers, static_cast<int>(kFiles));
+  double small = benchTimeBareExchanges(client, kWorkers, static_cast<int>(kFiles));
+  double exchanges = benchTimeThreads(kWorkers, static_cast<int>(kFiles) / kWorkers,
+                                      [&](int, int n) { return hydrateSizedExchanges(client, n); });
+  double uploads = timeUploadsWithExchanges(client, project.path());
+  size_t peerSent = server.uploads().size();
   zqvCloudCasUploadCounts first, second;
   double cold = upload(first);
+  size_t sent = server.uploads().size() - peerSent;
   double listing = shellSeconds("find '" + project.path() + "' | wc -l > /dev/null");
   double warm = upload(second);
   hlvMsQuicClose(client);
-  if (exchanges <= 0) {
-    std::fprintf(stderr, "the bare exchanges failed\n");
+  if (small <= 0 || exchanges <= 0 || uploads <= 0) {
+    std::fprintf(stderr, "the bare exchanges or uploads failed\n");
     return 1;
   }
 
+  double coldPeer = hashing + exchanges + uploads;
   std::printf("%llu files, %zu bytes each; farm held 90 %%\n", static_cast<unsigned long long>(kFiles), kFileBytes);
-  std::printf("  100,000 bare exchanges, %d threads %8.3f s\n", kWorkers, exchanges);
-  std::printf("  CAS upload, cold hash database  %8.3f s (%llu done, %zu sent)   sha1sum -P%s %8.3f s + exchanges: "
-              "ratio %.2f (goal within 1.3x; %.2f of sha1sum alone)\n",
-              cold, static_cast<unsigned long long>(first.filesDone), server.uploads().size(), threads.c_str(),
-              hashing, cold / (hashing + exchanges), cold / hashing);
+  std::printf("  100,000 bare exchanges, %d threads: hydrate-sized %8.3f s, 100-byte %8.3f s\n", kWorkers, exchanges,
+              small);
+  std::printf("  10,000 bare uploads, each with an exchange   %8.3f s\n", uploads);
+  std::printf("  CAS upload, cold hash database  %8.3f s (%llu done, %zu sent)   sha1sum -P%s %8.3f s + exchanges + "
+              "uploads: ratio %.2f (goal within 1.3x; %.2f of sha1sum alone, %.2f of sha1sum + 100-byte exchanges)\n",
+              cold, static_cast<unsigned long long>(first.filesDone), sent, threads.c_str(), hashing, cold / coldPeer,
+              cold / hashing, cold / (hashing + small));
   std::printf("  CAS upload, unchanged, warm     %8.3f s (%llu done)   exchanges: ratio %.2f (goal within 1.3x; "
-              "%.2f of find | wc -l %.3f s)\n",
-              warm, static_cast<unsigned long long>(second.filesDone), warm / exchanges, warm / listing, listing);
+              "%.2f of 100-byte exchanges; %.2f of find | wc -l %.3f s)\n",
+              warm, static_cast<unsigned long long>(second.filesDone), warm / exchanges, warm / small,
+              warm / listing, listing);
   if (first.filesDone != kFiles || second.filesDone != kFiles) {
     std::fprintf(stderr, "not every file was done\n");
     return 1;
   }
-  const std::string bare = "100,000 bare QUIC exchanges from 5 threads";
-  benchSummary("CAS upload of 100,000 files, 90 % held, time", "xargs -P sha1sum + " + bare,
-               cold / (hashing + exchanges), "<= 1.3");
-  benchSummary("CAS upload of 100,000 files, 90 % held, time", "xargs -P sha1sum alone", cold / hashing);
-  benchSummary("CAS upload unchanged, warm hash database, time", bare, warm / exchanges, "<= 1.3");
-  benchSummary("CAS upload unchanged, warm hash database, time", "find | wc -l", warm / listing);
+  const std::string bare = "100,000 bare hydrate-sized QUIC exchanges from 5 threads";
+  const std::string small100 = "100,000 bare 100-byte QUIC exchanges from 5 threads";
+  const char* coldFigure = "CAS upload of 100,000 files, 90 % held, time";
+  const char* warmFigure = "CAS upload unchanged, warm hash database, time";
+  benchSummary(coldFigure, "xargs -P sha1sum + " + bare + " + 10,000 bare uploads with an exchange each",
+               cold / coldPeer, "<= 1.3");
+  benchSummary(coldFigure, "xargs -P sha1sum + " + small100, cold / (hashing + small));
+  benchSummary(coldFigure, "xargs -P sha1sum alone", cold / hashing);
+  benchSummary(warmFigure, bare, warm / exchanges, "<= 1.3");
+  benchSummary(warmFigure, small100, warm / small);
+  benchSummary(warmFigure, "find | wc -l", warm / listing);
   return 0;
 }

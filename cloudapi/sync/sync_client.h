@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 struct CLOUD_TRANSFER;
 struct HLV_CONTAINER;
@@ -148,3 +150,30 @@ int zqvCloudUdmSyncHashCheck(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record);
 // and modification time match it, else computed and stored. Empty when the
 // table is not open or the file cannot be read.
 std::string zqvCloudUdmSyncFileHash(const char* path);
+
+// The stored hashes of many paths read in one statement, so that a run over
+// a whole project does not look its unchanged files up one row at a time.
+// Keyed as the table is (the SHA-1 of the path text); rows without a hash
+// are left out. Read-only once made: any number of threads may use it.
+struct zqvCloudSyncStoredHash {
+  std::string hash;
+  uint32_t modTime = 0;
+  uint64_t size = 0;
+};
+using zqvCloudSyncStoredHashes = std::unordered_map<std::string, zqvCloudSyncStoredHash>;
+// False when the table is not open or the read fails.
+bool zqvCloudUdmSyncStoredHashes(const std::vector<std::string>& paths, zqvCloudSyncStoredHashes& stored);
+// Rows of paths new to the table, gathered by one thread and stored in
+// batches by zqvCloudUdmSyncStoreNewRows (also when this is destroyed).
+struct zqvCloudSyncNewRows {
+  std::vector<HLV_CONTAINER*> rows;
+  ~zqvCloudSyncNewRows();
+};
+// As zqvCloudUdmSyncFileHash, but a file whose size and modification time
+// still match its row in `stored` is answered from there, and a path
+// without a row there is hashed and its new row gathered in `newRows`
+// (stored once a batch is full) instead of being looked up.
+std::string zqvCloudUdmSyncFileHashKnown(const char* path, const zqvCloudSyncStoredHashes& stored,
+                                         zqvCloudSyncNewRows& newRows);
+// Stores and commits the gathered rows in one transaction; empties them.
+void zqvCloudUdmSyncStoreNewRows(zqvCloudSyncNewRows& newRows);

@@ -43,15 +43,21 @@ std::optional<std::string> QuicCasFarm::onAnnouncement(const nlohmann::json& req
 }
 
 std::optional<std::string> QuicCasFarm::onCasOperation(const nlohmann::json& request) {
-  std::string operation = operationOf(request);
-  std::string hash = textOf(request, "hash");
+  // Every file of an upload passes here: the texts are read in place.
+  static const std::string kNone;
+  auto text = [&](const char* key) -> const std::string& {
+    auto found = request.is_object() ? request.find(key) : request.end();
+    return found != request.end() && found->is_string() ? found->get_ref<const std::string&>() : kNone;
+  };
+  const std::string& operation = text("operation");
+  const std::string& hash = text("hash");
   std::lock_guard<std::mutex> lock(mutex_);
   if (operation == "ingest") {
     held_.insert(hash);
     return std::string("{}");
   }
   if (operation != "hydrate") return std::string("{}");
-  auto scripted = scripted_.find(textOf(request, "path"));
+  auto scripted = scripted_.empty() ? scripted_.end() : scripted_.find(text("path"));
   Hydrate how = scripted == scripted_.end() ? Hydrate::ByHash : scripted->second;
   switch (how) {
     case Hydrate::Cancel:
@@ -65,7 +71,7 @@ std::optional<std::string> QuicCasFarm::onCasOperation(const nlohmann::json& req
     case Hydrate::ByHash:
       break;
   }
-  return nlohmann::json({{"status", held_.count(hash) != 0}}).dump();
+  return std::string(held_.count(hash) != 0 ? R"({"status":true})" : R"({"status":false})");
 }
 
 std::vector<nlohmann::json> QuicCasFarm::requests(uint32_t code, const std::string& operation) const {

@@ -9,8 +9,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -41,7 +41,7 @@ class QuicCasFarm {
 
   QuicTestServer& server_;
   mutable std::mutex mutex_;
-  std::set<std::string> held_;
+  std::unordered_set<std::string> held_;
   std::map<std::string, Hydrate> scripted_;
   std::string announcementReply_ = R"({"transferId":"transfer-1"})";
 };

@@ -1,9 +1,12 @@
 // The content-addressed project upload over the QUIC session: announce,
 // hydrate / upload / ingest per file on 5 workers, retry rounds, close the
 // transfer and send the run's log.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
+#include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +20,7 @@
 #include "halvex/core/clock.h"
 #include "halvex/core/log.h"
 #include "halvex/core/settings.h"
+#include "halvex/util/sync/machine.h"
 #include "halvex/util/sync/timing.h"
 #include "halvex/util/text/format.h"
 #include "halvex/util/text/keyed_log.h"
@@ -83,6 +87,10 @@ struct quicRun {
   uint32_t fileAttempts = 3;
   uint32_t fileRetryMs = 10;
   uint32_t pollMs = 10;
+  // The list's hashes as the run found them stored, for its first round;
+  // the retry rounds ask the table, which holds what that round hashed.
+  zqvCloudSyncStoredHashes stored;
+  bool useStored = false;
 
   explicit quicRun(hlvJson& object) : request(object) {}
 
@@ -129,21 +137,119 @@ bool uploadWithRetries(quicRun& run, const std::string& localPath, const std::st
   return false;
 }
 
-enum class entryResult { done, failed, skipped, cancelled };
+
+// A file of the list with its content hash, ready for its exchanges.
+struct hashedWork {
+  zqvCloudSyncWork work;
+  std::string hash;
+};
+
+// Hashing runs ahead of the exchanges: hashers (one per hardware thread)
+// take the round's files, learn their hashes from the hash database or by
+// reading the changed ones, and hand them to the workers, which only wait
+// on the farm. A round then costs about the larger of hashing and
+// exchanging, not their sum. A bounded number of hashed files waits; a
+// cancel drops them with the rest of the queue.
+class hashAhead {
+ public:
+  hashAhead(quicRun& run, zqvCloudSyncUploadQueue& queue) : run_(run), queue_(queue) {
+    unsigned count = std::max(1u, hlvHardwareThreads());
+    running_ = count;
+    for (unsigned i = 0; i < count; ++i) hashers_.emplace_back([this] { hashFiles(); });
+  }
+  ~hashAhead() {
+    drop();
+    for (auto& thread : hashers_) thread.join();
+  }
+  hashAhead(const hashAhead&) = delete;
+  hashAhead& operator=(const hashAhead&) = delete;
+
+  // The next hashed file; false once every file was taken or after drop().
+  bool next(hashedWork& out) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    hashed_.wait(lock, [this] { return dropped_ || !ready_.empty() || running_ == 0; });
+    if (dropped_ || ready_.empty()) return false;
+    out = std::move(ready_.front());
+    ready_.pop_front();
+    // The hashers resume once half the files are taken, not at every one:
+    // an unchanged file is quick to look up, and waking a hasher for each
+    // would cost a thread switch per file.
+    if (refill_ || ready_.size() > kReadyLimit / 2) return true;
+    refill_ = true;
+    lock.unlock();
+    taken_.notify_all();
+    return true;
+  }
+
+  // Ends the round: nothing waiting or still in the queue is tried.
+  void drop() {
+    queue_.clear();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      dropped_ = true;
+      ready_.clear();
+    }
+    hashed_.notify_all();
+    taken_.notify_all();
+  }
+
+ private:
+  // Enough to keep the workers busy while a hasher reads a large file.
+  static constexpr size_t kReadyLimit = 256;
+
+  void hashFiles() {
+    hashedWork item;
+    zqvCloudSyncNewRows newRows;
+    while (!isDropped() && zqvCloudSyncNextWork(queue_, run_.serverFolder, run_.pollMs, item.work)) {
+      item.hash = run_.useStored ? zqvCloudUdmSyncFileHashKnown(item.work.localPath.c_str(), run_.stored, newRows)
+                                : zqvCloudUdmSyncFileHash(item.work.localPath.c_str());
+      if (item.hash.empty()) {
+        hlvLogLinesPrintf(run_.lines, HLV_LOG_LINE_ERROR, "Can't get hash for file: %s Size: %lld",
+                          item.work.localPath.c_str(), static_cast<long long>(item.work.entry.size));
+        continue;
+      }
+      std::unique_lock<std::mutex> lock(mutex_);
+      taken_.wait(lock, [this] { return dropped_ || refill_; });
+      if (dropped_) break;
+      ready_.push_back(std::move(item));
+      if (ready_.size() >= kReadyLimit) refill_ = false;
+      lock.unlock();
+      hashed_.notify_one();
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      running_ -= 1;
+    }
+    hashed_.notify_all();
+  }
+  bool isDropped() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dropped_;
+  }
+
+  quicRun& run_;
+  zqvCloudSyncUploadQueue& queue_;
+  std::mutex mutex_;
+  std::condition_variable hashed_, taken_;
+  std::deque<hashedWork> ready_;
+  unsigned running_ = 0;
+  bool refill_ = true;  // room for hashed files; false from full until half taken
+  bool dropped_ = false;
+  std::vector<std::thread> hashers_;
+};
+
+enum class entryResult { done, failed, cancelled };
 
 void logUploaded(quicRun& run, const char* what, const std::string& serverPath, uint64_t size) {
   hlvLogLinesPrintf(run.lines, HLV_LOG_LINE_INFO, "%s: %s Size: %lld", what, serverPath.c_str(),
                     static_cast<long long>(size));
 }
 
-entryResult casEntry(quicRun& run, zqvCloudSyncUploadQueue& queue, const std::string& localPath,
-                     const std::string& serverPath, uint64_t size) {
-  std::string hash = zqvCloudUdmSyncFileHash(localPath.c_str());
-  if (hash.empty()) {
-    hlvLogLinesPrintf(run.lines, HLV_LOG_LINE_ERROR, "Can't get hash for file: %s Size: %lld", localPath.c_str(),
-                      static_cast<long long>(size));
-    return entryResult::skipped;
-  }
+entryResult casEntry(quicRun& run, hashAhead& files, const hashedWork& item) {
+  const std::string& localPath = item.work.localPath;
+  const std::string& serverPath = item.work.serverPath;
+  const std::string& hash = item.hash;
+  uint64_t size = item.work.entry.size;
   hlvJson reply;
   if (!askJson(run.client, TARVELON_MSG_TYPE_CLOUD_CAS_UPLOAD_OPERATION,
                hydrateMessage(run, "hydrate", hash, serverPath, size), reply)) {
@@ -157,7 +263,7 @@ entryResult casEntry(quicRun& run, zqvCloudSyncUploadQueue& queue, const std::st
       run.request["cancelTransfer"] = true;
       jobId = textMember(run.request, "jobId");
     }
-    queue.clear();
+    files.drop();
     zqvCloudLogPrint(ZQV_CLOUD_CHANNEL_KXD_API, HLV_LOG_INFO, "Job '%s' was cancelled. Aborting upload...",
                      jobId.c_str());
     return entryResult::cancelled;
@@ -191,23 +297,47 @@ entryResult plainEntry(quicRun& run, const std::string& localPath, const std::st
   return entryResult::done;
 }
 
-void zqvCloudUdmSyncQuicUploadWorker(quicRun& run, zqvCloudSyncUploadQueue& queue, zqvCloudSyncUploadQueue& retries, bool lastRound) {
+// A failed or cancelled entry goes to the next round, unless this is the last.
+void settle(entryResult result, const zqvCloudSyncListEntry& entry, zqvCloudSyncUploadQueue& retries,
+            bool lastRound) {
+  if ((result == entryResult::failed || result == entryResult::cancelled) && !lastRound)
+    retries.push(entry, entry.size);
+}
+
+void casWorker(quicRun& run, hashAhead& files, zqvCloudSyncUploadQueue& retries, bool lastRound) {
+  hashedWork item;
+  while (files.next(item)) settle(casEntry(run, files, item), item.work.entry, retries, lastRound);
+}
+
+void plainWorker(quicRun& run, zqvCloudSyncUploadQueue& queue, zqvCloudSyncUploadQueue& retries, bool lastRound) {
   zqvCloudSyncWork work;
-  while (zqvCloudSyncNextWork(queue, run.serverFolder, run.pollMs, work)) {
-    uint64_t size = work.entry.size;
-    entryResult result = run.cas ? casEntry(run, queue, work.localPath, work.serverPath, size)
-                                 : plainEntry(run, work.localPath, work.serverPath, size);
-    if ((result == entryResult::failed || result == entryResult::cancelled) && !lastRound)
-      retries.push(work.entry, size);
-  }
+  while (zqvCloudSyncNextWork(queue, run.serverFolder, run.pollMs, work))
+    settle(plainEntry(run, work.localPath, work.serverPath, work.entry.size), work.entry, retries, lastRound);
 }
 
 void runRound(quicRun& run, zqvCloudSyncUploadQueue& queue, zqvCloudSyncUploadQueue& retries, bool lastRound) {
+  std::unique_ptr<hashAhead> files = run.cas ? std::make_unique<hashAhead>(run, queue) : nullptr;
   std::vector<std::thread> workers;
   uint32_t count = settingCount(HLV_SETTING_SYNC_CAS_WORKERS, 5);
   for (uint32_t i = 0; i < count; ++i)
-    workers.emplace_back([&] { zqvCloudUdmSyncQuicUploadWorker(run, queue, retries, lastRound); });
+    workers.emplace_back([&] {
+      if (files)
+        casWorker(run, *files, retries, lastRound);
+      else
+        plainWorker(run, queue, retries, lastRound);
+    });
   for (auto& thread : workers) thread.join();
+}
+
+// The local paths of the queue's entries.
+std::vector<std::string> localPaths(zqvCloudSyncUploadQueue& queue) {
+  std::vector<std::string> paths;
+  std::lock_guard<std::mutex> lock(queue.mutex());
+  paths.reserve(queue.itemsLocked().size());
+  std::string path, relative;
+  for (const zqvCloudSyncListEntry& entry : queue.itemsLocked())
+    if (zqvCloudSyncEntrySplit(entry.line, path, relative)) paths.push_back(path);
+  return paths;
 }
 
 bool announce(quicRun& run, uint64_t entries) {
@@ -290,11 +420,14 @@ uint64_t zqvCloudUdmSyncQuicUploadRun(hlvMsQuicClient* client, hlvJson& request,
   queue.close();
   uint64_t entries = queue.size();
   uint64_t usable = zqvCloudSyncUsableEntries(queue, run.serverFolder);
+  if (run.cas && usable > 0) run.useStored = zqvCloudUdmSyncStoredHashes(localPaths(queue), run.stored);
   if (entries > 0) {
     zqvCloudSyncUploadQueue retries;
     if (announce(run, entries)) {
       run.announced = std::chrono::steady_clock::now();
       runRound(run, queue, retries, false);
+      run.useStored = false;
+      run.stored.clear();
       retryRounds(run, retries);
       hlvJson done = {{"operation", "projectUploadDone"}, {"transferId", run.transferId}};
       hlvJson ignored;

@@ -1,6 +1,8 @@
 // The sync client's hash database: content hashes of local files kept with
 // the modification time and size they had when hashed, so that an unchanged
 // file is never read again to learn its hash.
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cinttypes>
 #include <functional>
@@ -29,6 +31,8 @@ namespace {
 constexpr const char* kDatabaseFile = "tarvelon_sync_client.db";
 constexpr const char* kHandleName = "SQLITE_SYNC_CLIENT";
 constexpr const char* kTableName = "SYNC_CLIENT_TABLE";
+// New rows stored in one transaction.
+constexpr size_t kNewRowBatch = 512;
 
 hlvSqliteCtx* g_database = nullptr;
 std::atomic<hlvSqliteTable*> g_table{nullptr};
@@ -261,31 +265,122 @@ int zqvCloudUdmSyncHashCheck(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record) {
   return inserted;
 }
 
-std::string zqvCloudUdmSyncFileHash(const char* path) {
-  hlvSqliteTable* table = g_table.load();
-  if (!path || !table) return {};
-  std::string text = path;
-  int64_t size = hlvFileSize64(path);
-  uint32_t modTime = hlvFileModTime(path);
-  if (size < 0) return {};
-  // The row object stands for the key whether or not it is stored yet: a
-  // path without a usable hash is hashed once here and its row written
-  // back with the others, so the file is read at most once.
-  hlvSqliteRow* row = hlvSqliteRowGet(table, textHash(text).c_str());
+namespace {
+
+// The size and modification time the hash of a file is stored with; false
+// for a missing file or a folder. One look at the file for both values: an
+// upload asks this for every file of a project.
+bool fileStamp(const char* path, uint64_t& size, uint32_t& modTime) {
+  struct stat info {};
+  if (::stat(_hlvLocalPath(path).c_str(), &info) != 0 || S_ISDIR(info.st_mode) || info.st_size < 0) return false;
+  size = static_cast<uint64_t>(info.st_size);
+  modTime = static_cast<uint32_t>(info.st_mtim.tv_sec);
+  return true;
+}
+
+// The hash through the path's row. The row object stands for the key
+// whether or not it is stored yet: a path without a usable hash is hashed
+// once here and its row written back with the others, so the file is read
+// at most once.
+std::string hashThroughRow(hlvSqliteTable* table, const std::string& text, const std::string& key, uint64_t size,
+                           uint32_t modTime) {
+  hlvSqliteRow* row = hlvSqliteRowGet(table, key.c_str());
   if (!row) return {};
   std::string hash;
   {
     std::lock_guard<std::mutex> lock(rowLock());
-    if (rowMatches(row, modTime, static_cast<uint64_t>(size))) hash = rowHash(row);
+    if (rowMatches(row, modTime, size)) hash = rowHash(row);
   }
   if (hash.empty()) {
     hash = contentHash(text);
     std::lock_guard<std::mutex> lock(rowLock());
     if (!hash.empty()) {
       hlvContainerBinarySet(hlvSqliteRowContainer(row), UDM_SYNC_CLIENT_FILE_PATH_UTF8, text.data(), text.size());
-      rewriteRow(row, hash, modTime, static_cast<uint64_t>(size));
+      rewriteRow(row, hash, modTime, size);
     }
   }
   hlvSqliteRowRelease(row);
   return hash;
+}
+
+const char* columnName(HLV_CONTAINER_OID oid) {
+  return hlvContainerLayoutOidName(oid, tarvelonContainerUdmSyncClientFile);
+}
+
+}  // namespace
+
+std::string zqvCloudUdmSyncFileHash(const char* path) {
+  hlvSqliteTable* table = g_table.load();
+  uint64_t size = 0;
+  uint32_t modTime = 0;
+  if (!path || !table || !fileStamp(path, size, modTime)) return {};
+  std::string text = path;
+  return hashThroughRow(table, text, textHash(text), size, modTime);
+}
+
+std::string zqvCloudUdmSyncFileHashKnown(const char* path, const zqvCloudSyncStoredHashes& stored,
+                                         zqvCloudSyncNewRows& newRows) {
+  hlvSqliteTable* table = g_table.load();
+  uint64_t size = 0;
+  uint32_t modTime = 0;
+  if (!path || !table || !fileStamp(path, size, modTime)) return {};
+  std::string text = path;
+  std::string key = textHash(text);
+  auto found = stored.find(key);
+  if (found == stored.end()) {
+    // New to the table when the run began: nothing to look up. Stored as a
+    // whole row, which replaces one that another run wrote meanwhile with
+    // the hash of the same file.
+    std::string hash = contentHash(text);
+    if (hash.empty()) return hash;
+    newRows.rows.push_back(newRow(key, hash, text, modTime, size));
+    if (newRows.rows.size() >= kNewRowBatch) zqvCloudUdmSyncStoreNewRows(newRows);
+    return hash;
+  }
+  if (found->second.modTime == modTime && found->second.size == size) return found->second.hash;
+  return hashThroughRow(table, text, key, size, modTime);
+}
+
+void zqvCloudUdmSyncStoreNewRows(zqvCloudSyncNewRows& newRows) {
+  hlvSqliteTable* table = g_table.load();
+  if (table && !newRows.rows.empty()) {
+    hlvSqliteTableInsertBatch(table, newRows.rows.data(), newRows.rows.size());
+    hlvSqliteTableCommit(table);
+  }
+  for (HLV_CONTAINER* row : newRows.rows) hlvContainerFree(row);
+  newRows.rows.clear();
+}
+
+zqvCloudSyncNewRows::~zqvCloudSyncNewRows() { zqvCloudUdmSyncStoreNewRows(*this); }
+
+bool zqvCloudUdmSyncStoredHashes(const std::vector<std::string>& paths, zqvCloudSyncStoredHashes& stored) {
+  stored.clear();
+  hlvSqliteTable* table = g_table.load();
+  if (!table) return false;
+  if (paths.empty()) return true;
+  // The keys go in as one bound JSON array of hex texts.
+  std::string keys = "[";
+  keys.reserve(paths.size() * 43 + 2);
+  for (const std::string& path : paths) {
+    if (keys.size() > 1) keys += ',';
+    keys.append(1, '"').append(textHash(path)).append(1, '"');
+  }
+  keys += ']';
+  std::string statement = std::string("SELECT ") + hlvSqliteTableKeyName(table) + ", " +
+                          columnName(UDM_SYNC_CLIENT_FILE_SHA1_FILE) + ", " +
+                          columnName(UDM_SYNC_CLIENT_FILE_MOD_TIME) + ", " + columnName(UDM_SYNC_CLIENT_FILE_SIZE) +
+                          " FROM " + hlvSqliteTableName(table) + " WHERE " + hlvSqliteTableKeyName(table) +
+                          " IN (SELECT value FROM json_each(?));";
+  stored.reserve(paths.size());
+  int64_t rows = hlvSqliteTableQuery(table, statement.c_str(), {keys}, [&](const hlvSqliteResultRow* row) {
+    const char* key = hlvSqliteResultText(row, 0);
+    const char* hash = hlvSqliteResultText(row, 1);
+    if (!key || !hash || !*hash) return;
+    zqvCloudSyncStoredHash& entry = stored[key];
+    entry.hash = hash;
+    entry.modTime = static_cast<uint32_t>(hlvSqliteResultInt64(row, 2));
+    entry.size = static_cast<uint64_t>(hlvSqliteResultInt64(row, 3));
+  });
+  if (rows < 0) stored.clear();
+  return rows >= 0;
 }

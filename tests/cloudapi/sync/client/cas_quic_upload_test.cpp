@@ -1,6 +1,8 @@
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,34 @@ TEST_F(CasQuicUploadTest, OnlyContentTheFarmLacksIsSentAndTheTransferIsClosedAnd
   EXPECT_EQ(heldOpens.take(), 0);
   EXPECT_EQ(neededOpens.take(), 0);
   EXPECT_EQ(server_->uploads().size(), 2u);
+}
+
+TEST_F(CasQuicUploadTest, AFileChangedSinceTheLastRunIsHashedAgain) {
+  // The second run reads the stored hashes in one go: a row that no longer
+  // matches the file must not lend it its old hash.
+  struct Case {
+    const char* name;
+    std::string before, after;
+    bool sameSize;
+  } cases[] = {{"longer.ma", "first", "first and more", false}, {"same.ma", "aaaa", "bbbb", true}};
+  for (const Case& c : cases) {
+    std::string path = file(c.name, c.before);
+    hlvJson first = request(path + ",s\n");
+    ASSERT_EQ(run(first), 1u) << c.name;
+    ASSERT_TRUE(writeTestFile(path, c.after));
+    if (c.sameSize) {
+      // The same size a minute later: only the modification time tells.
+      struct timeval later[2] = {{time(nullptr) + 60, 0}, {time(nullptr) + 60, 0}};
+      ASSERT_EQ(utimes(path.c_str(), later), 0);
+    }
+    hlvJson second = request(path + ",s\n");
+    EXPECT_EQ(run(second), 1u) << c.name;
+    auto hydrates = farm_->requestsFor("hydrate", std::string("/farm/proj/s/") + c.name);
+    ASSERT_EQ(hydrates.size(), 2u) << c.name;
+    EXPECT_EQ(hydrates[0]["hash"], sha1Of(c.before)) << c.name;
+    EXPECT_EQ(hydrates[1]["hash"], sha1Of(c.after)) << c.name;
+    EXPECT_EQ(farm_->requestsFor("ingest", std::string("/farm/proj/s/") + c.name).size(), 2u) << c.name;
+  }
 }
 
 TEST_F(CasQuicUploadTest, WithoutCasEveryFileIsUploadedWithoutHydrateOrIngest) {
