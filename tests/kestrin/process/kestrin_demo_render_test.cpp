@@ -46,8 +46,8 @@ class ShownStates {
     bool found = false;
     for (int i = 0; i < lines.size(); ++i) {
       const QStringList cells = lines[i].split('\t');
-      // A table's column titles follow its name.
-      if (cells.contains("State") && cells.contains("Job Identifier")) state = cells.indexOf("State");
+      // A table's column titles follow its name; other records' titles end it.
+      if (cells.value(0) == "Screen") state = cells.contains("Job Identifier") ? cells.indexOf("State") : -1;
       if (state < 0 || state >= cells.size() || !cells.contains(QString::fromStdString(job_))) continue;
       const std::string shown = cells[state].toStdString();
       if (seen_.empty() || seen_.back() != shown) seen_.push_back(shown);
