@@ -38,7 +38,8 @@ const char* kUsage =
     "          render, one step every 4 seconds. The TLS port also takes the\n"
     "          UDM transfers: the projects of accepted jobs come in, and the\n"
     "          rendered frames go out (slice by slice, or all of a job's once\n"
-    "          it is ready for download)\n"
+    "          it is ready for download); a slice the client fetched counts\n"
+    "          as downloaded\n"
     "  --demo-output FOLDER  the folder the two rendering seeded jobs were\n"
     "          submitted into: their records name FOLDER/<job name> as their\n"
     "          output folder, so that the client that recorded the same\n"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
     });
     udm = std::make_unique<TestFarmUdm>(farm);
     udm->with([](TestFarmUdmState& state) { testFarmUdmSeedDemo(state); });
+    testFarmUdmReportDemoDownloads(*udm, service);
     served = std::make_unique<TestFarmUdmFiles>(*udm);
     render = std::make_unique<TestFarmDemoRender>(
         service, 0, [&served](TestFarmServiceState& state) { served->serve(state.files); });

@@ -159,10 +159,19 @@ void advance(TestFarmServiceState& state, const std::string& qid, TestFarmDemoJo
   }
 }
 
-uint32_t sliceState(const TestFarmDemoJob& job, uint32_t slice) {
+// Where the render has got with the slice.
+uint32_t renderedState(const TestFarmDemoJob& job, uint32_t slice) {
   if (slice <= job.done) return SLICE_STATE_READY_FOR_DOWNLOAD;
   if (slice == job.done + 1 && job.renderState == kRenderStateRendering) return SLICE_STATE_RENDERING;
   return SLICE_STATE_OTHER;
+}
+
+// The slice as the watch lists it: a rendered slice the client fetches
+// goes on to download pending and downloaded.
+uint32_t sliceState(const TestFarmDemoJob& job, uint32_t slice) {
+  if (job.downloaded.count(slice)) return SLICE_STATE_DOWNLOAD_COMPLETE;
+  if (job.pending.count(slice)) return SLICE_STATE_DOWNLOAD_PENDING;
+  return renderedState(job, slice);
 }
 
 void setUnlessNamed(HLV_CONTAINER* record, HLV_CONTAINER_OID oid, const std::string& value) {
@@ -182,7 +191,10 @@ HLV_CONTAINER* jobRecord(const TestFarmServiceState& state, const std::string& q
   hlvContainerSet(record, CLOUD_JOB_RENDER_STATE, job.renderState);
   hlvContainerSet(record, CLOUD_JOB_NUM_SLICES, job.frames);
   hlvContainerSet(record, CLOUD_JOB_NUM_SLICES_DONE, job.done);
-  hlvContainerSet(record, CLOUD_JOB_NUM_SLICES_READY, job.done);
+  const auto fetched = static_cast<uint32_t>(job.pending.size() + job.downloaded.size());
+  hlvContainerSet(record, CLOUD_JOB_NUM_SLICES_READY, job.done - fetched);
+  hlvContainerSet(record, CLOUD_JOB_NUM_SLICES_DOWNLOAD_PENDING, static_cast<uint32_t>(job.pending.size()));
+  hlvContainerSet(record, CLOUD_JOB_NUM_SLICES_DOWNLOADED, static_cast<uint32_t>(job.downloaded.size()));
   return record;
 }
 
@@ -208,7 +220,37 @@ void publish(TestFarmServiceState& state, const std::string& qid, const TestFarm
   state.watchSlices[qid] = slices;
 }
 
+// Changes the simulated job of the QID and publishes it when the change
+// says it changed anything.
+template <typename Change>
+void changeJob(TestFarmServiceState& state, const std::string& qid, Change change) {
+  auto found = state.demoJobs.find(qid);
+  if (found != state.demoJobs.end() && change(found->second)) publish(state, qid, found->second);
+}
+
 }  // namespace
+
+void testFarmDemoSliceAsked(TestFarmServiceState& state, const std::string& qid, uint32_t slice) {
+  changeJob(state, qid, [slice](TestFarmDemoJob& job) {
+    return sliceState(job, slice) == SLICE_STATE_READY_FOR_DOWNLOAD && job.pending.insert(slice).second;
+  });
+}
+
+void testFarmDemoSliceDownloaded(TestFarmServiceState& state, const std::string& qid, uint32_t slice) {
+  changeJob(state, qid, [slice](TestFarmDemoJob& job) {
+    if (slice == 0 || slice > job.done) return false;
+    job.pending.erase(slice);
+    return job.downloaded.insert(slice).second;
+  });
+}
+
+void testFarmDemoSlicesReset(TestFarmServiceState& state, const std::string& qid) {
+  changeJob(state, qid, [](TestFarmDemoJob& job) {
+    const bool any = !job.pending.empty();
+    job.pending.clear();
+    return any;
+  });
+}
 
 std::string testFarmSliceFolder(const std::string& qid, uint32_t slice) {
   return "\\\\farm\\slices\\" + qid + "\\" + std::to_string(slice);
@@ -249,7 +291,7 @@ std::string testFarmTar(const std::vector<std::pair<std::string, std::string>>& 
 std::string testFarmDemoSliceLog(const TestFarmDemoJob& job, uint32_t slice) {
   const std::string frame = "Frame " + std::to_string(slice);
   if (slice == 0 || slice > job.frames) return frame + ": not a frame of this job\n";
-  switch (sliceState(job, slice)) {
+  switch (renderedState(job, slice)) {
     case SLICE_STATE_READY_FOR_DOWNLOAD:
       return frame + ": rendering on " + nodeOf(slice) + "\n" + frame + ": done, " + pictureName(slice) + " written\n";
     case SLICE_STATE_RENDERING:

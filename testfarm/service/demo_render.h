@@ -8,6 +8,8 @@
 // download gets the archive of all its frames (a tar) beside its output.
 // Every step leaves an event (325) and every rendered slice a resource row
 // (226) for the job; its slice logs (289) follow the slices' states. The
+// slices the client fetched are marked downloaded, so that it fetches each
+// once and the queue counts them. The
 // simulation's jobs download into their own output folders (the farm names
 // no local target for them).
 //
@@ -37,6 +39,15 @@ std::string testFarmJobImagesArchive(const std::string& qid);
 std::string testFarmTar(const std::vector<std::pair<std::string, std::string>>& files);
 // The render log of one slice of a simulated job.
 std::string testFarmDemoSliceLog(const TestFarmDemoJob& job, uint32_t slice);
+
+// What the client's downloads of a simulated job's slices make of them, as
+// the service records it; each change is published at once. A rendered
+// slice the client asks for (269) is download pending; one whose UDM
+// download the client ended is downloaded and counts among the job's; the
+// pending slices of a job the client sends back (336) are ready again.
+void testFarmDemoSliceAsked(TestFarmServiceState& state, const std::string& qid, uint32_t slice);
+void testFarmDemoSliceDownloaded(TestFarmServiceState& state, const std::string& qid, uint32_t slice);
+void testFarmDemoSlicesReset(TestFarmServiceState& state, const std::string& qid);
 
 // Takes in the accepted jobs not simulated yet and moves every simulated job
 // one step; runs under the service's mutex.

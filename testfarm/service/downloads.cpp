@@ -104,12 +104,16 @@ TestFarmReply slice(TestFarmServiceState& state, const TestFarmRequest& request)
     hlvContainerSet(answer, ZQV_JOB_TRANSFER_HOST, bridge->second.first.c_str());
     hlvContainerSet(answer, ZQV_JOB_TRANSFER_PORT, bridge->second.second);
   }
-  auto status = state.sliceStatus.find(key);
-  return testFarmReplyRecord(answer, status == state.sliceStatus.end() ? 1 : status->second);
+  auto scripted = state.sliceStatus.find(key);
+  const uint32_t status = scripted == state.sliceStatus.end() ? 1 : scripted->second;
+  if (status == 1) testFarmDemoSliceAsked(state, qid, p.number(ZQV_JOB_TRANSFER_SLICE));
+  return testFarmReplyRecord(answer, status);
 }
 
 TestFarmReply resetDownloadReady(TestFarmServiceState& state, const TestFarmRequest& request) {
-  state.slicesReset.push_back(TestFarmPayload(request).text(CLOUD_JOB_QID));
+  const std::string qid = TestFarmPayload(request).text(CLOUD_JOB_QID);
+  state.slicesReset.push_back(qid);
+  testFarmDemoSlicesReset(state, qid);
   return testFarmReplyStatus(1);
 }
 

@@ -52,6 +52,9 @@ struct TestFarmDemoJob {
   uint32_t renderState = 0;  // a render state while in the render queue
   uint32_t frames = 0;
   uint32_t done = 0;         // slices rendered
+  // Rendered slices the client asked for (269) whose download is under way,
+  // and those whose download the client finished.
+  std::set<uint32_t> pending, downloaded;
   TestFarmRecord record;     // the job record it was submitted with (none for a seeded job)
 };
 

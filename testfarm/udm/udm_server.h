@@ -140,6 +140,11 @@ struct TestFarmUdmState {
   std::map<std::string, std::string> served;  // Source Path -> local file a download gets
   std::map<std::string, std::string> granted; // download UID -> local file served
   std::map<std::string, std::string> uploads; // upload UID -> the farm's file of its packets
+  // Downloads whose client said it is done (a 338 with flag bit 0), each
+  // once, in order; downloadDone hears of each with the server's copy of its
+  // record, on the connection's thread, outside the UDM lock.
+  std::vector<std::string> downloadsDone;
+  std::function<void(HLV_CONTAINER*)> downloadDone;
   TestFarmUdmStreamScript script;
   uint64_t packetsSeen = 0;
   size_t packetLimit = 100000;
@@ -187,6 +192,12 @@ class TestFarmUdm {
 // arrived (8 names it), as the service forgets one it has taken in, so that
 // the client's job upload ends.
 void testFarmUdmSeedDemo(TestFarmUdmState& state);
+
+// The demo farm's UDM server tells the service of each slice download the
+// client ended, as the service records it (testFarmDemoSliceDownloaded).
+// The service outlives the UDM server.
+class TestFarmService;
+void testFarmUdmReportDemoDownloads(TestFarmUdm& udm, TestFarmService& service);
 
 // The service's files (TestFarmServiceState::files: server path -> bytes)
 // as UDM downloads: serve() writes each file it has not written yet, or

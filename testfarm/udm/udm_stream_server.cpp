@@ -177,6 +177,17 @@ Landing answerUpload(TestFarmUdmState& s, std::map<std::string, uint64_t>& arriv
   return {found->second, uint64_t{zqvCloudUdmPacketNumber(request)} << 20, bytes >= zqvCloudUdmPacketUser(request)};
 }
 
+// Whether the request is the first word of a granted download's client
+// that it is done.
+bool noteDownloadDone(TestFarmUdmState& s, const UDM_PACKET* request) {
+  const std::string uid = zqvCloudUdmPacketName(request);
+  if (!(zqvCloudUdmPacketFlags(request) & UDM_PACKET_FLAG_DONE) || !s.granted.count(uid) ||
+      std::find(s.downloadsDone.begin(), s.downloadsDone.end(), uid) != s.downloadsDone.end())
+    return false;
+  s.downloadsDone.push_back(uid);
+  return true;
+}
+
 }  // namespace
 
 std::vector<uint32_t> TestFarmUdmState::numbersOf(const std::string& uid, uint32_t type) const {
@@ -204,6 +215,8 @@ bool TestFarmUdm::packet(Shared& shared, TestFarmConnection& connection, const u
   uint32_t delayMs = 0;
   Landing landing;
   Serving serving;
+  std::function<void(HLV_CONTAINER*)> doneHook;
+  std::shared_ptr<HLV_CONTAINER> doneRecord;
   {
     std::lock_guard<std::mutex> lock(shared.mutex);
     TestFarmUdmState& s = shared.state;
@@ -221,11 +234,16 @@ bool TestFarmUdm::packet(Shared& shared, TestFarmConnection& connection, const u
         ++shared.landing[landing.path];
       } else if (type == TARVELON_MSG_TYPE_CLOUD_UDM_FILE_DOWNLOAD) {
         serving = answerDownload(s, request, reply);
+        if (noteDownloadDone(s, request) && s.downloadDone) {
+          doneHook = s.downloadDone;
+          doneRecord = s.registered[zqvCloudUdmPacketName(request)];
+        }
       } else {
         return false;
       }
     }
   }
+  if (doneHook && doneRecord) doneHook(doneRecord.get());
   if (stall) {
     // Nothing comes while the client waits for this answer: the read ends
     // when the client gives the connection up (or the farm stops).

@@ -1,14 +1,18 @@
 #include "kestrin/shell/window/view_screenshot.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTabBar>
 #include <QWidget>
 #include <cstdio>
 #include <string>
@@ -52,10 +56,52 @@ QString tableText(const QAbstractItemView& view) {
   return lines.join('\n') + '\n';
 }
 
+// Where a user would click a part of a widget: its centre on the screen,
+// "-" while something covers it or it lies out of sight.
+QString partPosition(const QWidget& widget, const QRect& part) {
+  if (!part.isValid() || !widget.visibleRegion().contains(part.center())) return "-";
+  const QPoint centre = widget.mapToGlobal(part.center());
+  return QString("%1,%2").arg(centre.x()).arg(centre.y());
+}
+
+QString oneLine(QString text) { return text.replace('\t', ' ').replace('\n', ' ').trimmed(); }
+
+// The window's shown buttons, tabs, fields and choices, a line each:
+// position, kind, object name, text.
+QString controlsText(QWidget* window) {
+  QStringList lines{"Controls\t" + window->objectName(), "Screen\tKind\tName\tText"};
+  auto add = [&lines](const QWidget& widget, const QRect& part, const char* kind, const QString& text) {
+    lines << QStringList{partPosition(widget, part), kind, widget.objectName(), oneLine(text)}.join('\t');
+  };
+  for (const QWidget* widget : window->findChildren<QWidget*>()) {
+    if (!widget->isVisible()) continue;
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+      add(*button, button->rect(), "button", button->text());
+    else if (const auto* field = qobject_cast<const QLineEdit*>(widget))
+      add(*field, field->rect(), "field", field->text());
+    else if (const auto* choice = qobject_cast<const QComboBox*>(widget))
+      add(*choice, choice->rect(), "choice", choice->currentText());
+    else if (const auto* tabs = qobject_cast<const QTabBar*>(widget))
+      for (int tab = 0; tab < tabs->count(); ++tab) add(*tabs, tabs->tabRect(tab), "tab", tabs->tabText(tab));
+  }
+  return lines.join('\n') + '\n';
+}
+
+// Every window shown but menus and tips: the main window first.
+QList<QWidget*> shownWindows(QWidget* window) {
+  QList<QWidget*> windows{window};
+  for (QWidget* other : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = other->windowType();
+    if (other != window && other->isVisible() && type != Qt::Popup && type != Qt::ToolTip) windows << other;
+  }
+  return windows;
+}
+
 void saveTables(QWidget* window, const std::string& path) {
   QString text;
   for (const QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
     if (view->isVisible()) text += tableText(*view);
+  for (QWidget* shown : shownWindows(window)) text += controlsText(shown);
   const std::string partial = path + ".part";
   QFile file(QString::fromStdString(partial));
   if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.flush()) {
@@ -68,9 +114,8 @@ void saveTables(QWidget* window, const std::string& path) {
 void saveOtherWindows(QWidget* window, const std::string& path) {
   std::string stem = path;
   if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".png") == 0) stem.resize(stem.size() - 4);
-  for (QWidget* other : QApplication::topLevelWidgets()) {
-    const Qt::WindowType type = other->windowType();
-    if (other == window || !other->isVisible() || type == Qt::Popup || type == Qt::ToolTip) continue;
+  for (QWidget* other : shownWindows(window)) {
+    if (other == window) continue;
     QString name = other->objectName();
     if (name.isEmpty()) name = other->metaObject()->className();
     savePicture(other, stem + "-" + name.toStdString() + ".png");

@@ -11,7 +11,15 @@
 //                                   a line per row; cells between tabs,
 //                                   first the "Screen" position where a
 //                                   click reaches the row ("x,y", "-" while
-//                                   it is out of sight)
+//                                   it is out of sight); then for each
+//                                   window shown (the main window first) a
+//                                   line "Controls" and its object name, a
+//                                   line of titles, and a line per shown
+//                                   button, tab, field and choice: its
+//                                   "Screen" position, its kind ("button",
+//                                   "tab", "field", "choice"), its object
+//                                   name and its text (on one line, its
+//                                   ends trimmed)
 // Each file is written beside and renamed, so that a reader never sees
 // half of one.
 //

@@ -46,8 +46,8 @@ class ShownStates {
     bool found = false;
     for (int i = 0; i < lines.size(); ++i) {
       const QStringList cells = lines[i].split('\t');
-      // A table's column titles follow its name.
-      if (cells.contains("State") && cells.contains("Job Identifier")) state = cells.indexOf("State");
+      // A table's column titles follow its name; other records' titles end it.
+      if (cells.value(0) == "Screen") state = cells.contains("Job Identifier") ? cells.indexOf("State") : -1;
       if (state < 0 || state >= cells.size() || !cells.contains(QString::fromStdString(job_))) continue;
       const std::string shown = cells[state].toStdString();
       if (seen_.empty() || seen_.back() != shown) seen_.push_back(shown);
@@ -69,6 +69,10 @@ class ShownStates {
   std::string record_, job_;
   std::vector<std::string> seen_;
 };
+
+// The state a finished job shows once the farm counts every frame it
+// delivered frame by frame as downloaded.
+std::string finishedAndHome() { return std::string(jobStateName(JOB_STATE_FINISHED)) + " - 100.0% of frames downloaded"; }
 
 std::string frameName(uint32_t frame) {
   char name[32];
@@ -143,7 +147,7 @@ TEST(KestrinDemoRender, ASeededJobRendersAndItsFramesComeHome) {
           keepPicture(picture, "KestrinDemoRender_ASeededJobRendering.png");
         }
         return run.ended() ||
-               (framesHome(folder, kSeededFrames) && states.showedInOrder({jobStateName(JOB_STATE_FINISHED)}));
+               (framesHome(folder, kSeededFrames) && states.showedInOrder({finishedAndHome()}));
       },
       kRenderLimit))
       << readTestFile(picture + ".txt") << logEnd(home);
@@ -154,12 +158,21 @@ TEST(KestrinDemoRender, ASeededJobRendersAndItsFramesComeHome) {
       << ::testing::PrintToString(states.seen());
   // Every frame, and nothing but the frames, in the job's output folder (a
   // fetch under way keeps its bytes under a name of its own until they are
-  // whole, and the farm offers its ready frames again at every step).
+  // whole).
   std::set<std::string> frames;
   for (uint32_t n = 1; n <= kSeededFrames; ++n) frames.insert(frameName(n));
   EXPECT_TRUE(waitUntil([&] { return listing(folder, "") == frames; }))
       << ::testing::PrintToString(listing(folder, ""));
   keepPicture(picture, "KestrinDemoRender_ASeededJobFinished.png");
+  // Each frame was fetched once: the farm no longer offers a frame it counts
+  // as downloaded.
+  const std::string log = readTestFile(home.base() + "/log/cloudApi.log");
+  for (uint32_t n = 1; n <= kSeededFrames; ++n) {
+    const std::string fetched = "Downloading '" + testFarmSlicePicturePath(kSeededJob, n) + "'";
+    size_t times = 0;
+    for (size_t at = log.find(fetched); at != std::string::npos; at = log.find(fetched, at + 1)) ++times;
+    EXPECT_EQ(times, 1u) << fetched;
+  }
 
   run.signal(SIGTERM);
   ASSERT_TRUE(run.waitForEnd());

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QStringList>
 #include <string>
+#include <utility>
 
 #include "tests/kestrin/process/kestrin_process.h"
 #include "tests/support/wait.h"
@@ -29,6 +30,22 @@ TEST(KestrinDemo, ANewUserSeesASignedInWindowWithTheDemoJobs) {
   const QString kept = QString(VANTREL_SCREENSHOT_DIR) + "/KestrinDemo_ANewUserSeesASignedInWindowWithTheDemoJobs.png";
   QFile::remove(kept);
   EXPECT_TRUE(QFile::copy(QString::fromStdString(picture), kept));
+  // The record of the view names the controls a user clicks, each where a
+  // click reaches it.
+  auto shownAt = [&picture](const QString& kind, const QString& text) {
+    for (const QString& line : QString::fromStdString(readTestFile(picture + ".txt")).split('\n')) {
+      const QStringList cells = line.split('\t');
+      if (cells.size() == 4 && cells[1] == kind && cells[3] == text) return cells[0].split(',');
+    }
+    return QStringList();
+  };
+  for (const auto& [kind, text] : {std::pair<QString, QString>{"tab", "My Queue"}, {"tab", "My Archives"},
+                                   {"button", "Logout"}, {"button", "Clear"}}) {
+    EXPECT_TRUE(waitUntil([&] { return shownAt(kind, text).size() == 2; }))
+        << kind.toStdString() << " " << text.toStdString() << "\n" << readTestFile(picture + ".txt");
+    const QStringList at = shownAt(kind, text);
+    EXPECT_TRUE(at.size() == 2 && at[0].toInt() > 0 && at[1].toInt() > 0) << at.join(',').toStdString();
+  }
   // A new user has none of the plug-ins the demo farm offers: the only
   // notice is the update check's question whether to open the plug-in
   // manager, asked once.

@@ -95,6 +95,60 @@ TEST(DemoRender, SubmissionsStartWhereTheirApprovalSaysAndFramesAreCapped) {
   EXPECT_EQ(s.demoSubmissionsTaken, 3u);
 }
 
+// What the client's fetches make of a job's rendered slices: each change
+// is news for the watch, and the counts the queue shows follow.
+TEST(DemoRender, FetchedSlicesGoPendingThenDownloadedAndAreCounted) {
+  TestFarmServiceState s;
+  s.submissions.push_back(submission("job-dl", 0x100, 3));
+  for (int i = 0; i < 3; ++i) testFarmDemoRenderStep(s);  // taken in, then frames 1 and 2 rendered
+  constexpr uint32_t R = SLICE_STATE_RENDERING, D = SLICE_STATE_READY_FOR_DOWNLOAD, P = SLICE_STATE_DOWNLOAD_PENDING,
+                     C = SLICE_STATE_DOWNLOAD_COMPLETE;
+  using Change = void (*)(TestFarmServiceState&);
+  struct Case {
+    const char* what;
+    Change change;
+    std::vector<uint32_t> slices;
+    uint32_t ready, pending, downloaded;
+    bool news;
+  };
+  const Case cases[] = {
+      {"asked for", [](TestFarmServiceState& t) { testFarmDemoSliceAsked(t, "job-dl", 1); }, {P, D, R}, 1, 1, 0, true},
+      {"asked again", [](TestFarmServiceState& t) { testFarmDemoSliceAsked(t, "job-dl", 1); }, {P, D, R}, 1, 1, 0,
+       false},
+      {"not rendered yet", [](TestFarmServiceState& t) { testFarmDemoSliceAsked(t, "job-dl", 3); }, {P, D, R}, 1, 1,
+       0, false},
+      {"lost by the client", [](TestFarmServiceState& t) { testFarmDemoSlicesReset(t, "job-dl"); }, {D, D, R}, 2, 0, 0,
+       true},
+      {"asked, then fetched", [](TestFarmServiceState& t) {
+         testFarmDemoSliceAsked(t, "job-dl", 2);
+         testFarmDemoSliceDownloaded(t, "job-dl", 2);
+       }, {D, C, R}, 1, 0, 1, true},
+      {"fetched without asking", [](TestFarmServiceState& t) { testFarmDemoSliceDownloaded(t, "job-dl", 1); },
+       {C, C, R}, 0, 0, 2, true},
+      {"a downloaded slice is not reset", [](TestFarmServiceState& t) { testFarmDemoSlicesReset(t, "job-dl"); },
+       {C, C, R}, 0, 0, 2, false},
+      {"an unknown slice", [](TestFarmServiceState& t) { testFarmDemoSliceDownloaded(t, "job-dl", 9); }, {C, C, R},
+       0, 0, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint64_t before = hlvContainerGetUint64(s.watchJobs.at("job-dl").get(), CLOUD_JOB_SQL_LAST_UPDATE_TIME);
+    c.change(s);
+    EXPECT_EQ(sliceStates(s, "job-dl"), c.slices);
+    EXPECT_EQ(watched(s, "job-dl", CLOUD_JOB_NUM_SLICES_READY), c.ready);
+    EXPECT_EQ(watched(s, "job-dl", CLOUD_JOB_NUM_SLICES_DOWNLOAD_PENDING), c.pending);
+    EXPECT_EQ(watched(s, "job-dl", CLOUD_JOB_NUM_SLICES_DOWNLOADED), c.downloaded);
+    EXPECT_EQ(hlvContainerGetUint64(s.watchJobs.at("job-dl").get(), CLOUD_JOB_SQL_LAST_UPDATE_TIME) > before, c.news);
+  }
+  // The render goes on beside them, and the slices fetched stay downloaded.
+  while (s.jobs.at("job-dl").state != JOB_STATE_FINISHED) testFarmDemoRenderStep(s);
+  EXPECT_EQ(sliceStates(s, "job-dl"), (std::vector<uint32_t>{C, C, D}));
+  EXPECT_EQ(watched(s, "job-dl", CLOUD_JOB_NUM_SLICES_READY), 1u);
+  // A downloaded slice's log still tells how it was rendered.
+  EXPECT_EQ(testFarmDemoSliceLog(s.demoJobs.at("job-dl"), 1),
+            "Frame 1: rendering on node-01\nFrame 1: done, frame_0001.png written\n");
+}
+
 // The PNG's chunks have their CRCs and the picture differs per frame.
 TEST(DemoRender, FramePngIsAValidGreyPictureOfItsNumber) {
   const std::string png = testFarmFramePng(7);

@@ -80,6 +80,7 @@ class DemoRoads : public ::testing::Test {
     farm_.trustForClient();
     service_.with([](TestFarmServiceState& s) { testFarmSeedDemoRun(s); });
     udm_.with([](TestFarmUdmState& s) { testFarmUdmSeedDemo(s); });
+    testFarmUdmReportDemoDownloads(udm_, service_);
   }
   void TearDown() override {
     // The downloads leave the UDM client's lists before the farm goes.
@@ -136,6 +137,17 @@ class DemoRoads : public ::testing::Test {
       return found == s.files.end() ? std::string() : found->second;
     });
   }
+  // A number of the seeded job's record as the watch gets it, and one of its
+  // slices' state.
+  uint32_t watched(HLV_CONTAINER_OID oid) {
+    return farmState(
+        [oid](TestFarmServiceState& s) { return hlvContainerInternalGetUint(s.watchJobs.at(kSeeded).get(), oid); });
+  }
+  uint32_t sliceState(uint32_t n) {
+    return farmState([n](TestFarmServiceState& s) {
+      return hlvContainerInternalGetUint(s.watchSlices.at(kSeeded).at(n - 1).get(), ZQV_SLICE_STATE);
+    });
+  }
   // The PNG files in the output folder, by name, with their bytes.
   std::map<std::string, std::string> framesHome() {
     std::map<std::string, std::string> frames;
@@ -167,10 +179,18 @@ TEST_F(DemoRoads, EachRenderedSliceComesHomeOverUdmWithTheFarmsBytes) {
                                                          kSeeded.c_str(), name.c_str(), 5, n, nullptr));
     // The one picture keeps its name, directly in the job's output folder.
     ASSERT_EVENTUALLY(readTestFile(output_.file(frameName(n))) == farmBytes);
+    // The client's end of the download is the farm's word that the slice is
+    // home: downloaded, counted, and nothing left ready.
+    ASSERT_EVENTUALLY(watched(CLOUD_JOB_NUM_SLICES_DOWNLOADED) == n);
+    EXPECT_EQ(watched(CLOUD_JOB_NUM_SLICES_READY), 0u);
+    EXPECT_EQ(sliceState(n), uint32_t{SLICE_STATE_DOWNLOAD_COMPLETE});
   }
   EXPECT_EQ(framesHome().size(), kSeededFrames);
   // They came as UDM downloads granted by the farm, one per slice.
   EXPECT_EQ(udm_.with([](TestFarmUdmState& s) { return s.granted.size(); }), kSeededFrames);
+  // The next step keeps them downloaded.
+  step();
+  EXPECT_EQ(watched(CLOUD_JOB_NUM_SLICES_DOWNLOADED), kSeededFrames);
 }
 
 TEST_F(DemoRoads, ImagesArchiveIsThereOnceReadyAndHoldsExactlyTheRenderedFrames) {
