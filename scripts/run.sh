@@ -155,8 +155,15 @@ open_frames_window() {
   echo "run: the frames window of '$first_job' did not open" >&2
   exit 1
 }
-frames_window=""
-newer_frames_window() { [ -n "$(stamp "$views/kestrin-DialogFrames.png")" ] && [ "$(stamp "$views/kestrin-DialogFrames.png")" != "$frames_window" ]; }
+frames_window="" frames_pictures=0
+# The frames window's picture, counted each time it is written anew.
+newer_frames_window() {
+  local now
+  now="$(stamp "$views/kestrin-DialogFrames.png")"
+  if [ -n "$now" ] && [ "$now" != "$frames_window" ]; then frames_pictures=$((frames_pictures + 1)); frames_window="$now"; fi
+  [ "$frames_pictures" -ge 2 ]
+}
+all_frames_downloaded() { job_row | grep -q '100.0% of frames downloaded'; }
 
 # The second picture after the sign-in shows the answer of the first queue
 # poll (credits, volumes, the jobs on the dashboard).
@@ -168,6 +175,9 @@ cp "$views/kestrin.png" "$demo/my-queue.png"
 echo "run: My Queue with '$first_job' rendering is saved in $demo/my-queue.png"
 open_frames_window
 wait_until 1800 "the frames of '$first_job' in $output/$first_job" frames_home
+# The frames window refreshes on its own tick: the picture kept is the second
+# one taken after the queue counts every frame downloaded.
+wait_until 600 "every frame of '$first_job' counted downloaded" all_frames_downloaded
 frames_window="$(stamp "$views/kestrin-DialogFrames.png")"
 wait_until 600 "the frames window after the last frame" newer_frames_window
 cp "$views/kestrin-DialogFrames.png" "$demo/frames.png"
