@@ -49,6 +49,8 @@ void fillSignIn(HLV_CONTAINER* answer, const TestFarmServiceState& s) {
   hlvContainerSet(answer, ZQV_LOGIN_LOCALE, kDemoLocale);
   hlvContainerSet(answer, ZQV_LOGIN_ANSWER_LOCALES, kDemoLocales);
   hlvContainerSet(answer, ZQV_LOGIN_ANSWER_RENDER_QUEUE_MASK, kDemoQueues);
+  // The one application a demo job can be submitted with: "<profile>:<application>".
+  hlvContainerSet(answer, ZQV_LOGIN_ANSWER_APP_PROFILES, "Tarvelon Verification:Tarvelon Verification");
   char names[25][32] = {};
   for (size_t i = 0; i < std::size(kDemoQueueNames); ++i) std::strcpy(names[i], kDemoQueueNames[i]);
   hlvContainerBinarySet(answer, ZQV_LOGIN_ANSWER_RENDER_QUEUE_NAMES, names, sizeof names);

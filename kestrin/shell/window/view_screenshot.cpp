@@ -3,10 +3,13 @@
 #include <QAbstractItemModel>
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
@@ -83,7 +86,21 @@ QString controlsText(QWidget* window) {
       add(*choice, choice->rect(), "choice", choice->currentText());
     else if (const auto* tabs = qobject_cast<const QTabBar*>(widget))
       for (int tab = 0; tab < tabs->count(); ++tab) add(*tabs, tabs->tabRect(tab), "tab", tabs->tabText(tab));
+    else if (const auto* bar = qobject_cast<const QMenuBar*>(widget))
+      for (QAction* action : bar->actions()) add(*bar, bar->actionGeometry(action), "menu", action->text());
   }
+  return lines.join('\n') + '\n';
+}
+
+// An open menu's entries, a line each: position, "entry", the action's
+// object name, its text.
+QString menuText(const QMenu& menu) {
+  QStringList lines{"Controls\t" + menu.objectName(), "Screen\tKind\tName\tText"};
+  for (QAction* action : menu.actions())
+    if (action->isVisible() && !action->isSeparator())
+      lines << QStringList{partPosition(menu, menu.actionGeometry(action)), "entry", action->objectName(),
+                           oneLine(action->text())}
+                   .join('\t');
   return lines.join('\n') + '\n';
 }
 
@@ -102,6 +119,8 @@ void saveTables(QWidget* window, const std::string& path) {
   for (const QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
     if (view->isVisible()) text += tableText(*view);
   for (QWidget* shown : shownWindows(window)) text += controlsText(shown);
+  for (QWidget* other : QApplication::topLevelWidgets())
+    if (const auto* menu = qobject_cast<const QMenu*>(other); menu && menu->isVisible()) text += menuText(*menu);
   const std::string partial = path + ".part";
   QFile file(QString::fromStdString(partial));
   if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.flush()) {

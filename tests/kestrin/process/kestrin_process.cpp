@@ -319,3 +319,45 @@ bool signedInToTheDemoFarm(const KestrinHome& home) {
   hlvContainerFree(reply);
   return ready;
 }
+
+std::vector<std::string> ownEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+Child::Child(std::vector<std::string> args, std::vector<std::string> env, const std::string& output, int extraFd,
+             const std::string& extraFile)
+    : pid_(spawnTestChild(std::move(args), std::move(env), output, extraFd, extraFile)) {}
+
+Child::~Child() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+bool Child::running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+XScreen::XScreen(int width, int height)
+    : server_({"Xvfb", "-displayfd", "3", "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
+               "-nolisten", "tcp"},
+              ownEnvironment({}), files_.file("xvfb.txt"), 3, files_.file("display")) {
+  if (!waitUntil([&] { return !readTestFile(files_.file("display")).empty() || !server_.running(); })) return;
+  const std::string number = readTestFile(files_.file("display"));
+  if (number.empty()) return;
+  display_ = ":" + number.substr(0, number.find('\n'));
+  tray_ = std::make_unique<Child>(std::vector<std::string>{VANTREL_TRAY_HOST_PROGRAM},
+                                  ownEnvironment({"DISPLAY=" + display_}), files_.file("tray.txt"));
+  waitUntil([&] { return trayLines().find("ready\n") != std::string::npos || !tray_->running(); });
+}
+
+bool XScreen::ready() const { return tray_ && trayLines().find("ready\n") != std::string::npos; }
+
+std::string XScreen::trayLines() const { return readTestFile(files_.file("tray.txt")); }
+
+bool XScreen::capture(const std::string& path) const {
+  int code = -1;
+  runTestCommand("DISPLAY=" + display_ + " '" VANTREL_TRAY_HOST_PROGRAM "' --capture '" + path + "'", &code);
+  return code == 0;
+}

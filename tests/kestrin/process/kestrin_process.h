@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -141,3 +142,35 @@ int renderingSlotPixels(const std::string& path);
 // True once the client of that home answers its tray as signed in with
 // credits; then it also checks that the session is the demo farm's artist.
 bool signedInToTheDemoFarm(const KestrinHome& home);
+
+// This process's environment with the extra entries.
+std::vector<std::string> ownEnvironment(const std::vector<std::string>& extra);
+
+// A child process, ended with SIGTERM by the destructor.
+class Child {
+ public:
+  Child(std::vector<std::string> args, std::vector<std::string> env, const std::string& output, int extraFd = -1,
+        const std::string& extraFile = "");
+  ~Child();
+  bool running() const;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Xvfb of one size and the tray host on it.
+class XScreen {
+ public:
+  XScreen(int width, int height);
+  bool ready() const;
+  const std::string& display() const { return display_; }
+  std::string trayLines() const;
+  // The whole screen as a PNG at that path.
+  bool capture(const std::string& path) const;
+
+ private:
+  TempDir files_;
+  Child server_;
+  std::unique_ptr<Child> tray_;
+  std::string display_;
+};

@@ -17,68 +17,10 @@
 #include "tests/kestrin/process/kestrin_process.h"
 #include "tests/support/wait.h"
 
-extern char** environ;
-
 namespace {
 
 // The tray host's panel along the bottom of the screen.
 constexpr int kPanelHeight = 32;
-
-std::vector<std::string> ownEnvironment(const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
-}
-
-// A child process, ended with SIGTERM by the destructor.
-class Child {
- public:
-  Child(std::vector<std::string> args, std::vector<std::string> env, const std::string& output, int extraFd = -1,
-        const std::string& extraFile = "")
-      : pid_(spawnTestChild(std::move(args), std::move(env), output, extraFd, extraFile)) {}
-  ~Child() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Xvfb of one size and the tray host on it.
-class XScreen {
- public:
-  XScreen(int width, int height)
-      : server_({"Xvfb", "-displayfd", "3", "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
-                 "-nolisten", "tcp"},
-                ownEnvironment({}), files_.file("xvfb.txt"), 3, files_.file("display")) {
-    if (!waitUntil([&] { return !readTestFile(files_.file("display")).empty() || !server_.running(); })) return;
-    const std::string number = readTestFile(files_.file("display"));
-    if (number.empty()) return;
-    display_ = ":" + number.substr(0, number.find('\n'));
-    tray_ = std::make_unique<Child>(std::vector<std::string>{VANTREL_TRAY_HOST_PROGRAM},
-                                    ownEnvironment({"DISPLAY=" + display_}), files_.file("tray.txt"));
-    waitUntil([&] { return trayLines().find("ready\n") != std::string::npos || !tray_->running(); });
-  }
-  bool ready() const { return tray_ && trayLines().find("ready\n") != std::string::npos; }
-  const std::string& display() const { return display_; }
-  std::string trayLines() const { return readTestFile(files_.file("tray.txt")); }
-  // The whole screen as a PNG at that path.
-  bool capture(const std::string& path) const {
-    int code = -1;
-    runTestCommand("DISPLAY=" + display_ + " '" VANTREL_TRAY_HOST_PROGRAM "' --capture '" + path + "'", &code);
-    return code == 0;
-  }
-
- private:
-  TempDir files_;
-  Child server_;
-  std::unique_ptr<Child> tray_;
-  std::string display_;
-};
 
 void keep(const std::string& picture, const std::string& name) {
   QDir(VANTREL_SCREENSHOT_DIR).mkpath(".");
