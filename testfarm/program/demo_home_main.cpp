@@ -7,9 +7,13 @@
 // earlier into "<output folder>/<job name>": they are recorded as the client
 // records its own submissions, in its database below the install folder
 // (here the base folder, as an installer would have named it), so that the
-// job-queue watch fetches their frames.
+// job-queue watch fetches their frames. The install folder also gets the
+// stand-in of the service's packing tool (testfarm/tools/kxd), as an
+// installer would place the tool itself, so that a job submitted in the demo
+// packs and uploads its project.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "cloudapi/core/cloud_api.h"
@@ -36,7 +40,8 @@ const char* const kUsage =
     "client started with VANTREL_HOME=FOLDER then uses. OUTPUT becomes the\n"
     "default output folder, and the farm's rendering seeded jobs are recorded\n"
     "as this client's submissions into OUTPUT/<job name> (the farm started\n"
-    "with --demo-output OUTPUT names the same folders).\n";
+    "with --demo-output OUTPUT names the same folders). The packing tool's\n"
+    "stand-in is copied into FOLDER, the install folder.\n";
 
 const char* const kClientKey = "Brisdane\\Quenvar";
 constexpr uint32_t kAutomaticSignIn = 0x20, kQueueDashboard = 0x800;
@@ -63,6 +68,16 @@ bool recordSeededJobs(const char* base, const std::string& output) {
   return hlvSqliteTableCommit(zqvCloudRecentJobsTable()) == 1;
 }
 
+// The packing tool's stand-in, executable, in the install folder.
+bool installPackingTool(const std::string& installFolder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path tool = fs::path(installFolder) / "kxd";
+  fs::copy_file(VANTREL_TESTFARM_TOOLS "/kxd", tool, fs::copy_options::overwrite_existing, error);
+  if (!error) fs::permissions(tool, fs::perms::owner_all, fs::perm_options::replace, error);
+  return !error;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +100,10 @@ int main(int argc, char** argv) {
   if (!connectSaveStoredLogin(argv[2], QString::fromStdString(demo.cid), QString::fromStdString(demo.kxd),
                               QString::fromStdString(demo.password))) {
     std::fprintf(stderr, "vantrel_demo_home: cannot write the stored login in %s\n", argv[1]);
+    return 1;
+  }
+  if (!installPackingTool(argv[1])) {
+    std::fprintf(stderr, "vantrel_demo_home: cannot copy the packing tool into %s\n", argv[1]);
     return 1;
   }
   if (!recordSeededJobs(argv[1], output)) {

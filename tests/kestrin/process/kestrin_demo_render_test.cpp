@@ -338,6 +338,10 @@ TEST(KestrinDemoRender, AJobSubmittedThroughTheDialogRendersAndItsFramesComeHome
       "MainWindow", "text:My Queue", [&] { return states.look(); }, std::chrono::milliseconds(60000)))
       << readTestFile(record) << logEnd(home);
   EXPECT_NE(readTestFile(home.base() + "/log/cloudApi.log").find(job), std::string::npos);
+  // The project is packed by the packing tool the demo home installed (its
+  // stand-in records each call beside itself) and goes up.
+  EXPECT_TRUE(waitUntil([&] { return readTestFile(home.base() + "/kxd.calls").find("[--zip]") != std::string::npos; }))
+      << logEnd(home);
 
   ASSERT_TRUE(waitUntil(
       [&] {
