@@ -2,8 +2,9 @@
 // a 1 GiB upload and download through hlvMsQuicClient and the QUIC test
 // server, and the same bytes through a plain OpenSSL TLS 1.3 stream (1 MiB
 // reads and writes, no framing): both throughputs and their ratio (goal at
-// least 0.9 each way). Both servers only count what they receive; both
-// downloads write their file on a thread beside the one that receives.
+// least 0.9 each way), as the median of a few rounds that take turns at
+// going first. Both servers only count what they receive; both downloads
+// write their file on a thread beside the one that receives.
 //
 //   bench_quic                 the comparison
 //   bench_quic --upload-4g     only a 4 GiB (sparse) QUIC upload, for
@@ -17,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -39,6 +41,8 @@ namespace {
 
 constexpr uint64_t kGiB = 1ull << 30;
 constexpr size_t kBlock = 1 << 20;
+// Rounds of each comparison; the figure is their median.
+constexpr unsigned kRounds = 5;
 
 double seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -235,12 +239,39 @@ double quicDownload(hlvMsQuicClient* client, const std::string& target) {
   return ok ? took : -1;
 }
 
-void report(const char* what, uint64_t bytes, double quic, double tls) {
+// One figure over several rounds: each round times both sides back to back,
+// so that a change in the machine's load between rounds shifts both.
+struct Rounds {
+  std::vector<double> quic, tls;  // seconds; -1 for a failed transfer
+  bool ok() const {
+    for (double s : quic) if (s <= 0) return false;
+    for (double s : tls) if (s <= 0) return false;
+    return !quic.empty();
+  }
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void report(const char* what, uint64_t bytes, const Rounds& rounds) {
   auto mbps = [&](double s) { return s > 0 ? static_cast<double>(bytes) / s / (1 << 20) : 0.0; };
-  std::printf("%-9s QUIC %8.1f MiB/s   TLS %8.1f MiB/s   QUIC/TLS %.2f\n", what, mbps(quic),
-              mbps(tls), tls > 0 && quic > 0 ? tls / quic : 0.0);
-  benchSummary(std::string("1 GiB ") + what + ", rate", "TLS 1.3 stream", tls > 0 && quic > 0 ? tls / quic : 0.0,
-               ">= 0.9");
+  std::vector<double> ratios;
+  for (size_t i = 0; i < rounds.quic.size(); ++i) {
+    double quic = rounds.quic[i], tls = rounds.tls[i];
+    double ratio = tls > 0 && quic > 0 ? tls / quic : 0.0;
+    ratios.push_back(ratio);
+    std::printf("%-9s QUIC %8.1f MiB/s   TLS %8.1f MiB/s   QUIC/TLS %.2f   (round %zu)\n", what,
+                mbps(quic), mbps(tls), ratio, i + 1);
+  }
+  double ratio = rounds.ok() ? median(ratios) : 0.0;
+  std::printf("%-9s QUIC %8.1f MiB/s   TLS %8.1f MiB/s   QUIC/TLS %.2f   (median)\n", what,
+              mbps(median(rounds.quic)), mbps(median(rounds.tls)), ratio);
+  benchSummary(std::string("1 GiB ") + what + ", rate, median of " + std::to_string(rounds.quic.size()) +
+                   " rounds",
+               "TLS 1.3 stream", ratio, ">= 0.9");
 }
 
 }  // namespace
@@ -281,17 +312,30 @@ int main(int argc, char** argv) {
   TlsPair tls;
   if (!tlsSetUp(tls, folder.path())) return 1;
 
-  double quicUp = quicUpload(client, path);
-  double tlsUp = tlsTransfer(tls, path, kGiB, true);
-  double quicDown = quicDownload(client, folder.file("down.bin"));
-  double tlsDown = tlsTransfer(tls, path, kGiB, false);
+  // Which side goes first alternates, so that neither always meets the
+  // page cache or the machine in the state the other left.
+  Rounds up, down;
+  for (unsigned round = 0; round < kRounds; ++round) {
+    bool quicFirst = round % 2 == 0;
+    auto both = [&](Rounds& into, auto runQuic, auto runTls) {
+      double quicTook = 0, tlsTook = 0;
+      if (quicFirst) quicTook = runQuic();
+      tlsTook = runTls();
+      if (!quicFirst) quicTook = runQuic();
+      into.quic.push_back(quicTook);
+      into.tls.push_back(tlsTook);
+    };
+    both(up, [&] { return quicUpload(client, path); }, [&] { return tlsTransfer(tls, path, kGiB, true); });
+    both(down, [&] { return quicDownload(client, folder.file("down.bin")); },
+         [&] { return tlsTransfer(tls, path, kGiB, false); });
+  }
   std::printf("1 GiB over loopback (ratio is QUIC throughput / TLS throughput; goal >= 0.9)\n");
-  report("upload", kGiB, quicUp, tlsUp);
-  report("download", kGiB, quicDown, tlsDown);
+  report("upload", kGiB, up);
+  report("download", kGiB, down);
 
   hlvMsQuicClose(client);
   close(tls.listener);
   SSL_CTX_free(tls.serverContext);
   SSL_CTX_free(tls.clientContext);
-  return quicUp > 0 && quicDown > 0 && tlsUp > 0 && tlsDown > 0 ? 0 : 1;
+  return up.ok() && down.ok() ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 // stream bookkeeping and the orderly end of a connection. I/O thread only.
 #include <arpa/inet.h>
 #include <gnutls/crypto.h>
+#include <netinet/in.h>
+#include <unistd.h>
 #include <ngtcp2/ngtcp2_crypto_gnutls.h>
 
 #include <algorithm>
@@ -16,6 +18,12 @@ constexpr size_t kCidLength = 18;
 constexpr uint8_t kAlertNoApplicationProtocol = 120;
 constexpr size_t kGsoBytesMax = 65000;
 constexpr size_t kVecsPerWrite = 16;
+// IP and UDP headers below a datagram's payload, the largest payload of an
+// IPv4 datagram, and the largest that QUIC allows.
+constexpr size_t kIpv4UdpHeaders = 20 + 8;
+constexpr size_t kIpv6UdpHeaders = 40 + 8;
+constexpr size_t kIpv4UdpPayloadMax = 65535 - kIpv4UdpHeaders;
+constexpr size_t kQuicUdpPayloadMax = 65527;
 // Longest that the credit of a closed peer stream is held back.
 constexpr ngtcp2_duration kPeerGrantDelay = 10 * NGTCP2_MILLISECONDS;
 // Longest that the acknowledgement of a lone packet waits for one of ours,
@@ -322,15 +330,59 @@ void _fillCallbacks(ngtcp2_callbacks* callbacks, bool server) {
   callbacks->extend_max_stream_data = _extendMaxStreamData;
 }
 
+bool _isLoopback(const sockaddr* address) {
+  if (address->sa_family == AF_INET) {
+    auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+    return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
+  }
+  if (address->sa_family == AF_INET6) {
+    auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+    return IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr);
+  }
+  return false;
+}
+
+// The MTU of the kernel's route to `remote`; 0 when it cannot be read.
+int _routeMtu(const sockaddr* remote, socklen_t remoteLength) {
+  int probe = ::socket(remote->sa_family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+  if (probe < 0) return 0;
+  int mtu = 0;
+  socklen_t length = sizeof mtu;
+  bool v4 = remote->sa_family == AF_INET;
+  if (::connect(probe, remote, remoteLength) != 0 ||
+      getsockopt(probe, v4 ? IPPROTO_IP : IPPROTO_IPV6, v4 ? IP_MTU : IPV6_MTU, &mtu, &length) != 0)
+    mtu = 0;
+  ::close(probe);
+  return mtu;
+}
+
+// The largest UDP payload sent on the connection's path. Through a network
+// the configured one, which suits the paths of the Internet; a loopback
+// path is the local interface and nothing else, so its datagrams take that
+// interface's whole MTU, as TCP's segments do there: far fewer packets to
+// build, encrypt and acknowledge for the same bytes.
+size_t _pathMaxPayload(HLV_QUIC_CONNECTION* connection) {
+  size_t configured = connection->config->settings.maxUdpPayload;
+  const auto* remote = reinterpret_cast<const sockaddr*>(&connection->path.remote_addrbuf);
+  if (!_isLoopback(remote)) return configured;
+  int mtu = _routeMtu(remote, connection->path.path.remote.addrlen);
+  size_t headers = remote->sa_family == AF_INET ? kIpv4UdpHeaders : kIpv6UdpHeaders;
+  if (mtu <= 0 || static_cast<size_t>(mtu) <= headers) return configured;
+  size_t loopback = std::min(static_cast<size_t>(mtu) - headers,
+                             remote->sa_family == AF_INET ? kIpv4UdpPayloadMax : kQuicUdpPayloadMax);
+  return std::max(configured, loopback);
+}
+
 void _fillSettings(HLV_QUIC_CONNECTION* connection, ngtcp2_settings* settings,
                    ngtcp2_transport_params* params) {
   const HLV_QUIC_SETTINGS& s = connection->config->settings;
+  size_t payload = _pathMaxPayload(connection);
   ngtcp2_settings_default(settings);
   settings->initial_ts = _quicNow();
   settings->initial_rtt = std::max<uint64_t>(s.initialRttMs, 1) * NGTCP2_MILLISECONDS;
   settings->cc_algo = connection->endpoint->profile->congestionControl;
-  settings->max_tx_udp_payload_size = s.maxUdpPayload;
-  settings->no_tx_udp_payload_size_shaping = s.maxUdpPayload > NGTCP2_MAX_UDP_PAYLOAD_SIZE;
+  settings->max_tx_udp_payload_size = payload;
+  settings->no_tx_udp_payload_size_shaping = payload > NGTCP2_MAX_UDP_PAYLOAD_SIZE;
   settings->handshake_timeout = s.handshakeTimeoutMs ? s.handshakeTimeoutMs * NGTCP2_MILLISECONDS : UINT64_MAX;
   ngtcp2_transport_params_default(params);
   params->initial_max_stream_data_bidi_local = s.streamReceiveWindow;

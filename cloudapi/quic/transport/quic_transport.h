@@ -130,7 +130,8 @@ struct HLV_QUIC_SETTINGS {
   uint64_t connectionReceiveWindow;  // connection flow-control window (bytes)
   uint32_t udpBufferBytes;        // SO_RCVBUF / SO_SNDBUF asked of the kernel
                                   // (maximum-throughput profile only)
-  uint32_t maxUdpPayload;         // largest UDP payload sent
+  uint32_t maxUdpPayload;         // largest UDP payload sent through a network
+                                  // (a loopback path takes its interface's MTU)
 };
 void hlvQuicSettingsDefaults(HLV_QUIC_SETTINGS* settings);
 

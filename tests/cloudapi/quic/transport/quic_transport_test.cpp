@@ -30,7 +30,8 @@ std::string pattern(size_t size, unsigned seed) {
 }
 
 // Forwards datagrams between one client and the server, and drops the next
-// one of the client that is at least `dropFrom` bytes long when told to.
+// one of the client that is at least `dropFrom` bytes long when told to; it
+// notes the longest datagram of either side.
 class LossyRelay {
  public:
   explicit LossyRelay(uint16_t serverPort) {
@@ -56,6 +57,8 @@ class LossyRelay {
   uint16_t port() const { return port_; }
   void dropNextFromClient(size_t dropFrom) { dropFrom_ = dropFrom; }
   int dropped() const { return dropped_; }
+  size_t longestFromClient() const { return longestFromClient_; }
+  size_t longestFromServer() const { return longestFromServer_; }
 
  private:
   void run() {
@@ -69,6 +72,7 @@ class LossyRelay {
         clientLength = sizeof client;
         ssize_t got = recvfrom(outer_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&client),
                                &clientLength);
+        note(longestFromClient_, got);
         size_t dropFrom = dropFrom_;
         if (got > 0 && dropFrom && static_cast<size_t>(got) >= dropFrom) {
           dropFrom_ = 0;
@@ -79,6 +83,7 @@ class LossyRelay {
       }
       if ((watched[1].revents & POLLIN) && clientLength) {
         ssize_t got = recv(inner_, buffer.data(), buffer.size(), 0);
+        note(longestFromServer_, got);
         if (got > 0) {
           sendto(outer_, buffer.data(), static_cast<size_t>(got), 0, reinterpret_cast<sockaddr*>(&client),
                  clientLength);
@@ -87,8 +92,14 @@ class LossyRelay {
     }
   }
 
+  static void note(std::atomic<size_t>& longest, ssize_t got) {
+    if (got > 0 && static_cast<size_t>(got) > longest) longest = static_cast<size_t>(got);
+  }
+
   int outer_ = -1, inner_ = -1;
   uint16_t port_ = 0;
+  std::atomic<size_t> longestFromClient_{0};
+  std::atomic<size_t> longestFromServer_{0};
   std::atomic<size_t> dropFrom_{0};
   std::atomic<int> dropped_{0};
   std::atomic<bool> stop_{false};
@@ -328,6 +339,24 @@ TEST_F(QuicTransportTest, ALostSmallRequestIsSentAgainInTime) {
       served = farm->streams.back();
     }
     ASSERT_TRUE(waitFor(served->mutex, served->changed, [&] { return served->shutdownComplete; }));
+  }
+}
+
+TEST_F(QuicTransportTest, ALoopbackPathCarriesDatagramsOfTheInterfacesSize) {
+  // Through a network the configured payload holds; on loopback a large
+  // stream goes out in datagrams far above it, whole and in order.
+  auto farm = server();
+  LossyRelay relay(farm->port());
+  HLV_QUIC_SETTINGS settings;
+  hlvQuicSettingsDefaults(&settings);
+  QuicTestClient client(registration_, &settings);
+  ASSERT_EQ(client.start("127.0.0.1", relay.port()), 0);
+  ASSERT_TRUE(client.waitConnected());
+  std::string bytes = pattern(4 * 1024 * 1024, 9);
+  ASSERT_TRUE(echo(client, bytes) == bytes);
+  for (size_t longest : {relay.longestFromClient(), relay.longestFromServer()}) {
+    EXPECT_GT(longest, 8 * size_t{settings.maxUdpPayload});
+    EXPECT_LE(longest, size_t{65535 - 28});  // one IPv4 datagram
   }
 }
 
