@@ -2,8 +2,10 @@
 // output: a stand-in (cat of a prepared file) prints 100 MB of ascp, curl or
 // FileCatalyst progress lines; ours runs it through the process runner with
 // the method's callback on a record whose progress goes to the farm's UDM
-// server; the peer pipes the same stand-in into cat > /dev/null. Best of 3
-// wall times of each, and their ratio (goal: within 2x).
+// server; the peer pipes the same stand-in into cat > /dev/null. Best of 5
+// wall times of each, the two measured in alternating rounds so that a busy
+// neighbour hurts both alike, and their ratio (goal: within 2x).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -36,6 +38,18 @@ bool writeLines(const std::string& path, Line&& line) {
     written += std::fwrite(text.data(), 1, text.size(), file);
   }
   return std::fclose(file) == 0;
+}
+
+constexpr int kRounds = 5;
+
+// The best wall times of ours and of the peer, in alternating rounds.
+template <typename Ours, typename Peer>
+void bestAlternating(Ours&& ours, Peer&& peer, double* oursBest, double* peerBest) {
+  *oursBest = *peerBest = 1e30;
+  for (int round = 0; round < kRounds; ++round) {
+    *oursBest = std::min(*oursBest, benchBestSeconds(1, ours));
+    *peerBest = std::min(*peerBest, benchBestSeconds(1, peer));
+  }
 }
 
 std::string padded(std::string text, size_t width) { return text.append(width > text.size() ? width - text.size() : 0, ' '); }
@@ -82,9 +96,10 @@ int main() {
     std::string path = base.file("runner.out");
     if (!writeLines(path, curlLine)) return 1;
     UdmToolRun run;
-    double runner = benchBestSeconds(3, [&] { udmToolRun({"/bin/cat", path}, {}, nullptr, &run, nullptr); });
     std::string peerCommand = "/bin/cat '" + path + "' | /bin/cat > /dev/null";
-    double peer = benchBestSeconds(3, [&] { (void)std::system(peerCommand.c_str()); });
+    double runner = 0, peer = 0;
+    bestAlternating([&] { udmToolRun({"/bin/cat", path}, {}, nullptr, &run, nullptr); },
+                    [&] { (void)std::system(peerCommand.c_str()); }, &runner, &peer);
     std::printf("process runner alone: 100 MB %.3f s, cat | cat > /dev/null %.3f s\n", runner, peer);
     benchSummary("100 MB through the process runner alone, time", "cat of the output to /dev/null", runner / peer);
   }
@@ -98,17 +113,20 @@ int main() {
     hlvContainerSetUint64(record, UDM_TRANSFER_SOURCE_SIZE, 1ull << 40);
     hlvContainerSetUint64(record, UDM_TRANSFER_TRANSFER_SIZE, 1ull << 40);
     bool progressed = true;
-    double ours = benchBestSeconds(3, [&] {
-      UdmToolRun run;
-      run.record = record;
-      hlvContainerSetUint64(record, UDM_TRANSFER_BYTES_TRANSFERRED, 0);
-      int code = udmToolRun({"/bin/cat", path}, {}, tool.callback, &run, nullptr);
-      progressed = progressed && code == 0 && hlvContainerGetUint64(record, UDM_TRANSFER_BYTES_TRANSFERRED) > 0;
-    });
     std::string peerCommand = "/bin/cat '" + path + "' | /bin/cat > /dev/null";
-    double peer = benchBestSeconds(3, [&] {
-      if (std::system(peerCommand.c_str()) != 0) progressed = false;
-    });
+    double ours = 0, peer = 0;
+    bestAlternating(
+        [&] {
+          UdmToolRun run;
+          run.record = record;
+          hlvContainerSetUint64(record, UDM_TRANSFER_BYTES_TRANSFERRED, 0);
+          int code = udmToolRun({"/bin/cat", path}, {}, tool.callback, &run, nullptr);
+          progressed = progressed && code == 0 && hlvContainerGetUint64(record, UDM_TRANSFER_BYTES_TRANSFERRED) > 0;
+        },
+        [&] {
+          if (std::system(peerCommand.c_str()) != 0) progressed = false;
+        },
+        &ours, &peer);
     hlvContainerFree(record);
     if (!progressed) {
       std::fprintf(stderr, "%s: no progress parsed\n", tool.name);

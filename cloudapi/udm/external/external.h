@@ -78,13 +78,30 @@ uint64_t& zqvCloudUdmAsperaFileMatch(UDM_ASPERA_FILES& table, std::string_view n
 // Empties the table.
 void zqvCloudUdmAsperaFileFree(UDM_ASPERA_FILES& table);
 
-// One run of a tool: the record, what of the output was parsed, and the
+// A run's output as the process runner hands it over: the command line
+// (kind 6), then every piece as it is read (kind 4), split into lines here
+// while the piece is still in the cache.
+struct UdmToolPieces {
+  bool commandSeen = false;
+  std::string command;
+  bool reading = false;  // pieces came: whole outputs (kind 1) are not read again
+  bool fresh = false;    // output came since the last whole output
+  std::string carry;     // the unfinished line
+  // curl and FileCatalyst: the latest percentage of the lines since the last
+  // whole output.
+  bool percentFound = false;
+  double percent = 0;
+};
+
+// One run of a tool: the record, what of the output was read, and the
 // Aspera per-file table.
 struct UdmToolRun {
   HLV_CONTAINER* record = nullptr;
-  // Bytes of the whole output up to the start of its unfinished line; 0 at
-  // the start of every run (udmToolRun).
+  // Of whole outputs handed over without their pieces: the bytes up to the
+  // start of the unfinished line. Both are new at the start of every run
+  // (udmToolRun).
   size_t parsed = 0;
+  UdmToolPieces pieces;
   UDM_ASPERA_FILES aspera;
   // The entry of the previous line: ascp prints many lines of one file in a row.
   std::string lastName;
@@ -93,8 +110,9 @@ struct UdmToolRun {
 };
 
 // Progress callbacks of the process runner (kind, process id, text, run).
-// Each keeps Process ID, ends a cancelled record's tool and, on the whole
-// output (kind 1), parses only what came since the last call.
+// Each keeps Process ID, ends a cancelled record's tool, reads each byte of
+// output once (udmToolRead) and reports on the whole output (kind 1) when
+// output came since the last one.
 void zqvCloudUdmAsperaProgress(int kind, pid_t pid, const char* text, void* run);
 void zqvCloudUdmCurlProgress(int kind, pid_t pid, const char* text, void* run);
 void zqvCloudUdmFileCatalystProgress(int kind, pid_t pid, const char* text, void* run);

@@ -95,24 +95,72 @@ void udmToolFailed(HLV_CONTAINER* record, bool upload, bool keepProtocol, bool w
 
 bool udmMarkedForDeletion(HLV_CONTAINER* record) { return udmHas(record, ZQV_UDM_FLAG_DELETE); }
 
-const char* udmToolUnparsed(UdmToolRun& run, int kind, pid_t pid, const char* text) {
-  if (kind == HLV_PROCESS_STARTED && pid > 0) hlvContainerSet(run.record, UDM_TRANSFER_PROCESS_ID, uint32_t(pid));
-  if (pid > 0 && udmMarkedForDeletion(run.record)) ProcessKillTree(pid);
-  if (kind != HLV_PROCESS_OUTPUT || !text) return nullptr;
-  // Within a run each whole output extends the one before (udmToolRun
-  // starts every run at 0): only what follows the parsed part is read, not
-  // the gigabytes before it.
-  return text + run.parsed;
+namespace {
+
+// Pieces of output into lines: the unfinished line waits in the carry until a
+// CR or LF ends it.
+void takePiece(UdmToolPieces& pieces, std::string_view piece, const UdmToolLines& lines) {
+  if (piece.empty()) return;
+  pieces.fresh = true;
+  size_t first = piece.find_first_of("\r\n");
+  if (first == std::string_view::npos) {
+    pieces.carry.append(piece);
+    return;
+  }
+  size_t last = piece.find_last_of("\r\n");
+  pieces.carry.append(piece.substr(0, first));
+  if (!pieces.carry.empty()) lines(pieces.carry);
+  if (last > first + 1) lines(piece.substr(first + 1, last - first - 1));
+  pieces.carry.assign(piece.substr(last + 1));
 }
 
-std::string_view udmToolFresh(UdmToolRun& run, int kind, pid_t pid, const char* text) {
-  const char* unparsed = udmToolUnparsed(run, kind, pid, text);
-  if (!unparsed) return {};
-  std::string_view fresh(unparsed);
+// Whole outputs alone: what follows the start of the last unfinished line
+// (udmToolRun starts every run at 0), not the gigabytes before it.
+std::string_view freshOf(UdmToolRun& run, const char* text) {
+  std::string_view fresh(text + run.parsed);
   size_t lastEnd = fresh.size();
   while (lastEnd && fresh[lastEnd - 1] != '\n' && fresh[lastEnd - 1] != '\r') --lastEnd;
   run.parsed += lastEnd;
   return fresh;
+}
+
+}  // namespace
+
+bool udmToolRead(UdmToolRun& run, int kind, pid_t pid, const char* text, const UdmToolLines& lines) {
+  if (kind == HLV_PROCESS_STARTED && pid > 0) hlvContainerSet(run.record, UDM_TRANSFER_PROCESS_ID, uint32_t(pid));
+  if (pid > 0 && udmMarkedForDeletion(run.record)) ProcessKillTree(pid);
+  if (!text) return false;
+  UdmToolPieces& pieces = run.pieces;
+  switch (kind) {
+    case HLV_PROCESS_COMMAND:
+      pieces.command = text;
+      pieces.commandSeen = true;
+      return false;
+    case HLV_PROCESS_CHUNK:
+      if (!pieces.commandSeen) return false;  // the whole outputs are read instead
+      if (!pieces.reading) {
+        pieces.reading = true;
+        // The whole output starts with the runner's header; a whole output
+        // before the first piece has already been read (it held the header).
+        if (run.parsed == 0) takePiece(pieces, hlvProcessOutputHeader(pieces.command), lines);
+      }
+      takePiece(pieces, text, lines);
+      return false;
+    case HLV_PROCESS_OUTPUT: {
+      if (pieces.reading) {
+        if (!pieces.carry.empty()) lines(pieces.carry);
+        bool fresh = pieces.fresh || !pieces.carry.empty();
+        pieces.fresh = false;
+        return fresh;
+      }
+      std::string_view fresh = freshOf(run, text);
+      if (fresh.empty()) return false;
+      lines(fresh);
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 int udmToolRun(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
@@ -123,6 +171,7 @@ int udmToolRun(const std::vector<std::string>& argv, const std::vector<std::stri
   for (const std::string& e : environment) env.push_back(e.c_str());
   env.push_back(nullptr);
   run->parsed = 0;
+  run->pieces = {};
   char* captured = nullptr;
   size_t length = 0;
   // The copy of the whole output is made only for a caller that keeps it.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,15 +37,19 @@ void udmToolCancelled(HLV_CONTAINER* record, bool upload);
 // the fallback protocol unless keepProtocol, and the fallback method run.
 void udmToolFailed(HLV_CONTAINER* record, bool upload, bool keepProtocol, bool warn);
 
-// The common part of the output callbacks: Process ID on kind 0, the tool
-// ended on every call once the record is marked for deletion. On kind 1 the
-// zero-terminated output not yet parsed, from the start of the unfinished
-// line of the last parse (run.parsed stays where it was); null for other
-// kinds.
-const char* udmToolUnparsed(UdmToolRun& run, int kind, pid_t pid, const char* text);
-// The same as a view to the end of the output (empty for other kinds), and
-// run.parsed moved to the start of the new unfinished line.
-std::string_view udmToolFresh(UdmToolRun& run, int kind, pid_t pid, const char* text);
+// The common part of the output callbacks (kind, process id, text as the
+// runner gives them): Process ID on kind 0, the tool ended on every call once
+// the record is marked for deletion, and the output read. Through the runner
+// every piece comes as it is read (kind 4) after the command line (kind 6):
+// the pieces are split into lines while they are still in the cache, so the
+// whole output (kind 1), which runs to gigabytes, is never read again. Of a
+// whole output handed over without its pieces, the part after the start of
+// the unfinished line of the one before is read. lines(text) gets the new
+// output in order as texts of whole lines, and on kind 1 the unfinished line
+// as the last of them (it comes again once it is whole). True on kind 1 when
+// output came since the last one: the callback reports then.
+using UdmToolLines = std::function<void(std::string_view text)>;
+bool udmToolRead(UdmToolRun& run, int kind, pid_t pid, const char* text, const UdmToolLines& lines);
 // Runs the tool (argument vector, captured, hidden) with the callback; the
 // exit code (-1 when it could not start), the output in *output when given.
 int udmToolRun(const std::vector<std::string>& argv, const std::vector<std::string>& environment,

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 
 #include "cloudapi/udm/external/external_frame.h"
@@ -26,78 +29,66 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// Where one character next stands in a text, for a reader that moves
-// forward through it. Each byte is read once: a place found is kept until
-// the reader passes it, and a character that is rare (ascp's CRs in output
-// that ends its lines with LFs, or the other way round) is looked for well
-// ahead, not once per line.
-class NextOf {
- public:
-  NextOf(char c, std::string_view text) : _c(c), _scanned(text.data()), _end(text.data() + text.size()) {}
-  // The first place of the character in [at, limit), else limit; at never
-  // goes back between calls.
-  const char* in(const char* at, const char* limit) {
-    if (_found && _found >= at) return std::min(_found, limit);
-    _found = nullptr;
-    const char* from = std::max(at, _scanned);
-    if (from >= limit) return limit;
-    const char* ahead = std::max(limit, std::min(_end, from + kAhead));
-    if (const void* hit = std::memchr(from, _c, size_t(ahead - from))) {
-      _found = static_cast<const char*>(hit);
-      _scanned = _found + 1;
-      return std::min(_found, limit);
-    }
-    _scanned = ahead;
-    return limit;
-  }
-
- private:
-  static constexpr size_t kAhead = 64 << 10;
-  char _c;
-  const char* _found = nullptr;
-  const char* _scanned;  // nothing unseen before here but _found
-  const char* _end;
+// Where in 64 bytes the line ends (CR, LF) and the percent signs stand, one
+// bit a byte. ascp prints a progress line about every 80 bytes, gigabytes of
+// them: marking a block at a time reads each byte once and leaves no call
+// per line.
+struct ByteMarks {
+  uint64_t ends = 0;
+  uint64_t percents = 0;
 };
+constexpr size_t kMarkBlock = 64;
 
-// Calls fn for each piece of the text between CRs and LFs (empty pieces
-// skipped). The output runs to gigabytes and ascp ends its lines with either.
-template <typename Fn>
-void eachLine(std::string_view text, Fn&& fn) {
-  NextOf lf('\n', text), cr('\r', text);
-  const char* at = text.data();
-  const char* end = at + text.size();
-  while (at < end) {
-    const char* pieceEnd = cr.in(at, lf.in(at, end));
-    if (pieceEnd != at) fn(std::string_view(at, size_t(pieceEnd - at)));
-    if (pieceEnd == end) break;
-    at = pieceEnd + 1;
+ByteMarks marksOf(const char* block) {
+  ByteMarks marks;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), percent = _mm_set1_epi8('%');
+  for (size_t at = 0; at < kMarkBlock; at += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
+    __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
+    marks.ends |= uint64_t(uint16_t(_mm_movemask_epi8(ends))) << at;
+    marks.percents |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, percent)))) << at;
   }
+#else
+  for (size_t at = 0; at < kMarkBlock; ++at) {
+    marks.ends |= uint64_t(block[at] == '\r' || block[at] == '\n') << at;
+    marks.percents |= uint64_t(block[at] == '%') << at;
+  }
+#endif
+  return marks;
 }
 
-// eachLine over a zero-terminated text, whose end is found as the reader
-// gets there (the length of the next window) rather than by a strlen ahead
-// of the parse: a window is read from memory once and parsed while it is
-// still in the cache. Returns where the text's last piece starts, the one
-// that no CR or LF ends yet (the text's length when a CR or LF ends it).
+// Bits below bit i, and up to it (i < 64).
+uint64_t below(unsigned i) { return (uint64_t(1) << i) - 1; }
+uint64_t upTo(unsigned i) { return ((uint64_t(1) << i) << 1) - 1; }
+
+// Calls fn for each piece of the text between CRs and LFs that holds a "%"
+// (ascp ends its lines with either; no other line is a progress line).
 template <typename Fn>
-size_t eachLineOf(const char* text, Fn&& fn) {
-  constexpr size_t kWindow = 256 << 10;
-  const char* at = text;
-  for (size_t window = kWindow;;) {
-    std::string_view part(at, strnlen(at, window));
-    size_t lastEnd = part.find_last_of("\r\n");
-    if (part.size() < window) {
-      eachLine(part, fn);
-      return size_t(at - text) + (lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
+void eachPercentLine(std::string_view text, Fn&& fn) {
+  const char* lineStart = text.data();
+  bool percent = false;  // a "%" since lineStart in the blocks before
+  auto scan = [&](const char* block, ByteMarks marks) {
+    for (uint64_t ends = marks.ends; ends; ends &= ends - 1) {
+      unsigned i = unsigned(__builtin_ctzll(ends));
+      if (percent || (marks.percents & below(i)))
+        fn(std::string_view(lineStart, size_t(block + i - lineStart)));
+      lineStart = block + i + 1;
+      marks.percents &= ~upTo(i);
+      percent = false;
     }
-    if (lastEnd == std::string_view::npos) {
-      window *= 2;  // a piece longer than the window: read it whole
-      continue;
-    }
-    eachLine(part.substr(0, lastEnd), fn);
-    at += lastEnd + 1;
-    window = kWindow;
+    percent = percent || marks.percents;
+  };
+  const char* at = text.data();
+  const char* end = at + text.size();
+  for (; size_t(end - at) >= kMarkBlock; at += kMarkBlock) scan(at, marksOf(at));
+  if (at < end) {
+    // The last bytes through a block of zeros, which mark nothing.
+    char last[kMarkBlock] = {};
+    std::memcpy(last, at, size_t(end - at));
+    scan(at, marksOf(last));  // the copy's marks stand for the text's bytes
   }
+  if (percent && lineStart < end) fn(std::string_view(lineStart, size_t(end - lineStart)));
 }
 
 std::string lowered(std::string_view text) {
@@ -150,6 +141,24 @@ uint64_t asperaBytes(std::string_view line) {
   return line.size() > kAsperaSizeColumn
              ? zqvCloudUdmAsperaSizeBytes(line.substr(kAsperaSizeColumn, kAsperaSizeColumns))
              : 0;
+}
+
+// The name column the same as the previous line's. Nearly every line asks,
+// and a full column is compared in three loads rather than by a call.
+bool sameHead(std::string_view head, const std::string& last) {
+  if (head.size() != last.size()) return false;
+#if defined(__SSE2__)
+  static_assert(kAsperaNameColumns > 32 && kAsperaNameColumns <= 48);
+  if (head.size() == kAsperaNameColumns) {
+    auto differs = [&](size_t at) {
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(head.data() + at));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last.data() + at));
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) != 0xFFFF;
+    };
+    return !differs(0) && !differs(16) && !differs(kAsperaNameColumns - 16);
+  }
+#endif
+  return std::memcmp(head.data(), last.data(), head.size()) == 0;
 }
 
 bool hasPercent(std::string_view line) { return std::memchr(line.data(), '%', line.size()) != nullptr; }
@@ -216,12 +225,12 @@ void zqvCloudUdmAsperaFileFree(UDM_ASPERA_FILES& table) {
   table.total = 0;
 }
 
-void zqvCloudUdmAsperaProgress(int kind, pid_t pid, const char* text, void* arg) {
-  auto& run = *static_cast<UdmToolRun*>(arg);
-  const char* unparsed = udmToolUnparsed(run, kind, pid, text);
-  if (!unparsed || !*unparsed) return;
-  // A later line of the same file replaces the earlier one: of the lines of
-  // one file in a row only the last one's size is read.
+namespace {
+
+// ascp's lines of one output text into the run's per-file table. A later line
+// of the same file replaces the earlier one: of the lines of one file in a
+// row only the last one's size is read.
+void readAsperaLines(UdmToolRun& run, std::string_view text) {
   std::string_view pending;
   auto settle = [&] {
     if (pending.empty()) return;
@@ -231,13 +240,12 @@ void zqvCloudUdmAsperaProgress(int kind, pid_t pid, const char* text, void* arg)
     entry = bytes;
     pending = {};
   };
-  run.parsed += eachLineOf(unparsed, [&](std::string_view line) {
-    if (!hasPercent(line)) return;
+  eachPercentLine(text, [&](std::string_view line) {
     // ascp prints many lines of one file in a row: a name column the same
     // to the byte as the previous line's names the same entry, without a
     // look-up.
     std::string_view head = line.substr(0, kAsperaNameColumns);
-    if (!run.last || head != run.lastHead) {
+    if (!run.last || !sameHead(head, run.lastHead)) {
       settle();
       std::string_view name = trimmed(head);
       if (!run.last || run.lastName.size() != name.size() ||
@@ -250,6 +258,30 @@ void zqvCloudUdmAsperaProgress(int kind, pid_t pid, const char* text, void* arg)
     pending = line;
   });
   settle();
+}
+
+// The latest percentage by the tool's rule in the output since the last whole
+// output; false when there is none or no whole output is due.
+bool readPercent(UdmToolRun& run, int kind, pid_t pid, const char* text,
+                 bool (*rule)(std::string_view output, double* percent), double* percent) {
+  UdmToolPieces& pieces = run.pieces;
+  auto lines = [&](std::string_view lines) {
+    double found = 0;
+    if (!rule(lines, &found)) return;
+    pieces.percent = found;
+    pieces.percentFound = true;
+  };
+  if (!udmToolRead(run, kind, pid, text, lines) || !pieces.percentFound) return false;
+  pieces.percentFound = false;
+  *percent = pieces.percent;
+  return true;
+}
+
+}  // namespace
+
+void zqvCloudUdmAsperaProgress(int kind, pid_t pid, const char* text, void* arg) {
+  auto& run = *static_cast<UdmToolRun*>(arg);
+  if (!udmToolRead(run, kind, pid, text, [&](std::string_view lines) { readAsperaLines(run, lines); })) return;
   uint64_t source = hlvContainerGetUint64(run.record, UDM_TRANSFER_SOURCE_SIZE);
   if (!run.aspera.total || !source) return;
   hlvContainerSetUint64(run.record, UDM_TRANSFER_BYTES_TRANSFERRED, std::min(run.aspera.total, source));
@@ -260,7 +292,7 @@ void zqvCloudUdmAsperaProgress(int kind, pid_t pid, const char* text, void* arg)
 void zqvCloudUdmCurlProgress(int kind, pid_t pid, const char* text, void* arg) {
   auto& run = *static_cast<UdmToolRun*>(arg);
   double percent = 0;
-  if (!zqvCloudUdmCurlPercent(udmToolFresh(run, kind, pid, text), &percent)) return;
+  if (!readPercent(run, kind, pid, text, zqvCloudUdmCurlPercent, &percent)) return;
   setShare(run.record, percent);
   zqvCloudUdmSendCommand(run.record, ZQV_UDM_COMMAND_PROGRESS);
   zqvCloudTransferRateText(run.record);
@@ -269,7 +301,7 @@ void zqvCloudUdmCurlProgress(int kind, pid_t pid, const char* text, void* arg) {
 void zqvCloudUdmFileCatalystProgress(int kind, pid_t pid, const char* text, void* arg) {
   auto& run = *static_cast<UdmToolRun*>(arg);
   double percent = 0;
-  if (!zqvCloudUdmFileCatalystPercent(udmToolFresh(run, kind, pid, text), &percent)) return;
+  if (!readPercent(run, kind, pid, text, zqvCloudUdmFileCatalystPercent, &percent)) return;
   setShare(run.record, percent);
   zqvCloudUdmSendCommand(run.record, ZQV_UDM_COMMAND_PROGRESS);
 }

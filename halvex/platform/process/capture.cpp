@@ -134,7 +134,7 @@ int _runCapture(const std::vector<std::string>& argv, const std::string& command
   notify(HLV_PROCESS_STARTED, child.pid, "");
   notify(HLV_PROCESS_COMMAND, child.pid, commandLine.c_str());
 
-  const std::string header = "\nExecution command: '" + commandLine + "'\n\n";
+  const std::string header = hlvProcessOutputHeader(commandLine);
   _CaptureBuffer captured;
   captured.append(header);
   const uint64_t tickMs = hlvScaleMs(uint64_t(hlvSettingInt(HLV_SETTING_PLATFORM_PROCESS_TICK_MS)));
@@ -169,6 +169,10 @@ int _runCapture(const std::vector<std::string>& argv, const std::string& command
 }
 
 }  // namespace
+
+std::string hlvProcessOutputHeader(const std::string& commandLine) {
+  return "\nExecution command: '" + commandLine + "'\n\n";
+}
 
 int ProcessRunCaptureDefault(const char* commandLine, char** output, size_t* outputLength,
                              const char* const* environment, HLV_PROCESS_CALLBACK callback, void* arg) {

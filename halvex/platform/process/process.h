@@ -45,6 +45,9 @@ typedef void (*HLV_PROCESS_CALLBACK)(int kind, pid_t pid, const char* text, void
 // the callback may be null.
 int ProcessRunCaptureDefault(const char* commandLine, char** output, size_t* outputLength,
                              const char* const* environment, HLV_PROCESS_CALLBACK callback, void* arg);
+// The head of a captured output that holds what the process wrote:
+// "\nExecution command: '<command line>'\n\n".
+std::string hlvProcessOutputHeader(const std::string& commandLine);
 // The same for an argument vector ending with a null entry; the command line
 // in texts and headers is the arguments joined by blanks.
 int ProcessRunCaptureArgv(const char* const* argv, char** output, size_t* outputLength,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "cloudapi/core/file_catalyst_bandwidth.h"
 #include "cloudapi/core/requests_downloads.h"
 #include "cloudapi/udm/external/external.h"
+#include "cloudapi/udm/external/external_frame.h"
 #include "cloudapi/udm/udm_internal.h"
 #include "cloudapi/udm/udm_stream.h"
 #include "halvex/container/container.h"
@@ -163,6 +165,127 @@ TEST(UdmExternalProgress, AsperaReadsOutputsLongerThanItsReadsOfThem) {
             hlvContainerGetUint64(record, UDM_TRANSFER_BYTES_TRANSFERRED));
   EXPECT_EQ(6u, run.aspera.files.size());
   hlvContainerFree(record);
+}
+
+namespace {
+
+struct ToolOutput {
+  const char* tool;
+  HLV_PROCESS_CALLBACK callback;
+  std::string output;
+};
+
+std::string asperaLine(const std::string& name, const std::string& size) {
+  return std::string(name).append(45 - name.size(), ' ') + " 10% " + size + "  9Mb/s";
+}
+
+// Outputs with lines ended by CR, LF or both, names in either letter case,
+// lines that are no progress, a line longer than most pieces and an
+// unfinished line at the end.
+const std::vector<ToolOutput>& toolOutputs() {
+  static const std::vector<ToolOutput> outputs = [] {
+    std::string ascp = "Session Start\n";
+    const char* ends[] = {"\r", "\n", "\r\n"};
+    for (int i = 0; i < 300; ++i)
+      ascp += asperaLine(i % 7 < 5 ? "a.exr" : (i % 2 ? "B.exr" : "b.EXR"), std::to_string(i + 1) + " KB") +
+              ends[i % 3];
+    ascp += asperaLine("long.exr", "7 MB") + std::string(5000, '.') + "\nSession Stop\n" + asperaLine("a.exr", "2 MB");
+    std::string curl = "  % Total    % Received % Xferd  Average Speed   Time    Time     Time  Current\n";
+    for (int i = 0; i < 300; ++i)
+      curl += "\r" + std::to_string(i / 3) + " 1000k   7 72000    0     0  120k      0  0:00:08 --:--:--  0:00:08";
+    std::string fileCatalyst = "Connecting\n";
+    for (int i = 0; i < 300; ++i)
+      fileCatalyst += "sent " + std::to_string(i / 4) + "." + std::to_string(i % 10) + "% of 3 files" +
+                      (i % 5 ? "\n" : ", 100% done\r\n");
+    fileCatalyst += "sent 77.";
+    return std::vector<ToolOutput>{{"ascp", zqvCloudUdmAsperaProgress, ascp},
+                                   {"curl", zqvCloudUdmCurlProgress, curl},
+                                   {"FileCatalyst", zqvCloudUdmFileCatalystProgress, fileCatalyst}};
+  }();
+  return outputs;
+}
+
+constexpr uint64_t kNotReported = 123456789;
+
+struct Reported {
+  std::vector<uint64_t> bytes;  // after each whole output, kNotReported when none
+  size_t asperaFiles = 0;
+};
+
+// Feeds a callback as the runner does: the command line, the output in pieces
+// of the given size (none: whole outputs alone), and whole outputs (the
+// header and the output so far) once the pieces reach each of the offsets.
+Reported feed(const ToolOutput& tool, const std::string& command, size_t piece, const std::vector<size_t>& wholeAt) {
+  HLV_CONTAINER* record = tarvelonContainerUdmTransfer();
+  hlvContainerSetUint64(record, UDM_TRANSFER_SOURCE_SIZE, 1ull << 40);
+  hlvContainerSetUint64(record, UDM_TRANSFER_TRANSFER_SIZE, 1ull << 40);
+  UdmToolRun run;
+  run.record = record;
+  if (piece) tool.callback(HLV_PROCESS_COMMAND, 0, command.c_str(), &run);
+  Reported reported;
+  size_t fed = 0;
+  for (size_t at : wholeAt) {
+    for (; piece && fed < at; fed += std::min(piece, at - fed))
+      tool.callback(HLV_PROCESS_CHUNK, 0, tool.output.substr(fed, std::min(piece, at - fed)).c_str(), &run);
+    hlvContainerSetUint64(record, UDM_TRANSFER_BYTES_TRANSFERRED, kNotReported);
+    std::string whole = hlvProcessOutputHeader(command) + tool.output.substr(0, at);
+    tool.callback(HLV_PROCESS_OUTPUT, 0, whole.c_str(), &run);
+    reported.bytes.push_back(hlvContainerGetUint64(record, UDM_TRANSFER_BYTES_TRANSFERRED));
+  }
+  reported.asperaFiles = run.aspera.files.size();
+  hlvContainerFree(record);
+  return reported;
+}
+
+}  // namespace
+
+// Read piece by piece, the output reports what the whole outputs alone report,
+// wherever the pieces and the whole outputs cut its lines; the runner's header
+// is read as part of the output either way.
+TEST(UdmExternalProgress, PiecesReportWhatTheWholeOutputsReport) {
+  const std::string command = "/opt/tool 9.5% host:dir";
+  for (const ToolOutput& tool : toolOutputs()) {
+    const size_t size = tool.output.size();
+    const size_t lineEnd = tool.output.find_first_of("\r\n", size / 2) + 1;
+    // Whole outputs before any piece, inside lines, twice at one place (with
+    // and without an unfinished line: nothing new) and at the end.
+    std::vector<std::vector<size_t>> wholeAts = {
+        {size}, {0, 3, size / 3, size / 3 + 1, size / 3 + 1, lineEnd, lineEnd, size - 2, size}};
+    for (const auto& wholeAt : wholeAts) {
+      Reported expected = feed(tool, command, 0, wholeAt);
+      for (size_t piece : {size_t(1), size_t(7), size_t(64), size_t(1000), size}) {
+        Reported got = feed(tool, command, piece, wholeAt);
+        EXPECT_EQ(expected.bytes, got.bytes)
+            << tool.tool << ", pieces of " << piece << ", " << wholeAt.size() << " whole outputs";
+        EXPECT_EQ(expected.asperaFiles, got.asperaFiles) << tool.tool << ", pieces of " << piece;
+      }
+    }
+    EXPECT_NE(kNotReported, feed(tool, command, 0, {size}).bytes.back()) << tool.tool;
+  }
+}
+
+// The real runner reading a few megabytes in reads of its own size.
+TEST(UdmExternalProgress, ToolRunsReportWhatTheirWholeOutputReports) {
+  TempDir dir;
+  for (const ToolOutput& tool : toolOutputs()) {
+    std::string path = dir.file(std::string(tool.tool) + ".out");
+    std::string output;
+    while (output.size() < (3u << 20)) output += tool.output + "\n";
+    {
+      std::ofstream(path, std::ios::binary) << output;
+    }
+    ToolOutput repeated{tool.tool, tool.callback, output};
+    uint64_t expected = feed(repeated, "/bin/cat " + path, 0, {output.size()}).bytes.back();
+
+    HLV_CONTAINER* record = tarvelonContainerUdmTransfer();
+    hlvContainerSetUint64(record, UDM_TRANSFER_SOURCE_SIZE, 1ull << 40);
+    hlvContainerSetUint64(record, UDM_TRANSFER_TRANSFER_SIZE, 1ull << 40);
+    UdmToolRun run;
+    run.record = record;
+    ASSERT_EQ(0, udmToolRun({"/bin/cat", path}, {}, tool.callback, &run, nullptr)) << tool.tool;
+    EXPECT_EQ(expected, hlvContainerGetUint64(record, UDM_TRANSFER_BYTES_TRANSFERRED)) << tool.tool;
+    hlvContainerFree(record);
+  }
 }
 
 // ---------------------------------------------------------------------------
