@@ -42,8 +42,9 @@ struct pendingEntry {
 
 // Every file below the folder, with the line's relative folder.
 void addFolder(const std::string& folder, const std::string& relative, std::vector<pendingEntry>& entries) {
+  // The walk reads no sizes: readSizes reads each file's once.
   hlvFileQueue files;
-  hlvDirScanToQueue(hlvUtf8ToWide(folder), files, true);
+  hlvDirScanToQueue(hlvUtf8ToWide(folder), files, true, false);
   std::u16string suffix = u"," + hlvUtf8ToWide(relative);
   std::u16string file;
   while (files.tryPop(file)) {
