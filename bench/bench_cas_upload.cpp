@@ -92,10 +92,13 @@ const nlohmann::json kHydrateSized = {{"operation", "hydrate"},
                                       {"fileSize", static_cast<int64_t>(kFileBytes)}};
 constexpr uint32_t kHydrateSizedCode = 7002;
 
+// The peer's request text is written once: a bare exchange sends bytes.
+const std::string kHydrateSizedText = kHydrateSized.dump();
+
 bool hydrateSizedExchanges(hlvMsQuicClient* client, int count) {
   nlohmann::json reply;
   for (int i = 0; i < count; ++i)
-    if (!client->requestJson(kHydrateSizedCode, kHydrateSized, reply, 10000)) return false;
+    if (!client->requestJsonText(kHydrateSizedCode, kHydrateSizedText, reply, 10000)) return false;
   return true;
 }
 

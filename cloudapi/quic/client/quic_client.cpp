@@ -518,7 +518,11 @@ bool hlvMsQuicClient::post(uint32_t operation, uint32_t code, const void* payloa
 
 bool hlvMsQuicClient::requestJson(uint32_t code, const nlohmann::json& request,
                                   nlohmann::json& reply, uint32_t timeoutMs) {
-  std::string text = hlvMsQuicJsonText(request);
+  return requestJsonText(code, hlvMsQuicJsonText(request), reply, timeoutMs);
+}
+
+bool hlvMsQuicClient::requestJsonText(uint32_t code, const std::string& text, nlohmann::json& reply,
+                                      uint32_t timeoutMs) {
   std::vector<uint8_t> bytes;
   if (!this->request(HLV_MSQUIC_OP_GET_JSON, code, text.data(), text.size(), bytes, timeoutMs))
     return false;

@@ -118,6 +118,8 @@ class hlvMsQuicClient : public hlvMsQuicBase {
   // A reply that is not JSON raises the JSON library's parse error.
   bool requestJson(uint32_t code, const nlohmann::json& request, nlohmann::json& reply,
                    uint32_t timeoutMs);
+  // The same with the request's JSON text already written.
+  bool requestJsonText(uint32_t code, const std::string& text, nlohmann::json& reply, uint32_t timeoutMs);
   bool requestBinary(uint32_t code, const void* payload, size_t length,
                      std::vector<uint8_t>& reply, uint32_t timeoutMs);
   bool postJson(uint32_t code, const nlohmann::json& payload);

@@ -1,6 +1,8 @@
 // Sync-list entries of the content-addressed uploads: reading the list,
 // splitting a line, forming a file's server path.
+#include <algorithm>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "halvex/core/clock.h"
 #include "halvex/files/files.h"
 #include "halvex/util/paths/dir_scan.h"
+#include "halvex/util/sync/machine.h"
 #include "halvex/util/text/strings.h"
 
 namespace {
@@ -30,24 +33,45 @@ uint64_t sizeOf(const std::string& path) {
   return size < 0 ? ZQV_CLOUD_SYNC_NO_SIZE : static_cast<uint64_t>(size);
 }
 
-void pushEntry(zqvCloudSyncUploadQueue& queue, std::u16string line, uint64_t size, uint64_t& totalBytes) {
-  if (size != ZQV_CLOUD_SYNC_NO_SIZE) totalBytes += size;
-  queue.push(zqvCloudSyncListEntry{std::move(line), size}, size == ZQV_CLOUD_SYNC_NO_SIZE ? 0 : size);
-}
+// A list entry whose size is still to be read.
+struct pendingEntry {
+  std::u16string line;
+  std::string path;
+  uint64_t size = ZQV_CLOUD_SYNC_NO_SIZE;
+};
 
 // Every file below the folder, with the line's relative folder.
-void pushFolder(const std::string& folder, const std::string& relative, zqvCloudSyncUploadQueue& queue,
-                uint64_t& totalBytes) {
+void addFolder(const std::string& folder, const std::string& relative, std::vector<pendingEntry>& entries) {
+  // The walk reads no sizes: readSizes reads each file's once.
   hlvFileQueue files;
-  hlvDirScanToQueue(hlvUtf8ToWide(folder), files, true);
+  hlvDirScanToQueue(hlvUtf8ToWide(folder), files, true, false);
   std::u16string suffix = u"," + hlvUtf8ToWide(relative);
   std::u16string file;
-  while (files.tryPop(file)) pushEntry(queue, file + suffix, sizeOf(hlvWideToUtf8(file)), totalBytes);
+  while (files.tryPop(file)) {
+    std::string path = hlvWideToUtf8(file);
+    entries.push_back({file + suffix, std::move(path)});
+  }
+}
+
+// A large list spends most of its reading on one stat per file: the sizes
+// are read on several threads, each a contiguous share of the entries.
+void readSizes(std::vector<pendingEntry>& entries) {
+  constexpr size_t kPerThread = 2048;
+  size_t threads = std::min<size_t>(std::max(1u, hlvHardwareThreads()), entries.size() / kPerThread + 1);
+  size_t share = (entries.size() + threads - 1) / threads;
+  auto readShare = [&](size_t first) {
+    for (size_t i = first; i < std::min(entries.size(), first + share); ++i) entries[i].size = sizeOf(entries[i].path);
+  };
+  std::vector<std::thread> readers;
+  for (size_t t = 1; t < threads; ++t) readers.emplace_back(readShare, t * share);
+  readShare(0);
+  for (auto& reader : readers) reader.join();
 }
 
 }  // namespace
 
 void zqvCloudSyncListRead(const std::string& listText, zqvCloudSyncUploadQueue& queue, uint64_t& totalBytes) {
+  std::vector<pendingEntry> entries;
   size_t start = 0;
   while (start < listText.size()) {
     size_t end = listText.find('\n', start);
@@ -58,12 +82,18 @@ void zqvCloudSyncListRead(const std::string& listText, zqvCloudSyncUploadQueue& 
     if (!splitUtf8(line, localPath, relative)) continue;
     try {
       if (hlvIsDirectory(localPath.c_str()))
-        pushFolder(localPath, relative, queue, totalBytes);
+        addFolder(localPath, relative, entries);
       else
-        pushEntry(queue, hlvUtf8ToWide(line), sizeOf(localPath), totalBytes);
+        entries.push_back({hlvUtf8ToWide(line), localPath});
     } catch (const std::runtime_error&) {
       // Not UTF-8: no file can be named by it.
     }
+  }
+  readSizes(entries);
+  for (pendingEntry& entry : entries) {
+    if (entry.size != ZQV_CLOUD_SYNC_NO_SIZE) totalBytes += entry.size;
+    queue.push(zqvCloudSyncListEntry{std::move(entry.line), entry.size},
+               entry.size == ZQV_CLOUD_SYNC_NO_SIZE ? 0 : entry.size);
   }
 }
 

@@ -87,9 +87,7 @@ struct quicRun {
   uint32_t fileAttempts = 3;
   uint32_t fileRetryMs = 10;
   uint32_t pollMs = 10;
-  // The list's hashes as the run found them stored, for its first round;
-  // the retry rounds ask the table, which holds what that round hashed.
-  zqvCloudSyncStoredHashes stored;
+  // The first round reads the stored hashes; see hashAhead::readStored.
   bool useStored = false;
 
   explicit quicRun(hlvJson& object) : request(object) {}
@@ -103,29 +101,43 @@ struct quicRun {
   }
 };
 
-hlvJson hydrateMessage(quicRun& run, const char* operation, const std::string& hash, const std::string& serverPath,
-                       uint64_t size) {
+std::string hydrateText(quicRun& run, const char* operation, const std::string& hash, const std::string& serverPath,
+                        uint64_t size) {
   uint64_t done = run.bytesDone.load();
   uint64_t total = run.totalBytes;
   double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.announced).count();
   uint64_t wholeSeconds = static_cast<uint64_t>(elapsed);
-  hlvJson message = {{"operation", operation},
-                     {"direction", 1},
-                     {"qid", run.qid},
-                     {"cid", run.cid},
-                     {"kxd", run.kxd},
-                     {"id", run.id},
-                     {"hash", hash},
-                     {"path", serverPath},
-                     {"transferId", run.transferId},
-                     {"numFilesUploaded", run.filesDone.load()},
-                     {"numBytesUploaded", done},
-                     {"totalBytes", total},
-                     {"pctComplete", total ? static_cast<uint64_t>(static_cast<double>(done) / total * 100) : 0},
-                     {"ETA", total ? hlvEtaText(elapsed, done, total) : std::string("-")},
-                     {"bitRate", wholeSeconds ? static_cast<double>(done) * 8 / static_cast<double>(wholeSeconds) : 0.0},
-                     {"fileSize", static_cast<int64_t>(size)}};
-  return message;
+  std::string eta = total ? hlvEtaText(elapsed, done, total) : std::string("-");
+  zqvCloudCasHydrateFields fields;
+  fields.operation = operation;
+  fields.qid = run.qid;
+  fields.cid = run.cid;
+  fields.kxd = run.kxd;
+  fields.id = run.id;
+  fields.hash = hash;
+  fields.path = serverPath;
+  fields.transferId = run.transferId;
+  fields.eta = eta;
+  fields.numFilesUploaded = run.filesDone.load();
+  fields.numBytesUploaded = done;
+  fields.totalBytes = total;
+  fields.pctComplete = total ? static_cast<uint64_t>(static_cast<double>(done) / total * 100) : 0;
+  fields.bitRate = wholeSeconds ? static_cast<double>(done) * 8 / static_cast<double>(wholeSeconds) : 0.0;
+  fields.fileSize = static_cast<int64_t>(size);
+  return zqvCloudCasHydrateText(fields);
+}
+
+// A hydrate or ingest exchange; false as askJson, and also for a text that
+// cannot be written (not UTF-8).
+bool askCas(quicRun& run, const char* operation, const std::string& hash, const std::string& serverPath,
+            uint64_t size, hlvJson& reply) {
+  try {
+    return run.client->requestJsonText(TARVELON_MSG_TYPE_CLOUD_CAS_UPLOAD_OPERATION,
+                                       hydrateText(run, operation, hash, serverPath, size), reply, 0);
+  } catch (const std::exception&) {
+    reply = nullptr;
+    return false;
+  }
 }
 
 bool uploadWithRetries(quicRun& run, const std::string& localPath, const std::string& serverPath) {
@@ -196,25 +208,61 @@ class hashAhead {
  private:
   // Enough to keep the workers busy while a hasher reads a large file.
   static constexpr size_t kReadyLimit = 256;
+  // Files a hasher takes at once: one read of their stored hashes.
+  static constexpr size_t kBatch = 64;
+
+  // The next files of the round for one hasher; false once none are left.
+  bool takeBatch(std::vector<zqvCloudSyncWork>& batch) {
+    batch.clear();
+    zqvCloudSyncWork work;
+    while (batch.size() < kBatch && !isDropped() &&
+           zqvCloudSyncNextWork(queue_, run_.serverFolder, run_.pollMs, work))
+      batch.push_back(std::move(work));
+    return !batch.empty();
+  }
+
+  // The first round learns the batch's stored hashes in one read, beside
+  // the exchanges already running; the retry rounds ask the table, which
+  // holds what the first round hashed.
+  bool readStored(const std::vector<zqvCloudSyncWork>& batch, zqvCloudSyncStoredHashes& stored) {
+    if (!run_.useStored) return false;
+    std::vector<std::string> paths;
+    paths.reserve(batch.size());
+    for (const zqvCloudSyncWork& work : batch) paths.push_back(work.localPath);
+    return zqvCloudUdmSyncStoredHashes(paths, stored);
+  }
+
+  // Waits for room, then hands the file to the workers; false once dropped.
+  bool offer(hashedWork& item) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    taken_.wait(lock, [this] { return dropped_ || refill_; });
+    if (dropped_) return false;
+    ready_.push_back(std::move(item));
+    if (ready_.size() >= kReadyLimit) refill_ = false;
+    lock.unlock();
+    hashed_.notify_one();
+    return true;
+  }
 
   void hashFiles() {
-    hashedWork item;
+    std::vector<zqvCloudSyncWork> batch;
+    zqvCloudSyncStoredHashes stored;
     zqvCloudSyncNewRows newRows;
-    while (!isDropped() && zqvCloudSyncNextWork(queue_, run_.serverFolder, run_.pollMs, item.work)) {
-      item.hash = run_.useStored ? zqvCloudUdmSyncFileHashKnown(item.work.localPath.c_str(), run_.stored, newRows)
-                                : zqvCloudUdmSyncFileHash(item.work.localPath.c_str());
-      if (item.hash.empty()) {
-        hlvLogLinesPrintf(run_.lines, HLV_LOG_LINE_ERROR, "Can't get hash for file: %s Size: %lld",
-                          item.work.localPath.c_str(), static_cast<long long>(item.work.entry.size));
-        continue;
+    hashedWork item;
+    bool open = true;
+    while (open && takeBatch(batch)) {
+      bool known = readStored(batch, stored);
+      for (zqvCloudSyncWork& work : batch) {
+        item.work = std::move(work);
+        const char* path = item.work.localPath.c_str();
+        item.hash = known ? zqvCloudUdmSyncFileHashKnown(path, stored, newRows) : zqvCloudUdmSyncFileHash(path);
+        if (item.hash.empty()) {
+          hlvLogLinesPrintf(run_.lines, HLV_LOG_LINE_ERROR, "Can't get hash for file: %s Size: %lld", path,
+                            static_cast<long long>(item.work.entry.size));
+          continue;
+        }
+        if (!(open = offer(item))) break;
       }
-      std::unique_lock<std::mutex> lock(mutex_);
-      taken_.wait(lock, [this] { return dropped_ || refill_; });
-      if (dropped_) break;
-      ready_.push_back(std::move(item));
-      if (ready_.size() >= kReadyLimit) refill_ = false;
-      lock.unlock();
-      hashed_.notify_one();
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -251,8 +299,7 @@ entryResult casEntry(quicRun& run, hashAhead& files, const hashedWork& item) {
   const std::string& hash = item.hash;
   uint64_t size = item.work.entry.size;
   hlvJson reply;
-  if (!askJson(run.client, TARVELON_MSG_TYPE_CLOUD_CAS_UPLOAD_OPERATION,
-               hydrateMessage(run, "hydrate", hash, serverPath, size), reply)) {
+  if (!askCas(run, "hydrate", hash, serverPath, size, reply)) {
     hlvLogLinesPrintf(run.lines, HLV_LOG_LINE_ERROR, "Quic getJson returned false");
     return entryResult::failed;
   }
@@ -278,8 +325,7 @@ entryResult casEntry(quicRun& run, hashAhead& files, const hashedWork& item) {
     result = entryResult::done;
   } else if (uploadWithRetries(run, localPath, serverPath)) {
     hlvJson ignored;
-    if (askJson(run.client, TARVELON_MSG_TYPE_CLOUD_CAS_UPLOAD_OPERATION,
-                hydrateMessage(run, "ingest", hash, serverPath, size), ignored)) {
+    if (askCas(run, "ingest", hash, serverPath, size, ignored)) {
       run.counted(size);
       logUploaded(run, "Uploaded file", serverPath, size);
       result = entryResult::done;
@@ -327,17 +373,6 @@ void runRound(quicRun& run, zqvCloudSyncUploadQueue& queue, zqvCloudSyncUploadQu
         plainWorker(run, queue, retries, lastRound);
     });
   for (auto& thread : workers) thread.join();
-}
-
-// The local paths of the queue's entries.
-std::vector<std::string> localPaths(zqvCloudSyncUploadQueue& queue) {
-  std::vector<std::string> paths;
-  std::lock_guard<std::mutex> lock(queue.mutex());
-  paths.reserve(queue.itemsLocked().size());
-  std::string path, relative;
-  for (const zqvCloudSyncListEntry& entry : queue.itemsLocked())
-    if (zqvCloudSyncEntrySplit(entry.line, path, relative)) paths.push_back(path);
-  return paths;
 }
 
 bool announce(quicRun& run, uint64_t entries) {
@@ -420,14 +455,13 @@ uint64_t zqvCloudUdmSyncQuicUploadRun(hlvMsQuicClient* client, hlvJson& request,
   queue.close();
   uint64_t entries = queue.size();
   uint64_t usable = zqvCloudSyncUsableEntries(queue, run.serverFolder);
-  if (run.cas && usable > 0) run.useStored = zqvCloudUdmSyncStoredHashes(localPaths(queue), run.stored);
+  run.useStored = run.cas;
   if (entries > 0) {
     zqvCloudSyncUploadQueue retries;
     if (announce(run, entries)) {
       run.announced = std::chrono::steady_clock::now();
       runRound(run, queue, retries, false);
       run.useStored = false;
-      run.stored.clear();
       retryRounds(run, retries);
       hlvJson done = {{"operation", "projectUploadDone"}, {"transferId", run.transferId}};
       hlvJson ignored;

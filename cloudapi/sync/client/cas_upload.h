@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "cloudapi/sync/sync_upload.h"
 #include "halvex/util/json/json.h"
@@ -110,3 +111,17 @@ bool zqvCloudSyncNextWork(zqvCloudSyncUploadQueue& queue, const std::string& ser
                           zqvCloudSyncWork& work);
 // Entries that a worker would try: a known size, and a server folder.
 uint64_t zqvCloudSyncUsableEntries(zqvCloudSyncUploadQueue& queue, const std::string& serverFolder);
+
+// The members of a hydrate or ingest request over the QUIC session; the
+// texts are views of strings that outlive the call.
+struct zqvCloudCasHydrateFields {
+  std::string_view operation;  // "hydrate" or "ingest"
+  std::string_view qid, cid, kxd, id, hash, path, transferId, eta;
+  int direction = 1;
+  uint64_t numFilesUploaded = 0, numBytesUploaded = 0, totalBytes = 0, pctComplete = 0;
+  double bitRate = 0;
+  int64_t fileSize = 0;
+};
+// Its JSON text: byte for byte the compact dump of the JSON object with the
+// same members. A text that is not UTF-8 raises the JSON library's error.
+std::string zqvCloudCasHydrateText(const zqvCloudCasHydrateFields& fields);

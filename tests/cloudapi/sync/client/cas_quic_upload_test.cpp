@@ -242,4 +242,93 @@ TEST_F(CasQuicUploadTest, RepliesOfTheWrongKindFailTheirStepOnly) {
   EXPECT_EQ(farm_->requests(TARVELON_MSG_TYPE_CLOUD_CAS_UPLOAD_OPERATION, "transferLog").size(), 6u);
 }
 
+TEST(CasHydrateTextTest, IsByteForByteTheDumpOfTheSameObject) {
+  // Each case changes the members whose writing has a choice to make:
+  // escapes, text beyond ASCII, the forms of a double, the widest numbers.
+  struct Case {
+    const char* name;
+    std::string path, eta;
+    double bitRate;
+    uint64_t numbers;
+    int64_t fileSize;
+  } cases[] = {
+      {"plain", "/farm/proj/shot57/frame.573.exr", "3 sec", 398034190.5, 57311, 4096},
+      {"quote, backslash, control, DEL", "/a \"b\"\\c\n\t\x01\x1f\x7f", "-", 0.0, 0, 0},
+      {"beyond ASCII", "/farm/caf\xc3\xa9/\xf0\x9f\x8e\xa5.exr", "Complete", 0.1, 1, -1},
+      {"widest", "/x", "1.5 hr", 1e300, UINT64_MAX, INT64_MAX},
+      {"whole double", "/y", "2.0 min", 64.0, 10, 10},
+  };
+  const std::string hash(40, 'f');
+  for (const Case& c : cases) {
+    zqvCloudCasHydrateFields fields;
+    fields.operation = "hydrate";
+    fields.qid = "Q1";
+    fields.cid = "C\"1";
+    fields.kxd = "";
+    fields.id = "J1";
+    fields.hash = hash;
+    fields.path = c.path;
+    fields.transferId = "transfer-1";
+    fields.eta = c.eta;
+    fields.numFilesUploaded = c.numbers;
+    fields.numBytesUploaded = c.numbers;
+    fields.totalBytes = c.numbers;
+    fields.pctComplete = c.numbers % 101;
+    fields.bitRate = c.bitRate;
+    fields.fileSize = c.fileSize;
+    hlvJson object = {{"operation", "hydrate"},
+                      {"direction", 1},
+                      {"qid", "Q1"},
+                      {"cid", "C\"1"},
+                      {"kxd", ""},
+                      {"id", "J1"},
+                      {"hash", hash},
+                      {"path", c.path},
+                      {"transferId", "transfer-1"},
+                      {"numFilesUploaded", c.numbers},
+                      {"numBytesUploaded", c.numbers},
+                      {"totalBytes", c.numbers},
+                      {"pctComplete", c.numbers % 101},
+                      {"ETA", c.eta},
+                      {"bitRate", c.bitRate},
+                      {"fileSize", c.fileSize}};
+    EXPECT_EQ(zqvCloudCasHydrateText(fields), object.dump(-1, ' ', false, hlvJson::error_handler_t::strict))
+        << c.name;
+  }
+  zqvCloudCasHydrateFields broken;
+  broken.path = "/not\xff" "utf8";
+  EXPECT_ANY_THROW(zqvCloudCasHydrateText(broken)) << "refused as the library's dump refuses it";
+}
+
+TEST(CasListTest, EveryFileOfALargeFolderKeepsItsOwnSize) {
+  // The sizes are read on several threads: every file must get its own,
+  // at the shares' edges too, and the list's order stays the walk's.
+  TempDir folder;
+  constexpr int kFiles = 5000;
+  uint64_t expectedTotal = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    std::string bytes(static_cast<size_t>(i % 97), 'x');
+    ASSERT_TRUE(writeTestFile(folder.file("f" + std::to_string(i)), bytes));
+    expectedTotal += bytes.size();
+  }
+  zqvCloudSyncUploadQueue queue;
+  uint64_t total = 7;
+  zqvCloudSyncListRead(folder.path() + ",r\n" + folder.file("missing") + ",r\n", queue, total);
+  EXPECT_EQ(total, 7 + expectedTotal);
+  std::lock_guard<std::mutex> lock(queue.mutex());
+  ASSERT_EQ(queue.itemsLocked().size(), static_cast<size_t>(kFiles) + 1);
+  std::string path, relative;
+  for (const zqvCloudSyncListEntry& entry : queue.itemsLocked()) {
+    ASSERT_TRUE(zqvCloudSyncEntrySplit(entry.line, path, relative));
+    EXPECT_EQ(relative, "r");
+    if (path == folder.file("missing")) {
+      EXPECT_EQ(entry.size, ZQV_CLOUD_SYNC_NO_SIZE);
+      continue;
+    }
+    int index = std::stoi(path.substr(path.rfind('/') + 2));
+    EXPECT_EQ(entry.size, static_cast<uint64_t>(index % 97)) << path;
+  }
+  EXPECT_EQ(queue.itemsLocked().back().size, ZQV_CLOUD_SYNC_NO_SIZE) << "the missing file's line comes last";
+}
+
 }  // namespace
