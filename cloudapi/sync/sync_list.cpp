@@ -1,8 +1,10 @@
 #include "cloudapi/sync/sync_list.h"
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
+#include "halvex/core/alloc.h"
 #include "halvex/core/clock.h"
 #include "halvex/core/settings.h"
 #include "halvex/core/store.h"
@@ -36,21 +38,33 @@ void appendLine(std::u16string& text, const std::u16string& root, const std::u16
   text.append(path).append(u",").append(relativeFolder(root, path)).append(u"\n");
 }
 
+// The pieces as one text in the store, copied once into a block of its
+// final size.
+const char16_t* joinPieces(const std::vector<std::u16string>& pieces, CStore* store) {
+  size_t length = 0;
+  for (const std::u16string& piece : pieces) length += piece.size();
+  auto* text = static_cast<char16_t*>(hlvMalloc((length + 1) * sizeof(char16_t)));
+  if (!text) return nullptr;
+  char16_t* end = text;
+  for (const std::u16string& piece : pieces) end = std::copy(piece.begin(), piece.end(), end);
+  *end = u'\0';
+  return static_cast<const char16_t*>(store->adopt(text));
+}
+
 }  // namespace
 
 void zqvCloudUdmSyncListCreateWorker(const std::u16string& root, hlvFileQueue& queue,
                                      ZQV_CLOUD_SYNC_LIST_OUTPUT& output) {
   const auto pollMs = static_cast<uint32_t>(hlvSettingInt(HLV_SETTING_SYNC_QUEUE_POLL_MS));
   std::vector<std::u16string> batch;
-  std::u16string lines;
   bool closed = false;
   while (true) {
     if (queue.tryPopShare(batch, 1, kBatch, closed)) {
-      lines.clear();
+      std::u16string lines;
       for (const std::u16string& path : batch) appendLine(lines, root, path);
       {
         std::lock_guard<std::mutex> lock(output.mutex);
-        output.text.append(lines);
+        output.pieces.push_back(std::move(lines));
       }
       // A full batch says the walk is ahead: take the next one at once.
       // Otherwise the walk is the slower side, and many workers asking
@@ -77,7 +91,7 @@ const char16_t* zqvCloudUdmSyncListCreate(const char16_t* folder, CStore* store)
   // A folder that cannot be walked leaves the queue open.
   queue.close();
   for (std::thread& worker : workers) worker.join();
-  const char16_t* text = store->wcsdup(output.text.c_str());
+  const char16_t* text = joinPieces(output.pieces, store);
   if (locked) hlvSystemMutexUnlock(lockName);
   return text;
 }

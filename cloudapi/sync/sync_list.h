@@ -13,6 +13,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "halvex/util/sync/safe_queue.h"
 
@@ -23,10 +24,13 @@ class CStore;
 // tree gives an empty text; null without a folder or a store.
 const char16_t* zqvCloudUdmSyncListCreate(const char16_t* folder, CStore* store);
 
-// The output of one list build, appended to under its lock.
+// The output of one list build, appended to under its lock: each worker
+// hands over the lines of a batch as one piece, so that the lock is held
+// only to link a piece in, never to copy a growing text; the builder joins
+// the pieces once at the end.
 struct ZQV_CLOUD_SYNC_LIST_OUTPUT {
   std::mutex mutex;
-  std::u16string text;
+  std::vector<std::u16string> pieces;
 };
 // One worker of the builder: takes file paths from the queue until it is
 // closed and empty and appends their lines.

@@ -76,10 +76,30 @@ void hlvKeyedLogBatch::append(const std::string& key, const std::string& line) {
   ++it->lines;
 }
 
+// Short texts are added to the last piece while it is small, so that
+// single lines do not make a piece each.
+void hlvKeyedLog::addPiece(pieces& chain, std::string text) {
+  constexpr size_t kSmallPiece = 64 * 1024;
+  if (text.empty()) return;
+  if (!chain.empty() && chain.back().size() + text.size() <= kSmallPiece)
+    chain.back() += text;
+  else
+    chain.push_back(std::move(text));
+}
+
+std::string hlvKeyedLog::joined(const pieces& chain) {
+  size_t size = 0;
+  for (const std::string& piece : chain) size += piece.size();
+  std::string text;
+  text.reserve(size);
+  for (const std::string& piece : chain) text += piece;
+  return text;
+}
+
 void hlvKeyedLog::append(const std::string& key, const std::string& line) {
   std::lock_guard<std::mutex> lock(mutex_);
-  whole_ += line;
-  byKey_[key] += line;
+  addPiece(whole_, line);
+  addPiece(byKey_[key], line);
   ++counts_[key];
 }
 
@@ -87,9 +107,9 @@ void hlvKeyedLog::appendBatch(hlvKeyedLogBatch& batch) {
   if (batch.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    whole_ += batch.whole_;
-    for (const auto& keyed : batch.byKey_) {
-      byKey_[keyed.key] += keyed.text;
+    addPiece(whole_, std::move(batch.whole_));
+    for (auto& keyed : batch.byKey_) {
+      addPiece(byKey_[keyed.key], std::move(keyed.text));
       counts_[keyed.key] += keyed.lines;
     }
   }
@@ -99,13 +119,13 @@ void hlvKeyedLog::appendBatch(hlvKeyedLogBatch& batch) {
 
 std::string hlvKeyedLog::wholeText() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return whole_;
+  return joined(whole_);
 }
 
 std::string hlvKeyedLog::keyText(const std::string& key) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = byKey_.find(key);
-  return it == byKey_.end() ? std::string() : it->second;
+  return it == byKey_.end() ? std::string() : joined(it->second);
 }
 
 size_t hlvKeyedLog::lineCount(const std::string& key) const {
@@ -118,7 +138,7 @@ std::string hlvKeyedLog::toJson(int indent) const {
   nlohmann::json out = nlohmann::json::object();
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& [key, text] : byKey_) out[key] = splitLines(text);
+    for (const auto& [key, chain] : byKey_) out[key] = splitLines(joined(chain));
   }
   // Paths in the lines may hold bytes that are not UTF-8; a report must
   // still come out.

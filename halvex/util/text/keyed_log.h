@@ -31,6 +31,10 @@ class hlvKeyedLogBatch {
   std::vector<keyed> byKey_;  // few keys: a scan beats a map
 };
 
+// Its texts are kept as chains of pieces: a batch's text joins a chain as
+// it stands, so that a thread handing over thousands of lines holds the
+// lock only to link them in, never to copy a text that has grown to
+// megabytes (the readers join the pieces).
 class hlvKeyedLog {
  public:
   void append(const std::string& key, const std::string& line);
@@ -43,9 +47,13 @@ class hlvKeyedLog {
   std::string toJson(int indent) const;
 
  private:
+  using pieces = std::vector<std::string>;
+  static void addPiece(pieces& chain, std::string text);
+  static std::string joined(const pieces& chain);
+
   mutable std::mutex mutex_;
-  std::string whole_;
-  std::map<std::string, std::string> byKey_;
+  pieces whole_;
+  std::map<std::string, pieces> byKey_;
   std::map<std::string, size_t> counts_;
 };
 

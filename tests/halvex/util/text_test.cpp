@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "halvex/util/text/format.h"
 #include "halvex/util/text/keyed_log.h"
@@ -174,6 +178,40 @@ TEST(KeyedLog, BatchesArriveWholeAndInOrder) {
   EXPECT_LT(named, error);
   EXPECT_LT(error, longLine);
   EXPECT_EQ(log.keyText("Error").find("no line feed\n"), 20u);  // after "YYYY-MM-DD HH:MM:SS "
+}
+
+// Big batches, single lines between them and a batch used again after its
+// hand-over all come out in the order they were logged, in the whole text,
+// the key's text and the JSON.
+TEST(KeyedLog, LongRunsOfBatchesAndLinesKeepTheirOrder) {
+  hlvKeyedLog log;
+  hlvKeyedLogBatch batch;
+  int next = 0;
+  auto logBatch = [&](int lines) {
+    for (int i = 0; i < lines; ++i) hlvKeyedLogBatchPrintf(&batch, "Hash", "line %06d\n", next++);
+    hlvKeyedLogAppendBatch(&log, &batch);
+  };
+  logBatch(5000);  // far more than one small piece
+  for (int i = 0; i < 3; ++i) hlvKeyedLogPrintf(&log, "Hash", "line %06d\n", next++);
+  logBatch(2);
+  logBatch(5000);
+  hlvKeyedLogPrintf(&log, "Error", "line %06d\n", next++);
+  ASSERT_EQ(hlvKeyedLogLineCount(&log, "Hash"), 10005u);
+
+  auto numbersIn = [](const std::string& text) {
+    std::vector<int> numbers;
+    for (size_t at = text.find("line "); at != std::string::npos; at = text.find("line ", at + 1))
+      numbers.push_back(std::stoi(text.substr(at + 5, 6)));
+    return numbers;
+  };
+  std::vector<int> all(10006), hashes(10005);
+  std::iota(all.begin(), all.end(), 0);
+  std::iota(hashes.begin(), hashes.end(), 0);
+  EXPECT_EQ(numbersIn(log.wholeText()), all);
+  EXPECT_EQ(numbersIn(log.keyText("Hash")), hashes);
+  auto json = nlohmann::json::parse(hlvKeyedLogToJson(&log, 0));
+  ASSERT_EQ(json["Hash"].size(), 10005u);
+  EXPECT_EQ(json["Hash"][10004].get<std::string>().substr(20), "line 010004");
 }
 
 TEST(LogLines, LevelsLimitAndJoin) {
