@@ -172,7 +172,8 @@ void writeStreamLocked(Writer& w, HLV_CONTAINER* container, uint32_t depth, Hole
     if (!(slot.state & _HLV_SLOT_DECLARED)) continue;
     w.big32(slot.oid);
     if (hole && slot.oid == hole->oid) {
-      w.big32(static_cast<uint32_t>(hole->length));
+      // No bytes leave it unset, as storing no bytes does.
+      w.big32(hole->length ? static_cast<uint32_t>(hole->length) : kUnsetLength);
       hole->at = static_cast<size_t>(w.p - start);
       continue;
     }

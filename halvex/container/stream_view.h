@@ -34,7 +34,8 @@ struct HLV_STREAM_AROUND {
 // The version-5 stream of the container as hlvContainerStreamCreate writes
 // it, but with the binary object oid set to `length` bytes that stay out of
 // it: before, those bytes and after, in turn, are the whole stream. The
-// container's own value of oid is not used. False (logged) when oid is not a
+// container's own value of oid is not used; a length of 0 leaves the object
+// unset, as hlvContainerBinarySet does. False (logged) when oid is not a
 // declared binary object of the container or the stream would be too long.
 bool hlvContainerStreamAround(HLV_CONTAINER* container, HLV_CONTAINER_OID oid, size_t length,
                               HLV_STREAM_AROUND* around);
