@@ -9,9 +9,10 @@
 // stays as information.
 //
 // Each figure is the ratio of the medians of BENCH_DOWNLOAD_ROUNDS rounds
-// (default 3), the side that goes first alternating; what a run wrote is
-// removed and the disk settled (written back, deletes done) outside the
-// timed runs, so that neither side pays for what the other left behind.
+// (default 4, so that each side goes first as often), the side that goes
+// first alternating; what a run wrote is removed and the disk settled
+// (written back, deletes done) outside the timed runs, so that neither side
+// pays for what the other left behind.
 //
 // Size: BENCH_DOWNLOAD_FILES (default 10000) small files of about 4 KiB and
 // one file of BENCH_DOWNLOAD_MIB (default 2048) MiB, in the environment.
@@ -223,7 +224,7 @@ int main() {
   sync.setInit(init);
 
   unsigned workers = zqvCloudUdmSyncDirectWorkers(100);
-  int rounds = static_cast<int>(std::max<uint64_t>(1, fromEnvironment("BENCH_DOWNLOAD_ROUNDS", 3)));
+  int rounds = static_cast<int>(std::max<uint64_t>(1, fromEnvironment("BENCH_DOWNLOAD_ROUNDS", 4)));
   benchSettleDisk(base.path());
   SideBySide many = sideBySide(
       rounds, base, "many", [&](const std::string& target) { return directDownload(farm, "J1", target); },
