@@ -8,8 +8,15 @@
 // 0.8). `tar cf -` of the folder over one TLS connection into `tar xf -`
 // stays as information.
 //
+// Each figure is the ratio of the medians of BENCH_DOWNLOAD_ROUNDS rounds
+// (default 4, so that each side goes first as often), the side that goes
+// first alternating; what a run wrote is removed and the disk settled
+// (written back, deletes done) outside the timed runs, so that neither side
+// pays for what the other left behind.
+//
 // Size: BENCH_DOWNLOAD_FILES (default 10000) small files of about 4 KiB and
 // one file of BENCH_DOWNLOAD_MIB (default 2048) MiB, in the environment.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -135,6 +142,50 @@ double directDownload(TestFarmTlsServer& farm, const std::string& job, const std
   return benchTimedDelivery(record.get(), zqvCloudUdmSyncDownload);
 }
 
+
+// The times of both sides over the rounds: each round runs both, the side
+// that goes first alternating, and what a run made is removed and the disk
+// settled before the next one starts.
+struct SideBySide {
+  std::vector<double> ours;
+  std::vector<double> peer;
+  bool failed = false;
+};
+
+template <typename Ours, typename Peer>
+SideBySide sideBySide(int rounds, const TempDir& base, const std::string& name, Ours&& ours, Peer&& peer) {
+  SideBySide times;
+  auto run = [&](auto&& side, const std::string& target, std::vector<double>& into) {
+    double secs = side(target);
+    benchRemoveSettled(base.path(), target);
+    times.failed = times.failed || secs < 0;
+    into.push_back(secs);
+  };
+  for (int round = 0; round < rounds && !times.failed; ++round) {
+    bool oursFirst = round % 2 == 0;
+    std::string oursTarget = base.file(name + "-ours"), peerTarget = base.file(name + "-peer");
+    if (oursFirst) run(ours, oursTarget, times.ours);
+    run(peer, peerTarget, times.peer);
+    if (!oursFirst) run(ours, oursTarget, times.ours);
+  }
+  return times;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n == 0 ? -1 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string listed(const std::vector<double>& values) {
+  std::string text;
+  char one[32];
+  for (double value : values) {
+    std::snprintf(one, sizeof one, text.empty() ? "%.2f" : " %.2f", value);
+    text += one;
+  }
+  return text;
+}
 }  // namespace
 
 int main() {
@@ -173,27 +224,34 @@ int main() {
   sync.setInit(init);
 
   unsigned workers = zqvCloudUdmSyncDirectWorkers(100);
-  double ours = directDownload(farm, "J1", base.file("ours"));
-  fs::remove_all(base.file("ours"));
-  double perFileCopy = bareFileCopies(perFile, names, base.file("per-file"), workers);
-  fs::remove_all(base.file("per-file"));
-  double oursLarge = directDownload(farm, "J2", base.file("ours-large"));
-  fs::remove_all(base.file("ours-large"));
-  double copyLarge = bareFileCopies(perFile, {"cache.bin"}, base.file("copy-large"), 1);
-  fs::remove_all(base.file("copy-large"));
+  int rounds = static_cast<int>(std::max<uint64_t>(1, fromEnvironment("BENCH_DOWNLOAD_ROUNDS", 4)));
+  benchSettleDisk(base.path());
+  SideBySide many = sideBySide(
+      rounds, base, "many", [&](const std::string& target) { return directDownload(farm, "J1", target); },
+      [&](const std::string& target) { return bareFileCopies(perFile, names, target, workers); });
+  SideBySide large = sideBySide(
+      rounds, base, "large", [&](const std::string& target) { return directDownload(farm, "J2", target); },
+      [&](const std::string& target) { return bareFileCopies(perFile, {"cache.bin"}, target, 1); });
   double tar = bareDownload(bare, base.file("bare"));
-  if (ours < 0 || perFileCopy < 0 || oursLarge < 0 || copyLarge < 0 || tar < 0) {
-    std::fprintf(stderr, "a run failed: direct %.1f s, per-file copy %.1f s, large %.1f s / %.1f s, tar %.1f s\n",
-                 ours, perFileCopy, oursLarge, copyLarge, tar);
+  benchRemoveSettled(base.path(), base.file("bare"));
+  if (many.failed || large.failed || tar < 0) {
+    std::fprintf(stderr, "a run failed: direct %s s, per-file copy %s s, large %s s / %s s, tar %.1f s\n",
+                 listed(many.ours).c_str(), listed(many.peer).c_str(), listed(large.ours).c_str(),
+                 listed(large.peer).c_str(), tar);
     return 1;
   }
+  double ours = median(many.ours), perFileCopy = median(many.peer);
+  double oursLarge = median(large.ours), copyLarge = median(large.peer);
   double mb = static_cast<double>(bytes) / 1e6, mbLarge = static_cast<double>(mib << 20) / 1e6;
+  std::printf("medians of %d rounds, each side first in turn, the disk settled before each run\n", rounds);
   std::printf("DIRECT download of %llu files, %.0f MB: %.1f s (%.1f MB/s) with %u workers; one bare TLS connection "
               "per file, %u workers %.1f s (%.1f MB/s); tar over one bare TLS copy %.1f s (%.1f MB/s)\n",
               static_cast<unsigned long long>(files + 1), mb, ours, mb / ours, workers, workers, perFileCopy,
               mb / perFileCopy, tar, mb / tar);
+  std::printf("  rounds (s): DIRECT %s; per file %s\n", listed(many.ours).c_str(), listed(many.peer).c_str());
   std::printf("the large file alone, %.0f MB: DIRECT %.1f s (%.1f MB/s); one bare TLS copy %.1f s (%.1f MB/s)\n",
               mbLarge, oursLarge, mbLarge / oursLarge, copyLarge, mbLarge / copyLarge);
+  std::printf("  rounds (s): DIRECT %s; bare copy %s\n", listed(large.ours).c_str(), listed(large.peer).c_str());
   benchSummary("sync client DIRECT download, rate", "one bare TLS connection per file, as many workers",
                perFileCopy / ours, ">= 0.8");
   benchSummary("sync client DIRECT download of the large file alone, rate", "one bare TLS copy of it",

@@ -3,7 +3,9 @@
 // process's peak memory and sizes from the environment.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,24 @@ inline long peakMegabytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss / 1024;
+}
+
+// Writes back what is dirty on the folder's file system and lets its
+// deletes finish (on a file system mounted with `discard` a delete costs in
+// proportion to what it freed), so that a timed run starts with nothing left
+// over from what ran before it, whichever side that was.
+inline void benchSettleDisk(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  syncfs(fd);
+  close(fd);
+}
+
+// Removes what a timed run made and settles the disk after it.
+inline void benchRemoveSettled(const std::string& folder, const std::string& made) {
+  std::error_code ignored;
+  fs::remove_all(made, ignored);
+  benchSettleDisk(folder);
 }
 
 inline double seconds(uint64_t startMs) { return static_cast<double>(hlvTickMs64() - startMs) / 1000.0; }

@@ -78,6 +78,11 @@ bool encodeReply(const TestFarmRequest& request, const TestFarmReply& reply, TAR
 
 std::vector<uint8_t> replyBytes(const TestFarmRequest& request, const TestFarmReply& reply) {
   if (!reply.raw.empty()) return reply.raw;
+  if (!reply.inPlace.empty()) {
+    std::vector<uint8_t> joined;
+    for (std::span<const uint8_t> part : reply.inPlace) joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+  }
   TARVELON_WIRE_MESSAGE wire;
   if (!encodeReply(request, reply, &wire)) return {};
   std::vector<uint8_t> bytes(wire.header, wire.header + sizeof wire.header);
@@ -89,6 +94,11 @@ std::vector<uint8_t> replyBytes(const TestFarmRequest& request, const TestFarmRe
 // header, instead of being copied behind it first.
 bool writeReply(TestFarmConnection& connection, const TestFarmRequest& request, const TestFarmReply& reply) {
   constexpr size_t kJoinedAtMost = 1 << 20;
+  if (!reply.inPlace.empty()) {
+    for (std::span<const uint8_t> part : reply.inPlace)
+      if (!part.empty() && !connection.writeAll(part.data(), part.size())) return false;
+    return true;
+  }
   if (!reply.raw.empty() || reply.payload.size() <= kJoinedAtMost) {
     std::vector<uint8_t> bytes = replyBytes(request, reply);
     return connection.writeAll(bytes.data(), bytes.size());

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +52,10 @@ struct TestFarmReply {
   uint32_t delayMs = 0;       // wait before answering (ends early when the farm stops)
   bool corruptCrc = false;    // a wrong, non-zero CRC in the header
   std::vector<uint8_t> raw;   // when set: exactly these bytes instead of an answer
+  // When set: exactly these bytes, in turn, sent from where they lie (they
+  // stay until the send returns); a bulk reply made around data it read.
+  std::vector<std::span<const uint8_t>> inPlace;
+  std::shared_ptr<const void> holds;  // what those bytes lie in, kept with the reply
   // A streamed answer: after the answer went out, called on the connection's
   // thread with a sender that writes one more reply of the request's type
   // (false once the connection failed); ends when it returns.

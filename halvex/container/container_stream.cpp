@@ -124,7 +124,15 @@ size_t streamSizeLocked(HLV_CONTAINER* container, uint32_t depth, uint32_t depth
   return total;
 }
 
-void writeStreamLocked(Writer& w, HLV_CONTAINER* container, uint32_t depth);
+// A binary object of the top container whose bytes the stream leaves out:
+// its length is written, and `at` is where its bytes would go.
+struct Hole {
+  HLV_CONTAINER_OID oid;
+  size_t length;
+  size_t at = SIZE_MAX;
+};
+
+void writeStreamLocked(Writer& w, HLV_CONTAINER* container, uint32_t depth, Hole* hole = nullptr);
 
 void writeList(Writer& w, HLV_LIST* list, uint32_t depth) {
   uint8_t* countAt = w.p;
@@ -154,7 +162,7 @@ void writeList(Writer& w, HLV_LIST* list, uint32_t depth) {
   }
 }
 
-void writeStreamLocked(Writer& w, HLV_CONTAINER* container, uint32_t depth) {
+void writeStreamLocked(Writer& w, HLV_CONTAINER* container, uint32_t depth, Hole* hole) {
   uint8_t* start = w.p;
   w.host32(kVersion);
   w.host32(container->slotCount);
@@ -163,6 +171,12 @@ void writeStreamLocked(Writer& w, HLV_CONTAINER* container, uint32_t depth) {
     const _HlvSlot& slot = container->slots[i];
     if (!(slot.state & _HLV_SLOT_DECLARED)) continue;
     w.big32(slot.oid);
+    if (hole && slot.oid == hole->oid) {
+      // No bytes leave it unset, as storing no bytes does.
+      w.big32(hole->length ? static_cast<uint32_t>(hole->length) : kUnsetLength);
+      hole->at = static_cast<size_t>(w.p - start);
+      continue;
+    }
     if (!(slot.state & _HLV_SLOT_SET)) {
       w.big32(kUnsetLength);
       continue;
@@ -215,7 +229,7 @@ void writeStreamLocked(Writer& w, HLV_CONTAINER* container, uint32_t depth) {
   }
   w.big32(kEndMarker);
   if (w.ok) {
-    uint32_t total = static_cast<uint32_t>(w.p - start);
+    uint32_t total = static_cast<uint32_t>(w.p - start + (hole ? hole->length : 0));
     std::memcpy(start + 8, &total, 4);
   }
 }
@@ -594,6 +608,32 @@ HLV_CONTAINER* hlvContainerFromStreamLeaving(const void* stream, size_t length, 
   HLV_CONTAINER* container = decodeLeaving(static_cast<const uint8_t*>(stream), length, oid, d, left);
   if (container) _hlvContainerTrackCreate(container);
   return container;
+}
+
+bool hlvContainerStreamAround(HLV_CONTAINER* container, HLV_CONTAINER_OID oid, size_t length,
+                              HLV_STREAM_AROUND* around) {
+  if (!around) return false;
+  around->before.clear();
+  around->after.clear();
+  if (!_hlvContainerValid(container) || (oid >> 16) != HLV_TYPE_BINARY) return false;
+  std::lock_guard<std::mutex> lock(container->mutex);
+  const _HlvSlot* slot = _hlvContainerSlot(container, oid);
+  size_t size = slot ? streamSizeLocked(container, 0, _hlvContainerNestingLimit()) : SIZE_MAX;
+  if (size != SIZE_MAX && (slot->state & _HLV_SLOT_SET)) size -= slot->length;  // its own bytes stay out
+  if (size == SIZE_MAX || length > _hlvContainerStreamLimit() || size > _hlvContainerStreamLimit() - length) {
+    hlvLogError("hlvContainerStreamAround(): '%s' has no object 0x%X or does not fit a stream with %zu bytes in it\n",
+                container->name ? container->name : "", oid, length);
+    return false;
+  }
+  std::vector<uint8_t> stream(size);
+  Writer w{stream.data(), stream.data() + size};
+  Hole hole{oid, length};
+  writeStreamLocked(w, container, 0, &hole);
+  if (!w.ok || static_cast<size_t>(w.p - stream.data()) != size || hole.at > size) return false;
+  around->after.assign(stream.begin() + static_cast<std::ptrdiff_t>(hole.at), stream.end());
+  stream.resize(hole.at);
+  around->before = std::move(stream);
+  return true;
 }
 
 HLV_CONTAINER* hlvContainerFromStreamBuf(const void* buffer, size_t length) {

@@ -70,22 +70,38 @@ TARVELON_MSG_READ_RESULT fail(TARVELON_MSG_READ_RESULT* result, TARVELON_MSG_REA
   return why;
 }
 
-}  // namespace
+bool withinLimit(const char* caller, uint32_t type, size_t length) {
+  if (length <= messageLimit()) return true;
+  hlvLogError("%s(): %s payload of %zu bytes is above the message limit\n", caller, msgTypeName(type), length);
+  return false;
+}
 
-bool tarvelonMsgEncode(uint32_t type, uint32_t param1, uint32_t param2, const void* payload,
-                       size_t length, bool compress, TARVELON_WIRE_MESSAGE* out) {
-  if (!out || (length && !payload)) return false;
-  if (length > messageLimit()) {
-    hlvLogError("tarvelonMsgEncode(): %s payload of %zu bytes is above the message limit\n",
-                msgTypeName(type), length);
-    return false;
-  }
+TARVELON_MSG_HEADER headerFor(uint32_t type, uint32_t param1, uint32_t param2, size_t length) {
   TARVELON_MSG_HEADER header{};
   header.type = type;
   header.param1 = param1;
   header.param2 = param2;
   header.magic = TARVELON_MSG_MAGIC;
   header.rawLength = static_cast<uint32_t>(length);
+  return header;
+}
+
+// Finishes the header of a body of bodyLength bytes with the given CRC and
+// packs it.
+void packHeader(TARVELON_MSG_HEADER* header, size_t bodyLength, uint32_t crc, uint8_t out[TARVELON_MSG_HEADER_SIZE]) {
+  header->length = static_cast<uint32_t>(TARVELON_MSG_HEADER_SIZE + bodyLength);
+  header->crc = bodyLength ? crc : 0;
+  std::strncpy(header->sender, tarvelonMsgSenderName(), TARVELON_MSG_SENDER_SIZE - 1);
+  tarvelonMsgHeaderPack(header, out);
+}
+
+}  // namespace
+
+bool tarvelonMsgEncode(uint32_t type, uint32_t param1, uint32_t param2, const void* payload,
+                       size_t length, bool compress, TARVELON_WIRE_MESSAGE* out) {
+  if (!out || (length && !payload)) return false;
+  if (!withinLimit("tarvelonMsgEncode", type, length)) return false;
+  TARVELON_MSG_HEADER header = headerFor(type, param1, param2, length);
   out->owned.clear();
   out->body = static_cast<const uint8_t*>(payload);
   out->bodyLength = length;
@@ -102,11 +118,23 @@ bool tarvelonMsgEncode(uint32_t type, uint32_t param1, uint32_t param2, const vo
       out->owned.clear();
     }
   }
-  header.length = static_cast<uint32_t>(TARVELON_MSG_HEADER_SIZE + out->bodyLength);
-  header.crc = out->bodyLength ? hlvCrc32Update(0, out->body, out->bodyLength) : 0;
-  const char* sender = tarvelonMsgSenderName();
-  std::strncpy(header.sender, sender, TARVELON_MSG_SENDER_SIZE - 1);
-  tarvelonMsgHeaderPack(&header, out->header);
+  packHeader(&header, out->bodyLength, hlvCrc32Update(0, out->body, out->bodyLength), out->header);
+  return true;
+}
+
+bool tarvelonMsgEncodeParts(uint32_t type, uint32_t param1, uint32_t param2, const TARVELON_MSG_PART* parts,
+                            size_t count, uint8_t header[TARVELON_MSG_HEADER_SIZE]) {
+  if (!header || (count && !parts)) return false;
+  size_t length = 0;
+  uint32_t crc = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (parts[i].length && !parts[i].bytes) return false;
+    length += parts[i].length;
+    crc = hlvCrc32Update(crc, parts[i].bytes, parts[i].length);
+  }
+  if (!withinLimit("tarvelonMsgEncodeParts", type, length)) return false;
+  TARVELON_MSG_HEADER fields = headerFor(type, param1, param2, length);
+  packHeader(&fields, length, crc, header);
   return true;
 }
 

@@ -26,6 +26,19 @@ struct TARVELON_WIRE_MESSAGE {
 bool tarvelonMsgEncode(uint32_t type, uint32_t param1, uint32_t param2, const void* payload,
                        size_t length, bool compress, TARVELON_WIRE_MESSAGE* out);
 
+// A run of a message's payload bytes, where they lie.
+struct TARVELON_MSG_PART {
+  const void* bytes;
+  size_t length;
+};
+
+// Packs the header of an uncompressed message whose payload is the parts'
+// bytes in turn (the CRC runs over them all), so that they go out after it
+// from where they lie, never joined. false (logged) for a payload above the
+// message limit.
+bool tarvelonMsgEncodeParts(uint32_t type, uint32_t param1, uint32_t param2, const TARVELON_MSG_PART* parts,
+                            size_t count, uint8_t header[TARVELON_MSG_HEADER_SIZE]);
+
 // Why a read gave nothing.
 enum TARVELON_MSG_READ_RESULT {
   TARVELON_MSG_READ_OK = 0,

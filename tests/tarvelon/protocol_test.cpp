@@ -246,12 +246,47 @@ TEST(MessageEncode, CompressesOnlyWhenAskedAndShorter) {
   EXPECT_FALSE(tarvelonMsgTypeIsBulk(TARVELON_MSG_TYPE_CLOUD_ADD_JOB));
 }
 
+// A header over parts is the header of their joined payload: the header and
+// the parts sent in turn read back as that payload.
+TEST(MessageEncode, PartsGiveTheHeaderOfTheirJoinedPayload) {
+  const std::string head = "head", data(70000, 'd'), tail = "tail";
+  struct Case {
+    const char* what;
+    std::vector<TARVELON_MSG_PART> parts;
+    std::string joined;
+  } cases[] = {
+      {"three parts", {{head.data(), head.size()}, {data.data(), data.size()}, {tail.data(), tail.size()}},
+       head + data + tail},
+      {"an empty part", {{head.data(), head.size()}, {nullptr, 0}, {tail.data(), tail.size()}}, head + tail},
+      {"no payload", {}, ""},
+  };
+  for (const Case& c : cases) {
+    uint8_t header[TARVELON_MSG_HEADER_SIZE];
+    ASSERT_TRUE(tarvelonMsgEncodeParts(313, 1, 7, c.parts.data(), c.parts.size(), header)) << c.what;
+    TARVELON_WIRE_MESSAGE whole;
+    ASSERT_TRUE(tarvelonMsgEncode(313, 1, 7, c.joined.data(), c.joined.size(), false, &whole)) << c.what;
+    EXPECT_EQ(0, std::memcmp(header, whole.header, sizeof header)) << c.what;
+    ByteReader reader{withBody(std::vector<uint8_t>(header, header + sizeof header), c.joined)};
+    size_t total = 0;
+    uint8_t* message = tarvelonMsgRead(std::ref(reader), &total);
+    ASSERT_NE(nullptr, message) << c.what;
+    EXPECT_EQ(c.joined, std::string(reinterpret_cast<const char*>(tarvelonMsgPayloadOf(message)), total - 48));
+    hlvFree(message);
+  }
+  uint8_t header[TARVELON_MSG_HEADER_SIZE];
+  TARVELON_MSG_PART missing{nullptr, 4};
+  EXPECT_FALSE(tarvelonMsgEncodeParts(313, 1, 0, &missing, 1, header)) << "bytes that are not there";
+}
+
 TEST(MessageEncode, PayloadAboveTheLimitIsRefused) {
   hlvSettingOverride(HLV_SETTING_TARVELON_MESSAGE_LIMIT, "100");
   std::vector<uint8_t> payload(101, 1);
   TARVELON_WIRE_MESSAGE wire;
   EXPECT_FALSE(tarvelonMsgEncode(313, 0, 0, payload.data(), payload.size(), false, &wire));
   EXPECT_TRUE(tarvelonMsgEncode(313, 0, 0, payload.data(), 100, false, &wire));
+  TARVELON_MSG_PART parts[] = {{payload.data(), 100}, {payload.data(), 1}};
+  EXPECT_FALSE(tarvelonMsgEncodeParts(313, 0, 0, parts, 2, wire.header));
+  EXPECT_TRUE(tarvelonMsgEncodeParts(313, 0, 0, parts, 1, wire.header));
   ByteReader reader{handHeader(313, 48 + 101, 0)};
   TARVELON_MSG_READ_RESULT result;
   size_t total;

@@ -424,4 +424,45 @@ TEST(ContainerStream, LeavingRefusesWhatTheDecoderRefuses) {
   }
 }
 
+// Before, the bytes and after, in turn, are the stream the encoder writes
+// with those bytes in the object, wherever the object lies and whatever it
+// held before.
+TEST(ContainerStream, AroundAnObjectIsItsStreamWithTheBytesLeftOut) {
+  struct Case {
+    const char* what;
+    HLV_CONTAINER_OID oid;
+    std::string bytes;
+    bool clearFirst;
+  };
+  const Case cases[] = {
+      {"an object in the middle, its own bytes unused", kBinary, "other bytes", false},
+      {"an object that was unset", kBinary, "set now", true},
+      {"no bytes", kBinary, "", false},
+      {"an object near the end", kNested, std::string(70000, 'x'), false},
+  };
+  for (const Case& c : cases) {
+    ContainerPtr source = makeEveryType();
+    if (c.clearFirst) hlvContainerClear(source.get(), c.oid);
+    HLV_STREAM_AROUND around;
+    ASSERT_TRUE(hlvContainerStreamAround(source.get(), c.oid, c.bytes.size(), &around)) << c.what;
+    std::vector<uint8_t> joined = around.before;
+    joined.insert(joined.end(), c.bytes.begin(), c.bytes.end());
+    joined.insert(joined.end(), around.after.begin(), around.after.end());
+    ContainerPtr expected = makeEveryType();
+    hlvContainerBinarySet(expected.get(), c.oid, c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(joined, streamOf(expected.get())) << c.what;
+  }
+}
+
+TEST(ContainerStream, AroundRefusesWhatIsNoDeclaredBinaryObject) {
+  ContainerPtr source = makeEveryType();
+  HLV_STREAM_AROUND around;
+  around.before = {1};
+  EXPECT_FALSE(hlvContainerStreamAround(source.get(), kText, 4, &around)) << "not binary";
+  EXPECT_TRUE(around.before.empty());
+  EXPECT_FALSE(hlvContainerStreamAround(source.get(), HLV_OID(HLV_TYPE_BINARY, 18), 4, &around)) << "undeclared";
+  EXPECT_FALSE(hlvContainerStreamAround(source.get(), kBinary, 0xFFFFFFFFu, &around)) << "beyond the stream limit";
+  EXPECT_FALSE(hlvContainerStreamAround(nullptr, kBinary, 4, &around));
+}
+
 }  // namespace
