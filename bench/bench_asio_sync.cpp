@@ -29,6 +29,7 @@
 namespace {
 
 constexpr int kFiles = 100000;
+constexpr int kRecheckRounds = 5;
 
 double seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -82,7 +83,7 @@ double syncCheck(hlvSqliteTable* table, const std::string& root, uint64_t& creat
   cloudAsioControl::hashMap pending;
   std::atomic<uint64_t> taken{0};
   std::u16string wideRoot(root.begin(), root.end());
-  std::thread scan([&] { hlvDirScanToQueue(wideRoot, queue, true); });
+  std::thread scan([&] { hlvDirScanToQueue(wideRoot, queue, true, false); });
   cloudAsioControl::hashFiles(table, entry, queue, pending, taken);
   scan.join();
   double took = seconds(start);
@@ -122,12 +123,30 @@ int main() {
                first / peer, "<= 0.6");
   benchSummary("first check of 100,000 files, time", "xargs -P sha1sum alone", first / sha1sum);
 
-  double count = timeCommand("find '" + tree + "' -type f | wc -l > /dev/null");
-  double second = syncCheck(table, tree, creates, records);
-  std::printf("second check: %.3f s (%llu files, %llu hashed) vs find|wc %.3f s: ratio %.2f (goal <= 1.5)\n", second,
-              static_cast<unsigned long long>(records), static_cast<unsigned long long>(creates), count,
-              second / count);
-  benchSummary("unchanged re-check, time", "find + wc -l", second / count, "<= 1.5");
+  // A re-check takes a fifth of a second: one sample of each side says more
+  // about the neighbours than about the check, so the figure is the median
+  // of rounds in which each side goes first in turn.
+  std::vector<double> ratios;
+  for (int round = 0; round < kRecheckRounds; ++round) {
+    double count = 0, second = 0;
+    auto peer = [&] { count = timeCommand("find '" + tree + "' -type f | wc -l > /dev/null"); };
+    auto ours = [&] { second = syncCheck(table, tree, creates, records); };
+    if (round % 2) {
+      ours();
+      peer();
+    } else {
+      peer();
+      ours();
+    }
+    std::printf("second check: %.3f s (%llu files, %llu hashed) vs find|wc %.3f s: ratio %.2f\n", second,
+                static_cast<unsigned long long>(records), static_cast<unsigned long long>(creates), count,
+                second / count);
+    ratios.push_back(second / count);
+  }
+  double ratio = benchMedian(ratios);
+  std::printf("unchanged re-check: median ratio %.2f of %d rounds (goal <= 1.5)\n", ratio, kRecheckRounds);
+  benchSummary("unchanged re-check, time, median of " + std::to_string(kRecheckRounds) + " rounds", "find + wc -l",
+               ratio, "<= 1.5");
 
   hlvSqliteCtxClose(db);
   std::filesystem::remove_all(base);

@@ -250,12 +250,6 @@ struct Rounds {
   }
 };
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void report(const char* what, uint64_t bytes, const Rounds& rounds) {
   auto mbps = [&](double s) { return s > 0 ? static_cast<double>(bytes) / s / (1 << 20) : 0.0; };
   std::vector<double> ratios;
@@ -266,9 +260,9 @@ void report(const char* what, uint64_t bytes, const Rounds& rounds) {
     std::printf("%-9s QUIC %8.1f MiB/s   TLS %8.1f MiB/s   QUIC/TLS %.2f   (round %zu)\n", what,
                 mbps(quic), mbps(tls), ratio, i + 1);
   }
-  double ratio = rounds.ok() ? median(ratios) : 0.0;
+  double ratio = rounds.ok() ? benchMedian(ratios) : 0.0;
   std::printf("%-9s QUIC %8.1f MiB/s   TLS %8.1f MiB/s   QUIC/TLS %.2f   (median)\n", what,
-              mbps(median(rounds.quic)), mbps(median(rounds.tls)), ratio);
+              mbps(benchMedian(rounds.quic)), mbps(benchMedian(rounds.tls)), ratio);
   benchSummary(std::string("1 GiB ") + what + ", rate, median of " + std::to_string(rounds.quic.size()) +
                    " rounds",
                "TLS 1.3 stream", ratio, ">= 0.9");

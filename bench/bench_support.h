@@ -49,6 +49,14 @@ inline bool benchWriteRandomFile(const std::string& path, uint64_t size, uint64_
   return std::fclose(file) == 0;
 }
 
+// The middle of the values (the mean of the middle two for an even count);
+// -1 when there are none.
+inline double benchMedian(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n == 0 ? -1 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // The shortest wall time of `rounds` runs of work, in seconds.
 template <typename F>
 double benchBestSeconds(int rounds, F&& work) {

@@ -171,12 +171,6 @@ SideBySide sideBySide(int rounds, const TempDir& base, const std::string& name, 
   return times;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n == 0 ? -1 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 std::string listed(const std::vector<double>& values) {
   std::string text;
   char one[32];
@@ -240,8 +234,8 @@ int main() {
                  listed(large.peer).c_str(), tar);
     return 1;
   }
-  double ours = median(many.ours), perFileCopy = median(many.peer);
-  double oursLarge = median(large.ours), copyLarge = median(large.peer);
+  double ours = benchMedian(many.ours), perFileCopy = benchMedian(many.peer);
+  double oursLarge = benchMedian(large.ours), copyLarge = benchMedian(large.peer);
   double mb = static_cast<double>(bytes) / 1e6, mbLarge = static_cast<double>(mib << 20) / 1e6;
   std::printf("medians of %d rounds, each side first in turn, the disk settled before each run\n", rounds);
   std::printf("DIRECT download of %llu files, %.0f MB: %.1f s (%.1f MB/s) with %u workers; one bare TLS connection "

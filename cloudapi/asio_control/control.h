@@ -83,6 +83,7 @@ class cloudAsioControl {
     std::weak_ptr<hlvAsioAbstractClient> connection;
     uint64_t numSynced = 0;
     uint64_t totalSize = 0;
+    std::atomic<uint64_t> checkedBytes{0};  // sizes of the files the sync check looked at
     std::atomic<uint64_t> hashCreates{0};
     std::atomic<uint64_t> hashUpdates{0};
     uint64_t uploadChecks = 0;

@@ -89,6 +89,8 @@ class fileHasher {
   void handOverRecords(cloudAsioControl::hashMap& pending, std::atomic<uint64_t>& taken, uint64_t files) {
     hlvKeyedLogAppendBatch(&entry_.log, &log_);
     pending.mergeAll(records_);
+    entry_.checkedBytes += lookedBytes_;
+    lookedBytes_ = 0;
     taken += files;
   }
   hlvKeyedLogBatch& log() { return log_; }
@@ -103,6 +105,7 @@ class fileHasher {
 
   asioSyncRows* cache_;
   cloudAsioControl::QueueEntry& entry_;
+  uint64_t lookedBytes_ = 0;  // sizes of the files looked at, not yet handed over
   bool yielded_ = false;
   hlvKeyedLogBatch log_;
   pendingRecords records_;
@@ -179,6 +182,7 @@ seenFile fileHasher::look(std::u16string path) {
   if (::stat(file.utf8.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
     file.size = static_cast<uint64_t>(info.st_size);
     file.modTime = static_cast<uint32_t>(info.st_mtime);
+    lookedBytes_ += file.size;
   }
   return file;
 }
@@ -318,11 +322,14 @@ void cloudAsioControl::syncRun(std::shared_ptr<QueueEntry> entry) {
   if (profile.is_object() && profile.contains("syncProfile")) {
     hlvFileQueue candidates;
     if (!buildSyncList(*entry, profile, candidates)) {
+      // The hashers stat every file for its time anyway: they add up the
+      // sizes, so the walk itself reads only the folders.
+      entry->checkedBytes = 0;
       std::thread check([&] { uploadCheck(*entry, candidates); });
-      hlvDirScanToQueue(entry->clientPath, candidates, true);
+      hlvDirScanToQueue(entry->clientPath, candidates, true, false);
       check.join();
       entry->numSynced = candidates.pushedCount();
-      entry->totalSize = candidates.totalBytes();
+      entry->totalSize = entry->checkedBytes;
     }
     hlvKeyedLog* log = &entry->log;
     hlvKeyedLogPrintf(log, "Summary", "Num synced files    : %zu\n", static_cast<size_t>(entry->numSynced));

@@ -126,6 +126,9 @@ TEST_F(AsioSyncTest, ServerChosenSubsetIsUploadedSmallestFirstAndTheCacheHoldsFo
     EXPECT_EQ(json["sha1Hash"], sha1Of(project_ + "/" + name));
     EXPECT_EQ(json["clientPath"], project_ + "/" + name);
   }
+  EXPECT_NE(syncLogKey(answer, "Summary").find("Num synced files    : 5"), std::string::npos);
+  EXPECT_NE(syncLogKey(answer, "Summary").find("Total size          : 150"), std::string::npos)
+      << syncLogKey(answer, "Summary");
   EXPECT_NE(syncLogKey(answer, "Summary").find("Num hash creates    : 5"), std::string::npos);
   EXPECT_NE(syncLogKey(answer, "Summary").find("Num upload attempts : 3"), std::string::npos);
   ASSERT_EQ(hlvSqliteTableCount(control_->syncTable()), 5u);
