@@ -36,6 +36,9 @@ for bench in build/bench/bench/bench_*; do
   [ -x "$bench" ] || continue
   name="$(basename "$bench")"
   echo "== $name"
+  # Several benchmarks write and remove GiB files: the writeback and the
+  # discards they leave would land in the next one's timings.
+  sync
   status=0
   TMPDIR="$work/tmp" "$bench" | tee "$work/output" || status=$?
   grep '^BENCH_SUMMARY | ' "$work/output" | sed "s/^BENCH_SUMMARY /$name /" >>"$rows" || true
