@@ -120,22 +120,42 @@ int _extendMaxLocalStreamsBidi(ngtcp2_conn*, uint64_t maxStreams, void* userData
   return 0;
 }
 
+void _giveBack(HLV_QUIC_STREAM* stream, void* context, bool canceled) {
+  HLV_QUIC_STREAM_EVENT event{};
+  event.type = HLV_QUIC_STREAM_EVENT_SEND_COMPLETE;
+  event.sendComplete.sendContext = context;
+  event.sendComplete.canceled = canceled;
+  stream->deliver(&event);
+}
+
 // Gives the caller back every send of the stream not yet complete.
 void _finishSends(HLV_QUIC_STREAM* stream, bool acknowledgedCounts) {
   auto complete = [&](std::deque<_QuicSend>& queue) {
     while (!queue.empty()) {
       _QuicSend send = std::move(queue.front());
       queue.pop_front();
-      HLV_QUIC_STREAM_EVENT event{};
-      event.type = HLV_QUIC_STREAM_EVENT_SEND_COMPLETE;
-      event.sendComplete.sendContext = send.context;
-      event.sendComplete.canceled = !(acknowledgedCounts && send.handedOver() &&
-                                      send.endOffset <= stream->ackedOffset);
-      stream->deliver(&event);
+      _giveBack(stream, send.context,
+                !(acknowledgedCounts && send.handedOver() && send.endOffset <= stream->ackedOffset));
     }
   };
   complete(stream->inFlight);
   complete(stream->unsent);
+}
+
+// The stream takes no more data: the sends ngtcp2 never saw are given back.
+// One it holds any byte of stays until it is acknowledged or the stream
+// closes, since ngtcp2 may still send those bytes again.
+void _refuseUnsent(HLV_QUIC_STREAM* stream) {
+  std::deque<_QuicSend>& unsent = stream->unsent;
+  if (!unsent.empty() && (unsent.front().vecIndex > 0 || unsent.front().vecOffset > 0)) {
+    stream->inFlight.push_back(std::move(unsent.front()));
+    unsent.pop_front();
+  }
+  while (!unsent.empty()) {
+    void* context = unsent.front().context;
+    unsent.pop_front();
+    _giveBack(stream, context, true);
+  }
 }
 
 int _recvStreamData(ngtcp2_conn* conn, uint32_t flags, int64_t streamId, uint64_t offset,
@@ -166,11 +186,7 @@ int _ackedStreamData(ngtcp2_conn*, int64_t, uint64_t offset, uint64_t length, vo
   while (!stream->inFlight.empty() && stream->inFlight.front().endOffset <= stream->ackedOffset) {
     void* context = stream->inFlight.front().context;
     stream->inFlight.pop_front();
-    HLV_QUIC_STREAM_EVENT event{};
-    event.type = HLV_QUIC_STREAM_EVENT_SEND_COMPLETE;
-    event.sendComplete.sendContext = context;
-    event.sendComplete.canceled = false;
-    stream->deliver(&event);
+    _giveBack(stream, context, false);
   }
   return 0;
 }
@@ -931,7 +947,7 @@ void _quicConnWrite(HLV_QUIC_CONNECTION* connection, bool callerThread) {
           break;
         }
         // The stream was reset: what is left will never go out.
-        _finishSends(stream, false);
+        _refuseUnsent(stream);
         continue;
       }
       fatal = static_cast<int>(written);
@@ -1146,11 +1162,7 @@ void _quicStreamTakeSend(HLV_QUIC_STREAM* stream, _QuicSend send) {
   bool refused = _refusesSends(stream);
   bool empty = send.vecs.empty() && !send.fin;
   if (refused || empty) {
-    HLV_QUIC_STREAM_EVENT event{};
-    event.type = HLV_QUIC_STREAM_EVENT_SEND_COMPLETE;
-    event.sendComplete.sendContext = send.context;
-    event.sendComplete.canceled = refused;
-    stream->deliver(&event);
+    _giveBack(stream, send.context, refused);
     return;
   }
   for (const ngtcp2_vec& vec : send.vecs) stream->queuedOffset += vec.len;
@@ -1204,7 +1216,7 @@ void _quicStreamShutdownNow(HLV_QUIC_STREAM* stream, uint32_t flags, uint64_t er
   bool abortReceive = flags & HLV_QUIC_STREAM_SHUTDOWN_ABORT_RECEIVE;
   if (abortSend) {
     ngtcp2_conn_shutdown_stream_write(connection->conn, stream->id, errorCode);
-    _finishSends(stream, false);
+    _refuseUnsent(stream);
   } else if (flags & HLV_QUIC_STREAM_SHUTDOWN_GRACEFUL && !stream->finQueued) {
     _QuicSend send;
     send.fin = true;

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "halvex/container/container.h"
+#include "tests/cloudapi/quic/client/lossy_relay.h"
 #include "tests/cloudapi/quic/client/quic_fixture.h"
 #include "tests/support/wait.h"
 
@@ -152,6 +153,28 @@ TEST_F(QuicTransferTest, RefusedUploadsFailWhateverTheirSize) {
   }
   server_->setReplyFault(QuicTestServer::ReplyFault::None);
   EXPECT_TRUE(client_->uploadFile(0, wide(local("up.bin")), "taken/up.bin", nullptr));
+}
+
+TEST_F(QuicTransferTest, RefusedUploadsOverALossyPathKeepTheirBytesUntilTheStreamEnds) {
+  // The server resets the stream while chunks of it are still unacknowledged
+  // and some of them lost: the transport may send those bytes again until
+  // the stream ends, so the sender's buffers must outlive the refusal.
+  LossyRelay relay(server_->port(), 7);
+  ASSERT_NE(relay.port(), 0);
+  Client lossy(new hlvMsQuicClient());
+  ASSERT_TRUE(lossy->open(relay.port(), "quicsample", HLV_QUIC_PROFILE_MAX_THROUGHPUT) && lossy->configure() &&
+              lossy->connect("127.0.0.1", nlohmann::json::object()));
+  ASSERT_TRUE(writeTestFile(local("big.bin"), pattern(4 << 20)));
+  server_->refuseUploadsTo("refused/big.bin");
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    uint64_t next = 0, sent = 0, chunks = 0;
+    EXPECT_FALSE(lossy->uploadFileOnce(0, wide(local("big.bin")), "refused/big.bin", 0, &next, &sent, &chunks))
+        << attempt;
+  }
+  EXPECT_TRUE(lossy->uploadFile(0, wide(local("big.bin")), "taken/big.bin", nullptr));
+  EXPECT_EQ(server_->uploads().back().bytes, 4u << 20);
+  EXPECT_GT(relay.dropped(), 0u);
+  EXPECT_EVENTUALLY(lossy->openStreamCount() == 0u);
 }
 
 TEST_F(QuicTransferTest, DownloadsWholeResumedShortAndUnsized) {
