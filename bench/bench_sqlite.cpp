@@ -6,7 +6,7 @@
 //    peer reads each key by a prepared SELECT before it upserts it;
 //  - 100,000 key lookups: hlvSqliteTableKeyExists against a prepared SELECT.
 // Prints each layer figure as a share of the bare speed (goal: at least 0.5
-// for the upserts): the medians of rounds that run both sides, each side
+// for the upserts): the best times of rounds that run both sides, each side
 // first in turn. Both sides run under the same pragmas (the layer's) and are
 // timed up to their database's close, with the syncs that brings.
 #include <benchmark/benchmark.h>
@@ -27,7 +27,8 @@
 namespace {
 
 constexpr int kRows = 100000;
-// Rounds of each comparison, each side first in turn; the figures are medians.
+// Rounds of each comparison, each side first in turn; the figures are the
+// best time of each side.
 constexpr int kRounds = 5;
 constexpr HLV_CONTAINER_OID kKey = 0x70000, kSha1File = 0x70001, kPathUtf8 = 0x60002, kModTime = 0x10003,
                             kSize = 0xA0004, kLastAccessTime = 0x10005;
@@ -250,14 +251,15 @@ int main() {
       ++failed;
       return;
     }
-    double ratio = bare.peerMedian() / layer.oursMedian();
-    std::printf("%-18s %8.1f ms   %-22s %8.1f ms   layer speed / bare speed = %.2f\n", name,
-                layer.oursMedian() * 1e3, bareName, bare.peerMedian() * 1e3, ratio);
-    benchSummary(std::string("100,000 rows: ") + name + ", rate, median of " + std::to_string(kRounds) + " rounds",
+    double ratio = bare.peerBest() / layer.oursBest();
+    std::printf("%-18s %8.1f ms   %-22s %8.1f ms   layer speed / bare speed = %.2f (of the medians %.2f)\n", name,
+                layer.oursBest() * 1e3, bareName, bare.peerBest() * 1e3, ratio,
+                bare.peerMedian() / layer.oursMedian());
+    benchSummary(std::string("100,000 rows: ") + name + ", rate, best of " + std::to_string(kRounds) + " rounds",
                  bareName, ratio, goal);
   };
   for (const BenchRounds* rounds : {&insert, &rows, &lookups}) rounds->print();
-  std::printf("\n100,000 rows, medians of %d alternating rounds:\n", kRounds);
+  std::printf("\n100,000 rows, bests of %d alternating rounds:\n", kRounds);
   share(insert, "layer insert", insert, "bare upsert", ">= 0.5");
   share(rows, "layer row upsert", rows, "bare select and upsert", ">= 0.5");
   share(rows, "layer row upsert", insert, "bare upsert", "-");

@@ -3,10 +3,10 @@
 // loop moving the same bytes over the same kind of connection, and small
 // request/answer round trips per second on one connection.
 //
-// Each bulk figure times both sides in alternating rounds of 256 messages on
-// connections kept open (each side goes first in turn), prints every round
-// and compares the medians, so that a change in the machine's load falls on
-// both sides alike.
+// Each bulk figure times both sides in alternating rounds of 256 messages,
+// each on a fresh connection (each side goes first in turn), prints every
+// round and compares the medians, so that a change in the machine's load
+// falls on both sides alike.
 //
 // The server side is the test farm with a connection handler that does the
 // same plain work in both cases, so the ratio is the client's overhead
@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,11 +136,12 @@ struct BareClient {
 };
 
 // Rounds of each comparison, each side first in turn; the figure is the
-// ratio of the medians. Each round moves kRoundMessages messages, after
-// kWarmMessages untimed ones on each connection.
+// ratio of the medians. Each run opens a connection of its own (outside the
+// time, so that no side keeps a farm thread placed well or badly over all its
+// rounds), moves kWarmMessages untimed and then kRoundMessages timed.
 constexpr int kRounds = 9;
 constexpr int kRoundMessages = 256;
-constexpr int kWarmMessages = 16;
+constexpr int kWarmMessages = 4;
 
 // The seconds `count` calls of one() took; -1 when one failed.
 template <typename One>
@@ -150,56 +152,54 @@ double timedMessages(int count, One&& one) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A bare connection and one of ours to the bulk server, each sent `command` first.
-struct Pair {
-  BareClient bare;
-  HLV_SSL* ours = nullptr;
-  Pair(Farm& f, Command command) : bare(f.bulk.port(), f.bulk.caFile()) {
-    f.bulk.trustForClient();
-    ours = zqvCloudNetOpen(f.bulk.host(), f.bulk.port(), 0);
-    uint32_t word = command;
-    if (ours && hlvSslWrite(ours, &word, sizeof word) != 1) close();
-    bareReady = bare.ssl && bare.writeAll(&word, sizeof word);
-  }
-  ~Pair() { close(); }
-  void close() {
-    if (ours) zqvCloudNetClose(ours);
-    ours = nullptr;
-  }
-  bool ok() const { return ours && bareReady; }
-  bool bareReady = false;
-};
+double warmedThenTimed(const std::function<bool()>& one) {
+  return timedMessages(kWarmMessages, one) < 0 ? -1 : timedMessages(kRoundMessages, one);
+}
+
+// One run of the bare side: message(client) moves one message.
+double bareRun(Farm& f, Command command, const std::function<bool(BareClient&)>& message) {
+  BareClient client(f.bulk.port(), f.bulk.caFile());
+  uint32_t word = command;
+  if (!client.ssl || !client.writeAll(&word, sizeof word)) return -1;
+  return warmedThenTimed([&] { return message(client); });
+}
+
+// One run of ours: message(ssl) moves one message.
+double oursRun(Farm& f, Command command, const std::function<bool(HLV_SSL*)>& message) {
+  f.bulk.trustForClient();
+  HLV_SSL* ssl = zqvCloudNetOpen(f.bulk.host(), f.bulk.port(), 0);
+  uint32_t word = command;
+  double took = ssl && hlvSslWrite(ssl, &word, sizeof word) == 1 ? warmedThenTimed([&] { return message(ssl); }) : -1;
+  zqvCloudNetClose(ssl);
+  return took;
+}
 
 // Reads: zqvCloudReadMsg against SSL_read of the same message bytes.
 BenchRounds readRounds(Farm& f) {
-  Pair pair(f, kServeMessages);
-  if (!pair.ok()) return {};
   std::vector<uint8_t> buffer(kMessageBytes);
-  auto bare = [&] { return pair.bare.readExact(buffer.data(), buffer.size()); };
-  auto ours = [&] {
+  auto bare = [&](BareClient& client) { return client.readExact(buffer.data(), buffer.size()); };
+  auto ours = [](HLV_SSL* ssl) {
     size_t length = 0;
-    uint8_t* message = zqvCloudReadMsg(pair.ours, nullptr, nullptr, nullptr, &length);
+    uint8_t* message = zqvCloudReadMsg(ssl, nullptr, nullptr, nullptr, &length);
     hlvFree(message);
     return message && length == kMessageBytes;
   };
-  if (timedMessages(kWarmMessages, ours) < 0 || timedMessages(kWarmMessages, bare) < 0) return {};
   return benchAlternate(
-      kRounds, [&] { return timedMessages(kRoundMessages, ours); },
-      [&] { return timedMessages(kRoundMessages, bare); }, "1 MiB reads, zqvCloudReadMsg / bare SSL_read");
+      kRounds, [&] { return oursRun(f, kServeMessages, ours); }, [&] { return bareRun(f, kServeMessages, bare); },
+      "1 MiB reads, zqvCloudReadMsg / bare SSL_read");
 }
 
 // Writes: zqvCloudWriteMsg of the payload against SSL_write of the message it encodes to.
 BenchRounds writeRounds(Farm& f) {
-  Pair pair(f, kSink);
-  if (!pair.ok()) return {};
   std::vector<uint8_t> payload(kPayload, 0x5A);
   std::vector<uint8_t> message = encodedBulkMessage();
-  auto bare = [&] { return pair.bare.writeAll(message.data(), message.size()); };
-  auto ours = [&] { return zqvCloudWriteMsg(pair.ours, kBulkType, 1, 0, payload.data(), payload.size()) == 1; };
-  if (timedMessages(kWarmMessages, ours) < 0 || timedMessages(kWarmMessages, bare) < 0) return {};
+  auto bare = [&](BareClient& client) { return client.writeAll(message.data(), message.size()); };
+  auto ours = [&](HLV_SSL* ssl) {
+    return zqvCloudWriteMsg(ssl, kBulkType, 1, 0, payload.data(), payload.size()) == 1;
+  };
   return benchAlternate(
-      kRounds, [&] { return timedMessages(kRoundMessages, ours); },
-      [&] { return timedMessages(kRoundMessages, bare); }, "1 MiB writes, zqvCloudWriteMsg / bare SSL_write");
+      kRounds, [&] { return oursRun(f, kSink, ours); }, [&] { return bareRun(f, kSink, bare); },
+      "1 MiB writes, zqvCloudWriteMsg / bare SSL_write");
 }
 
 // Prints the rounds and the figure: the peer's median time over ours (a rate ratio).
