@@ -239,22 +239,11 @@ double quicDownload(hlvMsQuicClient* client, const std::string& target) {
   return ok ? took : -1;
 }
 
-// One figure over several rounds: each round times both sides back to back,
-// so that a change in the machine's load between rounds shifts both.
-struct Rounds {
-  std::vector<double> quic, tls;  // seconds; -1 for a failed transfer
-  bool ok() const {
-    for (double s : quic) if (s <= 0) return false;
-    for (double s : tls) if (s <= 0) return false;
-    return !quic.empty();
-  }
-};
-
-void report(const char* what, uint64_t bytes, const Rounds& rounds) {
+void report(const char* what, uint64_t bytes, const BenchRounds& rounds) {
   auto mbps = [&](double s) { return s > 0 ? static_cast<double>(bytes) / s / (1 << 20) : 0.0; };
   std::vector<double> ratios;
-  for (size_t i = 0; i < rounds.quic.size(); ++i) {
-    double quic = rounds.quic[i], tls = rounds.tls[i];
+  for (size_t i = 0; i < rounds.ours.size(); ++i) {
+    double quic = rounds.ours[i], tls = rounds.peer[i];
     double ratio = tls > 0 && quic > 0 ? tls / quic : 0.0;
     ratios.push_back(ratio);
     std::printf("%-9s QUIC %8.1f MiB/s   TLS %8.1f MiB/s   QUIC/TLS %.2f   (round %zu)\n", what,
@@ -262,8 +251,8 @@ void report(const char* what, uint64_t bytes, const Rounds& rounds) {
   }
   double ratio = rounds.ok() ? benchMedian(ratios) : 0.0;
   std::printf("%-9s QUIC %8.1f MiB/s   TLS %8.1f MiB/s   QUIC/TLS %.2f   (median)\n", what,
-              mbps(benchMedian(rounds.quic)), mbps(benchMedian(rounds.tls)), ratio);
-  benchSummary(std::string("1 GiB ") + what + ", rate, median of " + std::to_string(rounds.quic.size()) +
+              mbps(rounds.oursMedian()), mbps(rounds.peerMedian()), ratio);
+  benchSummary(std::string("1 GiB ") + what + ", rate, median of " + std::to_string(rounds.ours.size()) +
                    " rounds",
                "TLS 1.3 stream", ratio, ">= 0.9");
 }
@@ -306,22 +295,15 @@ int main(int argc, char** argv) {
   TlsPair tls;
   if (!tlsSetUp(tls, folder.path())) return 1;
 
-  // Which side goes first alternates, so that neither always meets the
-  // page cache or the machine in the state the other left.
-  Rounds up, down;
+  // Each round times both sides back to back, the side that goes first
+  // alternating, so that a change in the machine's load between rounds
+  // shifts both and neither always meets the page cache or the machine in
+  // the state the other left.
+  BenchRounds up, down;
   for (unsigned round = 0; round < kRounds; ++round) {
-    bool quicFirst = round % 2 == 0;
-    auto both = [&](Rounds& into, auto runQuic, auto runTls) {
-      double quicTook = 0, tlsTook = 0;
-      if (quicFirst) quicTook = runQuic();
-      tlsTook = runTls();
-      if (!quicFirst) quicTook = runQuic();
-      into.quic.push_back(quicTook);
-      into.tls.push_back(tlsTook);
-    };
-    both(up, [&] { return quicUpload(client, path); }, [&] { return tlsTransfer(tls, path, kGiB, true); });
-    both(down, [&] { return quicDownload(client, folder.file("down.bin")); },
-         [&] { return tlsTransfer(tls, path, kGiB, false); });
+    up.run([&] { return quicUpload(client, path); }, [&] { return tlsTransfer(tls, path, kGiB, true); });
+    down.run([&] { return quicDownload(client, folder.file("down.bin")); },
+             [&] { return tlsTransfer(tls, path, kGiB, false); });
   }
   std::printf("1 GiB over loopback (ratio is QUIC throughput / TLS throughput; goal >= 0.9)\n");
   report("upload", kGiB, up);

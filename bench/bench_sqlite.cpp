@@ -6,7 +6,9 @@
 //    peer reads each key by a prepared SELECT before it upserts it;
 //  - 100,000 key lookups: hlvSqliteTableKeyExists against a prepared SELECT.
 // Prints each layer figure as a share of the bare speed (goal: at least 0.5
-// for the upserts).
+// for the upserts): the best times of rounds that run both sides, each side
+// first in turn. Both sides run under the same pragmas (the layer's) and are
+// timed up to their database's close, with the syncs that brings.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -15,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@
 namespace {
 
 constexpr int kRows = 100000;
+// Rounds of each comparison, each side first in turn; the figures are the
+// best time of each side.
+constexpr int kRounds = 5;
 constexpr HLV_CONTAINER_OID kKey = 0x70000, kSha1File = 0x70001, kPathUtf8 = 0x60002, kModTime = 0x10003,
                             kSize = 0xA0004, kLastAccessTime = 0x10005;
 const HLV_CONTAINER_FIELD kFields[] = {
@@ -64,17 +68,20 @@ std::string scratchPath(const char* name) {
   return path;
 }
 
-std::map<std::string, double> seconds;  // best time of each benchmark
-
-void record(const std::string& name, double elapsed) {
-  auto it = seconds.find(name);
-  if (it == seconds.end() || elapsed < it->second) seconds[name] = elapsed;
-}
-
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Removes the database's files and settles the disk, so that neither side's
+// run meets the writeback or the deletes of the run before it.
+std::string freshPath(const char* name) {
+  std::string path = scratchPath(name);
+  benchSettleDisk(scratchFolder());
+  return path;
+}
+
+// The journal and sync pragmas of the layer (HLV_SQLITE_PERFORMANCE), so
+// that both sides pay the same syncs.
 sqlite3* bareOpen(const std::string& path) {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
@@ -110,87 +117,84 @@ void stepUpsert(sqlite3_stmt* stmt, int i) {
   sqlite3_reset(stmt);
 }
 
-void BM_BareUpsert(benchmark::State& state) {
-  for (auto _ : state) {
-    sqlite3* db = bareOpen(scratchPath("bare.db"));
-    sqlite3_stmt* stmt = prepareUpsert(db);
-    double start = now();
-    sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
-    for (int i = 0; i < kRows; ++i) stepUpsert(stmt, i);
-    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
-    record("bare upsert", now() - start);
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-  }
+// Each run below starts on a fresh file, opened outside the time, and is
+// timed up to its database's close: the last commit, the copy of the WAL back
+// into the database with its syncs and the WAL's removal, on both sides.
+
+double bareUpsert() {
+  sqlite3* db = bareOpen(freshPath("bare.db"));
+  sqlite3_stmt* stmt = prepareUpsert(db);
+  double start = now();
+  sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
+  for (int i = 0; i < kRows; ++i) stepUpsert(stmt, i);
+  sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return now() - start;
 }
 
-void BM_BareSelectUpsert(benchmark::State& state) {
-  for (auto _ : state) {
-    sqlite3* db = bareOpen(scratchPath("bare-select.db"));
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT Key, Sha1File, PathUtf8, ModTime, Size, LastAccessTime FROM T WHERE Key = ?1;", -1,
-                       &select, nullptr);
-    sqlite3_stmt* upsert = prepareUpsert(db);
-    double start = now();
-    sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
-    for (int i = 0; i < kRows; ++i) {
-      sqlite3_bind_text(select, 1, allKeys()[i].c_str(), -1, SQLITE_STATIC);
-      while (sqlite3_step(select) == SQLITE_ROW) {
-      }
-      sqlite3_reset(select);
-      stepUpsert(upsert, i);
+double bareSelectUpsert() {
+  sqlite3* db = bareOpen(freshPath("bare-select.db"));
+  sqlite3_stmt* select = nullptr;
+  sqlite3_prepare_v2(db, "SELECT Key, Sha1File, PathUtf8, ModTime, Size, LastAccessTime FROM T WHERE Key = ?1;", -1,
+                     &select, nullptr);
+  sqlite3_stmt* upsert = prepareUpsert(db);
+  double start = now();
+  sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
+  for (int i = 0; i < kRows; ++i) {
+    sqlite3_bind_text(select, 1, allKeys()[i].c_str(), -1, SQLITE_STATIC);
+    while (sqlite3_step(select) == SQLITE_ROW) {
     }
-    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
-    record("bare select and upsert", now() - start);
-    sqlite3_finalize(select);
-    sqlite3_finalize(upsert);
-    sqlite3_close(db);
+    sqlite3_reset(select);
+    stepUpsert(upsert, i);
   }
+  sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+  sqlite3_finalize(select);
+  sqlite3_finalize(upsert);
+  sqlite3_close(db);
+  return now() - start;
 }
 
-void BM_LayerTableInsert(benchmark::State& state) {
-  for (auto _ : state) {
-    hlvSqliteCtx* ctx = hlvSqliteCtxOpen("BENCH", scratchPath("insert.db").c_str(), HLV_SQLITE_PERFORMANCE);
-    hlvSqliteTable* table = hlvSqliteTableOpen(ctx, "T", layout, 0);
-    double start = now();
-    // One container filled anew for each row, as a caller walking files does.
-    HLV_CONTAINER* row = layout();
-    for (int i = 0; i < kRows; ++i) {
-      hlvContainerSet(row, kKey, allKeys()[i].c_str());
-      hlvContainerSet(row, kSha1File, kSha);
-      hlvContainerBinarySet(row, kPathUtf8, kPath, sizeof kPath);
-      hlvContainerSet(row, kModTime, 1700000000u + i);
-      hlvContainerSetUint64(row, kSize, static_cast<uint64_t>(i) * 4096);
-      hlvContainerSet(row, kLastAccessTime, 1700000000u);
-      hlvSqliteTableInsert(table, row);
-    }
-    hlvContainerFree(row);
-    hlvSqliteCtxClose(ctx);  // includes the last commit
-    record("layer insert", now() - start);
+double layerTableInsert() {
+  hlvSqliteCtx* ctx = hlvSqliteCtxOpen("BENCH", freshPath("insert.db").c_str(), HLV_SQLITE_PERFORMANCE);
+  hlvSqliteTable* table = hlvSqliteTableOpen(ctx, "T", layout, 0);
+  double start = now();
+  // One container filled anew for each row, as a caller walking files does.
+  HLV_CONTAINER* row = layout();
+  for (int i = 0; i < kRows; ++i) {
+    hlvContainerSet(row, kKey, allKeys()[i].c_str());
+    hlvContainerSet(row, kSha1File, kSha);
+    hlvContainerBinarySet(row, kPathUtf8, kPath, sizeof kPath);
+    hlvContainerSet(row, kModTime, 1700000000u + i);
+    hlvContainerSetUint64(row, kSize, static_cast<uint64_t>(i) * 4096);
+    hlvContainerSet(row, kLastAccessTime, 1700000000u);
+    hlvSqliteTableInsert(table, row);
   }
+  hlvContainerFree(row);
+  hlvSqliteCtxClose(ctx);  // includes the last commit
+  return now() - start;
 }
 
-void BM_LayerRowUpsert(benchmark::State& state) {
-  for (auto _ : state) {
-    hlvSqliteCtx* ctx = hlvSqliteCtxOpen("BENCH", scratchPath("rows.db").c_str(), HLV_SQLITE_PERFORMANCE);
-    hlvSqliteTable* table = hlvSqliteTableOpen(ctx, "T", layout, 0);
-    double start = now();
-    for (int i = 0; i < kRows; ++i) {
-      hlvSqliteRow* row = hlvSqliteRowGet(table, allKeys()[i].c_str());
-      hlvSqliteRowSetStr(row, kSha1File, kSha);
-      hlvContainerBinarySet(hlvSqliteRowContainer(row), kPathUtf8, kPath, sizeof kPath);
-      hlvSqliteRowSetUint(row, kModTime, 1700000000u + i);
-      hlvSqliteRowSetValue(row, kSize, static_cast<uint64_t>(i) * 4096);
-      hlvSqliteRowSetUint(row, kLastAccessTime, 1700000000u);
-      hlvSqliteRowRelease(row);
-    }
-    hlvSqliteCtxClose(ctx);  // waits for the write-back thread's last batch
-    record("layer row upsert", now() - start);
+double layerRowUpsert() {
+  hlvSqliteCtx* ctx = hlvSqliteCtxOpen("BENCH", freshPath("rows.db").c_str(), HLV_SQLITE_PERFORMANCE);
+  hlvSqliteTable* table = hlvSqliteTableOpen(ctx, "T", layout, 0);
+  double start = now();
+  for (int i = 0; i < kRows; ++i) {
+    hlvSqliteRow* row = hlvSqliteRowGet(table, allKeys()[i].c_str());
+    hlvSqliteRowSetStr(row, kSha1File, kSha);
+    hlvContainerBinarySet(hlvSqliteRowContainer(row), kPathUtf8, kPath, sizeof kPath);
+    hlvSqliteRowSetUint(row, kModTime, 1700000000u + i);
+    hlvSqliteRowSetValue(row, kSize, static_cast<uint64_t>(i) * 4096);
+    hlvSqliteRowSetUint(row, kLastAccessTime, 1700000000u);
+    hlvSqliteRowRelease(row);
   }
+  hlvSqliteCtxClose(ctx);  // waits for the write-back thread's last batch
+  return now() - start;
 }
 
-void BM_BareLookup(benchmark::State& state) {
-  sqlite3* db = bareOpen(scratchPath("bare.db"));
+// Lookups of every key in tables filled beforehand (no disk in the time).
+BenchRounds lookupRounds() {
+  sqlite3* db = bareOpen(freshPath("bare-lookup.db"));
   sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
   for (int i = 0; i < kRows; ++i) {
     std::string sql = "INSERT INTO T (Key) VALUES ('" + allKeys()[i] + "');";
@@ -199,7 +203,15 @@ void BM_BareLookup(benchmark::State& state) {
   sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(db, "SELECT 1 FROM T WHERE Key = ?1;", -1, &stmt, nullptr);
-  for (auto _ : state) {
+  hlvSqliteCtx* ctx = hlvSqliteCtxOpen("BENCH", freshPath("lookup.db").c_str(), HLV_SQLITE_PERFORMANCE);
+  hlvSqliteTable* table = hlvSqliteTableOpen(ctx, "T", layout, 0);
+  for (int i = 0; i < kRows; ++i) {
+    HLV_CONTAINER* row = layout();
+    hlvContainerSet(row, kKey, allKeys()[i].c_str());
+    hlvSqliteTableInsert(table, row);
+    hlvContainerFree(row);
+  }
+  auto bare = [&] {
     double start = now();
     int found = 0;
     for (int i = 0; i < kRows; ++i) {
@@ -208,58 +220,51 @@ void BM_BareLookup(benchmark::State& state) {
       sqlite3_reset(stmt);
     }
     benchmark::DoNotOptimize(found);
-    record("bare lookup", now() - start);
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-}
-
-void BM_LayerLookup(benchmark::State& state) {
-  hlvSqliteCtx* ctx = hlvSqliteCtxOpen("BENCH", scratchPath("lookup.db").c_str(), HLV_SQLITE_PERFORMANCE);
-  hlvSqliteTable* table = hlvSqliteTableOpen(ctx, "T", layout, 0);
-  for (int i = 0; i < kRows; ++i) {
-    HLV_CONTAINER* row = layout();
-    hlvContainerSet(row, kKey, allKeys()[i].c_str());
-    hlvSqliteTableInsert(table, row);
-    hlvContainerFree(row);
-  }
-  for (auto _ : state) {
+    return found == kRows ? now() - start : -1;
+  };
+  auto ours = [&] {
     double start = now();
     int found = 0;
     for (int i = 0; i < kRows; ++i) found += hlvSqliteTableKeyExists(table, allKeys()[i].c_str());
-    benchmark::DoNotOptimize(found);
-    record("layer lookup", now() - start);
-    if (found != kRows) state.SkipWithError("a key was not found");
-  }
+    return found == kRows ? now() - start : -1;
+  };
+  BenchRounds rounds = benchAlternate(kRounds, ours, bare, "100,000 lookups, layer / bare");
   hlvSqliteCtxClose(ctx);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return rounds;
 }
 
 }  // namespace
 
-BENCHMARK(BM_BareUpsert)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareSelectUpsert)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LayerTableInsert)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LayerRowUpsert)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareLookup)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LayerLookup)->Iterations(3)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  auto share = [](const char* layer, const char* bare, const char* goal) {
-    if (!seconds.count(layer) || !seconds.count(bare)) return;
-    double ratio = seconds[bare] / seconds[layer];
-    std::printf("%-18s %8.1f ms   %-12s %8.1f ms   layer speed / bare speed = %.2f\n", layer, seconds[layer] * 1e3,
-                bare, seconds[bare] * 1e3, ratio);
-    benchSummary(std::string("100,000 rows: ") + layer + ", rate", bare, ratio, goal);
+int main() {
+  BenchRounds insert =
+      benchAlternate(kRounds, layerTableInsert, bareUpsert, "100,000 rows, layer insert / bare upsert");
+  BenchRounds rows = benchAlternate(kRounds, layerRowUpsert, bareSelectUpsert,
+                                    "100,000 rows, layer row upsert / bare select and upsert");
+  BenchRounds lookups = lookupRounds();
+  int failed = 0;
+  auto share = [&](const BenchRounds& layer, const char* name, const BenchRounds& bare, const char* bareName,
+                   const char* goal) {
+    if (!layer.ok() || !bare.ok()) {
+      std::fprintf(stderr, "%s: a run failed\n", name);
+      ++failed;
+      return;
+    }
+    double ratio = bare.peerBest() / layer.oursBest();
+    std::printf("%-18s %8.1f ms   %-22s %8.1f ms   layer speed / bare speed = %.2f (of the medians %.2f)\n", name,
+                layer.oursBest() * 1e3, bareName, bare.peerBest() * 1e3, ratio,
+                bare.peerMedian() / layer.oursMedian());
+    benchSummary(std::string("100,000 rows: ") + name + ", rate, best of " + std::to_string(kRounds) + " rounds",
+                 bareName, ratio, goal);
   };
-  std::printf("\n100,000 rows, best of 3:\n");
-  share("layer insert", "bare upsert", ">= 0.5");
-  share("layer row upsert", "bare select and upsert", ">= 0.5");
-  share("layer row upsert", "bare upsert", "-");
-  share("layer lookup", "bare lookup", "-");
+  for (const BenchRounds* rounds : {&insert, &rows, &lookups}) rounds->print();
+  std::printf("\n100,000 rows, bests of %d alternating rounds:\n", kRounds);
+  share(insert, "layer insert", insert, "bare upsert", ">= 0.5");
+  share(rows, "layer row upsert", rows, "bare select and upsert", ">= 0.5");
+  share(rows, "layer row upsert", insert, "bare upsert", "-");
+  share(lookups, "layer lookup", lookups, "bare lookup", "-");
   std::printf("goal: the upserts at least 0.50 of the bare speed\n");
   if (!scratchFolder().empty()) std::system(("rm -rf '" + scratchFolder() + "'").c_str());
-  return 0;
+  return failed ? 1 : 0;
 }

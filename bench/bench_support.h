@@ -2,6 +2,7 @@
 // the summary line scripts/bench.sh collects (see bench/README.md).
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -26,6 +28,17 @@ inline std::string benchMakeTempFolder(const std::string& name) {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + name + "-XXXXXX";
   return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+// Writes back what is dirty on the folder's file system and lets its
+// deletes finish (on a file system mounted with `discard` a delete costs in
+// proportion to what it freed), so that a timed run starts with nothing left
+// over from what ran before it, whichever side that was.
+inline void benchSettleDisk(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  syncfs(fd);
+  close(fd);
 }
 
 // Writes `size` bytes of seeded pseudo-random data (incompressible, the same
@@ -67,6 +80,83 @@ double benchBestSeconds(int rounds, F&& work) {
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
+}
+
+// The seconds one run of a side took: the figure the side returns when it
+// times itself (negative for a failed run), else its whole wall time.
+template <typename Side>
+double benchRunSeconds(Side&& side) {
+  if constexpr (std::is_void_v<std::invoke_result_t<Side&>>) {
+    auto start = std::chrono::steady_clock::now();
+    side();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  } else {
+    return static_cast<double>(side());
+  }
+}
+
+// Seconds as "0.123 0.118 ...".
+inline std::string benchListSeconds(const std::vector<double>& values) {
+  std::string text;
+  char one[32];
+  for (double value : values) {
+    std::snprintf(one, sizeof one, text.empty() ? "%.3f" : " %.3f", value);
+    text += one;
+  }
+  return text;
+}
+
+// Our side and the peer timed in rounds that run both, the side that goes
+// first alternating (ours in the first round), so that a change in the
+// machine's load, caches or disk between rounds falls on both alike. Every
+// run's seconds are kept; a side reports a failed run as a negative time.
+struct BenchRounds {
+  std::string label;  // when set, every round is printed as it ends
+  std::vector<double> ours, peer;
+
+  bool ok() const {
+    auto failed = [](double s) { return s < 0; };
+    return !ours.empty() && std::none_of(ours.begin(), ours.end(), failed) &&
+           std::none_of(peer.begin(), peer.end(), failed);
+  }
+  double oursMedian() const { return benchMedian(ours); }
+  double peerMedian() const { return benchMedian(peer); }
+  double oursBest() const { return ours.empty() ? -1 : *std::min_element(ours.begin(), ours.end()); }
+  double peerBest() const { return peer.empty() ? -1 : *std::min_element(peer.begin(), peer.end()); }
+
+  // One more round of both sides; false when either run failed.
+  template <typename Ours, typename Peer>
+  bool run(Ours&& runOurs, Peer&& runPeer) {
+    bool oursFirst = ours.size() % 2 == 0;
+    double oursTook = 0, peerTook = 0;
+    if (oursFirst) oursTook = benchRunSeconds(runOurs);
+    peerTook = benchRunSeconds(runPeer);
+    if (!oursFirst) oursTook = benchRunSeconds(runOurs);
+    ours.push_back(oursTook);
+    peer.push_back(peerTook);
+    if (!label.empty())
+      std::printf("%s: round %zu (%s first): ours %.4f s, peer %.4f s\n", label.c_str(), ours.size(),
+                  oursFirst ? "ours" : "peer", oursTook, peerTook);
+    std::fflush(stdout);
+    return oursTook >= 0 && peerTook >= 0;
+  }
+
+  // Each side's runs, median and best, on two lines.
+  void print() const {
+    std::printf("%s: ours (s) %s; median %.4f, best %.4f\n", label.c_str(), benchListSeconds(ours).c_str(),
+                oursMedian(), oursBest());
+    std::printf("%s: peer (s) %s; median %.4f, best %.4f\n", label.c_str(), benchListSeconds(peer).c_str(),
+                peerMedian(), peerBest());
+  }
+};
+
+// `rounds` rounds of BenchRounds::run, ending at the first failed run.
+template <typename Ours, typename Peer>
+BenchRounds benchAlternate(int rounds, Ours&& ours, Peer&& peer, std::string label = "") {
+  BenchRounds times{std::move(label), {}, {}};
+  for (int round = 0; round < rounds; ++round)
+    if (!times.run(ours, peer)) break;
+  return times;
 }
 
 // Runs `perThread` calls of exchange(thread, perThread) on each of `threads`

@@ -143,42 +143,18 @@ double directDownload(TestFarmTlsServer& farm, const std::string& job, const std
 }
 
 
-// The times of both sides over the rounds: each round runs both, the side
-// that goes first alternating, and what a run made is removed and the disk
-// settled before the next one starts.
-struct SideBySide {
-  std::vector<double> ours;
-  std::vector<double> peer;
-  bool failed = false;
-};
-
+// The times of both sides over the rounds (BenchRounds), what a run made
+// removed and the disk settled after it.
 template <typename Ours, typename Peer>
-SideBySide sideBySide(int rounds, const TempDir& base, const std::string& name, Ours&& ours, Peer&& peer) {
-  SideBySide times;
-  auto run = [&](auto&& side, const std::string& target, std::vector<double>& into) {
-    double secs = side(target);
-    benchRemoveSettled(base.path(), target);
-    times.failed = times.failed || secs < 0;
-    into.push_back(secs);
+BenchRounds sideBySide(int rounds, const TempDir& base, const std::string& name, Ours&& ours, Peer&& peer) {
+  auto settled = [&](auto& side, const std::string& target) {
+    return [&side, &base, target] {
+      double secs = side(target);
+      benchRemoveSettled(base.path(), target);
+      return secs;
+    };
   };
-  for (int round = 0; round < rounds && !times.failed; ++round) {
-    bool oursFirst = round % 2 == 0;
-    std::string oursTarget = base.file(name + "-ours"), peerTarget = base.file(name + "-peer");
-    if (oursFirst) run(ours, oursTarget, times.ours);
-    run(peer, peerTarget, times.peer);
-    if (!oursFirst) run(ours, oursTarget, times.ours);
-  }
-  return times;
-}
-
-std::string listed(const std::vector<double>& values) {
-  std::string text;
-  char one[32];
-  for (double value : values) {
-    std::snprintf(one, sizeof one, text.empty() ? "%.2f" : " %.2f", value);
-    text += one;
-  }
-  return text;
+  return benchAlternate(rounds, settled(ours, base.file(name + "-ours")), settled(peer, base.file(name + "-peer")));
 }
 }  // namespace
 
@@ -220,32 +196,34 @@ int main() {
   unsigned workers = zqvCloudUdmSyncDirectWorkers(100);
   int rounds = static_cast<int>(std::max<uint64_t>(1, fromEnvironment("BENCH_DOWNLOAD_ROUNDS", 4)));
   benchSettleDisk(base.path());
-  SideBySide many = sideBySide(
+  BenchRounds many = sideBySide(
       rounds, base, "many", [&](const std::string& target) { return directDownload(farm, "J1", target); },
       [&](const std::string& target) { return bareFileCopies(perFile, names, target, workers); });
-  SideBySide large = sideBySide(
+  BenchRounds large = sideBySide(
       rounds, base, "large", [&](const std::string& target) { return directDownload(farm, "J2", target); },
       [&](const std::string& target) { return bareFileCopies(perFile, {"cache.bin"}, target, 1); });
   double tar = bareDownload(bare, base.file("bare"));
   benchRemoveSettled(base.path(), base.file("bare"));
-  if (many.failed || large.failed || tar < 0) {
+  if (!many.ok() || !large.ok() || tar < 0) {
     std::fprintf(stderr, "a run failed: direct %s s, per-file copy %s s, large %s s / %s s, tar %.1f s\n",
-                 listed(many.ours).c_str(), listed(many.peer).c_str(), listed(large.ours).c_str(),
-                 listed(large.peer).c_str(), tar);
+                 benchListSeconds(many.ours).c_str(), benchListSeconds(many.peer).c_str(),
+                 benchListSeconds(large.ours).c_str(), benchListSeconds(large.peer).c_str(), tar);
     return 1;
   }
-  double ours = benchMedian(many.ours), perFileCopy = benchMedian(many.peer);
-  double oursLarge = benchMedian(large.ours), copyLarge = benchMedian(large.peer);
+  double ours = many.oursMedian(), perFileCopy = many.peerMedian();
+  double oursLarge = large.oursMedian(), copyLarge = large.peerMedian();
   double mb = static_cast<double>(bytes) / 1e6, mbLarge = static_cast<double>(mib << 20) / 1e6;
   std::printf("medians of %d rounds, each side first in turn, the disk settled before each run\n", rounds);
   std::printf("DIRECT download of %llu files, %.0f MB: %.1f s (%.1f MB/s) with %u workers; one bare TLS connection "
               "per file, %u workers %.1f s (%.1f MB/s); tar over one bare TLS copy %.1f s (%.1f MB/s)\n",
               static_cast<unsigned long long>(files + 1), mb, ours, mb / ours, workers, workers, perFileCopy,
               mb / perFileCopy, tar, mb / tar);
-  std::printf("  rounds (s): DIRECT %s; per file %s\n", listed(many.ours).c_str(), listed(many.peer).c_str());
+  std::printf("  rounds (s): DIRECT %s; per file %s\n", benchListSeconds(many.ours).c_str(),
+              benchListSeconds(many.peer).c_str());
   std::printf("the large file alone, %.0f MB: DIRECT %.1f s (%.1f MB/s); one bare TLS copy %.1f s (%.1f MB/s)\n",
               mbLarge, oursLarge, mbLarge / oursLarge, copyLarge, mbLarge / copyLarge);
-  std::printf("  rounds (s): DIRECT %s; bare copy %s\n", listed(large.ours).c_str(), listed(large.peer).c_str());
+  std::printf("  rounds (s): DIRECT %s; bare copy %s\n", benchListSeconds(large.ours).c_str(),
+              benchListSeconds(large.peer).c_str());
   benchSummary("sync client DIRECT download, rate", "one bare TLS connection per file, as many workers",
                perFileCopy / ours, ">= 0.8");
   benchSummary("sync client DIRECT download of the large file alone, rate", "one bare TLS copy of it",

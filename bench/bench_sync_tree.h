@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/udm/udm_client.h"
 #include "halvex/container/container.h"
@@ -37,17 +38,6 @@ inline long peakMegabytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss / 1024;
-}
-
-// Writes back what is dirty on the folder's file system and lets its
-// deletes finish (on a file system mounted with `discard` a delete costs in
-// proportion to what it freed), so that a timed run starts with nothing left
-// over from what ran before it, whichever side that was.
-inline void benchSettleDisk(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  syncfs(fd);
-  close(fd);
 }
 
 // Removes what a timed run made and settles the disk after it.

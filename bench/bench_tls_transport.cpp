@@ -3,6 +3,11 @@
 // loop moving the same bytes over the same kind of connection, and small
 // request/answer round trips per second on one connection.
 //
+// Each bulk figure times both sides in alternating rounds of 256 messages,
+// each on a fresh connection (each side goes first in turn), prints every
+// round and compares the medians, so that a change in the machine's load
+// falls on both sides alike.
+//
 // The server side is the test farm with a connection handler that does the
 // same plain work in both cases, so the ratio is the client's overhead
 // (header, CRC, buffers) over bare TLS.
@@ -14,9 +19,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,60 +135,86 @@ struct BareClient {
   }
 };
 
-void recordRate(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMessageBytes));
+// Rounds of each comparison, each side first in turn; the figure is the
+// ratio of the medians. Each run opens a connection of its own (outside the
+// time, so that no side keeps a farm thread placed well or badly over all its
+// rounds), moves kWarmMessages untimed and then kRoundMessages timed.
+constexpr int kRounds = 9;
+constexpr int kRoundMessages = 256;
+constexpr int kWarmMessages = 4;
+
+// The seconds `count` calls of one() took; -1 when one failed.
+template <typename One>
+double timedMessages(int count, One&& one) {
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i)
+    if (!one()) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_ReadBare(benchmark::State& state) {
-  Farm& f = farm();
+double warmedThenTimed(const std::function<bool()>& one) {
+  return timedMessages(kWarmMessages, one) < 0 ? -1 : timedMessages(kRoundMessages, one);
+}
+
+// One run of the bare side: message(client) moves one message.
+double bareRun(Farm& f, Command command, const std::function<bool(BareClient&)>& message) {
   BareClient client(f.bulk.port(), f.bulk.caFile());
-  uint32_t command = kServeMessages;
-  if (!client.ssl || !client.writeAll(&command, sizeof command)) return state.SkipWithError("connect");
-  std::vector<uint8_t> buffer(kMessageBytes);
-  for (auto _ : state)
-    if (!client.readExact(buffer.data(), buffer.size())) return state.SkipWithError("read");
-  recordRate(state);
+  uint32_t word = command;
+  if (!client.ssl || !client.writeAll(&word, sizeof word)) return -1;
+  return warmedThenTimed([&] { return message(client); });
 }
 
-void BM_ReadMsg(benchmark::State& state) {
-  Farm& f = farm();
+// One run of ours: message(ssl) moves one message.
+double oursRun(Farm& f, Command command, const std::function<bool(HLV_SSL*)>& message) {
   f.bulk.trustForClient();
   HLV_SSL* ssl = zqvCloudNetOpen(f.bulk.host(), f.bulk.port(), 0);
-  uint32_t command = kServeMessages;
-  if (!ssl || hlvSslWrite(ssl, &command, sizeof command) != 1) return state.SkipWithError("connect");
-  for (auto _ : state) {
+  uint32_t word = command;
+  double took = ssl && hlvSslWrite(ssl, &word, sizeof word) == 1 ? warmedThenTimed([&] { return message(ssl); }) : -1;
+  zqvCloudNetClose(ssl);
+  return took;
+}
+
+// Reads: zqvCloudReadMsg against SSL_read of the same message bytes.
+BenchRounds readRounds(Farm& f) {
+  std::vector<uint8_t> buffer(kMessageBytes);
+  auto bare = [&](BareClient& client) { return client.readExact(buffer.data(), buffer.size()); };
+  auto ours = [](HLV_SSL* ssl) {
     size_t length = 0;
     uint8_t* message = zqvCloudReadMsg(ssl, nullptr, nullptr, nullptr, &length);
-    if (!message || length != kMessageBytes) return state.SkipWithError("read");
     hlvFree(message);
-  }
-  zqvCloudNetClose(ssl);
-  recordRate(state);
+    return message && length == kMessageBytes;
+  };
+  return benchAlternate(
+      kRounds, [&] { return oursRun(f, kServeMessages, ours); }, [&] { return bareRun(f, kServeMessages, bare); },
+      "1 MiB reads, zqvCloudReadMsg / bare SSL_read");
 }
 
-void BM_WriteBare(benchmark::State& state) {
-  Farm& f = farm();
-  BareClient client(f.bulk.port(), f.bulk.caFile());
-  uint32_t command = kSink;
-  if (!client.ssl || !client.writeAll(&command, sizeof command)) return state.SkipWithError("connect");
-  std::vector<uint8_t> message = encodedBulkMessage();
-  for (auto _ : state)
-    if (!client.writeAll(message.data(), message.size())) return state.SkipWithError("write");
-  recordRate(state);
-}
-
-void BM_WriteMsg(benchmark::State& state) {
-  Farm& f = farm();
-  f.bulk.trustForClient();
-  HLV_SSL* ssl = zqvCloudNetOpen(f.bulk.host(), f.bulk.port(), 0);
-  uint32_t command = kSink;
-  if (!ssl || hlvSslWrite(ssl, &command, sizeof command) != 1) return state.SkipWithError("connect");
+// Writes: zqvCloudWriteMsg of the payload against SSL_write of the message it encodes to.
+BenchRounds writeRounds(Farm& f) {
   std::vector<uint8_t> payload(kPayload, 0x5A);
-  for (auto _ : state)
-    if (zqvCloudWriteMsg(ssl, kBulkType, 1, 0, payload.data(), payload.size()) != 1)
-      return state.SkipWithError("write");
-  zqvCloudNetClose(ssl);
-  recordRate(state);
+  std::vector<uint8_t> message = encodedBulkMessage();
+  auto bare = [&](BareClient& client) { return client.writeAll(message.data(), message.size()); };
+  auto ours = [&](HLV_SSL* ssl) {
+    return zqvCloudWriteMsg(ssl, kBulkType, 1, 0, payload.data(), payload.size()) == 1;
+  };
+  return benchAlternate(
+      kRounds, [&] { return oursRun(f, kSink, ours); }, [&] { return bareRun(f, kSink, bare); },
+      "1 MiB writes, zqvCloudWriteMsg / bare SSL_write");
+}
+
+// Prints the rounds and the figure: the peer's median time over ours (a rate ratio).
+void report(const BenchRounds& rounds, const char* figure, const char* peer) {
+  if (!rounds.ok()) {
+    std::fprintf(stderr, "%s: a transfer failed\n", figure);
+    return;
+  }
+  rounds.print();
+  auto mibPerSecond = [](double s) { return kRoundMessages * (kMessageBytes / double(1 << 20)) / s; };
+  double ratio = rounds.peerMedian() / rounds.oursMedian();
+  std::printf("%s: ours %.0f MiB/s, %s %.0f MiB/s (medians of %d rounds), ratio %.2f (goal >= 0.80)\n", figure,
+              mibPerSecond(rounds.oursMedian()), peer, mibPerSecond(rounds.peerMedian()), kRounds, ratio);
+  benchSummary(std::string(figure) + ", rate, median of " + std::to_string(kRounds) + " rounds", peer, ratio,
+               ">= 0.8");
 }
 
 void BM_SmallRoundTrip(benchmark::State& state) {
@@ -206,35 +238,7 @@ void BM_SmallRoundTrip(benchmark::State& state) {
   zqvCloudNetClose(ssl);
 }
 
-BENCHMARK(BM_ReadBare)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ReadMsg)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_WriteBare)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_WriteMsg)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SmallRoundTrip)->UseRealTime()->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
-
-// Keeps the bytes-per-second figures so that main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(benchConsoleOptions()) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // The medians of the repetitions: other work on the machine moves
-    // single runs a lot.
-    for (const Run& run : runs) {
-      auto found = run.counters.find("bytes_per_second");
-      if (found != run.counters.end() && run.aggregate_name == "median")
-        rates_[run.benchmark_name()] = found->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double rate(const std::string& prefix) const {
-    for (const auto& [name, value] : rates_)
-      if (name.rfind(prefix, 0) == 0) return value;
-    return 0;
-  }
-
- private:
-  std::map<std::string, double> rates_;
-};
 
 }  // namespace
 
@@ -244,18 +248,9 @@ int main(int argc, char** argv) {
   // client has gone; that must fail the write, not end the benchmark.
   signal(SIGPIPE, SIG_IGN);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  double readBare = reporter.rate("BM_ReadBare"), readMsg = reporter.rate("BM_ReadMsg");
-  double writeBare = reporter.rate("BM_WriteBare"), writeMsg = reporter.rate("BM_WriteMsg");
-  if (readBare > 0 && readMsg > 0) {
-    std::printf("zqvCloudReadMsg / bare SSL_read:   %.2f (goal >= 0.80)\n", readMsg / readBare);
-    benchSummary("1 MiB messages by zqvCloudReadMsg, rate", "bare SSL_read", readMsg / readBare, ">= 0.8");
-  }
-  if (writeBare > 0 && writeMsg > 0) {
-    std::printf("zqvCloudWriteMsg / bare SSL_write: %.2f (goal >= 0.80)\n", writeMsg / writeBare);
-    benchSummary("1 MiB messages by zqvCloudWriteMsg, rate", "bare SSL_write", writeMsg / writeBare, ">= 0.8");
-  }
+  benchmark::RunSpecifiedBenchmarks();
+  report(readRounds(farm()), "1 MiB messages by zqvCloudReadMsg", "bare SSL_read");
+  report(writeRounds(farm()), "1 MiB messages by zqvCloudWriteMsg", "bare SSL_write");
   g_farm.reset();
   benchmark::Shutdown();
   return 0;

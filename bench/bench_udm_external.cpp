@@ -5,7 +5,6 @@
 // server; the peer pipes the same stand-in into cat > /dev/null. Best of 5
 // wall times of each, the two measured in alternating rounds so that a busy
 // neighbour hurts both alike, and their ratio (goal: within 2x).
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -45,11 +44,9 @@ constexpr int kRounds = 5;
 // The best wall times of ours and of the peer, in alternating rounds.
 template <typename Ours, typename Peer>
 void bestAlternating(Ours&& ours, Peer&& peer, double* oursBest, double* peerBest) {
-  *oursBest = *peerBest = 1e30;
-  for (int round = 0; round < kRounds; ++round) {
-    *oursBest = std::min(*oursBest, benchBestSeconds(1, ours));
-    *peerBest = std::min(*peerBest, benchBestSeconds(1, peer));
-  }
+  BenchRounds rounds = benchAlternate(kRounds, ours, peer);
+  *oursBest = rounds.oursBest();
+  *peerBest = rounds.peerBest();
 }
 
 std::string padded(std::string text, size_t width) { return text.append(width > text.size() ? width - text.size() : 0, ' '); }

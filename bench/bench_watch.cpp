@@ -4,7 +4,8 @@
 // alone, measured in the same run. The pass finds jobs by QID and slices by
 // job through the record's indexes; a nested walk would make it quadratic.
 // The merge runs on the watch's workers (one per logical processor), the
-// baseline on one thread; both figures are printed.
+// baseline on one thread; both figures are printed, each the best of rounds
+// that run both sides, the side that goes first alternating.
 //
 // Memory: the growth of the process's resident size over a record's first
 // pass, for 2,500 and for 10,000 jobs (the watch's lists grow linearly with
@@ -32,6 +33,7 @@
 namespace {
 
 constexpr uint32_t kSlicesPerJob = 10;
+constexpr int kRounds = 7;
 
 struct Answers {
   std::vector<uint8_t> jobs;  // the 247 job table
@@ -164,8 +166,11 @@ int main() {
   pass(record, answers);
   std::printf("watch: %zu jobs, %zu slices held\n", record->jobs.count(), record->slices.count());
 
-  double decode = benchBestSeconds(5, [&] { decodeOnly(answers); });
-  double merge = benchBestSeconds(5, [&] { pass(record, answers); });
+  // The best time of each side over rounds that run both, each side first in turn.
+  BenchRounds rounds = benchAlternate(
+      kRounds, [&] { pass(record, answers); }, [&] { decodeOnly(answers); }, "watch pass / decoding alone");
+  rounds.print();
+  double decode = rounds.peerBest(), merge = rounds.oursBest();
   double ratio = merge / decode;
   std::printf("%-52s %10.1f ms\n", "decoding the 247 and 268 answers alone (1 thread)", decode * 1e3);
   std::printf("%-52s %10.1f ms\n", "pass: decode and merge (workers)", merge * 1e3);

@@ -418,12 +418,37 @@ int hlvSslWrite(HLV_SSL* ssl, const void* bytes, size_t size, size_t* written) {
   return 0;
 }
 
+namespace {
+
+// A body of at least this many bytes is a bulk write (many TLS records).
+constexpr size_t kBulkBody = 64 * 1024;
+
+// Holds back partial segments while a bulk message is written, so that its
+// records leave in full segments as they would without TCP_NODELAY; the
+// release sends what is left at once, so the message's end is not delayed.
+class SocketCork {
+ public:
+  SocketCork(int fd, bool bulk) : fd_(bulk ? fd : -1) { set(1); }
+  ~SocketCork() { set(0); }
+  SocketCork(const SocketCork&) = delete;
+  SocketCork& operator=(const SocketCork&) = delete;
+
+ private:
+  void set(int value) {
+    if (fd_ >= 0) setsockopt(fd_, IPPROTO_TCP, TCP_CORK, &value, sizeof value);
+  }
+  int fd_;
+};
+
+}  // namespace
+
 int hlvSslWriteJoined(HLV_SSL* ssl, const void* head, size_t headSize, const void* body, size_t bodySize,
                       size_t* written) {
   if (written) *written = 0;
   if (!ssl || !ssl->ssl || (headSize && !head) || (bodySize && !body)) return 0;
   // The largest plaintext of one TLS record.
   constexpr size_t kRecord = SSL3_RT_MAX_PLAIN_LENGTH;
+  SocketCork cork(ssl->fd, bodySize >= kBulkBody);
   if (headSize >= kRecord) {
     size_t headSent = 0, bodySent = 0;
     int whole = hlvSslWrite(ssl, head, headSize, &headSent) && hlvSslWrite(ssl, body, bodySize, &bodySent);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <cstring>
 #include <string>
@@ -163,6 +166,47 @@ TEST_F(RequestTest, BulkBodiesAroundTheFirstRecordArriveWhole) {
     EXPECT_NE(received.back().header.crc, 0u);
     EXPECT_TRUE(received.back().payload == body) << size;
   }
+}
+
+namespace {
+
+// This process's socket connected to that port on loopback; -1 when none.
+int socketConnectedTo(uint16_t port) {
+  for (int fd = 0; fd < 1024; ++fd) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET &&
+        ntohs(peer.sin_port) == port)
+      return fd;
+  }
+  return -1;
+}
+
+int corked(int fd) {
+  int value = -1;
+  socklen_t length = sizeof value;
+  getsockopt(fd, IPPROTO_TCP, TCP_CORK, &value, &length);
+  return value;
+}
+
+}  // namespace
+
+// A bulk body is written corked, so that its records leave in full segments;
+// the connection must be uncorked again after the message, or its tail and
+// every small request after it would wait for the kernel's cork timeout.
+TEST_F(RequestTest, ABulkWriteLeavesTheConnectionUncorked) {
+  farm().on(TARVELON_MSG_TYPE_CLOUD_UDM_SYNC_UPLOAD_FILE,
+            [](const TestFarmRequest&) { return TestFarmReply::withStatus(1); });
+  int fd = socketConnectedTo(farm().port());
+  ASSERT_GE(fd, 0);
+  std::vector<uint8_t> body((size_t(1) << 20) + 7, 0x5A);
+  ASSERT_EQ(ZQV_CLOUD_STATUS_OK,
+            zqvCloudWriteMsg(ssl_, TARVELON_MSG_TYPE_CLOUD_UDM_SYNC_UPLOAD_FILE, 0, 0, body.data(), body.size()));
+  EXPECT_EQ(0, corked(fd));
+  size_t length = 0;
+  uint8_t* answer = zqvCloudReadMsg(ssl_, nullptr, nullptr, nullptr, &length);
+  EXPECT_NE(nullptr, answer);
+  hlvFree(answer);
 }
 
 TEST_F(RequestTest, HugeAnnouncementIsRefusedAtOnce) {
