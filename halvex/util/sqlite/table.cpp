@@ -526,19 +526,30 @@ struct rowidPart {
 
 // Opens and prepares every part before any row is read, so that a part
 // that cannot be opened leaves the caller free to read on one connection.
+// Rowids may take the whole 64-bit range: the shares are reckoned as
+// offsets from the lowest, in a type that does not wrap.
 bool prepareParts(hlvSqliteTable* table, const std::string& statement, int64_t low, int64_t high,
                   std::vector<rowidPart>& parts) {
-  const uint64_t span = static_cast<uint64_t>(high) - static_cast<uint64_t>(low) + 1;
-  const uint64_t share = (span + parts.size() - 1) / parts.size();
+  using wide = unsigned __int128;
+  const wide span = static_cast<wide>(static_cast<uint64_t>(high) - static_cast<uint64_t>(low)) + 1;
+  const wide share = (span + parts.size() - 1) / parts.size();
+  auto rowid = [low](wide offset) {
+    return static_cast<int64_t>(static_cast<uint64_t>(low) + static_cast<uint64_t>(offset));
+  };
   for (size_t i = 0; i < parts.size(); ++i) {
     parts[i].db = openReader(table->ctx);
     if (!parts[i].db) return false;
     parts[i].stmt = prepareQuery(table, parts[i].db.get(), statement.c_str());
     if (!parts[i].stmt) return false;
-    const uint64_t first = static_cast<uint64_t>(low) + share * i;
-    const uint64_t last = std::min(static_cast<uint64_t>(high), first + share - 1);
-    sqlite3_bind_int64(parts[i].stmt.get(), 1, static_cast<int64_t>(first));
-    sqlite3_bind_int64(parts[i].stmt.get(), 2, static_cast<int64_t>(last));
+    const wide first = share * i;
+    const wide last = std::min(span, first + share) - 1;
+    if (first > last) {  // more shares than rowids
+      sqlite3_bind_int64(parts[i].stmt.get(), 1, 1);
+      sqlite3_bind_int64(parts[i].stmt.get(), 2, 0);
+      continue;
+    }
+    sqlite3_bind_int64(parts[i].stmt.get(), 1, rowid(first));
+    sqlite3_bind_int64(parts[i].stmt.get(), 2, rowid(last));
   }
   return true;
 }

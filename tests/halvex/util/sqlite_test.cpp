@@ -507,6 +507,21 @@ TEST_F(SqliteTableTest, QueryPartsHandsOverEveryRowOnceAcrossShares) {
   EXPECT_EQ(rows, expected);
   EXPECT_EQ(shares, (std::set<unsigned>{0, 1, 2, 3}));
 
+  // Rowids at both ends of their range, written by another connection.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other,
+                         "insert into SYNC_CLIENT_TABLE(rowid, Key, ModTime) values "
+                         "(-9223372036854775807 - 1, 'LOWEST', 1), (9223372036854775807, 'HIGHEST', 2);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  expected["LOWEST"] = 1;
+  expected["HIGHEST"] = 2;
+  rows.clear();
+  EXPECT_EQ(readAll(4, rows, shares), static_cast<int64_t>(expected.size()));
+  EXPECT_EQ(rows, expected);
+
   bool called = false;
   EXPECT_EQ(hlvSqliteTableQueryParts(table, {"Key", "ModTime; drop table SYNC_CLIENT_TABLE"}, 4,
                                      [&](unsigned, const hlvSqliteResultRow*) { called = true; }),
