@@ -2,9 +2,9 @@
 //
 // The four columns that tell whether a file changed (Key, Sha1File, ModTime,
 // Size) are read by threads of the cache's own, each a share of the table,
-// while the folder is scanned; the hashing threads then look rows up without a lock,
-// so an unchanged file costs its stat and a lookup, not several serialised
-// table calls. New rows go to one writer thread that stores them in one
+// while the folder is scanned; the hashing threads then look rows up
+// without a lock, so an unchanged file costs its stat and a lookup, not
+// several serialised table calls. New rows go to one writer thread that stores them in one
 // transaction while the hashing goes on; into an empty table, with only the
 // key's index kept up to date until the commit builds the others. A row
 // this check wrote or rewrote is remembered, also without a lock, so seeing
