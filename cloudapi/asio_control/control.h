@@ -28,6 +28,7 @@
 #include "halvex/util/json/json.h"
 #include "halvex/util/sync/safe_queue.h"
 #include "halvex/util/sync/semaphore.h"
+#include "halvex/util/sync/sharded_map.h"
 #include "halvex/util/text/keyed_log.h"
 
 struct hlvSqliteCtx;
@@ -100,7 +101,7 @@ class cloudAsioControl {
     std::string sha1File;
     uint64_t size = 0;
   };
-  using hashMap = hlvSafeMap<std::string, std::vector<std::shared_ptr<hashData>>>;
+  using hashMap = hlvShardedMap<std::string, std::vector<std::shared_ptr<hashData>>>;
 
   // Connects, runs the connect handshake and opens every channel, waiting at
   // most the start limit; a start that fails or outlasts it leaves the

@@ -103,36 +103,43 @@ size_t asioSyncRows::spread(const digestKey& key) {
   return static_cast<size_t>(mixed ^ (mixed >> 29));
 }
 
-size_t asioSyncRows::digestRows::firstSlot(const digestKey& key) const {
-  return spread(key) & (slots_.size() - 1);
-}
-
-size_t asioSyncRows::digestRows::slotOf(const digestKey& key) const {
-  size_t at = firstSlot(key);
-  while (slots_[at] && !(rows_[slots_[at] - 1].key == key)) at = (at + 1) & (slots_.size() - 1);
+size_t asioSyncRows::digestRows::slotOf(const digestKey& key, uint32_t spread) const {
+  const size_t mask = slots_.size() - 1;
+  size_t at = spread & mask;
+  while (slots_[at].row && !(slots_[at].spread == spread && rows_[slots_[at].row - 1].key == key))
+    at = (at + 1) & mask;
   return at;
 }
 
+// Every key is in once: a slot moves to the first free one from its start.
 void asioSyncRows::digestRows::grow() {
-  slots_.assign(slots_.empty() ? 16 : slots_.size() * 2, 0);
-  for (size_t i = 0; i < rows_.size(); ++i) slots_[slotOf(rows_[i].key)] = static_cast<uint32_t>(i + 1);
+  std::vector<slot> old(slots_.empty() ? 16 : slots_.size() * 2, slot{0, 0});
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (const slot& moved : old) {
+    if (!moved.row) continue;
+    size_t at = moved.spread & mask;
+    while (slots_[at].row) at = (at + 1) & mask;
+    slots_[at] = moved;
+  }
 }
 
 void asioSyncRows::digestRows::put(const flatRow& row) {
   if ((rows_.size() + 1) * 2 > slots_.size()) grow();
-  size_t at = slotOf(row.key);
-  if (slots_[at]) {
-    rows_[slots_[at] - 1] = row;
+  const auto spread32 = static_cast<uint32_t>(spread(row.key));
+  size_t at = slotOf(row.key, spread32);
+  if (slots_[at].row) {
+    rows_[slots_[at].row - 1] = row;
     return;
   }
   rows_.push_back(row);
-  slots_[at] = static_cast<uint32_t>(rows_.size());
+  slots_[at] = slot{spread32, static_cast<uint32_t>(rows_.size())};
 }
 
 const asioSyncRows::flatRow* asioSyncRows::digestRows::find(const digestKey& key) const {
   if (slots_.empty()) return nullptr;
-  size_t at = slotOf(key);
-  return slots_[at] ? &rows_[slots_[at] - 1] : nullptr;
+  size_t at = slotOf(key, static_cast<uint32_t>(spread(key)));
+  return slots_[at].row ? &rows_[slots_[at].row - 1] : nullptr;
 }
 
 std::atomic<asioSyncRows::writtenNode*>& asioSyncRows::bucketOf(const digestKey& key) {
@@ -140,17 +147,18 @@ std::atomic<asioSyncRows::writtenNode*>& asioSyncRows::bucketOf(const digestKey&
 }
 
 void asioSyncRows::load() {
-  std::string statement = "SELECT " + columnName(UDM_SYNC_CLIENT_FILE_KEY) + ", " +
-                          columnName(UDM_SYNC_CLIENT_FILE_SHA1_FILE) + ", " +
-                          columnName(UDM_SYNC_CLIENT_FILE_MOD_TIME) + ", " + columnName(UDM_SYNC_CLIENT_FILE_SIZE) +
-                          " FROM " + hlvSqliteTableName(table_) + ";";
-  hlvSqliteTableQuery(table_, statement.c_str(), {}, [this](const hlvSqliteResultRow* row) {
-    addReadRow(hlvSqliteResultText(row, 0), hlvSqliteResultText(row, 1),
+  const std::vector<std::string> columns = {
+      columnName(UDM_SYNC_CLIENT_FILE_KEY), columnName(UDM_SYNC_CLIENT_FILE_SHA1_FILE),
+      columnName(UDM_SYNC_CLIENT_FILE_MOD_TIME), columnName(UDM_SYNC_CLIENT_FILE_SIZE)};
+  hlvSqliteTableQueryParts(table_, columns, kReadShares, [this](unsigned share, const hlvSqliteResultRow* row) {
+    addReadRow(read_[share % kReadShares], hlvSqliteResultText(row, 0), hlvSqliteResultText(row, 1),
                static_cast<uint32_t>(hlvSqliteResultInt64(row, 2)), static_cast<uint64_t>(hlvSqliteResultInt64(row, 3)));
   });
   // A first check stores a row for every file: into an empty table that
   // costs far less while only the key's index is kept up to date.
-  if (read_.empty() && otherRows_.empty()) hlvSqliteTableFillEmpty(table_);
+  bool none = otherRows_.empty();
+  for (const digestRows& share : read_) none = none && share.empty();
+  if (none) hlvSqliteTableFillEmpty(table_);
   {
     std::lock_guard<std::mutex> lock(loadMutex_);
     loaded_ = true;
@@ -158,15 +166,22 @@ void asioSyncRows::load() {
   loadedWake_.notify_all();
 }
 
-void asioSyncRows::addReadRow(const char* key, const char* sha1, uint32_t modTime, uint64_t size) {
+// Straight from the statement's texts: a table of 100,000 rows is read
+// without a heap block per row.
+void asioSyncRows::addReadRow(digestRows& into, const char* key, const char* sha1, uint32_t modTime, uint64_t size) {
   if (!key) return;
-  asioKnownRow known{modTime, size, sha1 ? sha1 : "", false};
+  if (!sha1) sha1 = "";
+  const size_t hashLength = std::strlen(sha1);
   digestKey digest;
-  flatRow row;
-  if (parseKey(key, digest) && makeFlat(digest, known, row))
-    read_.put(row);
-  else
-    otherRows_[foldKey(key)] = std::move(known);
+  flatRow row{};
+  if (hashLength <= sizeof row.sha1 && parseKey(key, digest)) {
+    row = flatRow{digest, modTime, size, false, static_cast<uint8_t>(hashLength), {}};
+    std::memcpy(row.sha1, sha1, hashLength);
+    into.put(row);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(otherRowsMutex_);
+  otherRows_[foldKey(key)] = asioKnownRow{modTime, size, sha1, false};
 }
 
 void asioSyncRows::awaitLoaded() {
@@ -204,9 +219,12 @@ bool asioSyncRows::find(const std::string& key, asioKnownRow& out) {
       return true;
     }
   }
-  if (const flatRow* row = read_.find(digest)) {
-    out = knownOf(*row);
-    return true;
+  // A key is in one share at most: the table's keys are unique.
+  for (const digestRows& share : read_) {
+    if (const flatRow* row = share.find(digest)) {
+      out = knownOf(*row);
+      return true;
+    }
   }
   return findByText(key, out);
 }

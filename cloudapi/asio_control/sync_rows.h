@@ -1,10 +1,10 @@
 // The project sync's hash table as one check sees it.
 //
 // The four columns that tell whether a file changed (Key, Sha1File, ModTime,
-// Size) are read in one statement on a thread of the cache's own, while the
-// folder is scanned; the hashing threads then look rows up without a lock,
-// so an unchanged file costs its stat and a lookup, not several serialised
-// table calls. New rows go to one writer thread that stores them in one
+// Size) are read by threads of the cache's own, each a share of the table,
+// while the folder is scanned; the hashing threads then look rows up
+// without a lock, so an unchanged file costs its stat and a lookup, not
+// several serialised table calls. New rows go to one writer thread that stores them in one
 // transaction while the hashing goes on; into an empty table, with only the
 // key's index kept up to date until the commit builds the others. A row
 // this check wrote or rewrote is remembered, also without a lock, so seeing
@@ -89,7 +89,9 @@ class asioSyncRows {
     char sha1[40];
   };
   // Rows by digest key, open addressing with at most half the slots taken,
-  // so that a probe stays short.
+  // so that a probe stays short. A slot keeps its row's spread beside the
+  // index: a probe and a growth read only the slots, and a row, far away
+  // in a table of 100,000, is touched once its spread matches.
   class digestRows {
    public:
     // Replaces the row of the same key.
@@ -98,12 +100,15 @@ class asioSyncRows {
     bool empty() const { return rows_.empty(); }
 
    private:
-    size_t firstSlot(const digestKey& key) const;
-    size_t slotOf(const digestKey& key) const;  // its slot, or the free one where it belongs
+    struct slot {
+      uint32_t spread;
+      uint32_t row;  // index into rows_ + 1; 0 = free
+    };
+    size_t slotOf(const digestKey& key, uint32_t spread) const;  // its slot, or the free one where it belongs
     void grow();
 
     std::vector<flatRow> rows_;
-    std::vector<uint32_t> slots_;  // index into rows_ + 1; 0 = free
+    std::vector<slot> slots_;
   };
   // A row this check wrote. Each bucket is a list that only grows, newest
   // first, linked in without a lock: on a busy machine a thread that holds
@@ -123,14 +128,17 @@ class asioSyncRows {
   // Rows whose key or hash is of another form.
   bool findByText(const std::string& key, asioKnownRow& out);
   void load();
-  void addReadRow(const char* key, const char* sha1, uint32_t modTime, uint64_t size);
+  void addReadRow(digestRows& into, const char* key, const char* sha1, uint32_t modTime, uint64_t size);
   void writeLoop();
   std::atomic<writtenNode*>& bucketOf(const digestKey& key);
 
   hlvSqliteTable* table_;
 
-  // Written by the loader only, read by every thread once loaded_ is set.
-  digestRows read_;
+  // Written by the loader only, read by every thread once loaded_ is set:
+  // one set of rows per share of the table read at once.
+  static constexpr unsigned kReadShares = 4;
+  std::array<digestRows, kReadShares> read_;
+  std::mutex otherRowsMutex_;  // while the shares are read
   std::unordered_map<std::string, asioKnownRow> otherRows_;  // keys or hashes of another form
   std::mutex loadMutex_;
   std::condition_variable loadedWake_;

@@ -167,7 +167,7 @@ std::string fileHasher::hashThroughTable(const std::string& key, const std::u16s
     // The row holds exactly what was just computed.
     return hash;
   }
-  if (known.modTime == modTime && known.size == size && !known.sha1.empty()) return known.sha1;
+  if (known.modTime == modTime && known.size == size && !known.sha1.empty()) return std::move(known.sha1);
   std::string hash = updateRow(key, utf8, size, modTime, known.createdHere);
   cache_->remember(key, asioKnownRow{modTime, size, hash, known.createdHere});
   return hash;
@@ -201,13 +201,13 @@ void fileHasher::hash(seenFile file) {
     hlvKeyedLogBatchPrintf(&log_, "Error", "No hash for '%s' ....\n", file.utf8.c_str());
     return;
   }
-  auto record = std::make_shared<cloudAsioControl::hashData>();
-  record->path = std::move(file.path);
-  record->sha1File = hash;
-  record->size = file.size;
-  records_[std::move(file.key)].push_back(std::move(record));
   hlvKeyedLogBatchPrintf(&log_, "Hash", "'%s' Hash: '%s' Size: %zu\n", file.utf8.c_str(), hash.c_str(),
                          static_cast<size_t>(file.size));
+  auto record = std::make_shared<cloudAsioControl::hashData>();
+  record->path = std::move(file.path);
+  record->sha1File = std::move(hash);
+  record->size = file.size;
+  records_[std::move(file.key)].push_back(std::move(record));
 }
 
 // Waits at most the poll time (scaled) for the queue to fill or close, in

@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "halvex/container/container.h"
 #include "halvex/util/sync/safe_queue.h"
@@ -148,6 +149,18 @@ int64_t hlvSqliteResultInt64(const hlvSqliteResultRow* row, int column);
 int64_t hlvSqliteTableQuery(hlvSqliteTable* table, const char* statement,
                             std::initializer_list<hlvSqliteValue> values,
                             const std::function<void(const hlvSqliteResultRow* row)>& onRow);
+
+// Reads the named columns of every row with `parts` readers at once, each
+// on a read-only connection of its own over one share of the rowids, and
+// calls onRow on that reader's thread (so from several threads at once),
+// with the share's number. Rows come in no set order. What this process
+// wrote is committed first, so the readers see it. Without WAL, or when a
+// reader cannot be opened, the rows are read on the table's connection as
+// share 0. The table's connection stays held meanwhile, so onRow must not
+// call the table layer. Returns the number of rows, or -1 when there is no
+// table, a name is not a plain identifier, or a read fails (logged).
+int64_t hlvSqliteTableQueryParts(hlvSqliteTable* table, const std::vector<std::string>& columns, unsigned parts,
+                                 const std::function<void(unsigned part, const hlvSqliteResultRow* row)>& onRow);
 
 const char* hlvSqliteTableName(hlvSqliteTable* table);
 const char* hlvSqliteTableKeyName(hlvSqliteTable* table);

@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <thread>
 
 #include "halvex/container/container_list.h"
 #include "halvex/core/list.h"
 #include "halvex/core/log.h"
+#include "halvex/core/settings.h"
 #include "halvex/core/store.h"
 #include "halvex/util/sqlite/sqlite_internal.h"
 
@@ -433,45 +435,180 @@ int64_t hlvSqliteResultInt64(const hlvSqliteResultRow* row, int column) {
   return row ? sqlite3_column_int64(row->stmt, column) : 0;
 }
 
+namespace {
+
+void bindValues(sqlite3_stmt* stmt, std::initializer_list<hlvSqliteValue> values) {
+  int index = 1;
+  for (const auto& value : values) {
+    if (const auto* number = std::get_if<int64_t>(&value))
+      sqlite3_bind_int64(stmt, index, *number);
+    else if (const auto* real = std::get_if<double>(&value))
+      sqlite3_bind_double(stmt, index, *real);
+    else
+      sqlite3_bind_text(stmt, index, std::get<std::string>(value).c_str(), -1, SQLITE_TRANSIENT);
+    ++index;
+  }
+}
+
+// Prepares one read-only query on the connection; null (logged) for
+// anything else.
+_hlvSqliteStmt prepareQuery(hlvSqliteTable* table, sqlite3* db, const char* statement) {
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db, statement, -1, &raw, &tail) != SQLITE_OK) {
+    hlvLogError("SQLite table %s: cannot prepare %s: %s", table->name.c_str(), statement, sqlite3_errmsg(db));
+    return nullptr;
+  }
+  _hlvSqliteStmt stmt(raw);
+  if (!raw || !sqlite3_stmt_readonly(raw) || !singleStatement(tail) || sqlite3_column_count(raw) < 1) {
+    hlvLogError("SQLite table %s: refused a statement that is not one query: %s", table->name.c_str(), statement);
+    return nullptr;
+  }
+  return stmt;
+}
+
+int64_t stepRows(hlvSqliteTable* table, sqlite3* db, sqlite3_stmt* stmt,
+                 const std::function<void(const hlvSqliteResultRow* row)>& onRow) {
+  const hlvSqliteResultRow row{stmt};
+  int64_t rows = 0;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (onRow) onRow(&row);
+    ++rows;
+  }
+  if (rc != SQLITE_DONE) {
+    hlvLogError("SQLite table %s: %s failed: %s", table->name.c_str(), sqlite3_sql(stmt), sqlite3_errmsg(db));
+    return -1;
+  }
+  return rows;
+}
+
+struct _hlvConnectionCloser {
+  void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using _hlvConnection = std::unique_ptr<sqlite3, _hlvConnectionCloser>;
+
+// A read-only connection of its own to the context's file, with the
+// context's cache size; null when it cannot be opened.
+_hlvConnection openReader(hlvSqliteCtx* ctx) {
+  sqlite3* raw = nullptr;
+  _hlvConnection db;
+  int rc = sqlite3_open_v2(ctx->path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  db.reset(raw);
+  if (rc != SQLITE_OK) return nullptr;
+  sqlite3_busy_timeout(raw, static_cast<int>(hlvSettingInt(HLV_SETTING_UTIL_SQLITE_BUSY_TIMEOUT_MS)));
+  int64_t cacheKib = hlvSettingInt(HLV_SETTING_UTIL_SQLITE_CACHE_KIB);
+  if (cacheKib > 0) _hlvSqliteExec(raw, "PRAGMA cache_size=-" + std::to_string(cacheKib) + ";");
+  return db;
+}
+
+// The table's lowest and highest rowid; false for an empty table or one
+// without rowids.
+bool rowidSpan(hlvSqliteTable* table, int64_t& low, int64_t& high) {
+  // Each in a query of its own: only a lone min() or max() is read off the
+  // end of the tree, the two together scan the table.
+  const std::string from = " FROM " + quoted(table->name) + ")";
+  const std::string sql = "SELECT (SELECT min(rowid)" + from + ", (SELECT max(rowid)" + from + ";";
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(table->ctx->db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return false;
+  _hlvSqliteStmt stmt(raw);
+  if (sqlite3_step(raw) != SQLITE_ROW || sqlite3_column_type(raw, 0) == SQLITE_NULL) return false;
+  low = sqlite3_column_int64(raw, 0);
+  high = sqlite3_column_int64(raw, 1);
+  return high >= low;
+}
+
+// One share of the rowids, on its own connection.
+struct rowidPart {
+  _hlvConnection db;
+  _hlvSqliteStmt stmt;
+};
+
+// Opens and prepares every part before any row is read, so that a part
+// that cannot be opened leaves the caller free to read on one connection.
+// Rowids may take the whole 64-bit range: the shares are reckoned as
+// offsets from the lowest, in a type that does not wrap.
+bool prepareParts(hlvSqliteTable* table, const std::string& statement, int64_t low, int64_t high,
+                  std::vector<rowidPart>& parts) {
+  using wide = unsigned __int128;
+  const wide span = static_cast<wide>(static_cast<uint64_t>(high) - static_cast<uint64_t>(low)) + 1;
+  const wide share = (span + parts.size() - 1) / parts.size();
+  auto rowid = [low](wide offset) {
+    return static_cast<int64_t>(static_cast<uint64_t>(low) + static_cast<uint64_t>(offset));
+  };
+  for (size_t i = 0; i < parts.size(); ++i) {
+    parts[i].db = openReader(table->ctx);
+    if (!parts[i].db) return false;
+    parts[i].stmt = prepareQuery(table, parts[i].db.get(), statement.c_str());
+    if (!parts[i].stmt) return false;
+    const wide first = share * i;
+    const wide last = std::min(span, first + share) - 1;
+    if (first > last) {  // more shares than rowids
+      sqlite3_bind_int64(parts[i].stmt.get(), 1, 1);
+      sqlite3_bind_int64(parts[i].stmt.get(), 2, 0);
+      continue;
+    }
+    sqlite3_bind_int64(parts[i].stmt.get(), 1, rowid(first));
+    sqlite3_bind_int64(parts[i].stmt.get(), 2, rowid(last));
+  }
+  return true;
+}
+
+}  // namespace
+
 int64_t hlvSqliteTableQuery(hlvSqliteTable* table, const char* statement, std::initializer_list<hlvSqliteValue> values,
                             const std::function<void(const hlvSqliteResultRow* row)>& onRow) {
   if (!table || !statement) return -1;
   std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
   _hlvSqliteTableFlushLocked(table);
-  sqlite3_stmt* raw = nullptr;
-  const char* tail = nullptr;
-  if (sqlite3_prepare_v2(table->ctx->db, statement, -1, &raw, &tail) != SQLITE_OK) {
-    hlvLogError("SQLite table %s: cannot prepare %s: %s", table->name.c_str(), statement,
-                sqlite3_errmsg(table->ctx->db));
-    return -1;
+  _hlvSqliteStmt stmt = prepareQuery(table, table->ctx->db, statement);
+  if (!stmt) return -1;
+  bindValues(stmt.get(), values);
+  return stepRows(table, table->ctx->db, stmt.get(), onRow);
+}
+
+int64_t hlvSqliteTableQueryParts(hlvSqliteTable* table, const std::vector<std::string>& columns, unsigned parts,
+                                 const std::function<void(unsigned part, const hlvSqliteResultRow* row)>& onRow) {
+  if (!table || columns.empty()) return -1;
+  std::string list;
+  for (const std::string& column : columns) {
+    if (!_hlvSqliteIsIdentifier(column)) {
+      hlvLogError("SQLite table %s: '%s' is not a column name", table->name.c_str(), column.c_str());
+      return -1;
+    }
+    list += (list.empty() ? "" : ", ") + quoted(column);
   }
-  _hlvSqliteStmt stmt(raw);
-  if (!raw || !sqlite3_stmt_readonly(raw) || !singleStatement(tail) || sqlite3_column_count(raw) < 1) {
-    hlvLogError("SQLite table %s: refused a statement that is not one query: %s", table->name.c_str(), statement);
-    return -1;
+  const std::string whole = "SELECT " + list + " FROM " + quoted(table->name);
+  hlvSqliteCtx* ctx = table->ctx;
+  std::lock_guard<std::mutex> dbLock(ctx->dbMutex);
+  _hlvSqliteTableFlushLocked(table);
+  // The other connections see only what is committed, and while the lock
+  // is held this process commits nothing more. Without WAL, readers could
+  // wait on each other: one connection then.
+  int64_t low = 0, high = -1;
+  std::vector<rowidPart> shares(std::max(1u, parts));
+  bool apart = shares.size() > 1 && ctx->checkpointer && _hlvSqliteCommit(ctx) && rowidSpan(table, low, high) &&
+               prepareParts(table, whole + " WHERE rowid BETWEEN ? AND ?;", low, high, shares);
+  if (!apart) {
+    _hlvSqliteStmt stmt = prepareQuery(table, ctx->db, (whole + ";").c_str());
+    if (!stmt) return -1;
+    return stepRows(table, ctx->db, stmt.get(), [&onRow](const hlvSqliteResultRow* row) { onRow(0, row); });
   }
-  int index = 1;
-  for (const auto& value : values) {
-    if (const auto* number = std::get_if<int64_t>(&value))
-      sqlite3_bind_int64(raw, index, *number);
-    else if (const auto* real = std::get_if<double>(&value))
-      sqlite3_bind_double(raw, index, *real);
-    else
-      sqlite3_bind_text(raw, index, std::get<std::string>(value).c_str(), -1, SQLITE_TRANSIENT);
-    ++index;
+  std::vector<int64_t> counts(shares.size(), 0);
+  auto readShare = [&](unsigned part) {
+    counts[part] = stepRows(table, shares[part].db.get(), shares[part].stmt.get(),
+                            [&onRow, part](const hlvSqliteResultRow* row) { onRow(part, row); });
+  };
+  std::vector<std::thread> readers;
+  for (unsigned part = 1; part < shares.size(); ++part) readers.emplace_back(readShare, part);
+  readShare(0);
+  for (auto& reader : readers) reader.join();
+  int64_t total = 0;
+  for (int64_t count : counts) {
+    if (count < 0) return -1;
+    total += count;
   }
-  const hlvSqliteResultRow row{raw};
-  int64_t rows = 0;
-  int rc;
-  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-    if (onRow) onRow(&row);
-    ++rows;
-  }
-  if (rc != SQLITE_DONE) {
-    hlvLogError("SQLite table %s: %s failed: %s", table->name.c_str(), statement, sqlite3_errmsg(table->ctx->db));
-    return -1;
-  }
-  return rows;
+  return total;
 }
 
 std::unique_ptr<hlvSafeVector<std::string>> hlvSqliteTableKeyList(hlvSqliteTable* table, const char* statement,

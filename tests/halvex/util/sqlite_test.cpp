@@ -7,6 +7,9 @@
 #include <atomic>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -463,6 +466,81 @@ TEST_F(SqliteTableTest, QueryHandsOverTypedColumnsInOrder) {
   EXPECT_EQ(hlvSqliteTableQuery(nullptr, "select 1;", {}, nullptr), -1);
   EXPECT_FALSE(called);
   EXPECT_EQ(hlvSqliteTableCount(table), 3u);
+}
+
+// Read in shares on connections of their own, every row comes once, also
+// one this process wrote but had not committed yet and those around the gaps
+// deleted rows leave in the rowids; without them one connection reads all.
+TEST_F(SqliteTableTest, QueryPartsHandsOverEveryRowOnceAcrossShares) {
+  const std::vector<std::string> columns = {"Key", "ModTime"};
+  auto readAll = [&](unsigned parts, std::map<std::string, int64_t>& rows, std::set<unsigned>& shares) {
+    std::mutex mutex;
+    int64_t twice = 0;
+    int64_t count = hlvSqliteTableQueryParts(table, columns, parts, [&](unsigned part, const hlvSqliteResultRow* r) {
+      std::lock_guard<std::mutex> lock(mutex);
+      shares.insert(part);
+      twice += !rows.emplace(hlvSqliteResultText(r, 0), hlvSqliteResultInt64(r, 1)).second;
+    });
+    EXPECT_EQ(twice, 0);
+    return count;
+  };
+  std::map<std::string, int64_t> rows;
+  std::set<unsigned> shares;
+  EXPECT_EQ(readAll(4, rows, shares), 0);
+
+  std::vector<HLV_CONTAINER*> batch;
+  for (uint32_t i = 0; i < 1000; ++i) batch.push_back(row("P" + std::to_string(i), i, i, i));
+  ASSERT_EQ(hlvSqliteTableInsertBatch(table, batch.data(), batch.size()), 1000u);
+  for (HLV_CONTAINER* c : batch) hlvContainerFree(c);
+  hlvSqliteTableCommit(table);
+  std::map<std::string, int64_t> expected;
+  for (uint32_t i = 0; i < 1000; ++i) {
+    if (i % 7 == 0)
+      ASSERT_EQ(hlvSqliteTableDelete(table, ("P" + std::to_string(i)).c_str()), 1);
+    else
+      expected["P" + std::to_string(i)] = i;
+  }
+  insert("LATE", 5000, 1, 1);  // still in the open transaction
+  expected["LATE"] = 5000;
+
+  EXPECT_EQ(readAll(4, rows, shares), static_cast<int64_t>(expected.size()));
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(shares, (std::set<unsigned>{0, 1, 2, 3}));
+
+  // Rowids at both ends of their range, written by another connection.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other,
+                         "insert into SYNC_CLIENT_TABLE(rowid, Key, ModTime) values "
+                         "(-9223372036854775807 - 1, 'LOWEST', 1), (9223372036854775807, 'HIGHEST', 2);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  expected["LOWEST"] = 1;
+  expected["HIGHEST"] = 2;
+  rows.clear();
+  EXPECT_EQ(readAll(4, rows, shares), static_cast<int64_t>(expected.size()));
+  EXPECT_EQ(rows, expected);
+
+  bool called = false;
+  EXPECT_EQ(hlvSqliteTableQueryParts(table, {"Key", "ModTime; drop table SYNC_CLIENT_TABLE"}, 4,
+                                     [&](unsigned, const hlvSqliteResultRow*) { called = true; }),
+            -1);
+  EXPECT_EQ(hlvSqliteTableQueryParts(nullptr, columns, 4, [&](unsigned, const hlvSqliteResultRow*) { called = true; }),
+            -1);
+  EXPECT_FALSE(called);
+
+  hlvSqliteCtxClose(ctx);
+  // Without the performance settings: no WAL of its own to read apart in.
+  ctx = hlvSqliteCtxOpen("SQLITE_TEST", path.c_str(), 0);
+  ASSERT_TRUE(ctx);
+  table = hlvSqliteTableOpen(ctx, "SYNC_CLIENT_TABLE", syncClientFile, 0);
+  ASSERT_TRUE(table);
+  rows.clear();
+  shares.clear();
+  EXPECT_EQ(readAll(4, rows, shares), static_cast<int64_t>(expected.size()));
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(shares, std::set<unsigned>{0});
 }
 
 TEST_F(SqliteTableTest, KeyListRunsOnlyOneReadOnlyQuery) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "halvex/util/sync/machine.h"
 #include "halvex/util/sync/safe_queue.h"
 #include "halvex/util/sync/semaphore.h"
+#include "halvex/util/sync/sharded_map.h"
 #include "halvex/util/sync/timing.h"
 #include "tests/support/test_env.h"
 #include "tests/support/wait.h"
@@ -232,6 +234,48 @@ TEST(SafeQueues, BatchesKeepOrderCountsAndExistingKeys) {
   EXPECT_EQ(map.get("both"), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(map.get("new"), std::vector<int>{4});
   EXPECT_EQ(map.size(), 2u);
+}
+
+// Threads merging at once lose no element: a key's elements from one
+// thread keep their order, and a key goes once its last element does.
+TEST(ShardedMap, ConcurrentMergesKeepEveryElement) {
+  hlvShardedMap<std::string, std::vector<int>> map;
+  constexpr int kThreads = 4, kKeys = 500;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&map, t] {
+      for (int round = 0; round < 2; ++round) {
+        std::unordered_map<std::string, std::vector<int>> local;
+        for (int k = 0; k < kKeys; ++k) local["k" + std::to_string(k)].push_back(t * 10 + round);
+        local["own" + std::to_string(t)].push_back(round);
+        map.mergeAll(local);
+        EXPECT_TRUE(local.empty());
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(map.size(), static_cast<size_t>(kKeys + kThreads));
+  EXPECT_EQ(map.keys().size(), map.size());
+  for (int k = 0; k < kKeys; ++k) {
+    std::vector<int> values = map.get("k" + std::to_string(k));
+    ASSERT_EQ(values.size(), 2u * kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+      auto first = std::find(values.begin(), values.end(), t * 10);
+      EXPECT_LT(first, std::find(values.begin(), values.end(), t * 10 + 1)) << k;
+    }
+  }
+  EXPECT_EQ(map.get("own2"), (std::vector<int>{0, 1}));
+
+  map.append("own2", 0);
+  EXPECT_TRUE(map.removeValue("own2", 0));
+  EXPECT_EQ(map.get("own2"), std::vector<int>{1});
+  EXPECT_TRUE(map.removeValue("own2", 1));
+  EXPECT_FALSE(map.removeValue("own2", 1));
+  map.erase("k0");
+  EXPECT_TRUE(map.get("k0").empty());
+  EXPECT_EQ(map.size(), static_cast<size_t>(kKeys + kThreads - 2));
+  map.clear();
+  EXPECT_EQ(map.size(), 0u);
 }
 
 class SystemMutexTest : public HomeTest {};
