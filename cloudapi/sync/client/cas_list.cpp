@@ -47,7 +47,8 @@ void addFolder(const std::string& folder, const std::string& relative, std::vect
   // The walk reads no sizes: readSizes reads each file's once.
   hlvFileQueue files;
   hlvDirScanToQueue(hlvUtf8ToWide(folder), files, true, false);
-  std::u16string suffix = u"," + hlvUtf8ToWide(relative);
+  std::u16string suffix(1, u',');
+  suffix += hlvUtf8ToWide(relative);
   std::u16string file;
   while (files.tryPop(file)) {
     std::string path = hlvWideToUtf8(file);
