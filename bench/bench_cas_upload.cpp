@@ -9,6 +9,10 @@
 //   (goal: within 1.3x of their sum);
 // - the unchanged project again, hash database warm: the 100,000 hydrate-
 //   sized exchanges alone (goal: within 1.3x).
+// Both sides are timed in alternating rounds (each goes first in turn); the
+// farm's held content and the hash database start each round afresh, so
+// every round does the same work, and each goal is held to the median of
+// the rounds' ratios.
 // The test farm parses every request it answers, so a peer of 100-byte
 // requests would leave out the farm's parse of each hydrate: the ratios to
 // those (the QUIC exchange benchmark's peer), to sha1sum alone and to
@@ -19,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -33,6 +38,7 @@
 #include "halvex/core/digest.h"
 #include "halvex/core/settings.h"
 #include "halvex/core/store.h"
+#include "halvex/util/sqlite/sqlite.h"
 #include "halvex/util/sync/machine.h"
 #include "halvex/util/text/keyed_log.h"
 #include "halvex/util/text/strings.h"
@@ -49,9 +55,11 @@ constexpr size_t kFileBytes = 4096;
 // The upload's workers, and so the threads of the bare exchanges.
 constexpr int kWorkers = 5;
 
+constexpr int kRounds = 5;
+
 // The tree and its sync list (one line per folder); every tenth file's
-// content is new to the farm, the others it holds.
-bool makeProject(const std::string& root, QuicCasFarm& farm, std::string& list) {
+// content is new to the farm, the others' hashes go to `held`.
+bool makeProject(const std::string& root, std::vector<std::string>& held, std::string& list) {
   std::string bytes(kFileBytes, '\0');
   for (int f = 0; f < kFolders; ++f) {
     std::string folder = root + "/shot" + std::to_string(f);
@@ -65,7 +73,7 @@ bool makeProject(const std::string& root, QuicCasFarm& farm, std::string& list) 
       ::close(fd);
       if (i % 10 != 0) {
         CStore store;
-        farm.holdContent(hlvSha1Hex(bytes.data(), bytes.size(), &store));
+        held.push_back(hlvSha1Hex(bytes.data(), bytes.size(), &store));
       }
     }
   }
@@ -120,6 +128,24 @@ double timeUploadsWithExchanges(hlvMsQuicClient* client, const std::string& root
   });
 }
 
+// A farm that holds the project's 90 % and nothing the last round ingested.
+std::unique_ptr<QuicCasFarm> freshFarm(QuicTestServer& server, const std::vector<std::string>& held) {
+  auto farm = std::make_unique<QuicCasFarm>(server);
+  for (const std::string& hash : held) farm->holdContent(hash);
+  return farm;
+}
+
+// Empties the hash database, so that the next upload starts cold again.
+bool forgetStoredHashes() {
+  hlvSqliteTable* table = zqvCloudUdmSyncTable();
+  if (!table) return false;
+  std::string statement = std::string("SELECT ") + hlvSqliteTableKeyName(table) + " FROM " + hlvSqliteTableName(table);
+  auto keys = hlvSqliteTableKeyList(table, statement.c_str());
+  std::string key;
+  while (keys && keys->tryPop(key)) hlvSqliteTableDelete(table, key.c_str());
+  return hlvSqliteTableCount(table) == 0;
+}
+
 double shellSeconds(const std::string& command) {
   return benchBestSeconds(1, [&] {
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "peer failed: %s\n", command.c_str());
@@ -127,6 +153,15 @@ double shellSeconds(const std::string& command) {
 }
 
 }  // namespace
+
+// One round's times of both sides.
+struct roundTimes {
+  double hashing = 0, exchanges = 0, uploads = 0, cold = 0, warm = 0, listing = 0;
+  size_t sent = 0;
+  zqvCloudCasUploadCounts first, second;
+  double coldRatio() const { return cold / (hashing + exchanges + uploads); }
+  double warmRatio() const { return warm / exchanges; }
+};
 
 int main() {
   TempDir certificates, config, project;
@@ -136,18 +171,16 @@ int main() {
   QuicTestServer server;
   if (!server.start(certificates.file("server.pem"), certificates.file("server.key"))) return 1;
   server.setUploadChecks(false);
-  QuicCasFarm farm(server);
   benchServeBareExchanges(server);
   server.setJsonHandler(kHydrateSizedCode, [](const nlohmann::json&) { return std::string(R"({"status":true})"); });
   std::string list;
-  if (!makeProject(project.path(), farm, list)) return 1;
+  std::vector<std::string> held;
+  if (!makeProject(project.path(), held, list)) return 1;
   hlvMsQuicClient* client = hlvMsQuicConnectSession("127.0.0.1", server.port(), "bench", nullptr);
   if (!client) return 1;
-
-  // The page cache holds the tree for both sides: the peer runs first.
   std::string threads = std::to_string(hlvHardwareThreads());
-  double hashing = shellSeconds("find '" + project.path() + "' -type f -print0 | xargs -0 -P" + threads +
-                                " sha1sum > /dev/null");
+  // The page cache holds the tree for both sides: it is read once first.
+  shellSeconds("find '" + project.path() + "' -type f -print0 | xargs -0 -P" + threads + " cat > /dev/null");
   auto upload = [&](zqvCloudCasUploadCounts& counts) {
     hlvLogLines lines;
     hlvJson request = {{"operation", "projectUpload"}, {"jobId", "bench"}, {"syncList", list},
@@ -157,48 +190,86 @@ int main() {
     });
   };
   benchBareExchanges(client, 200);  // the connection's first streams, before timing
+  // The 100-byte exchanges are information only: timed once.
   double small = benchTimeBareExchanges(client, kWorkers, static_cast<int>(kFiles));
-  double exchanges = benchTimeThreads(kWorkers, static_cast<int>(kFiles) / kWorkers,
-                                      [&](int, int n) { return hydrateSizedExchanges(client, n); });
-  double uploads = timeUploadsWithExchanges(client, project.path());
-  size_t peerSent = server.uploads().size();
-  zqvCloudCasUploadCounts first, second;
-  double cold = upload(first);
-  size_t sent = server.uploads().size() - peerSent;
-  double listing = shellSeconds("find '" + project.path() + "' | wc -l > /dev/null");
-  double warm = upload(second);
-  hlvMsQuicClose(client);
-  if (small <= 0 || exchanges <= 0 || uploads <= 0) {
-    std::fprintf(stderr, "the bare exchanges or uploads failed\n");
-    return 1;
-  }
-
-  double coldPeer = hashing + exchanges + uploads;
+  std::unique_ptr<QuicCasFarm> farm;
+  std::vector<roundTimes> rounds(kRounds);
+  bool failed = small <= 0;
   std::printf("%llu files, %zu bytes each; farm held 90 %%\n", static_cast<unsigned long long>(kFiles), kFileBytes);
-  std::printf("  100,000 bare exchanges, %d threads: hydrate-sized %8.3f s, 100-byte %8.3f s\n", kWorkers, exchanges,
-              small);
-  std::printf("  10,000 bare uploads, each with an exchange   %8.3f s\n", uploads);
-  std::printf("  CAS upload, cold hash database  %8.3f s (%llu done, %zu sent)   sha1sum -P%s %8.3f s + exchanges + "
-              "uploads: ratio %.2f (goal within 1.3x; %.2f of sha1sum alone, %.2f of sha1sum + 100-byte exchanges)\n",
-              cold, static_cast<unsigned long long>(first.filesDone), sent, threads.c_str(), hashing, cold / coldPeer,
-              cold / hashing, cold / (hashing + small));
-  std::printf("  CAS upload, unchanged, warm     %8.3f s (%llu done)   exchanges: ratio %.2f (goal within 1.3x; "
-              "%.2f of 100-byte exchanges; %.2f of find | wc -l %.3f s)\n",
-              warm, static_cast<unsigned long long>(second.filesDone), warm / exchanges, warm / small,
-              warm / listing, listing);
-  if (first.filesDone != kFiles || second.filesDone != kFiles) {
-    std::fprintf(stderr, "not every file was done\n");
+  for (int r = 0; r < kRounds && !failed; ++r) {
+    roundTimes& t = rounds[r];
+    farm = freshFarm(server, held);
+    if (r > 0 && !forgetStoredHashes()) {
+      std::fprintf(stderr, "the hash database could not be emptied\n");
+      failed = true;
+      break;
+    }
+    auto peer = [&] {
+      t.hashing = shellSeconds("find '" + project.path() + "' -type f -print0 | xargs -0 -P" + threads +
+                               " sha1sum > /dev/null");
+      t.exchanges = benchTimeThreads(kWorkers, static_cast<int>(kFiles) / kWorkers,
+                                     [&](int, int n) { return hydrateSizedExchanges(client, n); });
+      t.uploads = timeUploadsWithExchanges(client, project.path());
+      t.listing = shellSeconds("find '" + project.path() + "' | wc -l > /dev/null");
+    };
+    auto ours = [&] {
+      size_t before = server.uploads().size();
+      t.cold = upload(t.first);
+      t.sent = server.uploads().size() - before;
+      t.warm = upload(t.second);
+    };
+    if (r % 2) {
+      ours();
+      peer();
+    } else {
+      peer();
+      ours();
+    }
+    failed = t.exchanges <= 0 || t.uploads <= 0 || t.first.filesDone != kFiles || t.second.filesDone != kFiles;
+    std::printf("round %d: sha1sum -P%s %.3f s, hydrate-sized exchanges %.3f s, uploads %.3f s; CAS upload cold "
+                "%.3f s (%llu done, %zu sent): ratio %.2f; warm %.3f s (%llu done): ratio %.2f\n",
+                r + 1, threads.c_str(), t.hashing, t.exchanges, t.uploads, t.cold,
+                static_cast<unsigned long long>(t.first.filesDone), t.sent, t.coldRatio(), t.warm,
+                static_cast<unsigned long long>(t.second.filesDone), t.warmRatio());
+  }
+  hlvMsQuicClose(client);
+  if (failed) {
+    std::fprintf(stderr, "the bare exchanges or uploads failed, or not every file was done\n");
     return 1;
   }
+  auto median = [&](double (*figure)(const roundTimes&)) {
+    std::vector<double> values;
+    for (const roundTimes& t : rounds) values.push_back(figure(t));
+    return benchMedian(values);
+  };
+  double coldRatio = median([](const roundTimes& t) { return t.coldRatio(); });
+  double warmRatio = median([](const roundTimes& t) { return t.warmRatio(); });
+  double cold = median([](const roundTimes& t) { return t.cold; });
+  double warm = median([](const roundTimes& t) { return t.warm; });
+  double hashing = median([](const roundTimes& t) { return t.hashing; });
+  double exchanges = median([](const roundTimes& t) { return t.exchanges; });
+  double uploads = median([](const roundTimes& t) { return t.uploads; });
+  double listing = median([](const roundTimes& t) { return t.listing; });
+  std::printf("medians of %d rounds:\n", kRounds);
+  std::printf("  100,000 bare exchanges, %d threads: hydrate-sized %8.3f s, 100-byte %8.3f s (once)\n", kWorkers,
+              exchanges, small);
+  std::printf("  10,000 bare uploads, each with an exchange   %8.3f s\n", uploads);
+  std::printf("  CAS upload, cold hash database  %8.3f s   sha1sum -P%s %8.3f s + exchanges + uploads: ratio %.2f "
+              "(goal within 1.3x; %.2f of sha1sum alone, %.2f of sha1sum + 100-byte exchanges)\n",
+              cold, threads.c_str(), hashing, coldRatio, cold / hashing, cold / (hashing + small));
+  std::printf("  CAS upload, unchanged, warm     %8.3f s   exchanges: ratio %.2f (goal within 1.3x; "
+              "%.2f of 100-byte exchanges; %.2f of find | wc -l %.3f s)\n",
+              warm, warmRatio, warm / small, warm / listing, listing);
+  const std::string rounds_ = ", median of " + std::to_string(kRounds) + " rounds";
   const std::string bare = "100,000 bare hydrate-sized QUIC exchanges from 5 threads";
   const std::string small100 = "100,000 bare 100-byte QUIC exchanges from 5 threads";
-  const char* coldFigure = "CAS upload of 100,000 files, 90 % held, time";
-  const char* warmFigure = "CAS upload unchanged, warm hash database, time";
-  benchSummary(coldFigure, "xargs -P sha1sum + " + bare + " + 10,000 bare uploads with an exchange each",
-               cold / coldPeer, "<= 1.3");
+  const std::string coldFigure = "CAS upload of 100,000 files, 90 % held, time" + rounds_;
+  const std::string warmFigure = "CAS upload unchanged, warm hash database, time" + rounds_;
+  benchSummary(coldFigure, "xargs -P sha1sum + " + bare + " + 10,000 bare uploads with an exchange each", coldRatio,
+               "<= 1.3");
   benchSummary(coldFigure, "xargs -P sha1sum + " + small100, cold / (hashing + small));
   benchSummary(coldFigure, "xargs -P sha1sum alone", cold / hashing);
-  benchSummary(warmFigure, bare, warm / exchanges, "<= 1.3");
+  benchSummary(warmFigure, bare, warmRatio, "<= 1.3");
   benchSummary(warmFigure, small100, warm / small);
   benchSummary(warmFigure, "find | wc -l", warm / listing);
   return 0;

@@ -1,6 +1,8 @@
 // Sync-list entries of the content-addressed uploads: reading the list,
 // splitting a line, forming a file's server path.
 #include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 #include <string>
@@ -45,12 +47,68 @@ void addFolder(const std::string& folder, const std::string& relative, std::vect
   // The walk reads no sizes: readSizes reads each file's once.
   hlvFileQueue files;
   hlvDirScanToQueue(hlvUtf8ToWide(folder), files, true, false);
-  std::u16string suffix = u"," + hlvUtf8ToWide(relative);
+  std::u16string suffix(1, u',');
+  suffix += hlvUtf8ToWide(relative);
   std::u16string file;
   while (files.tryPop(file)) {
     std::string path = hlvWideToUtf8(file);
     entries.push_back({file + suffix, std::move(path)});
   }
+}
+
+// One usable line of the list: a file, or a folder to walk.
+struct listLine {
+  std::string text, localPath, relative;
+};
+
+std::vector<listLine> usableLines(const std::string& listText) {
+  std::vector<listLine> lines;
+  size_t start = 0;
+  while (start < listText.size()) {
+    size_t end = listText.find('\n', start);
+    listLine line;
+    line.text = listText.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    start = end == std::string::npos ? listText.size() : end + 1;
+    if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+    if (splitUtf8(line.text, line.localPath, line.relative)) lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// The entries of one line: the files below its folder, or the line itself.
+std::vector<pendingEntry> lineEntries(const listLine& line) {
+  std::vector<pendingEntry> entries;
+  try {
+    if (hlvIsDirectory(line.localPath.c_str()))
+      addFolder(line.localPath, line.relative, entries);
+    else
+      entries.push_back({hlvUtf8ToWide(line.text), line.localPath});
+  } catch (const std::runtime_error&) {
+    // Not UTF-8: no file can be named by it.
+  }
+  return entries;
+}
+
+// A list of many folders spends its reading waiting on the file system, one
+// folder at a time: the lines are walked on several threads, and their
+// entries joined in the list's order.
+std::vector<pendingEntry> walkLines(const std::vector<listLine>& lines) {
+  std::vector<std::vector<pendingEntry>> perLine(lines.size());
+  std::atomic<size_t> nextLine{0};
+  auto walk = [&] {
+    for (size_t i; (i = nextLine++) < lines.size();) perLine[i] = lineEntries(lines[i]);
+  };
+  size_t threads = std::min<size_t>(std::max(1u, hlvHardwareThreads()), lines.size());
+  std::vector<std::thread> walkers;
+  for (size_t t = 1; t < threads; ++t) walkers.emplace_back(walk);
+  walk();
+  for (auto& walker : walkers) walker.join();
+  size_t total = 0;
+  for (const auto& entries : perLine) total += entries.size();
+  std::vector<pendingEntry> all;
+  all.reserve(total);
+  for (auto& entries : perLine) std::move(entries.begin(), entries.end(), std::back_inserter(all));
+  return all;
 }
 
 // A large list spends most of its reading on one stat per file: the sizes
@@ -71,24 +129,7 @@ void readSizes(std::vector<pendingEntry>& entries) {
 }  // namespace
 
 void zqvCloudSyncListRead(const std::string& listText, zqvCloudSyncUploadQueue& queue, uint64_t& totalBytes) {
-  std::vector<pendingEntry> entries;
-  size_t start = 0;
-  while (start < listText.size()) {
-    size_t end = listText.find('\n', start);
-    std::string line = listText.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    start = end == std::string::npos ? listText.size() : end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string localPath, relative;
-    if (!splitUtf8(line, localPath, relative)) continue;
-    try {
-      if (hlvIsDirectory(localPath.c_str()))
-        addFolder(localPath, relative, entries);
-      else
-        entries.push_back({hlvUtf8ToWide(line), localPath});
-    } catch (const std::runtime_error&) {
-      // Not UTF-8: no file can be named by it.
-    }
-  }
+  std::vector<pendingEntry> entries = walkLines(usableLines(listText));
   readSizes(entries);
   for (pendingEntry& entry : entries) {
     if (entry.size != ZQV_CLOUD_SYNC_NO_SIZE) totalBytes += entry.size;

@@ -206,8 +206,11 @@ class hashAhead {
   }
 
  private:
-  // Enough to keep the workers busy while a hasher reads a large file.
-  static constexpr size_t kReadyLimit = 256;
+  // Enough to keep the workers busy while a hasher reads a large file, and
+  // so many that the hashers run far ahead and are woken seldom: each
+  // refill wakes every hasher, and a wake-up costs the exchanges more than
+  // the few MiB the waiting files hold.
+  static constexpr size_t kReadyLimit = 8192;
   // Files a hasher takes at once: one read of their stored hashes.
   static constexpr size_t kBatch = 64;
 

@@ -124,15 +124,17 @@ class Walk {
   Walk(hlvFileQueue& queue, bool recursive, bool withSizes)
       : queue_(queue), recursive_(recursive), withSizes_(withSizes) {}
 
-  // Reads folders on `threads` threads, this one among them, until every
-  // folder is read or the first folder that cannot be opened or read ends
-  // the walk.
+  // Reads folders on up to `threads` threads, this one among them, until
+  // every folder is read or the first folder that cannot be opened or read
+  // ends the walk. A helper starts only when a folder waits that no idle
+  // thread can take: a tree of one folder is read without starting any.
   void run(FolderJob root, unsigned threads) {
     pending_.push_back(std::move(root));
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back([this] { work(); });
+    threads_ = threads;
     work();
-    for (auto& helper : helpers) helper.join();
+    // Helpers start only while a folder waits, so none starts after the
+    // walk ended and this thread left work().
+    for (auto& helper : helpers_) helper.join();
   }
 
   size_t count() const { return count_; }
@@ -159,9 +161,20 @@ class Walk {
         --busy_;
         if (!read) failed_ = true;
         for (auto& folder : found) pending_.push_back(std::move(folder));
+        if (!failed_) startHelpers();
       }
       found.clear();
       wake_.notify_all();
+    }
+  }
+
+  // Under the lock: one more thread for each waiting folder beyond the idle
+  // threads, as long as the limit allows.
+  void startHelpers() {
+    size_t idle = 1 + helpers_.size() - busy_;
+    while (pending_.size() > idle && 1 + helpers_.size() < threads_) {
+      helpers_.emplace_back([this] { work(); });
+      ++idle;
     }
   }
 
@@ -238,6 +251,8 @@ class Walk {
   std::condition_variable wake_;
   std::vector<FolderJob> pending_;  // read last-in first: the walk stays deep and keeps few folders open
   unsigned busy_ = 0;
+  unsigned threads_ = 1;
+  std::vector<std::thread> helpers_;  // started under the lock
   bool failed_ = false;
   std::atomic<size_t> count_{0};
 };

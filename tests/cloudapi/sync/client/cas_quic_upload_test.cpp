@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,48 @@ TEST(CasListTest, EveryFileOfALargeFolderKeepsItsOwnSize) {
     EXPECT_EQ(entry.size, static_cast<uint64_t>(index % 97)) << path;
   }
   EXPECT_EQ(queue.itemsLocked().back().size, ZQV_CLOUD_SYNC_NO_SIZE) << "the missing file's line comes last";
+}
+
+TEST(CasListTest, ManyLinesKeepTheListsOrder) {
+  // The lines are walked on several threads: their entries still come line
+  // by line as the list has them: folders, single files and lines that
+  // name nothing mixed.
+  TempDir root;
+  std::string list;
+  std::vector<std::string> expectedRelatives;
+  for (int line = 0; line < 40; ++line) {
+    std::string relative = "r" + std::to_string(line);
+    if (line % 5 == 4) {
+      ASSERT_TRUE(writeTestFile(root.file(relative + ".txt"), "x"));
+      list += root.file(relative + ".txt") + "," + relative + "\n";
+      expectedRelatives.push_back(relative);
+      continue;
+    }
+    if (line % 7 == 0) {
+      list += root.file("nothing-" + relative) + "," + relative + "\n";
+      expectedRelatives.push_back(relative);
+    }
+    std::filesystem::create_directories(root.file(relative + "/deeper"));
+    for (const char* name : {"a", "b", "deeper/c"}) {
+      ASSERT_TRUE(writeTestFile(root.file(relative + "/" + name), "yy"));
+      expectedRelatives.push_back(relative);
+    }
+    list += root.file(relative) + "," + relative + "\n";
+  }
+  zqvCloudSyncUploadQueue queue;
+  uint64_t total = 0;
+  zqvCloudSyncListRead(list, queue, total);
+  std::vector<std::string> relatives;
+  {
+    std::lock_guard<std::mutex> lock(queue.mutex());
+    std::string path, relative;
+    for (const zqvCloudSyncListEntry& entry : queue.itemsLocked()) {
+      ASSERT_TRUE(zqvCloudSyncEntrySplit(entry.line, path, relative));
+      relatives.push_back(relative);
+    }
+  }
+  EXPECT_EQ(relatives, expectedRelatives);
+  EXPECT_EQ(total, 32u * 3 * 2 + 8) << "32 folders of three 2-byte files, 8 files of one byte";
 }
 
 }  // namespace
