@@ -127,13 +127,14 @@ void hlvSettingsSetHome(const char* folder) {
 
 double hlvSettingsTimeScale() {
   double scale = g_timeScale.load();
-  if (scale < 0) {
-    const char* env = std::getenv("VANTREL_TIME_SCALE");
-    scale = env ? std::strtod(env, nullptr) : 1.0;
-    if (!(scale > 0)) scale = 1.0;
-    g_timeScale.store(scale);
-  }
-  return scale;
+  if (scale > 0) return scale;
+  const char* env = std::getenv("VANTREL_TIME_SCALE");
+  double fromEnvironment = env ? std::strtod(env, nullptr) : 1.0;
+  if (!(fromEnvironment > 0)) fromEnvironment = 1.0;
+  // The first reader only fills in a scale nobody set: one set meanwhile
+  // (a test's, while a background thread's first wait reads it) is kept.
+  double unset = -1.0;
+  return g_timeScale.compare_exchange_strong(unset, fromEnvironment) ? fromEnvironment : unset;
 }
 
 void hlvSettingsSetTimeScale(double scale) {
