@@ -131,13 +131,7 @@ int main() {
     double count = 0, second = 0;
     auto peer = [&] { count = timeCommand("find '" + tree + "' -type f | wc -l > /dev/null"); };
     auto ours = [&] { second = syncCheck(table, tree, creates, records); };
-    if (round % 2) {
-      ours();
-      peer();
-    } else {
-      peer();
-      ours();
-    }
+    benchBothInTurn(round, ours, peer);
     std::printf("second check: %.3f s (%llu files, %llu hashed) vs find|wc %.3f s: ratio %.2f\n", second,
                 static_cast<unsigned long long>(records), static_cast<unsigned long long>(creates), count,
                 second / count);

@@ -218,13 +218,7 @@ int main() {
       t.sent = server.uploads().size() - before;
       t.warm = upload(t.second);
     };
-    if (r % 2) {
-      ours();
-      peer();
-    } else {
-      peer();
-      ours();
-    }
+    benchBothInTurn(r, ours, peer);
     failed = t.exchanges <= 0 || t.uploads <= 0 || t.first.filesDone != kFiles || t.second.filesDone != kFiles;
     std::printf("round %d: sha1sum -P%s %.3f s, hydrate-sized exchanges %.3f s, uploads %.3f s; CAS upload cold "
                 "%.3f s (%llu done, %zu sent): ratio %.2f; warm %.3f s (%llu done): ratio %.2f\n",

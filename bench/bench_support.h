@@ -106,6 +106,20 @@ inline std::string benchListSeconds(const std::vector<double>& values) {
   return text;
 }
 
+// Runs both sides of round `round` (0, 1, ...): the peer first in even
+// rounds, ours first in odd ones. For benches whose sides each keep several
+// figures of their own; BenchRounds keeps one time per side.
+template <typename Ours, typename Peer>
+void benchBothInTurn(int round, Ours&& ours, Peer&& peer) {
+  if (round % 2) {
+    ours();
+    peer();
+  } else {
+    peer();
+    ours();
+  }
+}
+
 // Our side and the peer timed in rounds that run both, the side that goes
 // first alternating (ours in the first round), so that a change in the
 // machine's load, caches or disk between rounds falls on both alike. Every
