@@ -4,7 +4,6 @@
 #include <atomic>
 #include <iterator>
 #include <stdexcept>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -98,11 +97,8 @@ std::vector<pendingEntry> walkLines(const std::vector<listLine>& lines) {
   auto walk = [&] {
     for (size_t i; (i = nextLine++) < lines.size();) perLine[i] = lineEntries(lines[i]);
   };
-  size_t threads = std::min<size_t>(std::max(1u, hlvHardwareThreads()), lines.size());
-  std::vector<std::thread> walkers;
-  for (size_t t = 1; t < threads; ++t) walkers.emplace_back(walk);
-  walk();
-  for (auto& walker : walkers) walker.join();
+  hlvRunOnThreads(static_cast<unsigned>(std::min<size_t>(std::max(1u, hlvHardwareThreads()), lines.size())),
+                  [&](unsigned) { walk(); });
   size_t total = 0;
   for (const auto& entries : perLine) total += entries.size();
   std::vector<pendingEntry> all;
@@ -117,13 +113,10 @@ void readSizes(std::vector<pendingEntry>& entries) {
   constexpr size_t kPerThread = 2048;
   size_t threads = std::min<size_t>(std::max(1u, hlvHardwareThreads()), entries.size() / kPerThread + 1);
   size_t share = (entries.size() + threads - 1) / threads;
-  auto readShare = [&](size_t first) {
+  hlvRunOnThreads(static_cast<unsigned>(threads), [&](unsigned t) {
+    size_t first = t * share;
     for (size_t i = first; i < std::min(entries.size(), first + share); ++i) entries[i].size = sizeOf(entries[i].path);
-  };
-  std::vector<std::thread> readers;
-  for (size_t t = 1; t < threads; ++t) readers.emplace_back(readShare, t * share);
-  readShare(0);
-  for (auto& reader : readers) reader.join();
+  });
 }
 
 }  // namespace

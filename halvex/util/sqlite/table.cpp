@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
-#include <thread>
 
 #include "halvex/container/container_list.h"
 #include "halvex/core/list.h"
@@ -9,6 +8,7 @@
 #include "halvex/core/settings.h"
 #include "halvex/core/store.h"
 #include "halvex/util/sqlite/sqlite_internal.h"
+#include "halvex/util/sync/machine.h"
 
 namespace {
 
@@ -595,14 +595,10 @@ int64_t hlvSqliteTableQueryParts(hlvSqliteTable* table, const std::vector<std::s
     return stepRows(table, ctx->db, stmt.get(), [&onRow](const hlvSqliteResultRow* row) { onRow(0, row); });
   }
   std::vector<int64_t> counts(shares.size(), 0);
-  auto readShare = [&](unsigned part) {
+  hlvRunOnThreads(static_cast<unsigned>(shares.size()), [&](unsigned part) {
     counts[part] = stepRows(table, shares[part].db.get(), shares[part].stmt.get(),
                             [&onRow, part](const hlvSqliteResultRow* row) { onRow(part, row); });
-  };
-  std::vector<std::thread> readers;
-  for (unsigned part = 1; part < shares.size(); ++part) readers.emplace_back(readShare, part);
-  readShare(0);
-  for (auto& reader : readers) reader.join();
+  });
   int64_t total = 0;
   for (int64_t count : counts) {
     if (count < 0) return -1;

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "halvex/core/log.h"
 #include "halvex/core/settings.h"
@@ -88,6 +89,13 @@ bool hlvSystemMutexUnlock(const char* name) {
 unsigned hlvHardwareThreads() {
   unsigned count = std::thread::hardware_concurrency();
   return count ? count : hlvSystemGetCpuCount();
+}
+
+void hlvRunOnThreads(unsigned count, const std::function<void(unsigned index)>& work) {
+  std::vector<std::thread> others;
+  for (unsigned index = 1; index < count; ++index) others.emplace_back(work, index);
+  if (count > 0) work(0);
+  for (auto& other : others) other.join();
 }
 
 bool hlvThreadLowerPriority(int steps) {
