@@ -4,9 +4,10 @@
 // (8 % new values, 1 % of the records gone and as many new ones):
 //   - threaded merge (CTableViewModel::UpdateContainerListThread) against a
 //     bare model reset of the same rows behind the same kind of sort proxy
-//     and view (painting rows as the table's view does); the figure is the GUI thread's CPU time from the request to
-//     the end of the repaint (the worker's time is not the GUI's), goal: at
-//     most 1x in both mixes;
+//     and view (painting rows as the table's view does, columns as wide);
+//     the figure is the GUI thread's CPU time from the request to the end of
+//     the repaint (the worker's time is not the GUI's), goal: at most 1x in
+//     both mixes;
 //   - synchronous merge (CTableViewModel::UpdateContainerList) against
 //     filling a QStandardItemModel with the same rows' texts and handing it
 //     to the same kind of proxy and view (filled detached, its fastest
