@@ -4,17 +4,19 @@
 // (8 % new values, 1 % of the records gone and as many new ones):
 //   - threaded merge (CTableViewModel::UpdateContainerListThread) against a
 //     bare model reset of the same rows behind the same kind of sort proxy
-//     and view (painting rows as the table's view does); the figure is the GUI thread's CPU time from the request to
-//     the end of the repaint (the worker's time is not the GUI's), goal: at
-//     most 1x in both mixes;
+//     and view (painting rows as the table's view does, columns as wide);
+//     the figure is the GUI thread's CPU time from the request to the end of
+//     the repaint (the worker's time is not the GUI's), goal: at most 1x in
+//     both mixes;
 //   - synchronous merge (CTableViewModel::UpdateContainerList) against
 //     filling a QStandardItemModel with the same rows' texts and handing it
 //     to the same kind of proxy and view (filled detached, its fastest
 //     use), goal: below 1x.
-// Each figure is the best of its rounds; the incoming lists are made before
-// the clock starts (the service's answer arrives decoded).
-#include <benchmark/benchmark.h>
-
+// Each pair runs in rounds over one set of records that every round changes
+// once; both sides refresh in turn (the side going first alternating), each
+// keeping its table or view for all rounds. The figure is the ratio of the
+// two sides' median times; the incoming lists are made before the clock
+// starts (the service's answer arrives decoded).
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
@@ -24,8 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <limits>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ constexpr HLV_CONTAINER_OID kBytes = HLV_OID(HLV_TYPE_UINT64, 3);
 constexpr HLV_CONTAINER_OID kProgress = HLV_OID(HLV_TYPE_DOUBLE, 4);
 const HLV_CONTAINER_OID kColumns[] = {kName, kFrames, kNode, kBytes, kProgress};
 const char* const kTitles[] = {"Job", "Frames", "Node", "Bytes", "Progress"};
-constexpr int kRounds = 5;
+constexpr int kRounds = 11;
 
 const HLV_CONTAINER_FIELD kFields[] = {
     {kName, "Name", 0}, {kFrames, "Frames", 0}, {kNode, "Node", 0}, {kBytes, "Bytes", 0}, {kProgress, "Progress", 0},
@@ -194,17 +195,17 @@ void settle() {
   }
 }
 
-std::map<std::string, double> g_best;
-void keepBest(const std::string& name, double seconds) {
-  auto [it, added] = g_best.emplace(name, seconds);
-  if (!added) it->second = std::min(it->second, seconds);
-}
-
 // A merge slower than a reset would lose its point: the goal holds for both
 // mixes; the synchronous merge's holds for changed values.
 const char* const kMixes[] = {"values", "replaced"};
-std::string figure(const char* what, int rows, int mix) {
-  return std::string(what) + "/" + std::to_string(rows) + "/" + kMixes[mix];
+
+// The GUI thread's CPU time of `refresh` and of the repaint it leads to.
+template <typename Refresh>
+double guiSeconds(Refresh refresh) {
+  double start = threadSeconds();
+  refresh();
+  settle();
+  return threadSeconds() - start;
 }
 
 // The table under test in a shown view, holding the set's records.
@@ -217,125 +218,157 @@ struct ShownTable {
     view.resize(1000, 700);
     view.show();
     model._addContainerList(jobs.list());
+    model.Refresh();  // the first sizing of the columns, which happens once
     settle();
   }
 };
 
-// Round by round: changes the records, makes the round's input off the
-// clock, then times `refresh` of it and the repaint on the GUI thread.
-template <typename Input, typename Refresh>
-void timeRounds(benchmark::State& state, const char* what, JobSet& jobs, Input input, Refresh refresh) {
-  int rows = static_cast<int>(state.range(0));
-  int mix = static_cast<int>(state.range(1));
-  for (auto _ : state) {
-    jobs.change(mix == 1);
-    auto made = input();
-    double start = threadSeconds();
-    refresh(made);
-    settle();
-    double took = threadSeconds() - start;
-    state.SetIterationTime(took);
-    keepBest(figure(what, rows, mix), took);
+// The peer's columns as wide as the table's (sized to their contents once,
+// the last one stretched to the view's edge), so that both paint as much.
+void likeTheTablesColumns(QTableView& view, const QTableView& table) {
+  view.horizontalHeader()->setStretchLastSection(table.horizontalHeader()->stretchLastSection());
+  for (int column = 0; column < table.model()->columnCount(); ++column)
+    view.setColumnWidth(column, table.columnWidth(column));
+  settle();
+}
+
+// Each side below holds its view and rows for all the rounds; a round makes
+// its input from the set's records off the clock (the service's answer
+// arrives decoded), then times the refresh.
+struct ThreadedMerge : ShownTable {
+  using ShownTable::ShownTable;
+  double refresh(const JobSet& jobs) {
+    HLV_LIST* list = jobs.list();
+    return guiSeconds([&] {
+      QEventLoop loop;
+      QObject::connect(&model, &CTableViewModel::UpdateCompletePatentSignal, &loop, &QEventLoop::quit);
+      model.UpdateContainerListThread(list);
+      loop.exec();
+    });
   }
-}
+};
 
-void BM_ThreadedMerge(benchmark::State& state) {
-  JobSet jobs(static_cast<int>(state.range(0)));
-  ShownTable table(jobs);
-  timeRounds(state, "threaded", jobs, [&] { return jobs.list(); }, [&](HLV_LIST* list) {
-    QEventLoop loop;
-    QObject::connect(&table.model, &CTableViewModel::UpdateCompletePatentSignal, &loop, &QEventLoop::quit);
-    table.model.UpdateContainerListThread(list);
-    loop.exec();
-  });
-}
-
-void BM_SynchronousMerge(benchmark::State& state) {
-  JobSet jobs(static_cast<int>(state.range(0)));
-  ShownTable table(jobs);
-  timeRounds(state, "synchronous", jobs, [&] { return jobs.list(); }, [&](HLV_LIST* list) {
-    table.model.UpdateContainerList(list);
+struct SynchronousMerge : ShownTable {
+  using ShownTable::ShownTable;
+  double refresh(const JobSet& jobs) {
+    HLV_LIST* list = jobs.list();
+    double took = guiSeconds([&] { model.UpdateContainerList(list); });
     hlvContainerListDestroy(list);
-  });
-}
+    return took;
+  }
+};
 
-void BM_ModelReset(benchmark::State& state) {
-  JobSet jobs(static_cast<int>(state.range(0)));
+struct ModelReset {
   QTableView view;
   BareRowsModel bare;
   MyQSortFilterProxyModel proxy;
-  proxy.setSourceModel(&bare);
-  proxy.setDynamicSortFilter(true);
-  prepareView(view, &proxy);
-  bare.reset(jobs.containers());
-  settle();
-  timeRounds(state, "reset", jobs, [&] { return jobs.containers(); },
-             [&](std::vector<HLV_CONTAINER*>& fresh) { bare.reset(std::move(fresh)); });
-}
+  explicit ModelReset(const JobSet& jobs) {
+    proxy.setSourceModel(&bare);
+    proxy.setDynamicSortFilter(true);
+    prepareView(view, &proxy);
+    bare.reset(jobs.containers());
+    settle();
+  }
+  double refresh(const JobSet& jobs) {
+    std::vector<HLV_CONTAINER*> fresh = jobs.containers();
+    return guiSeconds([&] { bare.reset(std::move(fresh)); });
+  }
+};
 
-void BM_StandardItemFill(benchmark::State& state) {
-  JobSet jobs(static_cast<int>(state.range(0)));
+struct StandardItemFill {
   QTableView view;
   MyQSortFilterProxyModel proxy;
-  proxy.setDynamicSortFilter(true);
-  auto standard = std::make_unique<QStandardItemModel>();
-  proxy.setSourceModel(standard.get());
-  prepareView(view, &proxy);
+  std::unique_ptr<QStandardItemModel> standard = std::make_unique<QStandardItemModel>();
   std::vector<HLV_CONTAINER*> shown;  // the records of the round before, freed off the clock
-  auto input = [&] {
+  explicit StandardItemFill(const JobSet&) {
+    proxy.setDynamicSortFilter(true);
+    proxy.setSourceModel(standard.get());
+    prepareView(view, &proxy);
+  }
+  ~StandardItemFill() { freeShown(); }
+  void freeShown() {
     for (HLV_CONTAINER* record : shown) hlvContainerFree(record);
+  }
+  double refresh(const JobSet& jobs) {
+    freeShown();
     shown = jobs.containers();
-    return shown;
-  };
-  timeRounds(state, "standard", jobs, input, [&](std::vector<HLV_CONTAINER*>& records) {
-    auto filled = std::make_unique<QStandardItemModel>(0, static_cast<int>(std::size(kColumns)));
-    for (HLV_CONTAINER* record : records) {
-      QList<QStandardItem*> items;
-      for (HLV_CONTAINER_OID key : kColumns) items.append(new QStandardItem(cellText(record, key)));
-      filled->appendRow(items);
-    }
-    proxy.setSourceModel(filled.get());
-    standard = std::move(filled);  // the previous fill goes, as a refill would drop it
-  });
-  for (HLV_CONTAINER* record : shown) hlvContainerFree(record);
+    return guiSeconds([&] {
+      auto filled = std::make_unique<QStandardItemModel>(0, static_cast<int>(std::size(kColumns)));
+      for (HLV_CONTAINER* record : shown) {
+        QList<QStandardItem*> items;
+        for (HLV_CONTAINER_OID key : kColumns) items.append(new QStandardItem(cellText(record, key)));
+        filled->appendRow(items);
+      }
+      proxy.setSourceModel(filled.get());
+      standard = std::move(filled);  // the previous fill goes, as a refill would drop it
+    });
+  }
+};
+
+// Our side and its peer over the same records, each round changing them once
+// and then refreshing both sides in turn (BenchRounds alternates which goes
+// first), so that the machine's state at that moment falls on both alike.
+template <typename Ours, typename Peer>
+BenchRounds alternateRounds(int rows, int mix, const std::string& label) {
+  JobSet jobs(rows);
+  Ours ours(jobs);
+  Peer peer(jobs);
+  likeTheTablesColumns(peer.view, ours.view);
+  BenchRounds rounds{label, {}, {}};
+  for (int round = 0; round < kRounds; ++round) {
+    jobs.change(mix == 1);
+    rounds.run([&] { return ours.refresh(jobs); }, [&] { return peer.refresh(jobs); });
+  }
+  return rounds;
+}
+
+// The median of the rounds' own ratios, printed beside the ratio of the
+// medians that the figure reports.
+double medianOfRatios(const BenchRounds& rounds) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < rounds.ours.size(); ++i) ratios.push_back(rounds.ours[i] / rounds.peer[i]);
+  return benchMedian(ratios);
+}
+
+std::string caseLabel(const char* what, int rows, int mix) {
+  return std::string(what) + " " + std::to_string(rows) + " rows, 10 % " + kMixes[mix];
+}
+
+void reportThreaded(int rows, int mix) {
+  BenchRounds r = alternateRounds<ThreadedMerge, ModelReset>(rows, mix, caseLabel("threaded merge / reset", rows, mix));
+  r.print();
+  double ratio = r.oursMedian() / r.peerMedian();
+  std::printf("table model %d rows, 10 %% %s: threaded merge GUI time %.1f ms, model reset %.1f ms (medians of %d "
+              "rounds in turn), ratio %.2f (goal <= 1; median of the rounds' ratios %.2f)\n",
+              rows, kMixes[mix], r.oursMedian() * 1e3, r.peerMedian() * 1e3, kRounds, ratio, medianOfRatios(r));
+  benchSummary("table merge of " + std::to_string(rows) + " rows, 10 % " + kMixes[mix] + ", GUI time",
+               "model reset", ratio, "<= 1");
+}
+
+void reportSynchronous(int rows, int mix) {
+  BenchRounds r = alternateRounds<SynchronousMerge, StandardItemFill>(
+      rows, mix, caseLabel("synchronous merge / QStandardItemModel fill", rows, mix));
+  r.print();
+  double ratio = r.oursMedian() / r.peerMedian();
+  std::printf("table model %d rows, 10 %% %s: synchronous merge %.1f ms, QStandardItemModel fill %.1f ms (medians "
+              "of %d rounds in turn), ratio %.2f (goal < 1; median of the rounds' ratios %.2f)\n",
+              rows, kMixes[mix], r.oursMedian() * 1e3, r.peerMedian() * 1e3, kRounds, ratio, medianOfRatios(r));
+  benchSummary("synchronous table merge of " + std::to_string(rows) + " rows, 10 % " + kMixes[mix],
+               "QStandardItemModel fill", ratio, mix == 0 ? "< 1" : "-");
 }
 
 }  // namespace
 
-#define TABLE_BENCH(name)                                                                \
-  BENCHMARK(name)->ArgsProduct({{10000, 50000}, {0, 1}})->ArgNames({"rows", "mix"})      \
-      ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds)
-TABLE_BENCH(BM_ThreadedMerge);
-TABLE_BENCH(BM_ModelReset);
-TABLE_BENCH(BM_SynchronousMerge);
-TABLE_BENCH(BM_StandardItemFill);
-
+// Arguments: "threaded" or "synchronous" runs only those pairs (all by
+// default).
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const std::string only = argc > 1 ? argv[1] : "";
   for (int mix = 0; mix < 2; ++mix) {
     for (int rows : {10000, 50000}) {
-      double threaded = g_best[figure("threaded", rows, mix)], reset = g_best[figure("reset", rows, mix)];
-      double synchronous = g_best[figure("synchronous", rows, mix)];
-      double standard = g_best[figure("standard", rows, mix)];
-      if (reset > 0)
-        std::printf("table model %d rows, 10 %% %s: threaded merge GUI time %.1f ms, model reset %.1f ms, "
-                    "ratio %.2f (goal <= 1)\n",
-                    rows, kMixes[mix], threaded * 1e3, reset * 1e3, threaded / reset);
-      if (reset > 0)
-        benchSummary("table merge of " + std::to_string(rows) + " rows, 10 % " + kMixes[mix] + ", GUI time",
-                     "model reset", threaded / reset, "<= 1");
-      if (standard > 0)
-        std::printf("table model %d rows, 10 %% %s: synchronous merge %.1f ms, QStandardItemModel fill %.1f ms, "
-                    "ratio %.2f (goal < 1)\n",
-                    rows, kMixes[mix], synchronous * 1e3, standard * 1e3, synchronous / standard);
-      if (standard > 0)
-        benchSummary("synchronous table merge of " + std::to_string(rows) + " rows, 10 % " + kMixes[mix],
-                     "QStandardItemModel fill", synchronous / standard, mix == 0 ? "< 1" : "-");
+      if (only.empty() || only == "threaded") reportThreaded(rows, mix);
+      if (only.empty() || only == "synchronous") reportSynchronous(rows, mix);
     }
   }
   return 0;

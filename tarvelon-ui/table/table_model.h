@@ -437,6 +437,8 @@ class CTableViewModel : public QAbstractTableModel {
   mutable UpdateViewWidgetThread widgetWorker_;  // data() posts to it
   FilterModelThread filterWorker_;
   bool threadedMergePending_ = false;
+  // rowsGeneration_ when the threaded merge took its snapshot of the rows.
+  uint64_t snapshotGeneration_ = 0;
 
   // Unique-key value -> row (and containers entered by IndexContainer). An
   // entry may be stale when an owner changed a value in place; it is

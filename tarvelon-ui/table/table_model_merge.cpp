@@ -68,19 +68,25 @@ void CTableViewModel::UpdateContainerListThread(HLV_LIST* list) {
     return;
   }
   threadedMergePending_ = true;
+  snapshotGeneration_ = rowsGeneration_;
   mergeWorker_.StartMerge(rowSnapshot(), list, uniqueKey_);
 }
 
 void CTableViewModel::applyMerge(CMergeResult& result) {
-  // Rows that went, or took another value, since the snapshot are skipped.
-  // The incoming containers, once copied, go to the free worker in one list.
+  // Rows that went, or took another value, since the snapshot are skipped;
+  // while no row came or went since, every row of the snapshot still is one.
+  // The incoming containers, once copied, go to the free worker in one list,
+  // filled under one lock.
+  const bool rowsAsSnapshot = rowsGeneration_ == snapshotGeneration_;
   HLV_LIST* used = hlvContainerListCreate();
+  hlvListLockAlways(used);
   for (CRowMatch& match : result.updates) {
-    if (isRow(match.row) && viewRowKeyIs(match.row, uniqueKey_, match.key))
+    if ((rowsAsSnapshot || isRow(match.row)) && viewRowKeyIs(match.row, uniqueKey_, match.key))
       hlvContainerCopy(match.row, match.incoming);
-    if (!hlvListAdd(used, match.incoming)) hlvContainerFree(match.incoming);
+    if (!hlvListAddUnlocked(used, match.incoming)) hlvContainerFree(match.incoming);
     match.incoming = nullptr;
   }
+  hlvListUnlock(used);
   freeWorker_.PostList(used);
   std::vector<HLV_CONTAINER*> gone;
   gone.reserve(result.gone.size());
