@@ -244,8 +244,12 @@ void _givePeerStreamBack(HLV_QUIC_CONNECTION* connection) {
 // the credit held back.
 void _refreshExpiry(HLV_QUIC_CONNECTION* connection) {
   connection->expiry = std::min(ngtcp2_conn_get_expiry(connection->conn), connection->peerGrantDeadline);
-  // While an acknowledgement is held, nothing is written before the hold ends.
-  if (connection->ackHoldUntil) connection->expiry = std::max(connection->expiry, connection->ackHoldUntil);
+  // While an acknowledgement is held, nothing is written before the hold
+  // ends, and the write it put off is made when it ends: the packet read may
+  // have left frames for ngtcp2 to send that none of its timers will (a
+  // reset the congestion window held back, a retransmission of what that
+  // packet showed lost), and a packet with nothing to acknowledge arms none.
+  if (connection->ackHoldUntil) connection->expiry = connection->ackHoldUntil;
 }
 
 // A packet of the peer was read: the first since our last write may leave

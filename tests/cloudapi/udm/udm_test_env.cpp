@@ -35,6 +35,17 @@ StubFiles& stubFiles() {
   return *files;
 }
 
+// The UIDs of the records that called back, by Source Path: what a record
+// that has left its list was.
+struct CalledBack {
+  std::mutex mutex;
+  std::map<std::string, std::string> uidBySource;
+};
+CalledBack& calledBack() {
+  static CalledBack* uids = new CalledBack;
+  return *uids;
+}
+
 class UdmEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -130,14 +141,19 @@ ZQV_CLOUD_STATUS UdmTest::download(const std::string& source, const std::string&
 }
 
 std::string UdmTest::uidOf(const std::string& source) {
+  // Looked for where a record goes next: it joins its main list before it
+  // leaves the staging list, and calls back before it leaves the main list,
+  // so one that moves on between two looks is found by the later one.
   for (uint32_t direction : {ZQV_UDM_UPLOAD, ZQV_UDM_DOWNLOAD})
-    for (HLV_LIST* list : {_zqvCloudUdmList(direction), _zqvCloudUdmStagingList(direction)}) {
+    for (HLV_LIST* list : {_zqvCloudUdmStagingList(direction), _zqvCloudUdmList(direction)}) {
       std::string uid;
       if (udmWithListed(list, UDM_TRANSFER_SOURCE_PATH, source.c_str(),
                         [&](HLV_CONTAINER* record) { uid = udmText(record, UDM_TRANSFER_UID); }))
         return uid;
     }
-  return "";
+  std::lock_guard<std::mutex> lock(calledBack().mutex);
+  auto found = calledBack().uidBySource.find(source);
+  return found == calledBack().uidBySource.end() ? "" : found->second;
 }
 
 HLV_CONTAINER* UdmTest::recordOf(const std::string& uid) {
@@ -158,6 +174,10 @@ bool UdmTest::listed(const std::string& uid) {
 }
 
 void UdmTest::recordCallback(HLV_CONTAINER* record, void* argument, uint32_t userValue, const char* text) {
+  {
+    std::lock_guard<std::mutex> lock(calledBack().mutex);
+    calledBack().uidBySource[udmText(record, UDM_TRANSFER_SOURCE_PATH)] = udmText(record, UDM_TRANSFER_UID);
+  }
   auto* test = static_cast<UdmTest*>(argument);
   std::lock_guard<std::mutex> lock(test->mutex_);
   test->callbacks_.push_back({udmText(record, UDM_TRANSFER_UID), argument, userValue, text ? text : "",

@@ -45,8 +45,9 @@ struct CallbackSeen {
 
 class UdmTest : public ::testing::Test {
  public:
-  // The UID of the record whose Source Path is the text, on the lists or
-  // the staging lists ("" when none).
+  // The UID of the record whose Source Path is the text, on the staging
+  // lists or the lists, or of one that called back and left them ("" when
+  // none).
   static std::string uidOf(const std::string& source);
   // A display copy of the record of that UID on either list (caller frees), or null.
   static HLV_CONTAINER* recordOf(const std::string& uid);

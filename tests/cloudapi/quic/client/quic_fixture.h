@@ -67,9 +67,13 @@ class QuicClientTest : public HomeTest {
   // how that went.
   Client connectTo(const QuicTestServer& server, bool* connected,
                    const nlohmann::json& metadata = nlohmann::json::object()) {
+    return connectToPort(server.port(), connected, metadata);
+  }
+  // The same through whatever listens on the port (a relay before a server).
+  Client connectToPort(uint16_t port, bool* connected, const nlohmann::json& metadata = nlohmann::json::object()) {
     Client client(new hlvMsQuicClient());
-    bool ok = client->open(server.port(), "quicsample", HLV_QUIC_PROFILE_MAX_THROUGHPUT) &&
-              client->configure() && client->connect("127.0.0.1", metadata);
+    bool ok = client->open(port, "quicsample", HLV_QUIC_PROFILE_MAX_THROUGHPUT) && client->configure() &&
+              client->connect("127.0.0.1", metadata);
     if (connected) *connected = ok;
     return client;
   }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "halvex/container/container.h"
 #include "tests/cloudapi/quic/client/lossy_relay.h"
@@ -66,6 +67,18 @@ class QuicTransferTest : public QuicClientTest {
     QuicClientTest::TearDown();
   }
   std::string local(const std::string& name) const { return files_.file(name); }
+  Client connectedThrough(const LossyRelay& relay) {
+    EXPECT_NE(relay.port(), 0) << "the relay did not start";
+    bool ok = false;
+    Client client = connectToPort(relay.port(), &ok);
+    EXPECT_TRUE(ok);
+    return client;
+  }
+  // big.bin, 4 MiB, which the server refuses at "refused/big.bin".
+  bool refuseBigUploads(QuicTestServer& server) {
+    server.refuseUploadsTo("refused/big.bin");
+    return writeTestFile(local("big.bin"), pattern(4 << 20));
+  }
 
   TempDir files_;
   std::unique_ptr<QuicTestServer> server_;
@@ -160,12 +173,9 @@ TEST_F(QuicTransferTest, RefusedUploadsOverALossyPathKeepTheirBytesUntilTheStrea
   // and some of them lost: the transport may send those bytes again until
   // the stream ends, so the sender's buffers must outlive the refusal.
   LossyRelay relay(server_->port(), 7);
-  ASSERT_NE(relay.port(), 0);
-  Client lossy(new hlvMsQuicClient());
-  ASSERT_TRUE(lossy->open(relay.port(), "quicsample", HLV_QUIC_PROFILE_MAX_THROUGHPUT) && lossy->configure() &&
-              lossy->connect("127.0.0.1", nlohmann::json::object()));
-  ASSERT_TRUE(writeTestFile(local("big.bin"), pattern(4 << 20)));
-  server_->refuseUploadsTo("refused/big.bin");
+  Client lossy = connectedThrough(relay);
+  ASSERT_TRUE(lossy->isConnected());
+  ASSERT_TRUE(refuseBigUploads(*server_));
   for (int attempt = 0; attempt < 12; ++attempt) {
     uint64_t next = 0, sent = 0, chunks = 0;
     EXPECT_FALSE(lossy->uploadFileOnce(0, wide(local("big.bin")), "refused/big.bin", 0, &next, &sent, &chunks))
@@ -175,6 +185,37 @@ TEST_F(QuicTransferTest, RefusedUploadsOverALossyPathKeepTheirBytesUntilTheStrea
   EXPECT_EQ(server_->uploads().back().bytes, 4u << 20);
   EXPECT_GT(relay.dropped(), 0u);
   EXPECT_EVENTUALLY(lossy->openStreamCount() == 0u);
+}
+
+TEST_F(QuicTransferTest, RefusedUploadsEndOnceTheirResetIsAcknowledgedWithoutAKeepAlive) {
+  // The server refuses at the upload record, while the client's first full
+  // datagrams fill its congestion window: the client's answering reset waits
+  // for room, and the room comes in one lone acknowledgement of the burst the
+  // relay passes on later. No keep-alive and no idle end may be what sends
+  // the reset at last.
+  override(HLV_SETTING_QUIC_KEEP_ALIVE_MS, "0");
+  override(HLV_SETTING_QUIC_IDLE_TIMEOUT_MS, "3600000");
+  std::unique_ptr<QuicTestServer> server = startServer();
+  LossyRelay::Faults faults;
+  faults.holdFromClientAt = 60000;
+  faults.pause = std::chrono::milliseconds(25);
+  faults.serverDelay = std::chrono::milliseconds(10);
+  LossyRelay relay(server->port(), faults);
+  Client client = connectedThrough(relay);
+  ASSERT_TRUE(client->isConnected());
+  ASSERT_TRUE(refuseBigUploads(*server));
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    auto refused = std::async(std::launch::async, [&] {
+      uint64_t next = 0, sent = 0, chunks = 0;
+      return client->uploadFileOnce(0, wide(local("big.bin")), "refused/big.bin", 0, &next, &sent, &chunks);
+    });
+    bool ended = waitUntil([&] { return refused.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    if (!ended) client->shutdown();  // lets the stuck attempt go
+    EXPECT_FALSE(refused.get()) << attempt;
+    ASSERT_TRUE(ended) << "attempt " << attempt << " still waited for its stream to end";
+  }
+  EXPECT_GT(relay.bursts(), 0u);
+  EXPECT_EVENTUALLY(client->openStreamCount() == 0u);
 }
 
 TEST_F(QuicTransferTest, DownloadsWholeResumedShortAndUnsized) {
