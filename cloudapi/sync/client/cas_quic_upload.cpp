@@ -20,6 +20,7 @@
 #include "halvex/core/clock.h"
 #include "halvex/core/log.h"
 #include "halvex/core/settings.h"
+#include "halvex/util/sqlite/sqlite.h"
 #include "halvex/util/sync/machine.h"
 #include "halvex/util/sync/timing.h"
 #include "halvex/util/text/format.h"
@@ -212,7 +213,7 @@ class hashAhead {
   // the few MiB the waiting files hold.
   static constexpr size_t kReadyLimit = 8192;
   // Files a hasher takes at once: one read of their stored hashes.
-  static constexpr size_t kBatch = 64;
+  static constexpr size_t kBatch = 512;
 
   // The next files of the round for one hasher; false once none are left.
   bool takeBatch(std::vector<zqvCloudSyncWork>& batch) {
@@ -227,12 +228,13 @@ class hashAhead {
   // The first round learns the batch's stored hashes in one read, beside
   // the exchanges already running; the retry rounds ask the table, which
   // holds what the first round hashed.
-  bool readStored(const std::vector<zqvCloudSyncWork>& batch, zqvCloudSyncStoredHashes& stored) {
+  bool readStored(const std::vector<zqvCloudSyncWork>& batch, hlvSqliteReader* reader,
+                  zqvCloudSyncStoredHashes& stored) {
     if (!run_.useStored) return false;
     std::vector<std::string> paths;
     paths.reserve(batch.size());
     for (const zqvCloudSyncWork& work : batch) paths.push_back(work.localPath);
-    return zqvCloudUdmSyncStoredHashes(paths, stored);
+    return zqvCloudUdmSyncStoredHashes(paths, stored, reader);
   }
 
   // Waits for room, then hands the file to the workers; false once dropped.
@@ -251,10 +253,14 @@ class hashAhead {
     std::vector<zqvCloudSyncWork> batch;
     zqvCloudSyncStoredHashes stored;
     zqvCloudSyncNewRows newRows;
+    // Each hasher reads the stored hashes on a connection of its own, so
+    // that the hashers do not queue for the table's one connection.
+    std::unique_ptr<hlvSqliteReader, void (*)(hlvSqliteReader*)> reader(
+        run_.useStored ? zqvCloudUdmSyncStoredHashReader() : nullptr, hlvSqliteReaderClose);
     hashedWork item;
     bool open = true;
     while (open && takeBatch(batch)) {
-      bool known = readStored(batch, stored);
+      bool known = readStored(batch, reader.get(), stored);
       for (zqvCloudSyncWork& work : batch) {
         item.work = std::move(work);
         const char* path = item.work.localPath.c_str();
