@@ -165,10 +165,10 @@ struct hashedWork {
 // cancel drops them with the rest of the queue.
 class hashAhead {
  public:
-  hashAhead(quicRun& run, zqvCloudSyncUploadQueue& queue) : run_(run), queue_(queue) {
-    unsigned count = std::max(1u, hlvHardwareThreads());
-    running_ = count;
-    for (unsigned i = 0; i < count; ++i) hashers_.emplace_back([this] { hashFiles(); });
+  hashAhead(quicRun& run, zqvCloudSyncUploadQueue& queue)
+      : run_(run), queue_(queue), hasherCount_(std::max(1u, hlvHardwareThreads())) {
+    running_ = hasherCount_;
+    for (unsigned i = 0; i < hasherCount_; ++i) hashers_.emplace_back([this] { hashFiles(); });
   }
   ~hashAhead() {
     drop();
@@ -212,14 +212,17 @@ class hashAhead {
   // refill wakes every hasher, and a wake-up costs the exchanges more than
   // the few MiB the waiting files hold.
   static constexpr size_t kReadyLimit = 8192;
-  // Files a hasher takes at once: one read of their stored hashes.
+  // Most files a hasher takes at once: one read of their stored hashes.
   static constexpr size_t kBatch = 512;
 
-  // The next files of the round for one hasher; false once none are left.
+  // The next files of the round for one hasher, a fair share of what is
+  // queued (so that the last files of a round, large ones too, still spread
+  // over every hasher); false once none are left.
   bool takeBatch(std::vector<zqvCloudSyncWork>& batch) {
     batch.clear();
+    size_t share = std::clamp<size_t>((queue_.size() + hasherCount_ - 1) / hasherCount_, 1, kBatch);
     zqvCloudSyncWork work;
-    while (batch.size() < kBatch && !isDropped() &&
+    while (batch.size() < share && !isDropped() &&
            zqvCloudSyncNextWork(queue_, run_.serverFolder, run_.pollMs, work))
       batch.push_back(std::move(work));
     return !batch.empty();
@@ -286,6 +289,7 @@ class hashAhead {
 
   quicRun& run_;
   zqvCloudSyncUploadQueue& queue_;
+  const unsigned hasherCount_;
   std::mutex mutex_;
   std::condition_variable hashed_, taken_;
   std::deque<hashedWork> ready_;
