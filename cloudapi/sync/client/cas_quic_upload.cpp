@@ -157,16 +157,16 @@ struct hashedWork {
   std::string hash;
 };
 
-// Hashing runs ahead of the exchanges: hashers (one per hardware thread)
-// take the round's files, learn their hashes from the hash database or by
-// reading the changed ones, and hand them to the workers, which only wait
-// on the farm. A round then costs about the larger of hashing and
-// exchanging, not their sum. A bounded number of hashed files waits; a
-// cancel drops them with the rest of the queue.
+// Hashing runs ahead of the exchanges: hashers (one per hardware thread, at
+// most kMostHashers) take the round's files, learn their hashes from the
+// hash database or by reading the changed ones, and hand them to the
+// workers, which only wait on the farm. A round then costs about the larger
+// of hashing and exchanging, not their sum. A bounded number of hashed
+// files waits; a cancel drops them with the rest of the queue.
 class hashAhead {
  public:
   hashAhead(quicRun& run, zqvCloudSyncUploadQueue& queue)
-      : run_(run), queue_(queue), hasherCount_(std::max(1u, hlvHardwareThreads())) {
+      : run_(run), queue_(queue), hasherCount_(std::clamp(hlvHardwareThreads(), 1u, kMostHashers)) {
     running_ = hasherCount_;
     for (unsigned i = 0; i < hasherCount_; ++i) hashers_.emplace_back([this] { hashFiles(); });
   }
@@ -212,6 +212,9 @@ class hashAhead {
   // refill wakes every hasher, and a wake-up costs the exchanges more than
   // the few MiB the waiting files hold.
   static constexpr size_t kReadyLimit = 8192;
+  // Four hashers keep well ahead of the exchanges, whose pace the farm sets;
+  // more would only take cores from the workers and the connection's thread.
+  static constexpr unsigned kMostHashers = 4;
   // Most files a hasher takes at once: one read of their stored hashes.
   static constexpr size_t kBatch = 512;
 
