@@ -24,6 +24,7 @@ struct CLOUD_TRANSFER;
 struct HLV_CONTAINER;
 struct HLV_LIST;
 struct HLV_TEXT_LOG;
+struct hlvSqliteReader;
 struct hlvSqliteTable;
 
 // Failed-try counters by sub-command come first in `counters`; the slots
@@ -161,8 +162,15 @@ struct zqvCloudSyncStoredHash {
   uint64_t size = 0;
 };
 using zqvCloudSyncStoredHashes = std::unordered_map<std::string, zqvCloudSyncStoredHash>;
-// False when the table is not open or the read fails.
-bool zqvCloudUdmSyncStoredHashes(const std::vector<std::string>& paths, zqvCloudSyncStoredHashes& stored);
+// False when the table is not open or the read fails. With a reader from
+// zqvCloudUdmSyncStoredHashReader the read holds no lock of the table, so
+// many threads read at once.
+bool zqvCloudUdmSyncStoredHashes(const std::vector<std::string>& paths, zqvCloudSyncStoredHashes& stored,
+                                 hlvSqliteReader* reader = nullptr);
+// A reader of stored hashes for one thread (hlvSqliteReaderClose); null
+// when the table is not open or has no reader of its own (then read
+// without one).
+hlvSqliteReader* zqvCloudUdmSyncStoredHashReader();
 // Rows of paths new to the table, gathered by one thread and stored in
 // batches by zqvCloudUdmSyncStoreNewRows (also when this is destroyed).
 struct zqvCloudSyncNewRows {

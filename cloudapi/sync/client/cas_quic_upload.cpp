@@ -20,6 +20,7 @@
 #include "halvex/core/clock.h"
 #include "halvex/core/log.h"
 #include "halvex/core/settings.h"
+#include "halvex/util/sqlite/sqlite.h"
 #include "halvex/util/sync/machine.h"
 #include "halvex/util/sync/timing.h"
 #include "halvex/util/text/format.h"
@@ -156,18 +157,18 @@ struct hashedWork {
   std::string hash;
 };
 
-// Hashing runs ahead of the exchanges: hashers (one per hardware thread)
-// take the round's files, learn their hashes from the hash database or by
-// reading the changed ones, and hand them to the workers, which only wait
-// on the farm. A round then costs about the larger of hashing and
-// exchanging, not their sum. A bounded number of hashed files waits; a
-// cancel drops them with the rest of the queue.
+// Hashing runs ahead of the exchanges: hashers (one per hardware thread, at
+// most kMostHashers) take the round's files, learn their hashes from the
+// hash database or by reading the changed ones, and hand them to the
+// workers, which only wait on the farm. A round then costs about the larger
+// of hashing and exchanging, not their sum. A bounded number of hashed
+// files waits; a cancel drops them with the rest of the queue.
 class hashAhead {
  public:
-  hashAhead(quicRun& run, zqvCloudSyncUploadQueue& queue) : run_(run), queue_(queue) {
-    unsigned count = std::max(1u, hlvHardwareThreads());
-    running_ = count;
-    for (unsigned i = 0; i < count; ++i) hashers_.emplace_back([this] { hashFiles(); });
+  hashAhead(quicRun& run, zqvCloudSyncUploadQueue& queue)
+      : run_(run), queue_(queue), hasherCount_(std::clamp(hlvHardwareThreads(), 1u, kMostHashers)) {
+    running_ = hasherCount_;
+    for (unsigned i = 0; i < hasherCount_; ++i) hashers_.emplace_back([this] { hashFiles(); });
   }
   ~hashAhead() {
     drop();
@@ -211,14 +212,20 @@ class hashAhead {
   // refill wakes every hasher, and a wake-up costs the exchanges more than
   // the few MiB the waiting files hold.
   static constexpr size_t kReadyLimit = 8192;
-  // Files a hasher takes at once: one read of their stored hashes.
-  static constexpr size_t kBatch = 64;
+  // Four hashers keep well ahead of the exchanges, whose pace the farm sets;
+  // more would only take cores from the workers and the connection's thread.
+  static constexpr unsigned kMostHashers = 4;
+  // Most files a hasher takes at once: one read of their stored hashes.
+  static constexpr size_t kBatch = 512;
 
-  // The next files of the round for one hasher; false once none are left.
+  // The next files of the round for one hasher, a fair share of what is
+  // queued (so that the last files of a round, large ones too, still spread
+  // over every hasher); false once none are left.
   bool takeBatch(std::vector<zqvCloudSyncWork>& batch) {
     batch.clear();
+    size_t share = std::clamp<size_t>((queue_.size() + hasherCount_ - 1) / hasherCount_, 1, kBatch);
     zqvCloudSyncWork work;
-    while (batch.size() < kBatch && !isDropped() &&
+    while (batch.size() < share && !isDropped() &&
            zqvCloudSyncNextWork(queue_, run_.serverFolder, run_.pollMs, work))
       batch.push_back(std::move(work));
     return !batch.empty();
@@ -227,12 +234,13 @@ class hashAhead {
   // The first round learns the batch's stored hashes in one read, beside
   // the exchanges already running; the retry rounds ask the table, which
   // holds what the first round hashed.
-  bool readStored(const std::vector<zqvCloudSyncWork>& batch, zqvCloudSyncStoredHashes& stored) {
+  bool readStored(const std::vector<zqvCloudSyncWork>& batch, hlvSqliteReader* reader,
+                  zqvCloudSyncStoredHashes& stored) {
     if (!run_.useStored) return false;
     std::vector<std::string> paths;
     paths.reserve(batch.size());
     for (const zqvCloudSyncWork& work : batch) paths.push_back(work.localPath);
-    return zqvCloudUdmSyncStoredHashes(paths, stored);
+    return zqvCloudUdmSyncStoredHashes(paths, stored, reader);
   }
 
   // Waits for room, then hands the file to the workers; false once dropped.
@@ -251,10 +259,14 @@ class hashAhead {
     std::vector<zqvCloudSyncWork> batch;
     zqvCloudSyncStoredHashes stored;
     zqvCloudSyncNewRows newRows;
+    // Each hasher reads the stored hashes on a connection of its own, so
+    // that the hashers do not queue for the table's one connection.
+    std::unique_ptr<hlvSqliteReader, void (*)(hlvSqliteReader*)> reader(
+        run_.useStored ? zqvCloudUdmSyncStoredHashReader() : nullptr, hlvSqliteReaderClose);
     hashedWork item;
     bool open = true;
     while (open && takeBatch(batch)) {
-      bool known = readStored(batch, stored);
+      bool known = readStored(batch, reader.get(), stored);
       for (zqvCloudSyncWork& work : batch) {
         item.work = std::move(work);
         const char* path = item.work.localPath.c_str();
@@ -280,6 +292,7 @@ class hashAhead {
 
   quicRun& run_;
   zqvCloudSyncUploadQueue& queue_;
+  const unsigned hasherCount_;
   std::mutex mutex_;
   std::condition_variable hashed_, taken_;
   std::deque<hashedWork> ready_;

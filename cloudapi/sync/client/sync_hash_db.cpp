@@ -353,12 +353,30 @@ void zqvCloudUdmSyncStoreNewRows(zqvCloudSyncNewRows& newRows) {
 
 zqvCloudSyncNewRows::~zqvCloudSyncNewRows() { zqvCloudUdmSyncStoreNewRows(*this); }
 
-bool zqvCloudUdmSyncStoredHashes(const std::vector<std::string>& paths, zqvCloudSyncStoredHashes& stored) {
+namespace {
+
+// The stored hash, time and size of the rows whose keys are in one bound
+// JSON array of hex texts.
+std::string storedHashQuery(hlvSqliteTable* table) {
+  return std::string("SELECT ") + hlvSqliteTableKeyName(table) + ", " + columnName(UDM_SYNC_CLIENT_FILE_SHA1_FILE) +
+         ", " + columnName(UDM_SYNC_CLIENT_FILE_MOD_TIME) + ", " + columnName(UDM_SYNC_CLIENT_FILE_SIZE) + " FROM " +
+         hlvSqliteTableName(table) + " WHERE " + hlvSqliteTableKeyName(table) +
+         " IN (SELECT value FROM json_each(?));";
+}
+
+}  // namespace
+
+hlvSqliteReader* zqvCloudUdmSyncStoredHashReader() {
+  hlvSqliteTable* table = g_table.load();
+  return table ? hlvSqliteReaderOpen(table, storedHashQuery(table).c_str()) : nullptr;
+}
+
+bool zqvCloudUdmSyncStoredHashes(const std::vector<std::string>& paths, zqvCloudSyncStoredHashes& stored,
+                                 hlvSqliteReader* reader) {
   stored.clear();
   hlvSqliteTable* table = g_table.load();
   if (!table) return false;
   if (paths.empty()) return true;
-  // The keys go in as one bound JSON array of hex texts.
   std::string keys = "[";
   keys.reserve(paths.size() * 43 + 2);
   for (const std::string& path : paths) {
@@ -366,13 +384,8 @@ bool zqvCloudUdmSyncStoredHashes(const std::vector<std::string>& paths, zqvCloud
     keys.append(1, '"').append(textHash(path)).append(1, '"');
   }
   keys += ']';
-  std::string statement = std::string("SELECT ") + hlvSqliteTableKeyName(table) + ", " +
-                          columnName(UDM_SYNC_CLIENT_FILE_SHA1_FILE) + ", " +
-                          columnName(UDM_SYNC_CLIENT_FILE_MOD_TIME) + ", " + columnName(UDM_SYNC_CLIENT_FILE_SIZE) +
-                          " FROM " + hlvSqliteTableName(table) + " WHERE " + hlvSqliteTableKeyName(table) +
-                          " IN (SELECT value FROM json_each(?));";
   stored.reserve(paths.size());
-  int64_t rows = hlvSqliteTableQuery(table, statement.c_str(), {keys}, [&](const hlvSqliteResultRow* row) {
+  auto onRow = [&](const hlvSqliteResultRow* row) {
     const char* key = hlvSqliteResultText(row, 0);
     const char* hash = hlvSqliteResultText(row, 1);
     if (!key || !hash || !*hash) return;
@@ -380,7 +393,9 @@ bool zqvCloudUdmSyncStoredHashes(const std::vector<std::string>& paths, zqvCloud
     entry.hash = hash;
     entry.modTime = static_cast<uint32_t>(hlvSqliteResultInt64(row, 2));
     entry.size = static_cast<uint64_t>(hlvSqliteResultInt64(row, 3));
-  });
+  };
+  int64_t rows = reader ? hlvSqliteReaderQuery(reader, {keys}, onRow)
+                        : hlvSqliteTableQuery(table, storedHashQuery(table).c_str(), {keys}, onRow);
   if (rows < 0) stored.clear();
   return rows >= 0;
 }

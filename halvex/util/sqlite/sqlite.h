@@ -162,6 +162,21 @@ int64_t hlvSqliteTableQuery(hlvSqliteTable* table, const char* statement,
 int64_t hlvSqliteTableQueryParts(hlvSqliteTable* table, const std::vector<std::string>& columns, unsigned parts,
                                  const std::function<void(unsigned part, const hlvSqliteResultRow* row)>& onRow);
 
+// A read-only connection of its own to the table's file with one query
+// prepared on it, for a thread that runs that query many times beside the
+// table's own connection without holding it. What this process wrote is
+// committed when the reader opens, so the reader sees it; later writes show
+// once they commit. One thread at a time may use a reader. Null without
+// WAL, for a statement that is not one query (logged), or when the file
+// cannot be opened: the caller then reads through hlvSqliteTableQuery.
+struct hlvSqliteReader;
+hlvSqliteReader* hlvSqliteReaderOpen(hlvSqliteTable* table, const char* statement);
+// Runs the reader's query with the values bound to its "?" parameters in
+// order, as hlvSqliteTableQuery does; onRow may call the table layer.
+int64_t hlvSqliteReaderQuery(hlvSqliteReader* reader, std::initializer_list<hlvSqliteValue> values,
+                             const std::function<void(const hlvSqliteResultRow* row)>& onRow);
+void hlvSqliteReaderClose(hlvSqliteReader* reader);
+
 const char* hlvSqliteTableName(hlvSqliteTable* table);
 const char* hlvSqliteTableKeyName(hlvSqliteTable* table);
 // Drops the trigger "<table>_<event>_trigger" when it exists; 1 when the

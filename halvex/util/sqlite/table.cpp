@@ -489,8 +489,8 @@ struct _hlvConnectionCloser {
 using _hlvConnection = std::unique_ptr<sqlite3, _hlvConnectionCloser>;
 
 // A read-only connection of its own to the context's file, with the
-// context's cache size; null when it cannot be opened.
-_hlvConnection openReader(hlvSqliteCtx* ctx) {
+// context's cache size or SQLite's default; null when it cannot be opened.
+_hlvConnection openReader(hlvSqliteCtx* ctx, bool contextCache = true) {
   sqlite3* raw = nullptr;
   _hlvConnection db;
   int rc = sqlite3_open_v2(ctx->path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -498,7 +498,7 @@ _hlvConnection openReader(hlvSqliteCtx* ctx) {
   if (rc != SQLITE_OK) return nullptr;
   sqlite3_busy_timeout(raw, static_cast<int>(hlvSettingInt(HLV_SETTING_UTIL_SQLITE_BUSY_TIMEOUT_MS)));
   int64_t cacheKib = hlvSettingInt(HLV_SETTING_UTIL_SQLITE_CACHE_KIB);
-  if (cacheKib > 0) _hlvSqliteExec(raw, "PRAGMA cache_size=-" + std::to_string(cacheKib) + ";");
+  if (contextCache && cacheKib > 0) _hlvSqliteExec(raw, "PRAGMA cache_size=-" + std::to_string(cacheKib) + ";");
   return db;
 }
 
@@ -606,6 +606,45 @@ int64_t hlvSqliteTableQueryParts(hlvSqliteTable* table, const std::vector<std::s
   }
   return total;
 }
+
+struct hlvSqliteReader {
+  hlvSqliteTable* table = nullptr;
+  _hlvConnection db;
+  _hlvSqliteStmt stmt;
+};
+
+hlvSqliteReader* hlvSqliteReaderOpen(hlvSqliteTable* table, const char* statement) {
+  if (!table || !statement || !table->ctx->checkpointer) return nullptr;
+  {
+    std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
+    _hlvSqliteTableFlushLocked(table);
+    if (!_hlvSqliteCommit(table->ctx)) return nullptr;
+  }
+  auto reader = std::make_unique<hlvSqliteReader>();
+  reader->table = table;
+  // Many of these may read at once: each keeps SQLite's default page cache,
+  // not the table's large one; the system's file cache holds the rest.
+  reader->db = openReader(table->ctx, false);
+  if (!reader->db) return nullptr;
+  reader->stmt = prepareQuery(table, reader->db.get(), statement);
+  if (!reader->stmt) return nullptr;
+  return reader.release();
+}
+
+int64_t hlvSqliteReaderQuery(hlvSqliteReader* reader, std::initializer_list<hlvSqliteValue> values,
+                             const std::function<void(const hlvSqliteResultRow* row)>& onRow) {
+  if (!reader) return -1;
+  sqlite3_stmt* stmt = reader->stmt.get();
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  bindValues(stmt, values);
+  int64_t rows = stepRows(reader->table, reader->db.get(), stmt, onRow);
+  // Ends the read transaction, so that the log can be checkpointed.
+  sqlite3_reset(stmt);
+  return rows;
+}
+
+void hlvSqliteReaderClose(hlvSqliteReader* reader) { delete reader; }
 
 std::unique_ptr<hlvSafeVector<std::string>> hlvSqliteTableKeyList(hlvSqliteTable* table, const char* statement,
                                                                   int tag,

@@ -88,6 +88,13 @@ class SqliteTableTest : public HomeTest {
     ctx = nullptr;
     open(layout);
   }
+  void reopenWithoutWal() {
+    hlvSqliteCtxClose(ctx);
+    ctx = hlvSqliteCtxOpen("SQLITE_TEST", path.c_str(), 0);
+    ASSERT_TRUE(ctx);
+    table = hlvSqliteTableOpen(ctx, "SYNC_CLIENT_TABLE", syncClientFile, 0);
+    ASSERT_TRUE(table);
+  }
   void insert(const std::string& key, uint32_t modTime, uint64_t size, uint32_t lastAccess) {
     HLV_CONTAINER* c = row(key, modTime, size, lastAccess);
     ASSERT_EQ(hlvSqliteTableInsert(table, c), 1);
@@ -530,17 +537,51 @@ TEST_F(SqliteTableTest, QueryPartsHandsOverEveryRowOnceAcrossShares) {
             -1);
   EXPECT_FALSE(called);
 
-  hlvSqliteCtxClose(ctx);
   // Without the performance settings: no WAL of its own to read apart in.
-  ctx = hlvSqliteCtxOpen("SQLITE_TEST", path.c_str(), 0);
-  ASSERT_TRUE(ctx);
-  table = hlvSqliteTableOpen(ctx, "SYNC_CLIENT_TABLE", syncClientFile, 0);
-  ASSERT_TRUE(table);
+  reopenWithoutWal();
   rows.clear();
   shares.clear();
   EXPECT_EQ(readAll(4, rows, shares), static_cast<int64_t>(expected.size()));
   EXPECT_EQ(rows, expected);
   EXPECT_EQ(shares, std::set<unsigned>{0});
+}
+
+// A reader opened after uncommitted writes and deletes sees them, runs its
+// one statement again with new values, and does not hold the table's
+// connection: the table layer may be called from its rows.
+TEST_F(SqliteTableTest, ReaderSeesWhatWasWrittenBeforeItOpenedAndRunsAgain) {
+  insert("A", 10, 1, 1);
+  insert("B", 20, 2, 2);
+  ASSERT_EQ(hlvSqliteTableCommit(table), 1);
+  ASSERT_EQ(hlvSqliteTableDelete(table, "B"), 1);
+  insert("C", 30, 3, 3);  // both still in the open transaction
+  const char* byKeys = "select Key, ModTime from SYNC_CLIENT_TABLE where Key in (select value from json_each(?)) "
+                       "order by Key;";
+  hlvSqliteReader* reader = hlvSqliteReaderOpen(table, byKeys);
+  ASSERT_TRUE(reader);
+  auto read = [&](const std::string& keys) {
+    std::vector<std::string> seen;
+    int64_t rows = hlvSqliteReaderQuery(reader, {keys}, [&](const hlvSqliteResultRow* r) {
+      seen.push_back(std::string(hlvSqliteResultText(r, 0)) + "," + std::to_string(hlvSqliteResultInt64(r, 1)));
+      EXPECT_EQ(hlvSqliteTableKeyExists(table, hlvSqliteResultText(r, 0)), 1);
+    });
+    EXPECT_EQ(rows, static_cast<int64_t>(seen.size()));
+    return seen;
+  };
+  EXPECT_EQ(read(R"(["A","B","C"])"), (std::vector<std::string>{"A,10", "C,30"}));
+  EXPECT_EQ(read(R"(["C"])"), std::vector<std::string>{"C,30"});
+  insert("D", 40, 4, 4);
+  ASSERT_EQ(hlvSqliteTableCommit(table), 1);
+  EXPECT_EQ(read(R"(["D","X"])"), std::vector<std::string>{"D,40"});
+  hlvSqliteReaderClose(reader);
+
+  EXPECT_EQ(hlvSqliteReaderOpen(table, "delete from SYNC_CLIENT_TABLE;"), nullptr);
+  EXPECT_EQ(hlvSqliteReaderOpen(nullptr, byKeys), nullptr);
+  EXPECT_EQ(hlvSqliteReaderQuery(nullptr, {}, nullptr), -1);
+  // Without WAL there is no reader apart from the table's connection.
+  reopenWithoutWal();
+  EXPECT_EQ(hlvSqliteReaderOpen(table, byKeys), nullptr);
+  EXPECT_EQ(hlvSqliteTableCount(table), 3u);
 }
 
 TEST_F(SqliteTableTest, KeyListRunsOnlyOneReadOnlyQuery) {
