@@ -5,7 +5,9 @@
 // TLS message server. 10,000 in sequence on one connection, then 100,000 from
 // 5 threads: on one QUIC connection (its streams run side by side), and on 5
 // TLS connections (one per thread; a TLS connection carries one exchange at
-// a time). Both servers answer at once with a fixed text.
+// a time). Both servers answer at once with a fixed text. Each figure runs
+// in 5 rounds, the side going first alternating, and compares the two
+// sides' median times.
 #include <signal.h>
 
 #include <cstdio>
@@ -25,8 +27,11 @@ namespace {
 constexpr int kSequential = 10000;
 constexpr int kThreads = 5;
 constexpr int kParallel = 100000;
+constexpr int kRounds = 5;
 
-void report(const char* figure, const char* peer, int count, double quic, double tls) {
+void report(const char* figure, const char* peer, int count, const BenchRounds& rounds) {
+  rounds.print();
+  double quic = rounds.oursMedian(), tls = rounds.peerMedian();
   double quicRate = quic > 0 ? count / quic : 0, tlsRate = tls > 0 ? count / tls : 0;
   std::printf("%-44s QUIC %8.0f /s (%.1f us)   TLS %8.0f /s (%.1f us)   QUIC/TLS %.2f\n", figure, quicRate,
               quic > 0 ? quic / count * 1e6 : 0.0, tlsRate, tls > 0 ? tls / count * 1e6 : 0.0,
@@ -58,16 +63,18 @@ int main() {
   benchBareExchanges(client, 200);
   tlsFarm.exchanges(kBenchBareRequest, 1, 200);
 
-  double quicOne = benchTimeBareExchanges(client, 1, kSequential);
-  double tlsOne = tlsFarm.exchanges(kBenchBareRequest, 1, kSequential);
-  double quicFive = benchTimeBareExchanges(client, kThreads, kParallel);
-  double tlsFive = tlsFarm.exchanges(kBenchBareRequest, kThreads, kParallel);
+  auto inTurn = [&](int threads, int count, const char* label) {
+    return benchAlternate(
+        kRounds, [&] { return benchTimeBareExchanges(client, threads, count); },
+        [&] { return tlsFarm.exchanges(kBenchBareRequest, threads, count); }, label);
+  };
+  BenchRounds one = inTurn(1, kSequential, "10,000 in sequence, QUIC / TLS");
+  BenchRounds five = inTurn(kThreads, kParallel, "100,000 from 5 threads, QUIC / TLS");
   hlvMsQuicClose(client);
 
-  std::printf("100-byte GET_JSON exchanges (ratio is QUIC rate / TLS rate; goal >= 0.5)\n");
-  report("10,000 GET_JSON exchanges in sequence, rate", "TLS message round trips, one connection", kSequential,
-         quicOne, tlsOne);
+  std::printf("100-byte GET_JSON exchanges (ratio is QUIC rate / TLS rate of the median rounds; goal >= 0.5)\n");
+  report("10,000 GET_JSON exchanges in sequence, rate", "TLS message round trips, one connection", kSequential, one);
   report("100,000 GET_JSON exchanges from 5 threads, rate", "TLS message round trips, 5 threads, 5 connections",
-         kParallel, quicFive, tlsFive);
-  return quicOne > 0 && tlsOne > 0 && quicFive > 0 && tlsFive > 0 ? 0 : 1;
+         kParallel, five);
+  return one.ok() && five.ok() ? 0 : 1;
 }
