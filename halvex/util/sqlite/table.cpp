@@ -615,11 +615,7 @@ struct hlvSqliteReader {
 
 hlvSqliteReader* hlvSqliteReaderOpen(hlvSqliteTable* table, const char* statement) {
   if (!table || !statement || !table->ctx->checkpointer) return nullptr;
-  {
-    std::lock_guard<std::mutex> dbLock(table->ctx->dbMutex);
-    _hlvSqliteTableFlushLocked(table);
-    if (!_hlvSqliteCommit(table->ctx)) return nullptr;
-  }
+  if (!hlvSqliteTableCommit(table)) return nullptr;
   auto reader = std::make_unique<hlvSqliteReader>();
   reader->table = table;
   // Many of these may read at once: each keeps SQLite's default page cache,
