@@ -357,14 +357,32 @@ void reportSynchronous(int rows, int mix) {
                "QStandardItemModel fill", ratio, mix == 0 ? "< 1" : "-");
 }
 
+// A profiling aid: 60 threaded merges of 10,000 rows with 10 % replaced,
+// without the peer, so that a profiler sees one side only.
+void profileThreadedReplaced() {
+  JobSet jobs(10000);
+  ThreadedMerge ours(jobs);
+  std::vector<double> took;
+  for (int round = 0; round < 60; ++round) {
+    jobs.change(true);
+    took.push_back(ours.refresh(jobs));
+  }
+  std::printf("threaded merge of 10000 rows, 10 %% replaced, alone: median GUI time %.2f ms of 60 rounds\n",
+              benchMedian(took) * 1e3);
+}
+
 }  // namespace
 
 // Arguments: "threaded" or "synchronous" runs only those pairs (all by
-// default).
+// default); "profile" runs profileThreadedReplaced alone.
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   const std::string only = argc > 1 ? argv[1] : "";
+  if (only == "profile") {
+    profileThreadedReplaced();
+    return 0;
+  }
   for (int mix = 0; mix < 2; ++mix) {
     for (int rows : {10000, 50000}) {
       if (only.empty() || only == "threaded") reportThreaded(rows, mix);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "halvex/container/container_internal.h"
@@ -292,7 +293,10 @@ static bool _sameValue(const _HlvSlot& a, const _HlvSlot& b) {
   if (!aSet) return true;
   switch (a.type) {
     case HLV_TYPE_STRING:
-      return a.length == b.length && _hlvTextEqualNoCase(a.v.bytes, b.v.bytes);
+      // Equal bytes are the usual case; letters are folded only when they differ.
+      if (a.length != b.length) return false;
+      if (a.length && a.v.bytes && b.v.bytes && std::memcmp(a.v.bytes, b.v.bytes, a.length) == 0) return true;
+      return _hlvTextEqualNoCase(a.v.bytes, b.v.bytes);
     case HLV_TYPE_BINARY:
       return a.length == b.length && std::memcmp(a.v.bytes, b.v.bytes, a.length) == 0;
     case HLV_TYPE_ARRAY:

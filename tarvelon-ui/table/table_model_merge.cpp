@@ -75,19 +75,13 @@ void CTableViewModel::UpdateContainerListThread(HLV_LIST* list) {
 void CTableViewModel::applyMerge(CMergeResult& result) {
   // Rows that went, or took another value, since the snapshot are skipped;
   // while no row came or went since, every row of the snapshot still is one.
-  // The incoming containers, once copied, go to the free worker in one list,
-  // filled under one lock.
+  // The incoming containers, once copied, go to the free worker with the
+  // matches that hold them.
   const bool rowsAsSnapshot = rowsGeneration_ == snapshotGeneration_;
-  HLV_LIST* used = hlvContainerListCreate();
-  hlvListLockAlways(used);
-  for (CRowMatch& match : result.updates) {
+  for (CRowMatch& match : result.updates)
     if ((rowsAsSnapshot || isRow(match.row)) && viewRowKeyIs(match.row, uniqueKey_, match.key))
       hlvContainerCopy(match.row, match.incoming);
-    if (!hlvListAddUnlocked(used, match.incoming)) hlvContainerFree(match.incoming);
-    match.incoming = nullptr;
-  }
-  hlvListUnlock(used);
-  freeWorker_.PostList(used);
+  freeWorker_.PostMatches(std::exchange(result.updates, {}));
   std::vector<HLV_CONTAINER*> gone;
   gone.reserve(result.gone.size());
   for (CRowKeyEntry& entry : result.gone)

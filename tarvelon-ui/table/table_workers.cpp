@@ -4,7 +4,7 @@
 
 namespace {
 
-void destroyContainerList(void* list) { hlvContainerListDestroy(static_cast<HLV_LIST*>(list)); }
+void deleteFreeBatch(void* batch) { delete static_cast<CFreeBatch*>(batch); }
 void deleteCellRequest(void* request) { delete static_cast<ViewCellRequest*>(request); }
 void deleteFilterPass(void* pass) { delete static_cast<CFilterPass*>(pass); }
 
@@ -56,10 +56,23 @@ void CQueueThread::run() {
   }
 }
 
-UpdateModelFreeThread::UpdateModelFreeThread() : CQueueThread(destroyContainerList, true) {}
+CFreeBatch::~CFreeBatch() {
+  hlvContainerListDestroy(list);
+  for (CRowMatch& match : matches) hlvContainerFree(match.incoming);
+}
+
+UpdateModelFreeThread::UpdateModelFreeThread() : CQueueThread(deleteFreeBatch, true) {}
+
+void UpdateModelFreeThread::PostList(HLV_LIST* list) {
+  if (list) Post(new CFreeBatch{list, {}});
+}
+
+void UpdateModelFreeThread::PostMatches(std::vector<CRowMatch>&& matches) {
+  if (!matches.empty()) Post(new CFreeBatch{nullptr, std::move(matches)});
+}
 
 void UpdateModelFreeThread::HandleBatch(std::vector<void*>& items) {
-  for (void* list : items) destroyContainerList(list);
+  for (void* batch : items) deleteFreeBatch(batch);
 }
 
 UpdateViewWidgetThread::UpdateViewWidgetThread(CWorkerResults<ViewCellRequest>& results)

@@ -93,14 +93,23 @@ class CQueueThread : public CWorkerThread {
   std::atomic<bool> stop_{false};
 };
 
-// Free worker: destroys the container lists handed to it (hlvContainerListDestroy,
-// which frees the containers still in them), so that dropping a long list
+// What the free worker drops in one go: a container list (destroyed with
+// the containers still in it) and the incoming containers of matched rows.
+struct CFreeBatch {
+  HLV_LIST* list = nullptr;
+  std::vector<CRowMatch> matches;
+  ~CFreeBatch();
+};
+
+// Free worker: destroys what is handed to it, so that dropping a long list
 // never stalls the GUI thread. A stop destroys what was queued before it.
 class UpdateModelFreeThread final : public CQueueThread {
  public:
   UpdateModelFreeThread();
   ~UpdateModelFreeThread() override { Stop(); }
-  void PostList(HLV_LIST* list) { Post(list); }
+  void PostList(HLV_LIST* list);
+  // The matches' incoming containers go, without a list to carry them.
+  void PostMatches(std::vector<CRowMatch>&& matches);
 
  protected:
   void HandleBatch(std::vector<void*>& items) override;
