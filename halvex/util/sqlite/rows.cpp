@@ -17,7 +17,7 @@ HLV_CONTAINER* emptyRow(hlvSqliteTable* table, const std::string& key) {
 constexpr size_t kSpentRun = 256;
 
 void releaseSpent(std::vector<HLV_CONTAINER*>& spent) {
-  for (HLV_CONTAINER* container : spent) hlvContainerFree(container);
+  hlvContainerFreeAll(spent.data(), spent.size());
   spent.clear();
 }
 
