@@ -7,8 +7,9 @@
 //  - 100,000 key lookups: hlvSqliteTableKeyExists against a prepared SELECT.
 // Prints each layer figure as a share of the bare speed (goal: at least 0.5
 // for the upserts): the best times of rounds that run both sides, each side
-// first in turn. Both sides run under the same pragmas (the layer's) and are
-// timed up to their database's close, with the syncs that brings.
+// first in turn. Both sides run under the same pragmas (the layer's, its page
+// cache included) and are timed up to their database's close, with the syncs
+// that brings.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 
 #include "bench/bench_support.h"
 #include "halvex/container/container.h"
+#include "halvex/core/settings.h"
 #include "halvex/util/sqlite/sqlite.h"
 
 namespace {
@@ -80,13 +82,15 @@ std::string freshPath(const char* name) {
   return path;
 }
 
-// The journal and sync pragmas of the layer (HLV_SQLITE_PERFORMANCE), so
-// that both sides pay the same syncs.
+// The pragmas of the layer (HLV_SQLITE_PERFORMANCE), so that both sides pay
+// the same syncs and keep the same pages in memory.
 sqlite3* bareOpen(const std::string& path) {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;", nullptr, nullptr,
-               nullptr);
+  const std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; "
+                              "PRAGMA cache_size=-" +
+                              std::to_string(hlvSettingInt(HLV_SETTING_UTIL_SQLITE_CACHE_KIB)) + ";";
+  sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr);
   sqlite3_exec(db,
                "CREATE TABLE IF NOT EXISTS T (Key TEXT COLLATE NOCASE PRIMARY KEY NOT NULL, Sha1File TEXT, PathUtf8 "
                "BLOB, ModTime INTEGER, Size INTEGER, LastAccessTime INTEGER);"

@@ -168,6 +168,11 @@ HLV_CONTAINER* _hlvContainerDup(HLV_CONTAINER* container, const char* file = __b
 // 1; 0 for a null or foreign handle. The caller must not touch it afterwards.
 int hlvContainerFree(HLV_CONTAINER* container, const char* file = __builtin_FILE(),
                      int line = __builtin_LINE());
+// Releases each container as hlvContainerFree does, handing them to the
+// release thread together (one wake-up for the lot). Null and refused
+// entries are skipped (logged); the number released.
+size_t hlvContainerFreeAll(HLV_CONTAINER* const* containers, size_t count,
+                           const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // The container under shared ownership (released through hlvContainerFree
 // when the last owner lets go); empty for null.

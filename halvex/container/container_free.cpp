@@ -124,14 +124,18 @@ void hlvContainerDebugEnable(int enable) {
   }
 }
 
-int hlvContainerFree(HLV_CONTAINER* container, const char* file, int line) {
-  if (!container) return 0;
+namespace {
+
+// Checks a release and marks the container queued, so that every call
+// refuses it from here on; false (logged) when the release is refused.
+bool takeForRelease(HLV_CONTAINER* container, const char* file, int line) {
+  if (!container) return false;
   if (g_tracking.load(std::memory_order_relaxed)) {
-    if (!trackerAllowsRelease(container, file, line)) return 0;
+    if (!trackerAllowsRelease(container, file, line)) return false;
   } else if (!_hlvContainerValid(container)) {
     hlvLogError("hlvContainerFree(): %p is no live container (%s:%d)\n", static_cast<void*>(container),
                 file ? file : "?", line);
-    return 0;
+    return false;
   }
   {
     // Taking the lock once waits for any call still inside the container.
@@ -139,31 +143,48 @@ int hlvContainerFree(HLV_CONTAINER* container, const char* file, int line) {
     container->magic = kQueuedMagic;
   }
   g_live.fetch_sub(1, std::memory_order_relaxed);
+  return true;
+}
 
+// Queues the taken containers for the thread under one hold of the queue;
+// those past the backlog limit, or all when the thread cannot start, are
+// released at once.
+void queueForRelease(HLV_CONTAINER* const* containers, size_t count) {
   FreeQueue& q = queue();
   size_t limit = queueLimit();
-  bool now = false;
+  size_t queued = 0;
   {
     std::lock_guard<std::mutex> lock(q.mutex);
-    if (q.items.size() > limit) {
-      now = true;
-    } else {
-      if (!q.started) {
-        q.started = hlvThreadStart("CONTAINER_OFFLOAD_FREE", freeThread, nullptr) == 0;
-        if (!q.started) hlvLogError("hlvContainerFree(): the release thread cannot start\n");
-      }
-      if (q.started) {
-        // The thread sleeps only on an empty queue: wake it on the first item.
-        bool wasEmpty = q.items.empty();
-        q.items.push_back(container);
-        if (wasEmpty) q.wake.notify_one();
-      } else {
-        now = true;
-      }
+    if (!q.started && q.items.size() <= limit) {
+      q.started = hlvThreadStart("CONTAINER_OFFLOAD_FREE", freeThread, nullptr) == 0;
+      if (!q.started) hlvLogError("hlvContainerFree(): the release thread cannot start\n");
+    }
+    if (q.started) {
+      // The thread sleeps only on an empty queue: wake it on the first item.
+      bool wasEmpty = q.items.empty();
+      while (queued < count && q.items.size() <= limit) q.items.push_back(containers[queued++]);
+      if (wasEmpty && queued) q.wake.notify_one();
     }
   }
-  if (now) _hlvContainerDestroy(container);
+  for (size_t i = queued; i < count; ++i) _hlvContainerDestroy(containers[i]);
+}
+
+}  // namespace
+
+int hlvContainerFree(HLV_CONTAINER* container, const char* file, int line) {
+  if (!takeForRelease(container, file, line)) return 0;
+  queueForRelease(&container, 1);
   return 1;
+}
+
+size_t hlvContainerFreeAll(HLV_CONTAINER* const* containers, size_t count, const char* file, int line) {
+  if (!containers) return 0;
+  std::vector<HLV_CONTAINER*> taken;
+  taken.reserve(count);
+  for (size_t i = 0; i < count; ++i)
+    if (takeForRelease(containers[i], file, line)) taken.push_back(containers[i]);
+  queueForRelease(taken.data(), taken.size());
+  return taken.size();
 }
 
 std::shared_ptr<HLV_CONTAINER> hlvContainerMakeShared(HLV_CONTAINER* container) {

@@ -12,8 +12,20 @@ HLV_CONTAINER* emptyRow(hlvSqliteTable* table, const std::string& key) {
   return container;
 }
 
+// Containers go to the release thread in runs, so that storing many rows
+// wakes it once per run rather than once per row.
+constexpr size_t kSpentRun = 256;
+
+void releaseSpent(std::vector<HLV_CONTAINER*>& spent) {
+  hlvContainerFreeAll(spent.data(), spent.size());
+  spent.clear();
+}
+
+// Under the table lock.
 void freeRow(hlvSqliteRow* row) {
-  hlvContainerFree(row->container);
+  hlvSqliteTable* table = row->table;
+  table->spent.push_back(row->container);
+  if (table->spent.size() >= kSpentRun) releaseSpent(table->spent);
   delete row;
 }
 
@@ -71,6 +83,9 @@ hlvSqliteRow* acquire(hlvSqliteTable* table, const char* key, bool forDelete, co
       }
     }
     dbLock.lock();
+    // The load below holds the connection anyway: the rows released before
+    // it are stored on this thread meanwhile, without waking the writer.
+    _hlvSqliteTableFlushLocked(table);
   }
   if (dbLock.owns_lock()) dbLock.unlock();
   if (found && hookToCall) hookToCall(table, found->container, hookUser);
@@ -210,6 +225,7 @@ void _hlvSqliteWriterStop(hlvSqliteTable* table) {
     freeRow(row);
   }
   table->cache.clear();
+  releaseSpent(table->spent);
 }
 
 void _hlvSqliteRowsTakeInsert(hlvSqliteTable* table, HLV_CONTAINER* container, const std::string& key) {
@@ -252,8 +268,11 @@ void hlvSqliteRowRelease(hlvSqliteRow* row, int tag) {
       row->queued = true;
       table->queue.push_back(row);
       // The writer waits for the first row, then for a whole batch or its
-      // delay: waking it for every row in between costs a switch each.
-      wake = table->queue.size() == 1 || table->queue.size() == table->writebackBatch;
+      // delay: waking it for every row in between costs a switch each. A
+      // commit already pending means it is in that wait, and it stores
+      // this row before it commits.
+      const size_t queued = table->queue.size();
+      wake = (queued == 1 && !table->commitPending) || queued == table->writebackBatch;
     } else {
       evictIfIdle(table, row);
     }

@@ -19,7 +19,9 @@
 // modified. When the last reference is released a modified row is queued
 // for the table's write-back thread, which stores queued rows together in
 // one transaction; a row marked deleted is removed instead. Every other
-// table call first stores what is queued, so it sees every released change.
+// table call, a row's load included, first stores what is queued (on the
+// caller's thread, into that open transaction), so it sees every released
+// change; the commit stays the write-back thread's.
 //
 // Thread safety: every call may come from any thread. Null handles are
 // refused (0, null or "null").

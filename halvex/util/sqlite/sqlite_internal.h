@@ -61,6 +61,7 @@ struct hlvSqliteTable {
   std::mutex mutex;
   std::unordered_map<std::string, hlvSqliteRow*> cache;  // by folded key
   std::vector<hlvSqliteRow*> queue;
+  std::vector<HLV_CONTAINER*> spent;  // of rows that left the cache, to be released
   size_t writebackBatch = 1;  // rows that make the writer store at once
   std::condition_variable wake;
   bool stopping = false;

@@ -1,11 +1,14 @@
 // Release through the background thread, the backlog limit and the tracker.
 
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "container_fixture.h"
 #include "halvex/container/container_internal.h"
 #include "halvex/core/log.h"
+#include "halvex/core/settings.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -52,6 +55,37 @@ TEST(ContainerFree, QueuedContainersAreRefusedByEveryCall) {
   _hlvContainerFreeHold(0);
   _hlvContainerFreeDrain();
   EXPECT_EQ(hlvContainerFree(nullptr), 0);
+}
+
+// A run released in one call: refused entries (null, one already queued,
+// one listed twice) are skipped, the rest wait together and drain; past the
+// backlog limit the remainder goes at once.
+TEST(ContainerFree, ARunReleasedTogetherSkipsWhatIsRefused) {
+  _hlvContainerFreeDrain();
+  size_t live = _hlvContainerLiveCount();
+  _hlvContainerFreeHold(1);
+  HLV_CONTAINER* queuedAlready = small();
+  ASSERT_EQ(hlvContainerFree(queuedAlready), 1);
+  HLV_CONTAINER* a = small();
+  HLV_CONTAINER* b = small();
+  HLV_CONTAINER* run[] = {a, nullptr, queuedAlready, b, a};
+  EXPECT_EQ(hlvContainerFreeAll(run, std::size(run)), 2u);
+  EXPECT_EQ(_hlvContainerFreePending(), 3u);
+  EXPECT_EQ(hlvContainerFreeAll(nullptr, 3), 0u);
+  _hlvContainerFreeHold(0);
+  _hlvContainerFreeDrain();
+  EXPECT_EQ(_hlvContainerLiveCount(), live);
+
+  hlvSettingOverride(HLV_SETTING_CONTAINER_FREE_QUEUE_LIMIT, "9");
+  _hlvContainerFreeHold(1);
+  std::vector<HLV_CONTAINER*> many;
+  for (int i = 0; i < 25; ++i) many.push_back(small());
+  EXPECT_EQ(hlvContainerFreeAll(many.data(), many.size()), 25u);
+  EXPECT_EQ(_hlvContainerFreePending(), 10u);  // as ten single releases would leave
+  _hlvContainerFreeHold(0);
+  _hlvContainerFreeDrain();
+  hlvSettingOverride(HLV_SETTING_CONTAINER_FREE_QUEUE_LIMIT, nullptr);
+  EXPECT_EQ(_hlvContainerLiveCount(), live);
 }
 
 struct Captured {

@@ -167,25 +167,41 @@ TEST_F(SqliteTableTest, RowChangesAreWrittenBackAndSurviveReopen) {
   hlvSqliteRowRelease(created);
 }
 
+// A released row reaches a second connection with no further call, however
+// it was stored: released while a commit of other writes was pending, stored
+// by the next row's load on the caller's thread, or alone, with the writer
+// asleep since its last commit.
 TEST_F(SqliteTableTest, WriteBackThreadStoresWithoutAnyFurtherCall) {
-  hlvSqliteRow* r = hlvSqliteRowGet(table, "BACKGROUND");
-  hlvSqliteRowSetUint(r, kModTime, 77);
-  hlvSqliteRowRelease(r);
-  // A second connection sees the row once the write-back thread ran.
+  hlvSettingOverride(HLV_SETTING_UTIL_SQLITE_WRITEBACK_MS, "100000");  // long enough to be pending
+  reopen();
+  const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> cases = {
+      {"PENDING", [this](const std::string& key) { insert(key + "_DIRECT", 1, 2, 3); }},
+      {"NEXTLOAD", [](const std::string&) {}},
+      {"ALONE", [](const std::string&) {}},
+  };
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  int found = 0;
-  waitUntil([&] {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT ModTime FROM SYNC_CLIENT_TABLE WHERE Key = 'background';", -1, &stmt,
-                           nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-      found = sqlite3_column_int(stmt, 0);
-    sqlite3_finalize(stmt);
-    return found != 0;
-  });
+  uint32_t modTime = 76;
+  for (const auto& [key, before] : cases) {
+    SCOPED_TRACE(key);
+    before(key);
+    hlvSqliteRow* r = hlvSqliteRowGet(table, key.c_str());
+    hlvSqliteRowSetUint(r, kModTime, ++modTime);
+    hlvSqliteRowRelease(r);
+    if (key == "NEXTLOAD") hlvSqliteRowRelease(hlvSqliteRowGet(table, "UNCHANGED"));
+    int found = 0;
+    const std::string sql = "SELECT ModTime FROM SYNC_CLIENT_TABLE WHERE Key = '" + key + "';";
+    waitUntil([&] {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        found = sqlite3_column_int(stmt, 0);
+      sqlite3_finalize(stmt);
+      return found != 0;
+    });
+    EXPECT_EQ(found, static_cast<int>(modTime));
+  }
   sqlite3_close(db);
-  EXPECT_EQ(found, 77);
+  hlvSettingOverride(HLV_SETTING_UTIL_SQLITE_WRITEBACK_MS, nullptr);
 }
 
 // Rows stored with their commit still to come (each at once in a batch of
