@@ -473,8 +473,14 @@ bool hlvMsQuicClient::request(uint32_t operation, uint32_t code, const void* pay
     return false;
   }
   if (state->done) {
-    const std::vector<uint8_t>& got = state->received;
-    if (state->error) return false;
+    // Taken out, and the lock let go at once: the I/O thread takes it again
+    // at the stream's end, most often right behind the answer, and would
+    // sleep on it while this thread reads the answer.
+    std::vector<uint8_t> got;
+    got.swap(state->received);
+    bool failed = state->error;
+    lock.unlock();
+    if (failed) return false;
     if (got.size() < HLV_MSQUIC_HEADER_SIZE) {
       _HLV_MSQUIC_VERBOSE("[client][strm %p] Short response\n", static_cast<void*>(stream));
       return false;

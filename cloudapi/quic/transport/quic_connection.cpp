@@ -130,7 +130,7 @@ void _giveBack(HLV_QUIC_STREAM* stream, void* context, bool canceled) {
 
 // Gives the caller back every send of the stream not yet complete.
 void _finishSends(HLV_QUIC_STREAM* stream, bool acknowledgedCounts) {
-  auto complete = [&](std::deque<_QuicSend>& queue) {
+  auto complete = [&](_QuicSendQueue& queue) {
     while (!queue.empty()) {
       _QuicSend send = std::move(queue.front());
       queue.pop_front();
@@ -146,7 +146,7 @@ void _finishSends(HLV_QUIC_STREAM* stream, bool acknowledgedCounts) {
 // One it holds any byte of stays until it is acknowledged or the stream
 // closes, since ngtcp2 may still send those bytes again.
 void _refuseUnsent(HLV_QUIC_STREAM* stream) {
-  std::deque<_QuicSend>& unsent = stream->unsent;
+  _QuicSendQueue& unsent = stream->unsent;
   if (!unsent.empty() && (unsent.front().vecIndex > 0 || unsent.front().vecOffset > 0)) {
     stream->inFlight.push_back(std::move(unsent.front()));
     unsent.pop_front();

@@ -134,6 +134,10 @@ void _QuicEndpoint::wake() {
   [[maybe_unused]] ssize_t written = write(wakeFd, &one, sizeof one);
 }
 
+void _QuicEndpoint::wakeIfWaiting() {
+  if (ioWaiting.load() && !wakePending.exchange(true)) wake();
+}
+
 void _QuicEndpoint::join() {
   if (!thread) return;
   stopRequested = true;
@@ -155,12 +159,12 @@ void _QuicEndpoint::post(std::function<void()> task) {
     task();
     return;
   }
-  // One wake-up per batch: a queue that held tasks already has one coming,
-  // as the thread takes the whole queue only after it read the wake-up.
-  bool first = tasks.empty();
   tasks.push_back(std::move(task));
+  tasksQueued.store(true);
   lock.unlock();
-  if (first) wake();
+  // Either the thread sees tasksQueued before it waits, or this sees it
+  // waiting (both are sequentially consistent).
+  wakeIfWaiting();
 }
 
 namespace {
@@ -301,7 +305,9 @@ static size_t _segmentSize(msghdr& header, size_t length) {
   return length;
 }
 
-static void _readDatagrams(_QuicEndpoint* endpoint) {
+// Reads what the socket holds; the number of datagrams read.
+static unsigned _readDatagrams(_QuicEndpoint* endpoint) {
+  unsigned total = 0;
   mmsghdr messages[kReceiveBatch];
   iovec vectors[kReceiveBatch];
   sockaddr_storage addresses[kReceiveBatch];
@@ -320,7 +326,8 @@ static void _readDatagrams(_QuicEndpoint* endpoint) {
       }
     }
     int count = recvmmsg(endpoint->socket, messages, kReceiveBatch, MSG_DONTWAIT, nullptr);
-    if (count <= 0) return;
+    if (count <= 0) return total;
+    total += static_cast<unsigned>(count);
     for (int i = 0; i < count; ++i) {
       const uint8_t* data = static_cast<const uint8_t*>(vectors[i].iov_base);
       size_t length = messages[i].msg_len;
@@ -331,8 +338,9 @@ static void _readDatagrams(_QuicEndpoint* endpoint) {
         _readDatagram(endpoint, remote, remoteLength, data + offset, std::min(segment, length - offset));
       }
     }
-    if (count < static_cast<int>(kReceiveBatch)) return;
+    if (count < static_cast<int>(kReceiveBatch)) return total;
   }
+  return total;
 }
 
 // A connected socket keeps the ICMP error of a peer that went away (port
@@ -346,10 +354,12 @@ static void _takeSocketError(_QuicEndpoint* endpoint) {
 }
 
 static void _runTasks(_QuicEndpoint* endpoint) {
+  if (!endpoint->tasksQueued.load()) return;
   std::vector<std::function<void()>> batch;
   {
     std::lock_guard lock(endpoint->queueMutex);
     batch.swap(endpoint->tasks);
+    endpoint->tasksQueued.store(false);
   }
   for (auto& task : batch) task();
 }
@@ -392,9 +402,21 @@ static void _resumeAfterWait(_QuicEndpoint* endpoint) {
   for (size_t i = 0; i < endpoint->connections.size(); ++i) _quicConnResumeAfterCaller(endpoint->connections[i]);
 }
 
+// Expired timers of the connections fire.
+static void _handleExpiries(_QuicEndpoint* endpoint) {
+  ngtcp2_tstamp now = _quicNow();
+  for (size_t i = 0; i < endpoint->connections.size(); ++i) {
+    HLV_QUIC_CONNECTION* connection = endpoint->connections[i];
+    if (connection->expiry <= now) _quicConnHandleExpiry(connection);
+  }
+}
+
 void _QuicEndpoint::run() {
   _CurrentEndpoint current(this);
   std::unique_lock loop(loopMutex);
+  // Datagrams came in on the last read: while the peer keeps sending, the
+  // socket is read again at once, without a poll in between.
+  bool reading = false;
   for (;;) {
     _runTasks(this);
     if (stopRequested) break;
@@ -402,6 +424,11 @@ void _QuicEndpoint::run() {
     _collectConnections(this);
     if (endWhenIdle && _allDone(this)) break;
 
+    if (reading) {
+      reading = _readDatagrams(this) > 0;
+      _handleExpiries(this);
+      continue;
+    }
     ngtcp2_tstamp now = _quicNow();
     ngtcp2_tstamp next = UINT64_MAX;
     for (HLV_QUIC_CONNECTION* connection : connections) next = std::min(next, connection->expiry);
@@ -414,12 +441,18 @@ void _QuicEndpoint::run() {
       wait.tv_nsec = static_cast<long>(delta % NGTCP2_SECONDS);
       waitPointer = &wait;
     }
+    ioWaiting.store(true);
+    if (tasksQueued.load()) {
+      wait = {};
+      waitPointer = &wait;
+    }
     pollfd watched[3] = {{socket, POLLIN, 0}, {wakeFd, POLLIN, 0}, {timerFd, POLLIN, 0}};
     sleepDeadline = next;
     loop.unlock();
     int ready = ppoll(watched, 3, waitPointer, nullptr);
     int pollError = ready < 0 ? errno : 0;
     loop.lock();
+    ioWaiting.store(false);
     _resumeAfterWait(this);
     if (ready < 0 && pollError != EINTR) {
       hlvLogError("quic: poll failed: %s", strerror(pollError));
@@ -428,14 +461,11 @@ void _QuicEndpoint::run() {
     if (watched[1].revents & POLLIN) {
       uint64_t count = 0;
       [[maybe_unused]] ssize_t got = read(wakeFd, &count, sizeof count);
+      wakePending.store(false);
     }
     if (watched[0].revents & POLLERR) _takeSocketError(this);
-    if (watched[0].revents & POLLIN) _readDatagrams(this);
-    now = _quicNow();
-    for (size_t i = 0; i < connections.size(); ++i) {
-      HLV_QUIC_CONNECTION* connection = connections[i];
-      if (connection->expiry <= now) _quicConnHandleExpiry(connection);
-    }
+    if (watched[0].revents & POLLIN) reading = _readDatagrams(this) > 0;
+    _handleExpiries(this);
   }
   // From here on callers run their tasks themselves, one at a time.
   std::vector<std::function<void()>> rest;

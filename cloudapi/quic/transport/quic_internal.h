@@ -88,6 +88,34 @@ struct _QuicSend {
   bool handedOver() const { return vecIndex >= vecs.size(); }
 };
 
+// A stream's sends in order. Unlike a deque it allocates nothing until the
+// first send, as most streams carry one small message; popped slots are
+// given back once they are half of it, so that a long transfer that never
+// empties its queue keeps to what is outstanding.
+class _QuicSendQueue {
+ public:
+  bool empty() const { return head_ == items_.size(); }
+  _QuicSend& front() { return items_[head_]; }
+  void push_back(_QuicSend send) { items_.push_back(std::move(send)); }
+  // Slots held, popped ones not yet given back included.
+  size_t slotsHeld() const { return items_.size(); }
+  void pop_front() {
+    items_[head_] = _QuicSend();
+    if (++head_ == items_.size()) {
+      items_.clear();
+      head_ = 0;
+    } else if (head_ >= kCompactFrom && head_ * 2 >= items_.size()) {
+      items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+      head_ = 0;
+    }
+  }
+
+ private:
+  static constexpr size_t kCompactFrom = 32;
+  std::vector<_QuicSend> items_;
+  size_t head_ = 0;
+};
+
 struct HLV_QUIC_STREAM {
   HLV_QUIC_CONNECTION* connection = nullptr;
   std::mutex callbackMutex;
@@ -97,8 +125,8 @@ struct HLV_QUIC_STREAM {
   bool peerInitiated = false;
 
   // I/O thread state.
-  std::deque<_QuicSend> unsent;    // not yet wholly handed to ngtcp2
-  std::deque<_QuicSend> inFlight;  // handed over, waiting for acknowledgement
+  _QuicSendQueue unsent;    // not yet wholly handed to ngtcp2
+  _QuicSendQueue inFlight;  // handed over, waiting for acknowledgement
   uint64_t queuedOffset = 0;       // stream offset after everything queued
   uint64_t ackedOffset = 0;
   bool finQueued = false;
@@ -263,6 +291,13 @@ struct _QuicEndpoint {
   std::mutex queueMutex;
   std::mutex inlineMutex;  // serialises tasks run in place of the ended thread
   std::vector<std::function<void()>> tasks;
+  // A caller wakes the I/O thread only while it waits for the socket: an
+  // awake thread looks at the queue before it waits. tasksQueued is set
+  // under queueMutex with each task; wakePending, once a wake-up was
+  // written, until the thread has read it.
+  std::atomic<bool> tasksQueued{false};
+  std::atomic<bool> ioWaiting{false};
+  std::atomic<bool> wakePending{false};
   bool queueClosed = false;  // the I/O thread has ended: tasks run inline
   std::atomic<bool> stopRequested{false};
 
@@ -294,6 +329,8 @@ struct _QuicEndpoint {
   // the connection's next deadline came earlier.
   bool runFromCaller(HLV_QUIC_CONNECTION* connection, const std::function<bool()>& task);
   void wake();
+  // Wakes the I/O thread when it waits and no wake-up is on its way.
+  void wakeIfWaiting();
   bool onIoThread() const;
   void sendPacket(const sockaddr* remote, socklen_t remoteLength, const uint8_t* data,
                   size_t length, size_t segmentSize);
