@@ -15,10 +15,10 @@
 // temporary folder (`tar cf`: a pack is a file whose size its upload names),
 // that file over a bare TLS copy into `tar xf -`, and the file removed
 // (once, after the rounds).
-// Peak memory of the process after the packing upload against the bytes it
-// packed (goal: at most half; a pack held in memory until it closes would
-// put the ratio above 1, while memory that follows the workers' files and
-// the run's records stays well below it).
+// Peak memory of the process after the first round's packing upload against
+// the bytes it packed (goal: at most half; a pack held in memory until it
+// closes would put the ratio above 1, while memory that follows the
+// workers' files and the run's records stays well below it).
 //
 // Size: BENCH_SYNC_FILES (default 100000) files, BENCH_SYNC_MIB (default
 // 2048) MiB in all, in the environment. The files are random bytes, so the
@@ -98,6 +98,7 @@ int main() {
   // Each round's farm side; the earlier ones stay while the server may
   // still hold their handlers.
   std::vector<std::unique_ptr<TestFarmSync>> syncs;
+  long peak = 0;
   auto ours = [&]() -> double {
     std::string folder = base.file("farm-" + std::to_string(syncs.size()));
     fs::create_directories(folder);
@@ -106,6 +107,9 @@ int main() {
     if (syncs.size() > 1 && !forgetStoredHashes()) return -1;
     benchSettleDisk(base.path());
     double took = packedUpload(farm, project, "UID-BENCH-PACK-" + std::to_string(syncs.size()));
+    // The first round's upload is the process's first: later rounds add the
+    // peer's runs and what the earlier rounds left to the figure.
+    if (syncs.size() == 1) peak = peakMegabytes();
     benchRemoveTree(folder);
     return took;
   };
@@ -116,7 +120,6 @@ int main() {
     return took;
   };
   BenchRounds rounds = benchAlternate(kRounds, ours, peer, "first upload with packing / tar");
-  long peak = peakMegabytes();
   double same = -1;
   if (rounds.ok()) {
     benchSettleDisk(base.path());
