@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/bench_quic_exchanges.h"
+#include "bench/bench_sync_hashes.h"
 #include "bench/bench_support.h"
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/quic/client/quic_client.h"
@@ -133,17 +134,6 @@ std::unique_ptr<QuicCasFarm> freshFarm(QuicTestServer& server, const std::vector
   auto farm = std::make_unique<QuicCasFarm>(server);
   for (const std::string& hash : held) farm->holdContent(hash);
   return farm;
-}
-
-// Empties the hash database, so that the next upload starts cold again.
-bool forgetStoredHashes() {
-  hlvSqliteTable* table = zqvCloudUdmSyncTable();
-  if (!table) return false;
-  std::string statement = std::string("SELECT ") + hlvSqliteTableKeyName(table) + " FROM " + hlvSqliteTableName(table);
-  auto keys = hlvSqliteTableKeyList(table, statement.c_str());
-  std::string key;
-  while (keys && keys->tryPop(key)) hlvSqliteTableDelete(table, key.c_str());
-  return hlvSqliteTableCount(table) == 0;
 }
 
 double shellSeconds(const std::string& command) {

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct CLOUD_TRANSFER;
@@ -185,3 +186,23 @@ std::string zqvCloudUdmSyncFileHashKnown(const char* path, const zqvCloudSyncSto
                                          zqvCloudSyncNewRows& newRows);
 // Stores and commits the gathered rows in one transaction; empties them.
 void zqvCloudUdmSyncStoreNewRows(zqvCloudSyncNewRows& newRows);
+
+// The paths one scan's hash workers claimed as new to the table.
+struct zqvCloudSyncClaimedKeys {
+  std::mutex lock;
+  std::unordered_set<std::string> keys;
+};
+// The new rows of one hash worker, stored a batch at a time (the rest when
+// this is destroyed), and the claims of its scan.
+struct zqvCloudSyncGatheredRows {
+  explicit zqvCloudSyncGatheredRows(zqvCloudSyncClaimedKeys& scanClaims) : claimed(scanClaims) {}
+  zqvCloudSyncClaimedKeys& claimed;
+  zqvCloudSyncNewRows rows;
+};
+// zqvCloudUdmSyncHashCheck over many records: the table is asked once which
+// of their paths it has, and the rows of new paths join `gathered`, to be
+// stored a batch at a time in one transaction. A path another worker of the
+// scan claimed counts as MATCH. The rows are in the table once `gathered`
+// is destroyed. The rows inserted.
+int zqvCloudUdmSyncHashCheckBatch(UDM_SYNC_CLIENT* client, HLV_CONTAINER* const* records, size_t count,
+                                  zqvCloudSyncGatheredRows& gathered);

@@ -8,6 +8,8 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "cloudapi/core/cloud_api.h"
 #include "cloudapi/sync/sync_client.h"
@@ -121,6 +123,62 @@ bool insertIfNew(hlvSqliteTable* table, const std::string& key, const std::funct
   return stored;
 }
 
+// What the existence test of a path's key found: a row (kTaken), the row
+// another worker of the scan gathered (kPending), or none, and then the new
+// row stored at once or gathered.
+enum class NewKey { kTaken, kPending, kStored, kGathered };
+
+// What a batch's one query said of a key: unknown without a query.
+enum class KeyKnown { kUnknown, kStored, kAbsent };
+
+bool keyExists(hlvSqliteTable* table, const std::string& key, KeyKnown known) {
+  return known == KeyKnown::kUnknown ? hlvSqliteTableKeyExists(table, key.c_str()) != 0 : known == KeyKnown::kStored;
+}
+
+// As insertIfNew, but a row with a hash joins the worker's gathered rows,
+// stored a batch at a time in one transaction. A key once claimed stays
+// the scan's, so that two workers meeting one path make one row.
+NewKey gatherIfNew(hlvSqliteTable* table, const std::string& key, KeyKnown known,
+                   const std::function<HLV_CONTAINER*()>& makeRow, zqvCloudSyncGatheredRows& gathered) {
+  if (keyExists(table, key, known)) return NewKey::kTaken;
+  {
+    std::lock_guard<std::mutex> lock(gathered.claimed.lock);
+    if (!gathered.claimed.keys.insert(key).second) return NewKey::kPending;
+  }
+  HLV_CONTAINER* row = makeRow();
+  if (row && hlvContainerIsSet(row, UDM_SYNC_CLIENT_FILE_SHA1_FILE)) {
+    gathered.rows.rows.push_back(row);
+    if (gathered.rows.rows.size() >= kNewRowBatch) zqvCloudUdmSyncStoreNewRows(gathered.rows);
+    return NewKey::kGathered;
+  }
+  // Without a hash the row is stored at once, so that the look below finds
+  // it and tries the file again.
+  bool stored = false;
+  if (row) {
+    std::lock_guard<std::mutex> lock(insertLock());
+    if (!hlvSqliteTableKeyExists(table, key.c_str())) stored = hlvSqliteTableInsert(table, row) == 1;
+  }
+  hlvContainerFree(row);
+  return stored ? NewKey::kStored : NewKey::kTaken;
+}
+
+// Which of the keys have a row, in one statement; false when the read fails.
+bool storedKeys(hlvSqliteTable* table, const std::vector<std::string>& keys, std::unordered_set<std::string>* found) {
+  std::string list = "[";
+  list.reserve(keys.size() * 43 + 2);
+  for (const std::string& key : keys) {
+    if (list.size() > 1) list += ',';
+    list.append(1, '"').append(key).append(1, '"');
+  }
+  list += ']';
+  std::string query = std::string("SELECT ") + hlvSqliteTableKeyName(table) + " FROM " + hlvSqliteTableName(table) +
+                      " WHERE " + hlvSqliteTableKeyName(table) + " IN (SELECT value FROM json_each(?));";
+  auto onRow = [&](const hlvSqliteResultRow* row) {
+    if (const char* key = hlvSqliteResultText(row, 0)) found->insert(key);
+  };
+  return hlvSqliteTableQuery(table, query.c_str(), {list}, onRow) >= 0;
+}
+
 void* purgeThread(void*) {
   zqvCloudUdmSyncDbPurge();
   return nullptr;
@@ -202,7 +260,11 @@ uint64_t zqvCloudUdmSyncDbPurge() {
   return removed;
 }
 
-int zqvCloudUdmSyncHashCheck(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record) {
+namespace {
+
+// zqvCloudUdmSyncHashCheck; with gathered, a new path's row is gathered
+// there, and `known` may say already whether the key has a row.
+int hashCheck(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record, zqvCloudSyncGatheredRows* gathered, KeyKnown known) {
   hlvSqliteTable* table = g_table.load();
   if (!client || !record || !table) return 0;
   if (hlvContainerInternalGetUint(record, UDM_SYNC_FILE_FLAGS) & 0x1) return 0;
@@ -214,10 +276,25 @@ int zqvCloudUdmSyncHashCheck(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record) {
   uint64_t size = hlvContainerGetUint64(record, UDM_SYNC_FILE_SIZE);
   HLV_TEXT_LOG* log = client->attemptLog;
   std::string newHash;
-  int inserted = insertIfNew(table, key, [&] {
+  auto makeRow = [&] {
     newHash = contentHash(local);
     return newRow(key, newHash, path, modTime, size);
-  }) ? 1 : 0;
+  };
+  NewKey found = gathered ? gatherIfNew(table, key, known, makeRow, *gathered)
+                 : insertIfNew(table, key, makeRow) ? NewKey::kStored
+                                                    : NewKey::kTaken;
+  if (found == NewKey::kPending) {
+    // The row another worker gathered is this file's, as a second worker
+    // meeting a new path finds it stored.
+    std::string hash = contentHash(local);
+    if (log)
+      hlvTextLogPrint(log, "CLIENT HASH (MATCH): path: :%s : KeySha1: %s : FileSha1: %s : Size: %" PRIu64 "\n",
+                      path.c_str(), key.c_str(), hash.c_str(), size);
+    count(client->hashMatched);
+    if (!hash.empty()) hlvContainerSet(record, UDM_SYNC_FILE_SHA1, hash.c_str());
+    return 0;
+  }
+  int inserted = found == NewKey::kTaken ? 0 : 1;
   if (inserted) {
     if (log)
       hlvTextLogPrint(log, "CLIENT HASH (NEW): path: :%s : KeySha1: %s : FileSha1: %s : Size: %" PRIu64 "\n",
@@ -262,6 +339,33 @@ int zqvCloudUdmSyncHashCheck(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record) {
   }
   if (!hash.empty()) hlvContainerSet(record, UDM_SYNC_FILE_SHA1, hash.c_str());
   hlvSqliteRowRelease(row);
+  return inserted;
+}
+
+}  // namespace
+
+int zqvCloudUdmSyncHashCheck(UDM_SYNC_CLIENT* client, HLV_CONTAINER* record) {
+  return hashCheck(client, record, nullptr, KeyKnown::kUnknown);
+}
+
+int zqvCloudUdmSyncHashCheckBatch(UDM_SYNC_CLIENT* client, HLV_CONTAINER* const* records, size_t count,
+                                  zqvCloudSyncGatheredRows& gathered) {
+  hlvSqliteTable* table = g_table.load();
+  if (!client || !table) return 0;
+  std::vector<std::string> keys(count);
+  for (size_t i = 0; i < count; ++i) {
+    std::string path, local;
+    if (records[i] && recordPath(client, records[i], path, local)) keys[i] = textHash(path);
+  }
+  std::unordered_set<std::string> stored;
+  bool answered = storedKeys(table, keys, &stored);
+  int inserted = 0;
+  for (size_t i = 0; i < count; ++i) {
+    KeyKnown known = !answered || keys[i].empty() ? KeyKnown::kUnknown
+                     : stored.count(keys[i])      ? KeyKnown::kStored
+                                                  : KeyKnown::kAbsent;
+    if (records[i]) inserted += hashCheck(client, records[i], &gathered, known);
+  }
   return inserted;
 }
 

@@ -45,6 +45,7 @@
 namespace {
 
 constexpr unsigned kScanWorkers = 3;
+constexpr size_t kHashBatch = 256;
 
 
 UDM_SYNC_CLIENT* asClient(void* argument) { return static_cast<UDM_SYNC_CLIENT*>(argument); }
@@ -115,6 +116,7 @@ struct ListScan {
   std::atomic<uint64_t> bytesScanned{0};
   std::atomic<uint64_t> bytesHashed{0};
   std::atomic<uint64_t> filesFound{0};
+  zqvCloudSyncClaimedKeys claimed;
   ~ListScan() {
     hlvContainerListDestroy(scanned);
     hlvContainerListDestroy(checked);
@@ -191,17 +193,32 @@ void zqvCloudUdmSyncListLineWorker(ListScan& scan) {
   while (scan.lines.tryPop(line)) listLine(scan, line);
 }
 
+// Records taken from the scanned list at once: the table is asked about
+// their paths in one statement.
+std::vector<HLV_CONTAINER*> takeScanned(ListScan& scan) {
+  std::vector<HLV_CONTAINER*> records;
+  while (records.size() < kHashBatch)
+    if (auto* record = static_cast<HLV_CONTAINER*>(hlvListPopHead(scan.scanned)))
+      records.push_back(record);
+    else
+      break;
+  return records;
+}
+
 void zqvCloudUdmSyncHashWorker(ListScan& scan) {
   UDM_SYNC_CLIENT* client = scan.client;
-  while (auto* record = static_cast<HLV_CONTAINER*>(hlvListPopHead(scan.scanned))) {
+  zqvCloudSyncGatheredRows gathered(scan.claimed);
+  for (std::vector<HLV_CONTAINER*> records; !(records = takeScanned(scan)).empty();) {
     if (zqvCloudUdmSyncAborted(client)) {
-      hlvContainerFree(record);
+      for (HLV_CONTAINER* record : records) hlvContainerFree(record);
       continue;
     }
-    scan.bytesHashed += hlvContainerGetUint64(record, UDM_SYNC_FILE_SIZE);
-    zqvCloudUdmSyncHashCheck(client, record);
-    hlvListAdd(scan.checked, record);
-    if (hlvListCount(scan.checked) % 1000 == 0) zqvCloudUdmSyncStamp(client);
+    for (HLV_CONTAINER* record : records) scan.bytesHashed += hlvContainerGetUint64(record, UDM_SYNC_FILE_SIZE);
+    zqvCloudUdmSyncHashCheckBatch(client, records.data(), records.size(), gathered);
+    for (HLV_CONTAINER* record : records) {
+      hlvListAdd(scan.checked, record);
+      if (hlvListCount(scan.checked) % 1000 == 0) zqvCloudUdmSyncStamp(client);
+    }
   }
 }
 

@@ -183,6 +183,68 @@ TEST_F(HashCheckTest, WorkersMeetingOnePathMakeOneRow) {
   EXPECT_EQ(client_->hashMatched, 7u);
 }
 
+TEST_F(HashCheckTest, ABatchDecidesEachRecordAsOneByOneAndStoresTheNewRowsWhenItsWorkerEnds) {
+  for (const char* name : {"stored.txt", "touched.txt", "new-0.txt", "new-1.txt"})
+    ASSERT_TRUE(writeTestFile(files_.file(name), std::string("content of ") + name));
+  for (const char* name : {"stored.txt", "touched.txt"}) {
+    HLV_CONTAINER* item = record(name);
+    ASSERT_EQ(zqvCloudUdmSyncHashCheck(client_, item), 1);
+    hlvContainerFree(item);
+  }
+  ASSERT_TRUE(writeTestFile(files_.file("touched.txt"), "changed, and longer than before"));
+  uint64_t rowsBefore = hlvSqliteTableCount(table());
+  struct Case {
+    const char* relative;
+    std::string hash;  // "" when the record is left alone
+  } cases[] = {
+      {"stored.txt", sha1Of("content of stored.txt")},
+      {"touched.txt", sha1Of("changed, and longer than before")},
+      {"new-0.txt", sha1Of("content of new-0.txt")},
+      {"new-1.txt", sha1Of("content of new-1.txt")},
+      {"missing.txt", ""},
+  };
+  std::vector<HLV_CONTAINER*> items;
+  for (const Case& c : cases) items.push_back(record(c.relative));
+  zqvCloudSyncClaimedKeys claims;
+  {
+    zqvCloudSyncGatheredRows gathered(claims);
+    EXPECT_EQ(zqvCloudUdmSyncHashCheckBatch(client_, items.data(), items.size(), gathered), 2);
+  }
+  for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(hashOf(items[i]), cases[i].hash) << cases[i].relative;
+  EXPECT_EQ(hlvSqliteTableCount(table()), rowsBefore + 2);
+  for (const char* name : {"new-0.txt", "new-1.txt"})
+    EXPECT_TRUE(hlvSqliteTableKeyExists(table(), keyOf(files_.file(name)).c_str())) << name;
+  EXPECT_EQ(client_->hashNew, 4u);
+  EXPECT_EQ(client_->hashMatched, 1u);
+  EXPECT_EQ(client_->hashUpdated, 1u);
+  std::string lines = attemptLog();
+  EXPECT_NE(lines.find("CLIENT HASH (NEW): path: :" + files_.file("new-1.txt")), std::string::npos) << lines;
+  EXPECT_NE(lines.find("CLIENT HASH (UPDATING): path: :" + files_.file("touched.txt")), std::string::npos) << lines;
+  for (HLV_CONTAINER* item : items) hlvContainerFree(item);
+}
+
+TEST_F(HashCheckTest, BatchWorkersOfOneScanMeetingOnePathMakeOneRow) {
+  std::string path = files_.file("shared.bin");
+  ASSERT_TRUE(writeTestFile(path, std::string(256 * 1024, 's')));
+  uint64_t rowsBefore = hlvSqliteTableCount(table());
+  zqvCloudSyncClaimedKeys claims;
+  std::atomic<int> inserted{0};
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 8; ++i)
+    workers.emplace_back([&] {
+      zqvCloudSyncGatheredRows gathered(claims);
+      HLV_CONTAINER* item = record("shared.bin");
+      inserted += zqvCloudUdmSyncHashCheckBatch(client_, &item, 1, gathered);
+      EXPECT_EQ(hashOf(item), sha1Of(std::string(256 * 1024, 's')));
+      hlvContainerFree(item);
+    });
+  for (auto& worker : workers) worker.join();
+  EXPECT_EQ(inserted.load(), 1);
+  EXPECT_EQ(hlvSqliteTableCount(table()), rowsBefore + 1);
+  EXPECT_EQ(client_->hashNew, 1u);
+  EXPECT_EQ(client_->hashMatched, 7u);
+}
+
 // Rows of paths under a prefix, with the last write at the given time.
 void writeRows(const std::string& prefix, int count, uint32_t lastAccess) {
   for (int i = 0; i < count; ++i) {
