@@ -105,22 +105,25 @@ std::string rowHash(hlvSqliteRow* row) {
   return stored ? stored : "";
 }
 
+// Stores the row unless the key has one by now, and frees it; true when
+// this call stored it.
+bool storeIfAbsent(hlvSqliteTable* table, const std::string& key, HLV_CONTAINER* row) {
+  bool stored = false;
+  if (row) {
+    std::lock_guard<std::mutex> lock(insertLock());
+    if (!hlvSqliteTableKeyExists(table, key.c_str())) stored = hlvSqliteTableInsert(table, row) == 1;
+  }
+  hlvContainerFree(row);
+  return stored;
+}
+
 // Inserts the row made by makeRow when the table has none for the key;
 // true when this call stored it. The row is made outside the lock, because
 // making it reads the file: two workers meeting a new path may both read
 // it, but one row is stored. A null row from makeRow stores nothing.
 bool insertIfNew(hlvSqliteTable* table, const std::string& key, const std::function<HLV_CONTAINER*()>& makeRow) {
-  auto absent = [&] { return !hlvSqliteTableKeyExists(table, key.c_str()); };
-  if (!absent()) return false;
-  HLV_CONTAINER* row = makeRow();
-  if (!row) return false;
-  bool stored = false;
-  {
-    std::lock_guard<std::mutex> lock(insertLock());
-    if (absent()) stored = hlvSqliteTableInsert(table, row) == 1;
-  }
-  hlvContainerFree(row);
-  return stored;
+  if (hlvSqliteTableKeyExists(table, key.c_str())) return false;
+  return storeIfAbsent(table, key, makeRow());
 }
 
 // What the existence test of a path's key found: a row (kTaken), the row
@@ -153,13 +156,7 @@ NewKey gatherIfNew(hlvSqliteTable* table, const std::string& key, KeyKnown known
   }
   // Without a hash the row is stored at once, so that the look below finds
   // it and tries the file again.
-  bool stored = false;
-  if (row) {
-    std::lock_guard<std::mutex> lock(insertLock());
-    if (!hlvSqliteTableKeyExists(table, key.c_str())) stored = hlvSqliteTableInsert(table, row) == 1;
-  }
-  hlvContainerFree(row);
-  return stored ? NewKey::kStored : NewKey::kTaken;
+  return storeIfAbsent(table, key, row) ? NewKey::kStored : NewKey::kTaken;
 }
 
 // Which of the keys have a row, in one statement; false when the read fails.
