@@ -129,8 +129,8 @@ void applyPerformanceSettings(hlvSqliteCtx* ctx) {
 
 }  // namespace
 
-std::string _hlvSqliteFoldKey(const std::string& key) {
-  std::string folded = key;
+std::string _hlvSqliteFoldKey(std::string_view key) {
+  std::string folded(key);
   for (char& c : folded)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return folded;

@@ -45,14 +45,15 @@ hlvSqliteRow* acquire(hlvSqliteTable* table, const char* key, bool forDelete, co
       hlvSqliteRow* row = it == table->cache.end() ? nullptr : it->second;
       if (!row && pass == 1) {
         // Not cached and the caller holds dbMutex: load or create it.
-        HLV_CONTAINER* container = _hlvSqliteTableLoad(table, key);
-        if (!container) container = emptyRow(table, key);
+        std::string keyText(key);
+        HLV_CONTAINER* container = _hlvSqliteTableLoad(table, keyText);
+        if (!container) container = emptyRow(table, keyText);
         if (!container) {
           hlvLogError("SQLite table %s: cannot make a row (%s:%d)", table->name.c_str(), file, line);
           break;
         }
-        row = new hlvSqliteRow{table, key, container};
-        table->cache.emplace(folded, row);
+        row = new hlvSqliteRow{table, std::move(keyText), container};
+        row->cacheKey = &table->cache.emplace(std::move(folded), row).first->first;
       }
       if (row) {
         if (row->deleted && row->refs == 0 && !forDelete) {
@@ -96,7 +97,7 @@ hlvSqliteRow* acquire(hlvSqliteTable* table, const char* key, bool forDelete, co
 // cache.
 void evictIfIdle(hlvSqliteTable* table, hlvSqliteRow* row) {
   if (row->refs || row->queued || row->dirty || row->deleted || row->needsDelete) return;
-  table->cache.erase(_hlvSqliteFoldKey(row->key));
+  table->cache.erase(*row->cacheKey);
   freeRow(row);
 }
 
@@ -157,7 +158,8 @@ bool setAndMark(hlvSqliteRow* row, HLV_CONTAINER_OID oid, int stored) {
 }  // namespace
 
 void _hlvSqliteTableFlushLocked(hlvSqliteTable* table) {
-  std::vector<hlvSqliteRow*> rows;
+  // Both vectors keep their capacity: a flush of a row or two allocates nothing.
+  std::vector<hlvSqliteRow*>& rows = table->storing;
   {
     std::lock_guard<std::mutex> lock(table->mutex);
     if (table->queue.empty()) return;
@@ -188,6 +190,7 @@ void _hlvSqliteTableFlushLocked(hlvSqliteTable* table) {
     }
     evictIfIdle(table, row);
   }
+  rows.clear();
   // The writer commits right after; a direct caller's writes wait for it.
   _hlvSqliteCommitSoon(table);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,7 @@ struct hlvSqliteRow {
   hlvSqliteTable* table;
   std::string key;
   HLV_CONTAINER* container;
+  const std::string* cacheKey = nullptr;  // its folded key, owned by the cache entry
   unsigned refs = 0;
   bool dirty = false;        // changed since it was last stored
   bool deleted = false;      // to be removed once released
@@ -61,6 +63,7 @@ struct hlvSqliteTable {
   std::mutex mutex;
   std::unordered_map<std::string, hlvSqliteRow*> cache;  // by folded key
   std::vector<hlvSqliteRow*> queue;
+  std::vector<hlvSqliteRow*> storing;  // the queue taken by a flush (under dbMutex), kept for its capacity
   std::vector<HLV_CONTAINER*> spent;  // of rows that left the cache, to be released
   size_t writebackBatch = 1;  // rows that make the writer store at once
   std::condition_variable wake;
@@ -89,7 +92,7 @@ struct hlvSqliteCtx {
 };
 
 // Keys compare as SQLite's NOCASE does: ASCII letters folded.
-std::string _hlvSqliteFoldKey(const std::string& key);
+std::string _hlvSqliteFoldKey(std::string_view key);
 bool _hlvSqliteIsIdentifier(const std::string& name);
 // Runs one statement without results; logs and returns false on failure.
 bool _hlvSqliteExec(sqlite3* db, const std::string& sql);
