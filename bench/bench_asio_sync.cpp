@@ -64,10 +64,11 @@ void removeDatabase(const std::string& path) {
 }
 
 // The sqlite3 shell storing sha1sum's rows (hash, path) in a fresh database
-// with the table our check made (`schema`, as the shell's .schema wrote
+// file `database` with the table our check made (`schema`, as the shell's .schema wrote
 // it): the same pragmas, then one import.
-double sqliteImport(const std::string& base, const std::string& schema, const std::string& sums) {
-  const std::string script = base + "/import.sql", rows = base + "/sums.csv", database = base + "/peer.db";
+double sqliteImport(const std::string& base, const std::string& schema, const std::string& sums,
+                    const std::string& database) {
+  const std::string script = base + "/import.sql", rows = base + "/sums.csv";
   removeDatabase(database);
   FILE* out = std::fopen(script.c_str(), "w");
   if (!out) return -1;
@@ -82,6 +83,16 @@ double sqliteImport(const std::string& base, const std::string& schema, const st
   // sha1sum writes "hash  path"; the shell reads CSV.
   return timeCommand("sed 's/  /,/' '" + sums + "' > '" + rows + "' && sqlite3 '" + database + "' < '" + script +
                      "' > /dev/null");
+}
+
+// The rows of the table in the database file, as the sqlite3 shell counts
+// them; -1 when it cannot tell.
+long long countRows(const std::string& database) {
+  FILE* shell = popen(("sqlite3 '" + database + "' 'SELECT count(*) FROM ASIO_SYNC_CLIENT_TABLE;'").c_str(), "r");
+  if (!shell) return -1;
+  long long rows = -1;
+  if (std::fscanf(shell, "%lld", &rows) != 1) rows = -1;
+  return pclose(shell) == 0 ? rows : -1;
 }
 
 // One check as a sync run does it: the scan feeds the hashing threads.
@@ -138,7 +149,7 @@ int main() {
   timeCommand("find '" + tree + "' -type f -print0 | xargs -0 cat > /dev/null");  // page cache
 
   unsigned threads = hlvHardwareThreads();
-  const std::string sums = base + "/sums.txt", schema = base + "/schema.sql";
+  const std::string sums = base + "/sums.txt", schema = base + "/schema.sql", peerDatabase = base + "/peer.db";
 
   // Each round: ours on a new, empty database; the peer hashing into a new
   // sums file and importing into a new database. The re-checks then run on
@@ -167,10 +178,15 @@ int main() {
     benchSettleDisk(base);
     double hashing = timeCommand("find '" + tree + "' -type f -print0 | xargs -0 -P" + std::to_string(threads) +
                                  " sha1sum > '" + sums + "'");
-    double import = sqliteImport(base, schema, sums);
+    double import = sqliteImport(base, schema, sums, peerDatabase);
     sha1sums.push_back(hashing);
     imports.push_back(import);
-    return import < 0 ? -1 : hashing + import;
+    long long stored = countRows(peerDatabase);
+    if (import < 0 || stored != kFiles) {
+      std::fprintf(stderr, "first check's peer: %lld rows stored of %d\n", stored, kFiles);
+      return -1;
+    }
+    return hashing + import;
   };
   BenchRounds first;
   std::vector<double> firstRatios, sha1sumRatios;
