@@ -279,7 +279,9 @@ void asioSyncRows::writeLoop() {
       std::lock_guard<std::mutex> lock(asioSyncTableMutex());
       hlvSqliteTableInsertBatch(table_, batch.data(), batch.size());
     }
-    for (HLV_CONTAINER* row : batch) hlvContainerFree(row);
+    // One hand-off to the release thread for the batch, not one per row:
+    // this thread is what a first check waits for.
+    hlvContainerFreeAll(batch.data(), batch.size());
     batch.clear();
   }
 }
