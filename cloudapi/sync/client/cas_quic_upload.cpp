@@ -217,11 +217,6 @@ class hashAhead {
   static constexpr unsigned kMostHashers = 4;
   // Most files a hasher takes at once: one read of their stored hashes.
   static constexpr size_t kBatch = 512;
-  // Most hashed files a hasher hands to the workers at once, under one lock
-  // and with one wake-up; few enough that the first exchanges start early.
-  static constexpr size_t kHandOver = 64;
-  // A file this large may have to be read for its hash.
-  static constexpr uint64_t kLargeFile = 1 << 20;
 
   // The next files of the round for one hasher, a fair share of what is
   // queued (so that the last files of a round, large ones too, still spread
@@ -248,30 +243,16 @@ class hashAhead {
     return zqvCloudUdmSyncStoredHashes(paths, stored, reader);
   }
 
-  // Waits for room, then hands the hashed files to the workers in one step
-  // and empties the list; false once dropped.
-  bool offer(std::vector<hashedWork>& items) {
-    if (items.empty()) return true;
+  // Waits for room, then hands the file to the workers; false once dropped.
+  bool offer(hashedWork& item) {
     std::unique_lock<std::mutex> lock(mutex_);
     taken_.wait(lock, [this] { return dropped_ || refill_; });
     if (dropped_) return false;
-    for (hashedWork& item : items) ready_.push_back(std::move(item));
+    ready_.push_back(std::move(item));
     if (ready_.size() >= kReadyLimit) refill_ = false;
-    bool one = items.size() == 1;
-    items.clear();
     lock.unlock();
-    if (one)
-      hashed_.notify_one();
-    else
-      hashed_.notify_all();
+    hashed_.notify_one();
     return true;
-  }
-
-  // Whether the hashed files go to the workers before the next file is
-  // looked at: a full hand-over, or a file large enough that reading it
-  // would keep them waiting.
-  static bool handOverBefore(const std::vector<hashedWork>& items, const zqvCloudSyncWork& next) {
-    return items.size() >= kHandOver || (!items.empty() && next.entry.size >= kLargeFile);
   }
 
   void hashFiles() {
@@ -282,14 +263,11 @@ class hashAhead {
     // that the hashers do not queue for the table's one connection.
     std::unique_ptr<hlvSqliteReader, void (*)(hlvSqliteReader*)> reader(
         run_.useStored ? zqvCloudUdmSyncStoredHashReader() : nullptr, hlvSqliteReaderClose);
-    std::vector<hashedWork> hashed;
-    hashed.reserve(kHandOver);
+    hashedWork item;
     bool open = true;
     while (open && takeBatch(batch)) {
       bool known = readStored(batch, reader.get(), stored);
       for (zqvCloudSyncWork& work : batch) {
-        if (handOverBefore(hashed, work) && !(open = offer(hashed))) break;
-        hashedWork item;
         item.work = std::move(work);
         const char* path = item.work.localPath.c_str();
         item.hash = known ? zqvCloudUdmSyncFileHashKnown(path, stored, newRows) : zqvCloudUdmSyncFileHash(path);
@@ -298,9 +276,8 @@ class hashAhead {
                             static_cast<long long>(item.work.entry.size));
           continue;
         }
-        hashed.push_back(std::move(item));
+        if (!(open = offer(item))) break;
       }
-      if (open) open = offer(hashed);
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
