@@ -2,6 +2,7 @@
 // The bytes are those of the JSON library's compact dump of the same object
 // (members in ascending byte order), so the farm sees no difference; only
 // the object in between, one allocation per member, is saved.
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -11,12 +12,13 @@
 
 namespace {
 
-// A text of printable ASCII without quote or backslash is written as it
-// stands; anything else goes through the JSON library, so escapes and the
-// refusal of text that is not UTF-8 stay exactly its own.
+// A text of printable ASCII without quote or backslash, line feeds aside,
+// is written here (a line feed as the library escapes it); anything else
+// goes through the JSON library, so escapes and the refusal of text that is
+// not UTF-8 stay exactly its own.
 bool plainAscii(std::string_view text) {
   for (unsigned char c : text)
-    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') return false;
+    if ((c < 0x20 && c != '\n') || c >= 0x7f || c == '"' || c == '\\') return false;
   return true;
 }
 
@@ -26,7 +28,12 @@ void appendText(std::string& out, std::string_view text) {
     return;
   }
   out += '"';
-  out += text;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = std::min(text.find('\n', start), text.size());
+    out.append(text.data() + start, end - start);
+    if (end < text.size()) out += "\\n";
+    start = end + 1;
+  }
   out += '"';
 }
 
@@ -90,6 +97,19 @@ std::string zqvCloudCasHydrateText(const zqvCloudCasHydrateFields& fields) {
     members.text("qid", fields.qid);
     members.integer("totalBytes", fields.totalBytes);
     members.text("transferId", fields.transferId);
+  }
+  return out;
+}
+
+std::string zqvCloudCasTransferLogText(std::string_view cid, std::string_view qid, std::string_view clientLog) {
+  std::string out;
+  out.reserve(clientLog.size() + clientLog.size() / 32 + cid.size() + qid.size() + 64);
+  {
+    memberWriter members(out);
+    members.text("cid", cid);
+    members.text("clientLog", clientLog);
+    members.text("operation", "transferLog");
+    members.text("qid", qid);
   }
   return out;
 }

@@ -441,6 +441,18 @@ void summary(quicRun& run, uint64_t entries, hlvStopwatch& stopwatch) {
                     hlvTransferRateText(run.totalBytes, stopwatch.elapsedSec()).c_str());
 }
 
+// The run's log closes it. A project's log has a line per file: its text
+// is written once, without a JSON object holding a copy of it.
+void sendTransferLog(quicRun& run) {
+  hlvJson ignored;
+  try {
+    run.client->requestJsonText(TARVELON_MSG_TYPE_CLOUD_CAS_UPLOAD_OPERATION,
+                                zqvCloudCasTransferLogText(run.cid, run.qid, hlvLogLinesText(run.lines)), ignored, 0);
+  } catch (const std::exception&) {
+    // As any reply that is not JSON, or a log that is not UTF-8: not sent.
+  }
+}
+
 }  // namespace
 
 uint64_t zqvCloudUdmSyncQuicUploadRun(hlvMsQuicClient* client, hlvJson& request, ZQV_CLOUD_SYNC_PROGRESS progress,
@@ -486,9 +498,7 @@ uint64_t zqvCloudUdmSyncQuicUploadRun(hlvMsQuicClient* client, hlvJson& request,
   }
   stopwatch.stop();
   summary(run, entries, stopwatch);
-  hlvJson log = {{"operation", "transferLog"}, {"cid", run.cid}, {"qid", run.qid}, {"clientLog", hlvLogLinesText(lines)}};
-  hlvJson ignored;
-  askJson(client, TARVELON_MSG_TYPE_CLOUD_CAS_UPLOAD_OPERATION, log, ignored);
+  sendTransferLog(run);
   if (counts) *counts = {run.filesDone.load(), run.bytesDone.load(), run.totalBytes, entries, usable};
   return run.filesDone.load();
 }

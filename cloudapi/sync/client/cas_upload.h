@@ -125,3 +125,6 @@ struct zqvCloudCasHydrateFields {
 // Its JSON text: byte for byte the compact dump of the JSON object with the
 // same members. A text that is not UTF-8 raises the JSON library's error.
 std::string zqvCloudCasHydrateText(const zqvCloudCasHydrateFields& fields);
+// The text of the run's closing "transferLog" request (cid, qid and the
+// log's lines), byte for byte as zqvCloudCasHydrateText writes its own.
+std::string zqvCloudCasTransferLogText(std::string_view cid, std::string_view qid, std::string_view clientLog);

@@ -301,6 +301,25 @@ TEST(CasHydrateTextTest, IsByteForByteTheDumpOfTheSameObject) {
   EXPECT_ANY_THROW(zqvCloudCasHydrateText(broken)) << "refused as the library's dump refuses it";
 }
 
+TEST(CasHydrateTextTest, TransferLogIsByteForByteTheDumpOfTheSameObject) {
+  // The log's lines are joined by line feeds; a line may carry any text a
+  // path holds.
+  const char* logs[] = {"",
+                        "[2026-01-01 10:00:00] [Info] File already uploaded: /p/a.exr Size: 4096\n"
+                        "[2026-01-01 10:00:00] [Info] Uploaded file: /p/b.exr Size: 1",
+                        "trailing line feed\n\n",
+                        "quote \" backslash \\ tab \t control \x01 DEL \x7f",
+                        "caf\xc3\xa9 \xf0\x9f\x8e\xa5\nnext"};
+  for (const char* log : logs) {
+    hlvJson object = {{"operation", "transferLog"}, {"cid", "C\"1"}, {"qid", "Q1"}, {"clientLog", log}};
+    EXPECT_EQ(zqvCloudCasTransferLogText("C\"1", "Q1", log),
+              object.dump(-1, ' ', false, hlvJson::error_handler_t::strict))
+        << log;
+  }
+  EXPECT_ANY_THROW(zqvCloudCasTransferLogText("C1", "Q1", "line\nnot\xff utf8"))
+      << "refused as the library's dump refuses it";
+}
+
 TEST(CasListTest, EveryFileOfALargeFolderKeepsItsOwnSize) {
   // The sizes are read on several threads: every file must get its own,
   // at the shares' edges too, and the list's order stays the walk's.
