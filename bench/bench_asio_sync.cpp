@@ -59,17 +59,13 @@ void makeTree(const std::string& root) {
   }
 }
 
-void removeDatabase(const std::string& path) {
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix);
-}
-
 // The sqlite3 shell storing sha1sum's rows (hash, path) in a fresh database
 // file `database` with the table our check made (`schema`, as the shell's .schema wrote
 // it): the same pragmas, then one import.
 double sqliteImport(const std::string& base, const std::string& schema, const std::string& sums,
                     const std::string& database) {
   const std::string script = base + "/import.sql", rows = base + "/sums.csv";
-  removeDatabase(database);
+  benchRemoveDatabase(database);
   FILE* out = std::fopen(script.c_str(), "w");
   if (!out) return -1;
   std::fprintf(out,
@@ -122,7 +118,7 @@ struct hashDatabase {
   bool open(const std::string& file) {
     close();
     path = file;
-    removeDatabase(path);
+    benchRemoveDatabase(path);
     db = hlvSqliteCtxOpen("BENCH", path.c_str(), 3);
     table = db ? hlvSqliteTableOpen(db, "ASIO_SYNC_CLIENT_TABLE", tarvelonContainerUdmSyncClientFile, 0) : nullptr;
     return table != nullptr;
@@ -134,7 +130,7 @@ struct hashDatabase {
   }
   void remove() {
     close();
-    if (!path.empty()) removeDatabase(path);
+    if (!path.empty()) benchRemoveDatabase(path);
   }
 };
 

@@ -69,7 +69,7 @@ const std::string& scratchFolder() {
 std::string scratchPath(const char* name) {
   const std::string& folder = scratchFolder();
   std::string path = folder + "/" + name;
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) unlink((path + suffix).c_str());
+  benchRemoveDatabase(path);
   return path;
 }
 

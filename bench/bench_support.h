@@ -30,6 +30,12 @@ inline std::string benchMakeTempFolder(const std::string& name) {
   return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
+// Removes an SQLite database file with its WAL, shared-memory and journal
+// files, whichever exist.
+inline void benchRemoveDatabase(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) unlink((path + suffix).c_str());
+}
+
 // Writes back what is dirty on the folder's file system and lets its
 // deletes finish (on a file system mounted with `discard` a delete costs in
 // proportion to what it freed), so that a timed run starts with nothing left

@@ -128,17 +128,22 @@ std::string hydrateText(quicRun& run, const char* operation, const std::string& 
   return zqvCloudCasHydrateText(fields);
 }
 
-// A hydrate or ingest exchange; false as askJson, and also for a text that
-// cannot be written (not UTF-8).
-bool askCas(quicRun& run, const char* operation, const std::string& hash, const std::string& serverPath,
-            uint64_t size, hlvJson& reply) {
+// A CAS operation whose request text makeText writes; false as askJson,
+// and also for a text that cannot be written (not UTF-8).
+template <typename MakeText>
+bool askCasText(hlvMsQuicClient* client, MakeText&& makeText, hlvJson& reply) {
   try {
-    return run.client->requestJsonText(TARVELON_MSG_TYPE_CLOUD_CAS_UPLOAD_OPERATION,
-                                       hydrateText(run, operation, hash, serverPath, size), reply, 0);
+    return client->requestJsonText(TARVELON_MSG_TYPE_CLOUD_CAS_UPLOAD_OPERATION, makeText(), reply, 0);
   } catch (const std::exception&) {
     reply = nullptr;
     return false;
   }
+}
+
+// A hydrate or ingest exchange.
+bool askCas(quicRun& run, const char* operation, const std::string& hash, const std::string& serverPath,
+            uint64_t size, hlvJson& reply) {
+  return askCasText(run.client, [&] { return hydrateText(run, operation, hash, serverPath, size); }, reply);
 }
 
 bool uploadWithRetries(quicRun& run, const std::string& localPath, const std::string& serverPath) {
@@ -443,14 +448,11 @@ void summary(quicRun& run, uint64_t entries, hlvStopwatch& stopwatch) {
 
 // The run's log closes it. A project's log has a line per file: its text
 // is written once, without a JSON object holding a copy of it.
+// A log that is not UTF-8 is not sent.
 void sendTransferLog(quicRun& run) {
   hlvJson ignored;
-  try {
-    run.client->requestJsonText(TARVELON_MSG_TYPE_CLOUD_CAS_UPLOAD_OPERATION,
-                                zqvCloudCasTransferLogText(run.cid, run.qid, hlvLogLinesText(run.lines)), ignored, 0);
-  } catch (const std::exception&) {
-    // As any reply that is not JSON, or a log that is not UTF-8: not sent.
-  }
+  askCasText(run.client, [&] { return zqvCloudCasTransferLogText(run.cid, run.qid, hlvLogLinesText(run.lines)); },
+             ignored);
 }
 
 }  // namespace
